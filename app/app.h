@@ -1,0 +1,23 @@
+// app.h - start-up, the main loop, the event callback and the frame cycle.
+#pragma once
+
+#include "os/os.h"
+
+typedef void (*FrameProc)();
+
+extern u8 input_seen;
+extern FrameProc frame_proc;   // null ends the main loop
+extern OsWindow* app_window;
+
+// Start-up up to and including the first frame. 0 on success, or the exit status (1).
+i32 app_start();
+// One turn of the main loop without waiting: begin the input frame, pump, frame.
+// Returns 1 while the program goes on, 0 when it has ended.
+i32 app_loop_turn();
+// Start-up and the main loop; returns the process exit status.
+i32 app_main();
+
+void app_event_callback(OsEvent* event);
+void app_frame();
+void element_action(u16 slot, u8 event);
+void update_cursor();

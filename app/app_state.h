@@ -1,0 +1,55 @@
+// app_state.h - values shared across the program, and the repaint requests.
+//
+// All of these are globals that live for the whole run and are touched only on
+// the window's thread.
+#pragma once
+
+#include "os/os.h"
+#include "rename/entries.h"
+
+enum : u8 {
+    WINDOW_MODE_WINDOWED = 0,   // client area is saved_rect
+    WINDOW_MODE_MAXIMIZED = 1,  // client area is the first monitor's work area
+    WINDOW_MODE_FULLSCREEN = 2, // client area is the first monitor's screen
+};
+
+// Element events sent by the frame cycle to element actions.
+enum : u8 {
+    ELEMENT_PRESS = 1,
+    ELEMENT_RELEASE = 2,
+    ELEMENT_DRAG = 3,
+    ELEMENT_HOVER = 4,
+    ELEMENT_WHEEL = 5,
+};
+
+enum { POSITION_UNSET = INT32_MIN };  // x or y of a rectangle: no position chosen yet
+
+extern u8 portable_mode;
+extern Rect work_area;
+extern i32 snap_distance;
+extern Rect saved_rect;
+extern Rect window_rect;
+extern u8 window_mode;
+extern u8 always_on_top;
+extern u8 lock_extensions;
+extern f32 column_split;
+extern u16 text_focus;
+extern u16 hovered_element;
+extern u16 active_element;
+extern Rect dirty_rect;
+
+// The search field's text, edited through a one-entry list shaped like the file list.
+extern StrBuf search_text;
+extern SelectionList search_selections;
+extern FileEntry search_entry;  // new_name and selections alias the two above
+extern EntryList search_list;   // count 1, its only record is search_entry
+
+// Puts every global of this header back to its initial value (start-up and tests).
+void app_state_reset();
+// Creates search_text (capacity 64) and search_selections (room for 16) and links
+// search_entry and search_list to them.
+void search_state_init();
+
+void dirty_add_rect(Rect r);
+void dirty_add_element(u16 slot);
+void dirty_all();

@@ -1,0 +1,258 @@
+// os.h - the one platform header the rest of Tarnwick includes.
+//
+// Everything the program needs from the system goes through the os_ operations
+// declared here. Each group says who provides it:
+//   - "per backend": written once per window system (headless, X11, Win32);
+//   - "services": written once per operating system (POSIX, Win32).
+// Which implementation a program gets is chosen by the CMake target it links,
+// never by #ifdef in application code.
+//
+// Text crossing this boundary is UTF-8 with '/' as the directory separator.
+// Failures are return values: null records, (0, null) byte results, or small
+// non-zero codes. Nothing here shows a message.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+typedef int8_t i8;
+typedef int16_t i16;
+typedef int32_t i32;
+typedef int64_t i64;
+typedef uint8_t u8;
+typedef uint16_t u16;
+typedef uint32_t u32;
+typedef uint64_t u64;
+typedef float f32;
+typedef double f64;
+
+// A byte string: length, then a pointer to the bytes. Not terminated in general.
+struct Str {
+    i64 len;
+    const char* data;
+};
+
+inline Str str_make(const char* data, i64 len) { return Str{len, data}; }
+
+// Four i32: top-left corner and size. Empty when w <= 0 or h <= 0.
+struct Rect {
+    i32 x, y, w, h;
+};
+
+// 0xAARRGGBB, straight alpha. In memory: blue, green, red, alpha.
+typedef u32 Color;
+
+enum : u8 {
+    BITMAP_TRANSPARENT = 0x01,  // some pixel has alpha != 255
+    BITMAP_TRANSLUCENT = 0x02,  // some pixel has 0 < alpha < 255
+};
+
+// A pixel buffer: the back buffer and every decoded image.
+struct Bitmap {
+    i32 width;
+    i32 height;
+    u32* pixels;   // width * height pixels, row-major, top row first, stride = width
+    i32 capacity;  // bytes behind pixels; a power of two >= width * height * 4
+    u8 flags;      // BITMAP_TRANSPARENT, BITMAP_TRANSLUCENT
+};
+
+// Buffers that hold a full path for the system: at most OS_PATH_CAPACITY - 1
+// bytes of path and a terminating 0. A path that does not fit is never cut and
+// handed to a file operation; the caller leaves that file alone.
+enum { OS_PATH_CAPACITY = 4096 };
+
+// ---------------------------------------------------------------------------
+// Memory (services). Sizes are unsigned 32-bit.
+
+void* os_alloc(u32 size);                  // contents undefined; null on failure
+void* os_alloc_zeroed(u32 size);           // zero-filled; null on failure
+void* os_realloc(void* block, u32 size);   // null block gives null
+i32 os_free(void* block);                  // nonzero on success
+
+// ---------------------------------------------------------------------------
+// Files (services).
+
+struct OsFileData {
+    i64 size;
+    u8* data;  // size + 1 bytes or more, zero after the file's bytes; null when unread
+};
+
+// 1 when the path names an existing regular file that can be opened for
+// reading; 0 for missing paths, folders, FIFOs, sockets and devices. Never blocks.
+i32 os_file_exists(Str path);
+OsFileData os_read_entire_file(Str path);
+void os_free_file_data(OsFileData* file);
+// Writes from offset 0 without truncating; creates the file when missing.
+// 0 success, 1 cannot open or create, 2 write failed.
+i32 os_write_entire_file(Str path, i32 size, const void* bytes);
+// Moves a file; never replaces an existing target. 0 success, 1 failure.
+i32 os_move_file(Str from, Str to);
+
+// Executable location, computed once and cached; do not free the result.
+Str os_get_executable_directory();  // ends in '/'
+Str os_get_executable_name();       // the part after the last '/' or '\'
+// Test hook: makes the two calls above answer for this path instead of the
+// real executable (used by tests and the script runner before start-up).
+void os_set_executable_path(Str path);
+
+// ---------------------------------------------------------------------------
+// Time, process start-up, console (services).
+
+u64 os_get_ticks();
+u64 os_ticks_to_microseconds(u64 ticks);
+void os_init_process();
+void os_printf(const char* format, ...);
+void os_write_stdout(i64 size, const void* bytes);
+void os_print(const char* format, ...);  // bounded formatting in 512-byte chunks
+
+// ---------------------------------------------------------------------------
+// Window, events, message pump and back buffer (per backend).
+
+enum : u16 {
+    OS_WINDOW_ALIVE = 0x0001,
+    OS_WINDOW_FOCUSED = 0x0002,
+    OS_WINDOW_POPUP_SMALL = 0x0008,
+    OS_WINDOW_BACKBUFFER = 0x0010,
+    OS_WINDOW_BORDERLESS = 0x0040,
+    OS_WINDOW_FIXED_SIZE = 0x0080,
+    OS_WINDOW_HIDDEN = 0x0100,
+    OS_WINDOW_COLOR_KEY = 0x0200,
+    OS_WINDOW_TOPMOST = 0x0400,
+    OS_WINDOW_APP_WINDOW = 0x0800,
+    OS_WINDOW_CLICK_THROUGH = 0x2000,
+    OS_WINDOW_TOOL_WINDOW = 0x8000,
+};
+
+struct OsWindow {
+    u16 flags;
+    i32 client_x, client_y;  // screen position of the client area
+    i32 client_w, client_h;
+    i32 window_x, window_y;  // screen position of the outer rectangle
+    i32 window_w, window_h;
+    void* handle;             // the backend's own window record
+    void* device_context;     // backend-specific drawing context, if any
+    u8 pointer_flags;         // bit 0: the pointer is inside
+    Bitmap backbuffer;        // valid while OS_WINDOW_BACKBUFFER is set
+};
+
+enum : u8 {
+    OS_EVENT_MOUSE_MOVE = 1,
+    OS_EVENT_MOUSE_ENTER = 2,
+    OS_EVENT_MOUSE_LEAVE = 3,
+    OS_EVENT_MOUSE_BUTTON = 4,
+    OS_EVENT_MOUSE_WHEEL = 5,
+    OS_EVENT_KEY = 6,
+    OS_EVENT_CHAR = 7,
+    OS_EVENT_WINDOW_MOVE = 8,
+    OS_EVENT_WINDOW_RESIZE = 9,
+    OS_EVENT_FOCUS = 11,
+    OS_EVENT_DROP_FILES = 12,
+    OS_EVENT_WINDOW_CLOSE = 13,
+};
+
+enum : u16 {
+    OS_BUTTON_LEFT = 260,
+    OS_BUTTON_MIDDLE = 261,
+    OS_BUTTON_RIGHT = 262,
+};
+
+// Virtual-key codes the program reads (Windows numbering on every backend).
+enum : u16 {
+    OS_KEY_BACKSPACE = 8,
+    OS_KEY_TAB = 9,
+    OS_KEY_ENTER = 13,
+    OS_KEY_SHIFT = 16,
+    OS_KEY_CONTROL = 17,
+    OS_KEY_ALT = 18,
+    OS_KEY_ESCAPE = 27,
+    OS_KEY_PAGE_UP = 33,
+    OS_KEY_PAGE_DOWN = 34,
+    OS_KEY_END = 35,
+    OS_KEY_HOME = 36,
+    OS_KEY_LEFT = 37,
+    OS_KEY_UP = 38,
+    OS_KEY_RIGHT = 39,
+    OS_KEY_DOWN = 40,
+    OS_KEY_DELETE = 46,
+    OS_KEY_0 = 48,   // '0'..'9' are 48..57
+    OS_KEY_A = 65,   // 'A'..'Z' are 65..90
+    OS_KEY_F1 = 112, // F1..F12 are 112..123
+    OS_KEY_F11 = 122,
+    OS_KEY_F12 = 123,
+};
+
+// One event record, reused for every event; valid only during the callback.
+struct OsEvent {
+    u8 type;
+    OsWindow* window;
+    union {
+        struct { i32 x, y; } mouse;                      // MOVE, ENTER, LEAVE: screen position
+        struct { u16 button; i32 x, y; u8 state; } button; // state 0 up, 1 down, 2 double click
+        struct { i32 x, y, notches; } wheel;             // notches: delta / 120, toward zero
+        struct { u16 key; u8 state; } key;               // state 0 up, 1 down, 3 auto-repeat
+        struct { u32 code; } character;                  // one UTF-16 unit or one code point
+        struct { u32 x, y; } move;                       // new client origin (16-bit values)
+        struct { u32 width, height; } resize;            // new client size (16-bit values)
+        struct { u8 gained; } focus;
+        struct { i32 x, y; char* paths; i32 count; } drop; // client position; 0-separated list ended by ""
+    };
+};
+
+typedef void (*OsEventCallback)(OsEvent* event);
+
+// width, height: wanted client size. Null when the window cannot be created.
+OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags);
+void os_set_event_callback(OsEventCallback callback);
+void os_wait_for_message();
+i32 os_pump_messages();  // handles every queued message; returns how many
+
+void os_backbuffer_create(OsWindow* window);
+void os_backbuffer_resize(OsWindow* window);
+void os_backbuffer_free(OsWindow* window);
+void os_backbuffer_present(OsWindow* window, Rect r);
+
+// ---------------------------------------------------------------------------
+// Desktop services (per backend): monitors, placement, cursor, clipboard.
+
+enum : u8 { OS_MONITOR_PRIMARY = 0x01 };
+
+struct OsMonitor {
+    u8 flags;
+    Rect work_area;   // screen minus task bars
+    Rect monitor;     // top-left corner and the current mode's pixel size
+    i32 refresh_rate; // Hz; 60 when unknown
+    Str device_name;  // UTF-8, owned by the list
+    void* handle;
+};
+
+enum : u8 {
+    OS_CURSOR_NONE = 0,  // hides the pointer (as do 13..31)
+    OS_CURSOR_ARROW = 1,
+    OS_CURSOR_HAND = 2,
+    OS_CURSOR_WAIT = 3,
+    OS_CURSOR_IBEAM = 4,
+    OS_CURSOR_CROSS = 5,
+    OS_CURSOR_NO = 6,
+    OS_CURSOR_HELP = 7,
+    OS_CURSOR_SIZE_ALL = 8,
+    OS_CURSOR_SIZE_WE = 9,
+    OS_CURSOR_SIZE_NS = 10,
+    OS_CURSOR_SIZE_NWSE = 11,
+    OS_CURSOR_SIZE_NESW = 12,
+};
+
+// Heap block with a terminating 0 (release with os_free), or (0, null).
+Str os_clipboard_get_text();
+// 0 success, 1 or 2 when memory for the copies cannot be had.
+i32 os_clipboard_set_text(Str text);
+
+void os_set_cursor(u8 id);  // ids >= 32 do nothing
+
+OsMonitor* os_get_monitors();  // the first of the list; filled on first call
+i32 os_get_monitor_count();
+
+void os_window_set_minimized(OsWindow* window, u8 minimize);
+void os_window_set_rect(OsWindow* window, i32 x, i32 y, i32 w, i32 h, u8 client);
+void os_window_set_position(OsWindow* window, i32 x, i32 y, u8 client);
+void os_window_center(OsWindow* window);
+void os_window_set_topmost(OsWindow* window, u8 on);

@@ -1,0 +1,82 @@
+// entries.h - owned strings, growable arrays, selections and the file list.
+//
+// One FileEntry per dropped file, kept in the global entry_list in display
+// order (row i of the name editor is entry i). Memory comes from os_alloc.
+#pragma once
+
+#include "os/os.h"
+
+// Owned, growable, NUL-terminated byte string. The first two fields have the
+// layout of Str, so str_of() can hand it to anything that reads a Str.
+struct StrBuf {
+    i64 len;
+    char* data;  // cap + 1 bytes; data[len] is always 0
+    i64 cap;     // capacity, terminator not counted
+};
+
+inline Str str_of(const StrBuf& s) { return Str{s.len, s.data}; }
+
+// Selected bytes are [min(anchor, caret), max(anchor, caret)); equal is a caret.
+struct Selection {
+    i32 anchor;
+    i32 caret;
+};
+
+// Growable arrays share one layout: count, capacity, pointer.
+struct SelectionList {
+    i32 count;
+    i32 capacity;
+    Selection* items;
+};
+
+enum : u32 {
+    ENTRY_DUPLICATE_NAME = 0x01,
+    ENTRY_FILE_EXISTS = 0x02,
+};
+
+struct FileEntry {
+    i32 id;              // entry_counter at creation; first entry is 1
+    u32 flags;           // ENTRY_DUPLICATE_NAME, ENTRY_FILE_EXISTS
+    StrBuf directory;    // up to and including the last '/'; may be empty
+    StrBuf original_name;
+    StrBuf current_name; // the name on disk as far as we know
+    StrBuf new_name;     // the name the user wants
+    SelectionList selections;
+};
+
+struct EntryList {
+    i32 count;
+    i32 capacity;
+    FileEntry* items;
+};
+
+extern EntryList entry_list;
+extern i32 entry_counter;
+
+// Layout shared by every growable array (count, capacity, pointer).
+struct ArrayHeader {
+    i32 count;
+    i32 capacity;
+    void* items;
+};
+
+StrBuf strbuf_from_bytes(i64 n, const void* bytes);
+void strbuf_append(StrBuf* s, i64 n, const void* bytes);
+void strbuf_clear(StrBuf* s);  // len 0, first byte 0; the block stays
+void strbuf_free(StrBuf* s);
+
+// list points at any array with the ArrayHeader layout.
+void array_push(void* list, i32 element_size, const void* element);
+void array_remove_range(void* list, i32 element_size, i32 start, i32 n);
+
+void selections_normalize(FileEntry* entry);
+
+// Creates the global list with room for 128 entries (capacity 0 on failure).
+void entry_list_init();
+// Frees the five blocks an entry owns (not the record itself).
+void entry_free(FileEntry* entry);
+// Removes rows [start, start + n): frees what they own, keeps the others' order.
+void entry_list_remove_rows(i32 start, i32 n);
+
+// paths: UTF-8 paths, each ended by a 0 byte, the list ended by an empty string.
+void add_dropped_files(const char* paths);

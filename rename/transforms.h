@@ -1,0 +1,18 @@
+// transforms.h - case buttons, numbering, extension lock and selection, search.
+#pragma once
+
+#include "rename/entries.h"
+
+// Replaces every selection of the entry by the n bytes (text null: deletes them),
+// leaving carets behind the insertions, then normalizes.
+void entry_replace_selections(FileEntry* entry, i64 n, const char* text);
+void title_case(i64 n, char* bytes);
+void search_select(Str text, u8 add);
+
+void transform_lowercase();
+void transform_uppercase();
+void transform_titlecase();
+// incremental: 1 counts selected rows, 0 uses the row index; base 0 or 1.
+void insert_numbers(u8 incremental, i32 base);
+void toggle_lock_extensions();
+void select_extensions();

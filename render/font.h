@@ -1,0 +1,50 @@
+// font.h - the embedded fonts and icon sheet, and text drawing.
+#pragma once
+
+#include "os/os.h"
+#include "rename/entries.h"
+
+struct Glyph {
+    i32 x, y;      // top-left of the inked box in the atlas
+    i32 w, h;
+    i32 y_offset;  // rows from the top of the cell to the top of the box
+};
+
+struct Font {
+    Glyph* glyphs;   // 256 records, null when the atlas did not decode
+    Bitmap atlas;
+    i32 max_width;
+    i32 line_height;  // always 12
+    i32 spacing;      // added after every glyph
+};
+
+enum : i32 {
+    PNG_OK = 0,
+    PNG_ERROR = 1,
+    PNG_TOO_SHORT = 2,
+    PNG_NO_DATA = 3,
+};
+
+// Named rectangles of the icon sheet.
+extern const Rect ICON_APP;
+extern const Rect ICON_PIN;
+extern const Rect ICON_MINIMIZE;
+extern const Rect ICON_WINDOWIZE;
+extern const Rect ICON_MAXIMIZE;
+extern const Rect ICON_FULLSCREEN;
+extern const Rect ICON_CLOSE;
+extern const Rect ICON_DELETE_ROW;
+extern const Rect ICON_UNCHECKED;
+extern const Rect ICON_CHECKED;
+
+extern Bitmap icon_sheet;
+extern Font ui_font;
+extern Font editor_font;
+
+i32 image_from_png(Bitmap* out, Str data);
+Font font_from_png(Str data, f32 spacing);
+void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opacity, u8 monospace, Str text);
+void measure_text(Str text, i32* width, i32* height);  // in ui_font
+// One editable line in editor_font into the window's back buffer.
+void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
+                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy);

@@ -1,0 +1,15 @@
+// painters.h - repainting the dirty rectangle of the window from the element table.
+#pragma once
+
+#include "os/os.h"
+
+// Colours of the window itself.
+enum : u32 {
+    COLOR_BACKGROUND = 0xff555555,
+    COLOR_INNER_FRAME = 0xff9b9b9b,
+    COLOR_OUTER_BORDER = 0xff000000,
+    HOVER_OVERLAY = 0x32ffffff,
+};
+
+// Repaints dirty_rect of the window's back buffer, presents it, clears dirty_rect.
+void paint_window(OsWindow* window);

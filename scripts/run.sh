@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Tarnwick and starts it. Installs missing Debian packages first.
+set -u
+. "$(dirname "$0")/common.sh"
+cd "$TARNWICK_ROOT"
+
+# shellcheck disable=SC2086
+ensure_packages $BUILD_PACKAGES || { echo "Package installation failed" >&2; exit 1; }
+build_tree build -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF || exit 1
+if [ ! -x build/tarnwick ]; then
+    echo "Tarnwick was built, but its window (the X11 program) is not there yet."
+    exit 1
+fi
+exec build/tarnwick

@@ -1,0 +1,114 @@
+// elements.h - the fixed table of 46 interface elements.
+//
+// Slot numbers are fixed and used across the program (30 the search field,
+// 40 the editor, 41..45 its parts, 44 the new-name column).
+#pragma once
+
+#include "os/os.h"
+
+enum : u8 {
+    NONE = 0,
+    WINDOW_SCALE_LEFT = 1,
+    WINDOW_SCALE_RIGHT = 2,
+    WINDOW_SCALE_TOP = 3,
+    WINDOW_SCALE_BOTTOM = 4,
+    WINDOW_SCALE_TOP_LEFT = 5,
+    WINDOW_SCALE_TOP_RIGHT = 6,
+    WINDOW_SCALE_BOTTOM_LEFT = 7,
+    WINDOW_SCALE_BOTTOM_RIGHT = 8,
+    WINDOW_MOVE = 9,
+    WINDOW_ALWAYS_ON_TOP = 10,
+    WINDOW_MINIMIZE = 11,
+    WINDOW_WINDOWIZE = 12,
+    WINDOW_MAXIMIZE = 13,
+    WINDOW_FULLSCREEN = 14,
+    WINDOW_CLOSE = 15,
+    TOPBAR = 16,
+    BOX = 17,
+    BUTTON_RESTORE = 18,
+    BUTTON_REVERT = 19,
+    BUTTON_SAVE = 20,
+    TEXT_SORT_BY = 21,
+    TOGGLE_SORT_ADDED = 22,
+    TOGGLE_SORT_OLD_NAME = 23,
+    TOGGLE_SORT_NEW_NAME = 24,
+    TOGGLE_SORT_EXTENSION = 25,
+    CHECKBOX_LOCK_EXTENSIONS = 26,
+    BUTTON_SELECT_EXTENSIONS = 27,
+    TEXT_SEARCH = 28,
+    INPUT_SEARCH = 29,
+    BUTTON_SEARCH_APPLY = 30,
+    BUTTON_LOWERCASE = 31,
+    BUTTON_UPPERCASE = 32,
+    BUTTON_TITLECASE = 33,
+    BUTTON_INCREMENTAL_0 = 34,
+    BUTTON_INDEX_0 = 35,
+    BUTTON_INCREMENTAL_1 = 36,
+    BUTTON_INDEX_1 = 37,
+    EDITOR = 38,
+    EDIT_DELETE = 39,
+    EDIT_LEFT = 40,
+    EDIT_RESIZER = 41,
+    EDIT_RIGHT = 42,
+    EDIT_SCROLLBAR = 43,
+};
+
+enum : u8 {
+    ELEMENT_NO_HOVER_REPAINT = 0x01,
+    ELEMENT_GROW_X = 0x02,
+    ELEMENT_GROW_Y = 0x04,
+    ELEMENT_FILL_LINE = 0x08,
+    ELEMENT_CENTER_IN_LINE = 0x10,
+    ELEMENT_BREAK_BEFORE = 0x20,
+    ELEMENT_BREAK_AFTER = 0x40,
+    ELEMENT_HAS_CHILDREN = 0x80,  // set by init_element_tree
+};
+
+enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
+
+// Slots used by name elsewhere in the program.
+enum : u16 {
+    SLOT_ROOT = 0,
+    SLOT_TOPBAR = 9,
+    SLOT_WINDOW_MOVE = 10,
+    SLOT_ALWAYS_ON_TOP = 11,
+    SLOT_INPUT_SEARCH = 30,
+    SLOT_EDITOR = 40,
+    SLOT_EDIT_DELETE = 41,
+    SLOT_EDIT_LEFT = 42,
+    SLOT_EDIT_RESIZER = 43,
+    SLOT_EDIT_RIGHT = 44,
+    SLOT_EDIT_SCROLLBAR = 45,
+    ELEMENT_COUNT = 46,
+};
+
+struct Element {
+    u8 kind;
+    u8 flags;
+    u8 placement;  // ELEMENT_PLACED_BY_CODE
+    u8 depth;
+    u8 line;       // layout output: flow line inside the parent
+    u16 next;      // next sibling, 0 for none
+    u16 prev;
+    u16 parent;
+    Rect rect;     // layout output, client coordinates
+    u16 margin[4];   // top, bottom, left, right
+    u16 padding[4];  // top, bottom, left, right
+};
+
+enum { SIDE_TOP = 0, SIDE_BOTTOM = 1, SIDE_LEFT = 2, SIDE_RIGHT = 3 };
+
+enum {
+    ROW_HEIGHT = 18,
+    SCROLLBAR_PAD = 2,
+    SCROLLBAR_MIN_THUMB = 10,
+};
+constexpr f32 CHECKBOX_BOX_FACTOR = 1.35f;
+constexpr f32 CHECKBOX_GAP_FACTOR = 0.8f;
+
+extern Element element_table[ELEMENT_COUNT];
+extern const Str ui_labels[20];  // label of kind k is ui_labels[k - 18] for 18 <= k <= 37
+
+// Restores the static table (clears links, lines and rectangles), then derives
+// parent, prev, next and ELEMENT_HAS_CHILDREN from the depths.
+void init_element_tree();
