@@ -39,9 +39,11 @@ extern u16 active_element;
 extern Rect dirty_rect;
 
 // The search field's text, edited through a one-entry list shaped like the file list.
-extern StrBuf search_text;
-extern SelectionList search_selections;
-extern FileEntry search_entry;  // new_name and selections alias the two above
+// search_text and search_selections name the new_name and selections fields of
+// search_entry, so an edit through search_list is what search_text shows.
+extern StrBuf& search_text;
+extern SelectionList& search_selections;
+extern FileEntry search_entry;
 extern EntryList search_list;   // count 1, its only record is search_entry
 
 // Puts every global of this header back to its initial value (start-up and tests).

@@ -1,0 +1,277 @@
+// posix_services.cpp - memory, files, executable location, clock and console
+// for Linux.
+//
+// Users' files come first here: a move never replaces an existing file, and a
+// path that does not fit a path buffer (or holds a 0 byte) is refused instead
+// of being cut, because a cut path names some other file.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <stb_sprintf.h>
+
+#include "os/os.h"
+#include "os/posix_services_test_hooks.h"
+
+int posix_move_test_mode = POSIX_MOVE_NORMAL;
+
+// Copies a Str into a terminated path buffer. 0 when it does not fit or holds
+// a 0 byte (the system would read a shorter path than the one we were given).
+static int copy_path(char* out, Str path) {
+    if (path.len < 1 || path.len > OS_PATH_CAPACITY - 1 || !path.data) return 0;
+    if (memchr(path.data, 0, (size_t)path.len)) return 0;
+    memcpy(out, path.data, (size_t)path.len);
+    out[path.len] = 0;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Memory
+
+void* os_alloc(u32 size) { return malloc(size); }
+
+void* os_alloc_zeroed(u32 size) { return calloc(1, size); }
+
+void* os_realloc(void* block, u32 size) {
+    if (!block) return nullptr;
+    return realloc(block, size);
+}
+
+i32 os_free(void* block) {
+    free(block);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+i32 os_file_exists(Str path) {
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return 0;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    int fd = open(buf, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st;
+    int ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return ok ? 1 : 0;
+}
+
+OsFileData os_read_entire_file(Str path) {
+    OsFileData result = {0, nullptr};
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return result;
+    int fd = open(buf, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return result;
+    struct stat st;
+    // Only regular files have a size to read; a FIFO or a device would block
+    // or never end.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        (u64)st.st_size + 1 > 0xFFFFFFFFu) {
+        close(fd);
+        return result;
+    }
+    i64 size = st.st_size;
+    u8* data = (u8*)os_alloc((u32)(size + 1));
+    if (!data) {
+        close(fd);
+        return result;
+    }
+    i64 done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, data + done, (size_t)(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            os_free(data);
+            close(fd);
+            return result;
+        }
+        if (n == 0) break;  // the file shrank since fstat
+        done += n;
+    }
+    close(fd);
+    memset(data + done, 0, (size_t)(size + 1 - done));
+    result.size = done;
+    result.data = data;
+    return result;
+}
+
+void os_free_file_data(OsFileData* file) {
+    if (file->data) os_free(file->data);
+    file->size = 0;
+    file->data = nullptr;
+}
+
+i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return 1;
+    // No O_TRUNC: bytes past the written length keep their values.
+    int fd = open(buf, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return 1;
+    const u8* p = (const u8*)bytes;
+    i64 done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, p + done, (size_t)(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            return 2;
+        }
+        done += n;
+    }
+    if (close(fd) != 0) return 2;
+    return 0;
+}
+
+static int move_rename_noreplace(const char* from, const char* to) {
+    if (posix_move_test_mode != POSIX_MOVE_NORMAL) {
+        errno = EINVAL;
+        return -1;
+    }
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+static int move_link(const char* from, const char* to) {
+    if (posix_move_test_mode == POSIX_MOVE_NO_LINKS) {
+        errno = EPERM;
+        return -1;
+    }
+    return link(from, to);
+}
+
+i32 os_move_file(Str from, Str to) {
+    char src[OS_PATH_CAPACITY];
+    char dst[OS_PATH_CAPACITY];
+    if (!copy_path(src, from) || !copy_path(dst, to)) return 1;
+    if (move_rename_noreplace(src, dst) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return 1;
+    // The file system cannot refuse to replace during a rename. A hard link
+    // fails on an existing target just the same; plain rename() would not.
+    if (move_link(src, dst) != 0) return 1;
+    if (unlink(src) != 0) {
+        // Both names are the same file now; drop the new one so the file is
+        // where it was.
+        unlink(dst);
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Executable location
+
+static char* exe_path;  // full path, '/' separators, terminated
+static i64 exe_path_len;
+
+static void exe_path_set(const char* data, i64 len) {
+    char* copy = (char*)malloc((size_t)len + 1);
+    if (!copy) return;
+    memcpy(copy, data, (size_t)len);
+    copy[len] = 0;
+    free(exe_path);
+    exe_path = copy;
+    exe_path_len = len;
+}
+
+static void exe_path_load() {
+    if (exe_path) return;
+    // readlink does not say how long the target is: grow until it fits.
+    size_t cap = 256;
+    for (;;) {
+        char* buf = (char*)malloc(cap);
+        if (!buf) return;
+        ssize_t n = readlink("/proc/self/exe", buf, cap);
+        if (n < 0) {
+            free(buf);
+            exe_path_set("", 0);
+            return;
+        }
+        if ((size_t)n < cap) {
+            exe_path_set(buf, n);
+            free(buf);
+            return;
+        }
+        free(buf);
+        cap *= 2;
+    }
+}
+
+void os_set_executable_path(Str path) {
+    if (path.len < 0 || (path.len > 0 && !path.data)) return;
+    exe_path_set(path.len ? path.data : "", path.len);
+}
+
+Str os_get_executable_directory() {
+    exe_path_load();
+    if (!exe_path) return Str{0, ""};
+    i64 end = exe_path_len;
+    while (end > 0 && exe_path[end - 1] != '/') end--;
+    return Str{end, exe_path};
+}
+
+Str os_get_executable_name() {
+    exe_path_load();
+    if (!exe_path) return Str{0, ""};
+    i64 start = exe_path_len;
+    while (start > 0 && exe_path[start - 1] != '/' && exe_path[start - 1] != '\\') start--;
+    return Str{exe_path_len - start, exe_path + start};
+}
+
+// ---------------------------------------------------------------------------
+// Time, process start-up, console
+
+static const u64 ticks_per_second = 1000000000ull;  // CLOCK_MONOTONIC in ns
+
+u64 os_get_ticks() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (u64)ts.tv_sec * ticks_per_second + (u64)ts.tv_nsec;
+}
+
+u64 os_ticks_to_microseconds(u64 ticks) {
+    // ticks * 1e6 / 1e9 would overflow 64 bits after about five hours of
+    // uptime; dividing first is exact for a nanosecond clock.
+    return ticks / (ticks_per_second / 1000000ull);
+}
+
+void os_init_process() {
+    // Nothing to declare on Linux: X11 coordinates are already physical pixels.
+}
+
+void os_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    fflush(stdout);  // os_write_stdout bypasses stdio; keep the order of lines
+}
+
+void os_write_stdout(i64 size, const void* bytes) {
+    const char* p = (const char*)bytes;
+    while (size > 0) {
+        ssize_t n = write(1, p, (size_t)size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        size -= n;
+    }
+}
+
+static char* print_chunk(const char* buf, void* user, int len) {
+    os_write_stdout(len, buf);
+    return (char*)user;
+}
+
+void os_print(const char* format, ...) {
+    char chunk[STB_SPRINTF_MIN];
+    va_list args;
+    va_start(args, format);
+    stbsp_vsprintfcb(print_chunk, chunk, chunk, format, args);
+    va_end(args);
+}

@@ -1,0 +1,11 @@
+// posix_services_test_hooks.h - switches that let tests reach the fallback paths
+// of the POSIX services on a file system that would never take them.
+#pragma once
+
+enum {
+    POSIX_MOVE_NORMAL = 0,
+    POSIX_MOVE_NO_RENAME_FLAG = 1,  // renameat2 acts as if the flag were refused (EINVAL)
+    POSIX_MOVE_NO_LINKS = 2,        // as 1, and link() is refused too (EPERM, as on FAT)
+};
+
+extern int posix_move_test_mode;

@@ -1,0 +1,211 @@
+// entries.cpp - owned strings, growable arrays, selections and the file list.
+//
+// Strings grow from 32 bytes (or the next power of two) by doubling below
+// 8 MiB and by 8 MiB above; arrays double, or grow by 8 MiB worth of elements
+// once larger than that. When memory cannot be had, a string or array is left
+// exactly as it was.
+#include <string.h>
+
+#include "rename/entries.h"
+
+EntryList entry_list;
+i32 entry_counter;
+
+static const i64 GROW_STEP = 0x800000;  // 8 MiB
+
+// ---------------------------------------------------------------------------
+// Strings
+
+StrBuf strbuf_from_bytes(i64 n, const void* bytes) {
+    StrBuf s = {0, nullptr, 0};
+    if (n < 0) n = 0;
+    i64 cap = 32;
+    while (cap < n) cap *= 2;
+    if (cap + 1 > 0xFFFFFFFFll) return s;
+    s.data = (char*)os_alloc((u32)(cap + 1));
+    if (!s.data) return s;
+    s.cap = cap;
+    if (n > 0 && bytes) {
+        memcpy(s.data, bytes, (size_t)n);
+        s.len = n;
+    }
+    s.data[s.len] = 0;
+    return s;
+}
+
+void strbuf_append(StrBuf* s, i64 n, const void* bytes) {
+    if (n < 1) return;
+    if (s->cap < s->len + n || !s->data) {
+        // A string whose block could not be had starts over at 32 bytes
+        // (doubling a capacity of 0 would never end).
+        i64 cap = s->data && s->cap > 0 ? s->cap : 32;
+        while (cap < s->len + n) {
+            if (cap < GROW_STEP) cap *= 2;
+            else cap += GROW_STEP;
+        }
+        if (cap + 1 > 0xFFFFFFFFll) return;
+        char* data = s->data ? (char*)os_realloc(s->data, (u32)(cap + 1))
+                             : (char*)os_alloc((u32)(cap + 1));
+        if (!data) return;
+        s->data = data;
+        s->cap = cap;
+    }
+    if (bytes) memcpy(s->data + s->len, bytes, (size_t)n);
+    s->len += n;
+    s->data[s->len] = 0;
+}
+
+void strbuf_clear(StrBuf* s) {
+    s->len = 0;
+    if (s->data) s->data[0] = 0;
+}
+
+void strbuf_free(StrBuf* s) {
+    if (s->data) os_free(s->data);
+    s->data = nullptr;
+    s->len = 0;
+    s->cap = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Arrays
+
+void array_push(void* list, i32 element_size, const void* element) {
+    ArrayHeader* a = (ArrayHeader*)list;
+    if (element_size < 1) return;
+    if (a->count >= a->capacity || !a->items) {
+        i64 capacity = a->items && a->capacity > 0 ? a->capacity : 1;
+        while (a->count >= capacity) {
+            if ((i64)element_size * capacity > 0x7FFFFF) capacity += GROW_STEP / element_size;
+            else capacity *= 2;
+        }
+        i64 bytes = (i64)element_size * capacity;
+        if (capacity > 0x7FFFFFFF || bytes > 0xFFFFFFFFll) return;
+        void* items = a->items ? os_realloc(a->items, (u32)bytes) : os_alloc((u32)bytes);
+        if (!items) return;
+        a->items = items;
+        a->capacity = (i32)capacity;
+    }
+    memcpy((char*)a->items + (i64)a->count * element_size, element, (size_t)element_size);
+    a->count++;
+}
+
+void array_remove_range(void* list, i32 element_size, i32 start, i32 n) {
+    ArrayHeader* a = (ArrayHeader*)list;
+    if (start >= a->count) return;
+    if (start < 0) {
+        n += start;
+        start = 0;
+    }
+    if (n < 1) return;
+    if ((i64)start + n < a->count) {
+        char* base = (char*)a->items;
+        memmove(base + (i64)start * element_size, base + ((i64)start + n) * element_size,
+                (size_t)(a->count - start - n) * element_size);
+        a->count -= n;
+    } else {
+        a->count = start;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Selections
+
+static i32 sel_lo(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
+static i32 sel_hi(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
+
+void selections_normalize(FileEntry* entry) {
+    SelectionList* list = &entry->selections;
+    bool merged_any = true;
+    while (merged_any) {
+        merged_any = false;
+        for (i32 i = 0; i < list->count && !merged_any; i++) {
+            Selection* a = &list->items[i];
+            i32 j = i + 1;
+            while (j < list->count) {
+                Selection b = list->items[j];
+                i32 lo = sel_lo(*a), hi = sel_hi(*a);
+                // Closed intervals: touching ranges and edge carets merge too.
+                if (sel_hi(b) < lo || hi < sel_lo(b)) {
+                    j++;
+                    continue;
+                }
+                if (sel_lo(b) < lo) lo = sel_lo(b);
+                if (sel_hi(b) > hi) hi = sel_hi(b);
+                if (a->anchor <= a->caret) *a = Selection{lo, hi};
+                else *a = Selection{hi, lo};
+                list->items[j] = list->items[list->count - 1];
+                list->count--;
+                merged_any = true;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The file list
+
+void entry_list_init() {
+    entry_list.count = 0;
+    entry_list.items = (FileEntry*)os_alloc(128 * sizeof(FileEntry));
+    entry_list.capacity = entry_list.items ? 128 : 0;
+}
+
+void entry_free(FileEntry* entry) {
+    strbuf_free(&entry->directory);
+    strbuf_free(&entry->original_name);
+    strbuf_free(&entry->current_name);
+    strbuf_free(&entry->new_name);
+    if (entry->selections.items) os_free(entry->selections.items);
+    entry->selections = SelectionList{0, 0, nullptr};
+}
+
+void entry_list_remove_rows(i32 start, i32 n) {
+    if (start < 0) {
+        n += start;
+        start = 0;
+    }
+    if (start >= entry_list.count || n < 1) return;
+    if (n > entry_list.count - start) n = entry_list.count - start;
+    for (i32 i = start; i < start + n; i++) entry_free(&entry_list.items[i]);
+    array_remove_range(&entry_list, (i32)sizeof(FileEntry), start, n);
+}
+
+static bool bytes_equal(const StrBuf& s, const char* bytes, i64 n) {
+    return s.len == n && (n == 0 || memcmp(s.data, bytes, (size_t)n) == 0);
+}
+
+void add_dropped_files(const char* paths) {
+    if (!paths) return;
+    for (const char* path = paths; *path; path += strlen(path) + 1) {
+        i64 len = (i64)strlen(path);
+        if (!os_file_exists(Str{len, path})) continue;
+
+        i64 split = len;
+        while (split > 0 && path[split - 1] != '/') split--;
+        const char* name = path + split;
+        i64 name_len = len - split;
+
+        bool known = false;
+        for (i32 i = 0; i < entry_list.count && !known; i++) {
+            FileEntry* e = &entry_list.items[i];
+            known = bytes_equal(e->directory, path, split) &&
+                    bytes_equal(e->current_name, name, name_len);
+        }
+        if (known) continue;
+
+        FileEntry entry;
+        memset(&entry, 0, sizeof entry);
+        entry.id = ++entry_counter;
+        entry.flags = 0;
+        entry.directory = strbuf_from_bytes(split, path);
+        entry.original_name = strbuf_from_bytes(name_len, name);
+        entry.current_name = strbuf_from_bytes(name_len, name);
+        entry.new_name = strbuf_from_bytes(name_len, name);
+        entry.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
+        entry.selections.capacity = entry.selections.items ? 16 : 0;
+        i32 before = entry_list.count;
+        array_push(&entry_list, (i32)sizeof(FileEntry), &entry);
+        if (entry_list.count == before) entry_free(&entry);  // no room: drop it whole
+    }
+}

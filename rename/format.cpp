@@ -1,0 +1,22 @@
+// format.cpp - the one place the stb_sprintf implementation is compiled.
+#define STB_SPRINTF_IMPLEMENTATION
+#include <stb_sprintf.h>
+
+#include "rename/format.h"
+
+i32 format_bounded_v(char* buf, i32 capacity, const char* format, va_list args) {
+    if (capacity < 1) return 0;
+    // stbsp_vsnprintf answers with the length the whole text would have; report
+    // what was actually stored.
+    i32 wanted = stbsp_vsnprintf(buf, capacity, format, args);
+    if (wanted < 0) return 0;
+    return wanted < capacity ? wanted : capacity - 1;
+}
+
+i32 format_bounded(char* buf, i32 capacity, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    i32 n = format_bounded_v(buf, capacity, format, args);
+    va_end(args);
+    return n;
+}

@@ -1,0 +1,92 @@
+// test_support.cpp - temporary folders, file helpers and a clean file list.
+#include "tests/test_support.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/tarnwick-test-XXXXXX";
+    char* made = mkdtemp(tmpl);
+    path = made ? std::string(made) + "/" : std::string();
+}
+
+TempDir::~TempDir() {
+    if (!path.empty()) remove_tree(path.substr(0, path.size() - 1));
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool path_exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (struct dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void remove_tree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        for (const std::string& n : list_dir(path)) remove_tree(path + "/" + n);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+void reset_entry_list() {
+    for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
+    if (entry_list.items) os_free(entry_list.items);
+    entry_list = EntryList{0, 0, nullptr};
+    entry_list_init();
+    entry_counter = 0;
+}
+
+std::string drop_list(const std::vector<std::string>& paths) {
+    std::string list;
+    for (const std::string& p : paths) {
+        list += p;
+        list.push_back('\0');
+    }
+    list.push_back('\0');
+    return list;
+}
+
+void drop_files(const std::vector<std::string>& paths) {
+    std::string list = drop_list(paths);
+    add_dropped_files(list.data());
+}
+
+void set_new_name(i32 i, const std::string& name) {
+    StrBuf* s = &entry_list.items[i].new_name;
+    strbuf_clear(s);
+    strbuf_append(s, (i64)name.size(), name.data());
+}

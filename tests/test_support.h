@@ -1,0 +1,44 @@
+// test_support.h - helpers shared by the test suites: temporary folders with
+// real files, and a clean file list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os/os.h"
+#include "rename/entries.h"
+
+// A fresh folder under /tmp, removed with everything in it when the object
+// goes away. path ends in '/'.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path + name; }
+};
+
+// Creates or replaces a file with exactly these bytes.
+void write_file(const std::string& path, const std::string& bytes);
+// The file's bytes; "<missing>" when it cannot be read.
+std::string read_file(const std::string& path);
+bool path_exists(const std::string& path);  // anything at all, file or folder
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> list_dir(const std::string& dir);
+// Removes a file or a whole folder tree.
+void remove_tree(const std::string& path);
+
+inline Str to_str(const std::string& s) { return Str{(i64)s.size(), s.data()}; }
+inline std::string from_str(Str s) { return s.len > 0 ? std::string(s.data, (size_t)s.len) : std::string(); }
+inline std::string from_buf(const StrBuf& s) { return from_str(str_of(s)); }
+
+// Frees every entry and the list itself, then starts a fresh list of 128 slots;
+// entry_counter goes back to 0 so ids are predictable.
+void reset_entry_list();
+// Joins paths into the drop format: each ended by a 0 byte, then an empty string.
+std::string drop_list(const std::vector<std::string>& paths);
+// Drops the paths (which must exist as files) onto the list.
+void drop_files(const std::vector<std::string>& paths);
+// Sets entry i's new name.
+void set_new_name(i32 i, const std::string& name);
