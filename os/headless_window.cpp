@@ -1,0 +1,593 @@
+// headless_window.cpp - the window backend of os.h without a window system.
+//
+// Holds one virtual screen (a monitor list), window records, an event queue
+// filled by headless_push_*, an in-memory clipboard and a record of everything
+// the program asked for (headless.h). Used by the tests and the script runner.
+#include "os/headless.h"
+
+#include <string.h>
+
+#include "render/bitmap.h"
+
+HeadlessState headless;
+
+namespace {
+
+// A window that is not borderless gets a frame like a plain desktop window, so
+// the client and outer rectangles differ and the conversions are exercised.
+const i32 FRAME_SIDE = 8;
+const i32 FRAME_TOP = 31;
+// Where the system puts a new window before the program places it.
+const i32 DEFAULT_CLIENT_X = 40;
+const i32 DEFAULT_CLIENT_Y = 30;
+
+struct QueuedEvent {
+    OsEvent event;  // window is filled in when the event is handed out
+};
+
+struct EventQueue {
+    i32 count;
+    i32 capacity;
+    QueuedEvent* items;
+    i32 head;  // first event not yet handed out
+};
+
+struct MonitorList {
+    i32 count;
+    i32 capacity;
+    OsMonitor* items;
+};
+
+EventQueue queue;
+MonitorList monitors;
+OsEventCallback callback;
+OsEvent current_event;  // the one record handed to the callback, like the system layer's
+
+const char DEVICE_NAME[] = "HEADLESS";
+
+bool window_live(OsWindow* w) { return w && (w->flags & OS_WINDOW_ALIVE); }
+
+void queue_push(const OsEvent& e) {
+    if (queue.count == queue.capacity) {
+        i32 cap = queue.capacity ? queue.capacity * 2 : 64;
+        u32 bytes = (u32)(cap * (i32)sizeof(QueuedEvent));
+        void* grown = queue.items ? os_realloc(queue.items, bytes) : os_alloc(bytes);
+        if (!grown) return;  // the event is lost, as a full system queue would lose it
+        queue.items = (QueuedEvent*)grown;
+        queue.capacity = cap;
+    }
+    queue.items[queue.count++].event = e;
+}
+
+void free_event_payload(OsEvent* e) {
+    if (e->type == OS_EVENT_DROP_FILES && e->drop.paths) {
+        os_free(e->drop.paths);
+        e->drop.paths = nullptr;
+    }
+}
+
+void deliver(OsWindow* w, const OsEvent& e) {
+    if (!callback || !window_live(w)) {
+        headless.events_dropped++;
+        return;
+    }
+    current_event = e;
+    current_event.window = w;
+    callback(&current_event);
+}
+
+void monitors_add(Rect screen, Rect work) {
+    if (monitors.count == monitors.capacity) {
+        i32 cap = monitors.capacity ? monitors.capacity * 2 : 8;
+        void* grown = monitors.items ? os_realloc(monitors.items, (u32)(cap * (i32)sizeof(OsMonitor)))
+                                     : os_alloc((u32)(cap * (i32)sizeof(OsMonitor)));
+        if (!grown) return;
+        monitors.items = (OsMonitor*)grown;
+        monitors.capacity = cap;
+    }
+    OsMonitor* m = &monitors.items[monitors.count];
+    memset(m, 0, sizeof(*m));
+    m->flags = monitors.count == 0 ? OS_MONITOR_PRIMARY : 0;
+    m->work_area = work;
+    m->monitor = screen;
+    m->refresh_rate = 60;
+    m->device_name = str_make(DEVICE_NAME, (i64)sizeof(DEVICE_NAME) - 1);
+    m->handle = nullptr;
+    monitors.count++;
+}
+
+void monitors_ensure() {
+    if (monitors.count == 0) monitors_add(Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1040});
+}
+
+// Frame widths of a window: left, top, right, bottom.
+void frame_of(const OsWindow* w, i32* l, i32* t, i32* r, i32* b) {
+    if (w->flags & (OS_WINDOW_BORDERLESS | OS_WINDOW_POPUP_SMALL)) {
+        *l = *t = *r = *b = 0;
+    } else {
+        *l = *r = *b = FRAME_SIDE;
+        *t = FRAME_TOP;
+    }
+}
+
+bool client_contains(const OsWindow* w, i32 x, i32 y) {
+    return x >= w->client_x && x < w->client_x + w->client_w && y >= w->client_y &&
+           y < w->client_y + w->client_h;
+}
+
+// Moves and sizes the outer rectangle and tells the program what changed.
+void place_outer(OsWindow* w, i32 x, i32 y, i32 outer_w, i32 outer_h) {
+    if (outer_w < 0) outer_w = 0;
+    if (outer_h < 0) outer_h = 0;
+    i32 l, t, r, b;
+    frame_of(w, &l, &t, &r, &b);
+    i32 old_cx = w->client_x, old_cy = w->client_y, old_cw = w->client_w, old_ch = w->client_h;
+    w->window_x = x;
+    w->window_y = y;
+    w->window_w = outer_w;
+    w->window_h = outer_h;
+    w->client_x = x + l;
+    w->client_y = y + t;
+    w->client_w = outer_w - l - r > 0 ? outer_w - l - r : 0;
+    w->client_h = outer_h - t - b > 0 ? outer_h - t - b : 0;
+    if (w->client_x != old_cx || w->client_y != old_cy) {
+        OsEvent e;
+        memset(&e, 0, sizeof(e));
+        e.type = OS_EVENT_WINDOW_MOVE;
+        e.move.x = (u32)w->client_x & 0xFFFF;
+        e.move.y = (u32)w->client_y & 0xFFFF;
+        deliver(w, e);
+    }
+    if (w->client_w != old_cw || w->client_h != old_ch) {
+        if (w->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(w);
+        OsEvent e;
+        memset(&e, 0, sizeof(e));
+        e.type = OS_EVENT_WINDOW_RESIZE;
+        e.resize.width = (u32)w->client_w & 0xFFFF;
+        e.resize.height = (u32)w->client_h & 0xFFFF;
+        deliver(w, e);
+    }
+}
+
+void rects_push(HeadlessRects* list, Rect r) {
+    if (list->count == list->capacity) {
+        i32 cap = list->capacity ? list->capacity * 2 : 32;
+        void* grown = list->items ? os_realloc(list->items, (u32)(cap * (i32)sizeof(Rect)))
+                                  : os_alloc((u32)(cap * (i32)sizeof(Rect)));
+        if (!grown) return;
+        list->items = (Rect*)grown;
+        list->capacity = cap;
+    }
+    list->items[list->count++] = r;
+}
+
+// Makes the screen image the size of the back buffer, keeping what still fits.
+void screen_fit(i32 width, i32 height) {
+    Bitmap* s = &headless.screen;
+    if (s->width == width && s->height == height && (s->pixels || width * height == 0)) return;
+    u32* pixels = nullptr;
+    if (width > 0 && height > 0) {
+        pixels = (u32*)os_alloc_zeroed((u32)width * (u32)height * 4u);
+        if (!pixels) return;
+        if (s->pixels) {
+            i32 w = width < s->width ? width : s->width;
+            i32 h = height < s->height ? height : s->height;
+            for (i32 y = 0; y < h; y++)
+                memcpy(pixels + (i64)y * width, s->pixels + (i64)y * s->width, (size_t)w * 4);
+        }
+    }
+    if (s->pixels) os_free(s->pixels);
+    s->pixels = pixels;
+    s->width = pixels ? width : 0;
+    s->height = pixels ? height : 0;
+    s->capacity = pixels ? width * height * 4 : 0;
+}
+
+OsEvent pointer_event(u8 type) {
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = type;
+    e.mouse.x = headless.pointer_x;
+    e.mouse.y = headless.pointer_y;
+    return e;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Window and pump
+
+OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
+    (void)title;
+    if (headless.fail_next_window) {
+        headless.fail_next_window = 0;
+        return nullptr;
+    }
+    OsWindow* w = (OsWindow*)os_alloc_zeroed((u32)sizeof(OsWindow));
+    if (!w) return nullptr;
+    w->flags = (u16)((flags & 0xFFFF & ~(u32)OS_WINDOW_BACKBUFFER) | OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED);
+    if (flags & OS_WINDOW_POPUP_SMALL) {
+        w->window_x = 0;
+        w->window_y = 0;
+        w->window_w = 100;
+        w->window_h = 100;
+        w->client_x = 0;
+        w->client_y = 0;
+        w->client_w = 100;
+        w->client_h = 100;
+    } else {
+        i32 l, t, r, b;
+        frame_of(w, &l, &t, &r, &b);
+        w->client_x = DEFAULT_CLIENT_X;
+        w->client_y = DEFAULT_CLIENT_Y;
+        w->client_w = width > 0 ? width : 0;
+        w->client_h = height > 0 ? height : 0;
+        w->window_x = w->client_x - l;
+        w->window_y = w->client_y - t;
+        w->window_w = w->client_w + l + r;
+        w->window_h = w->client_h + t + b;
+    }
+    w->handle = w;
+    if (flags & OS_WINDOW_BACKBUFFER) os_backbuffer_create(w);
+    headless.window = w;
+    headless.pointer_inside = 0;
+    os_set_cursor(OS_CURSOR_ARROW);
+    return w;
+}
+
+void os_set_event_callback(OsEventCallback cb) { callback = cb; }
+
+void os_wait_for_message() {
+    headless.waits++;
+    // Nothing can ever arrive once the queue is empty, so the session is over:
+    // the window is closed, which ends a main loop instead of spinning forever.
+    if (queue.head >= queue.count && window_live(headless.window)) headless_push_close();
+}
+
+i32 os_pump_messages() {
+    i32 handled = 0;
+    while (queue.head < queue.count) {
+        OsEvent e = queue.items[queue.head].event;
+        queue.head++;
+        OsWindow* w = headless.window;
+        if (e.type == OS_EVENT_WINDOW_CLOSE && window_live(w)) {
+            w->flags &= (u16)~OS_WINDOW_ALIVE;
+            if (w->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_free(w);
+            if (callback) {
+                current_event = e;
+                current_event.window = w;
+                callback(&current_event);
+            } else {
+                headless.events_dropped++;
+            }
+        } else {
+            if (e.type == OS_EVENT_FOCUS && w) {
+                if (e.focus.gained) w->flags |= OS_WINDOW_FOCUSED;
+                else w->flags &= (u16)~OS_WINDOW_FOCUSED;
+            }
+            deliver(w, e);
+        }
+        free_event_payload(&e);
+        handled++;
+    }
+    queue.count = 0;
+    queue.head = 0;
+    return handled;
+}
+
+// ---------------------------------------------------------------------------
+// Back buffer
+
+void os_backbuffer_create(OsWindow* w) {
+    if (!w) return;
+    Bitmap* b = &w->backbuffer;
+    b->width = w->client_w;
+    b->height = w->client_h;
+    b->capacity = bitmap_capacity(b->width, b->height);
+    b->pixels = (u32*)os_alloc((u32)b->capacity);
+    b->flags = 0;
+    if (!b->pixels) b->capacity = 0;
+    w->flags |= OS_WINDOW_BACKBUFFER;
+}
+
+void os_backbuffer_resize(OsWindow* w) {
+    if (!w) return;
+    Bitmap* b = &w->backbuffer;
+    b->width = w->client_w;
+    b->height = w->client_h;
+    i32 need = bitmap_capacity(b->width, b->height);
+    if (b->capacity < need) {
+        void* grown = b->pixels ? os_realloc(b->pixels, (u32)need) : os_alloc((u32)need);
+        if (grown) {
+            b->pixels = (u32*)grown;
+            b->capacity = need;
+        }
+    }
+}
+
+void os_backbuffer_free(OsWindow* w) {
+    if (!w) return;
+    Bitmap* b = &w->backbuffer;
+    if (b->pixels) os_free(b->pixels);
+    b->pixels = nullptr;
+    b->capacity = 0;
+    b->width = 0;
+    b->height = 0;
+    w->flags &= (u16)~OS_WINDOW_BACKBUFFER;
+}
+
+void os_backbuffer_present(OsWindow* w, Rect r) {
+    if (!window_live(w) || !(w->flags & OS_WINDOW_BACKBUFFER) || !w->backbuffer.pixels) return;
+    const Bitmap* b = &w->backbuffer;
+    // A block too small for the size (a failed growth) is never read.
+    if ((i64)b->width * b->height * 4 > b->capacity) return;
+    rects_push(&headless.presents, r);
+    screen_fit(b->width, b->height);
+    Rect c = rect_intersect(r, Rect{0, 0, b->width, b->height});
+    if (c.w <= 0 || c.h <= 0 || !headless.screen.pixels) return;
+    for (i32 y = c.y; y < c.y + c.h; y++)
+        memcpy(headless.screen.pixels + (i64)y * b->width + c.x, b->pixels + (i64)y * b->width + c.x,
+               (size_t)c.w * 4);
+}
+
+// ---------------------------------------------------------------------------
+// Desktop services
+
+Str os_clipboard_get_text() {
+    if (!headless.clipboard_has_text) return Str{0, nullptr};
+    char* copy = (char*)os_alloc((u32)(headless.clipboard_len + 1));
+    if (!copy) return Str{0, nullptr};
+    if (headless.clipboard_len) memcpy(copy, headless.clipboard, (size_t)headless.clipboard_len);
+    copy[headless.clipboard_len] = 0;
+    return Str{headless.clipboard_len, copy};
+}
+
+i32 os_clipboard_set_text(Str text) {
+    i64 n = text.len > 0 ? text.len : 0;
+    char* copy = (char*)os_alloc((u32)(n + 1));
+    if (!copy) return 1;
+    if (n) memcpy(copy, text.data, (size_t)n);
+    copy[n] = 0;
+    if (headless.clipboard) os_free(headless.clipboard);
+    headless.clipboard = copy;
+    headless.clipboard_len = n;
+    headless.clipboard_has_text = 1;
+    return 0;
+}
+
+void os_set_cursor(u8 id) {
+    if (id >= 32) return;
+    headless.cursor = id;
+    headless.cursor_calls++;
+}
+
+OsMonitor* os_get_monitors() {
+    monitors_ensure();
+    return monitors.items;
+}
+
+i32 os_get_monitor_count() {
+    monitors_ensure();
+    return monitors.count;
+}
+
+void os_window_set_minimized(OsWindow* w, u8 minimize) {
+    if (!window_live(w)) return;
+    if (minimize && !headless.minimized) {
+        headless.minimized = 1;
+        // A minimized window is no longer the active one.
+        if (w->flags & OS_WINDOW_FOCUSED) {
+            w->flags &= (u16)~OS_WINDOW_FOCUSED;
+            OsEvent e;
+            memset(&e, 0, sizeof(e));
+            e.type = OS_EVENT_FOCUS;
+            e.focus.gained = 0;
+            deliver(w, e);
+        }
+    } else if (!minimize && headless.minimized) {
+        headless.minimized = 0;
+        w->flags |= OS_WINDOW_FOCUSED;
+        OsEvent e;
+        memset(&e, 0, sizeof(e));
+        e.type = OS_EVENT_FOCUS;
+        e.focus.gained = 1;
+        deliver(w, e);
+    }
+}
+
+void os_window_set_rect(OsWindow* w, i32 x, i32 y, i32 width, i32 height, u8 client) {
+    if (!window_live(w)) return;
+    headless.set_rect_calls++;
+    if (client) {
+        x += w->window_x - w->client_x;
+        y += w->window_y - w->client_y;
+        width += w->window_w - w->client_w;
+        height += w->window_h - w->client_h;
+    }
+    place_outer(w, x, y, width, height);
+}
+
+void os_window_set_position(OsWindow* w, i32 x, i32 y, u8 client) {
+    if (!window_live(w)) return;
+    headless.set_position_calls++;
+    if (client) {
+        x += w->window_x - w->client_x;
+        y += w->window_y - w->client_y;
+    }
+    place_outer(w, x, y, w->window_w, w->window_h);
+}
+
+void os_window_center(OsWindow* w) {
+    if (!window_live(w)) return;
+    headless.center_calls++;
+    monitors_ensure();
+    const Rect& a = monitors.items[0].work_area;
+    place_outer(w, a.w / 2 - w->window_w / 2, a.h / 2 - w->window_h / 2, w->window_w, w->window_h);
+}
+
+void os_window_set_topmost(OsWindow* w, u8 on) {
+    if (!window_live(w)) return;
+    if (on && !(w->flags & OS_WINDOW_TOPMOST)) {
+        w->flags |= OS_WINDOW_TOPMOST;
+        headless.topmost_changes++;
+    } else if (!on && (w->flags & OS_WINDOW_TOPMOST)) {
+        w->flags &= (u16)~OS_WINDOW_TOPMOST;
+        headless.topmost_changes++;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Test-facing API
+
+void headless_reset() {
+    for (i32 i = queue.head; i < queue.count; i++) free_event_payload(&queue.items[i].event);
+    queue.count = 0;
+    queue.head = 0;
+    if (headless.window) {
+        if (headless.window->backbuffer.pixels) os_free(headless.window->backbuffer.pixels);
+        os_free(headless.window);
+    }
+    if (headless.presents.items) os_free(headless.presents.items);
+    if (headless.screen.pixels) os_free(headless.screen.pixels);
+    if (headless.clipboard) os_free(headless.clipboard);
+    memset(&headless, 0, sizeof(headless));
+    monitors.count = 0;
+    callback = nullptr;
+    memset(&current_event, 0, sizeof(current_event));
+}
+
+void headless_set_monitor(Rect screen, Rect work_area) {
+    monitors.count = 0;
+    monitors_add(screen, work_area);
+}
+
+void headless_add_monitor(Rect screen, Rect work_area) {
+    monitors_ensure();
+    monitors_add(screen, work_area);
+}
+
+i32 headless_client_x() { return headless.window ? headless.window->client_x : 0; }
+i32 headless_client_y() { return headless.window ? headless.window->client_y : 0; }
+
+void headless_push_mouse_move(i32 x, i32 y) {
+    headless.pointer_x = headless_client_x() + x;
+    headless.pointer_y = headless_client_y() + y;
+    OsWindow* w = headless.window;
+    bool inside = w && client_contains(w, headless.pointer_x, headless.pointer_y);
+    if (inside || (headless.pointer_inside && headless.buttons_held)) {
+        if (!headless.pointer_inside) {
+            headless.pointer_inside = 1;
+            queue_push(pointer_event(OS_EVENT_MOUSE_ENTER));
+        }
+        queue_push(pointer_event(OS_EVENT_MOUSE_MOVE));
+    } else if (headless.pointer_inside) {
+        headless.pointer_inside = 0;
+        queue_push(pointer_event(OS_EVENT_MOUSE_LEAVE));
+    }
+}
+
+void headless_push_button(u16 button, u8 state) {
+    u8 bit = button == OS_BUTTON_LEFT ? 1 : button == OS_BUTTON_MIDDLE ? 2 : button == OS_BUTTON_RIGHT ? 4 : 0;
+    if (!bit) return;
+    OsWindow* w = headless.window;
+    bool inside = w && client_contains(w, headless.pointer_x, headless.pointer_y);
+    if (state) {
+        // Only a press inside the window reaches it; it captures the mouse.
+        if (!inside) return;
+        headless.buttons_held |= bit;
+    } else {
+        // A release reaches the window that captured the mouse at the press.
+        if (!(headless.buttons_held & bit)) return;
+        headless.buttons_held &= (u8)~bit;
+    }
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = OS_EVENT_MOUSE_BUTTON;
+    e.button.button = button;
+    e.button.x = headless.pointer_x;
+    e.button.y = headless.pointer_y;
+    e.button.state = state;
+    queue_push(e);
+    // Releasing the capture outside the window is when the system notices it left.
+    if (!state && !headless.buttons_held && headless.pointer_inside && !inside) {
+        headless.pointer_inside = 0;
+        queue_push(pointer_event(OS_EVENT_MOUSE_LEAVE));
+    }
+}
+
+void headless_push_wheel(i32 notches) {
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = OS_EVENT_MOUSE_WHEEL;
+    e.wheel.x = headless.pointer_x;
+    e.wheel.y = headless.pointer_y;
+    e.wheel.notches = notches;
+    queue_push(e);
+}
+
+void headless_push_key(u16 key, u8 state) {
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = OS_EVENT_KEY;
+    e.key.key = key;
+    e.key.state = state;
+    queue_push(e);
+}
+
+void headless_push_char(u32 code) {
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = OS_EVENT_CHAR;
+    e.character.code = code;
+    queue_push(e);
+}
+
+void headless_push_drop(const char* const* paths, i32 count) {
+    i64 total = 1;
+    for (i32 i = 0; i < count; i++) total += (i64)strlen(paths[i]) + 1;
+    char* list = (char*)os_alloc((u32)total);
+    if (!list) return;
+    char* p = list;
+    for (i32 i = 0; i < count; i++) {
+        size_t n = strlen(paths[i]);
+        memcpy(p, paths[i], n);
+        p += n;
+        *p++ = 0;
+    }
+    *p = 0;
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = OS_EVENT_DROP_FILES;
+    e.drop.x = headless.pointer_x - headless_client_x();
+    e.drop.y = headless.pointer_y - headless_client_y();
+    e.drop.paths = list;
+    e.drop.count = count;
+    queue_push(e);
+}
+
+void headless_push_focus(u8 gained) {
+    if (gained) headless.minimized = 0;
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = OS_EVENT_FOCUS;
+    e.focus.gained = gained ? 1 : 0;
+    queue_push(e);
+}
+
+void headless_push_close() {
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = OS_EVENT_WINDOW_CLOSE;
+    queue_push(e);
+}
+
+i32 headless_queue_count() { return queue.count - queue.head; }
+
+void headless_set_clipboard(Str text) { os_clipboard_set_text(text); }
+
+void headless_set_clipboard_non_text() {
+    if (headless.clipboard) os_free(headless.clipboard);
+    headless.clipboard = nullptr;
+    headless.clipboard_len = 0;
+    headless.clipboard_has_text = 0;
+}
