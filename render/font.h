@@ -48,3 +48,6 @@ void measure_text(Str text, i32* width, i32* height);  // in ui_font
 // One editable line in editor_font into the window's back buffer.
 void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
                      i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy);
+// One selection of such a line: a caret when anchor equals caret, else a range.
+// xs is the left edge of column 0, y the top of the row.
+void draw_selection(Bitmap* dst, Rect clip, i32 xs, i32 y, i32 anchor_column, i32 caret_column);

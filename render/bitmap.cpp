@@ -1,0 +1,201 @@
+// bitmap.cpp - software drawing primitives on 32-bit BGRA pixel buffers.
+//
+// Every primitive clips its target to the clip rectangle only; the destination
+// bitmap's own bounds are the caller's business. The blending arithmetic is
+// written out step by step on purpose: the results must be the same bytes on
+// every machine, so each intermediate value is kept at the precision stated.
+#include "render/bitmap.h"
+
+static inline u32 pixel_alpha(u32 p) { return p >> 24; }
+
+// A float to a byte: truncation toward zero, anything above 255 is 255.
+static inline u32 to_byte(f32 v) {
+    if (v > 255.0f) return 255;
+    if (!(v > 0.0f)) return 0;
+    return (u32)v;
+}
+
+u32 blend_over(u32 src, u32 dst) {
+    f32 a = (f32)pixel_alpha(src) / 255.0f;
+    u32 dst_alpha = pixel_alpha(dst);
+    u32 out = 0;
+    if (dst_alpha == 255) {
+        f32 inv = 1.0f - a;
+        for (u32 shift = 0; shift < 24; shift += 8) {
+            f32 s = (f32)((src >> shift) & 0xff);
+            f32 d = (f32)((dst >> shift) & 0xff);
+            f32 sa = s * a;
+            f32 dinv = d * inv;
+            f32 v = sa + dinv;
+            out |= to_byte(v) << shift;
+        }
+        return out | 0xff000000u;
+    }
+    f32 da = (f32)dst_alpha / 255.0f;
+    f32 ao = (f32)((f64)da * (1.0 - (f64)a) + (f64)a);
+    f32 a2 = a / ao;
+    f32 inv2 = 1.0f - a2;
+    for (u32 shift = 0; shift < 24; shift += 8) {
+        f32 s = (f32)((src >> shift) & 0xff);
+        f32 d = (f32)((dst >> shift) & 0xff);
+        f32 sa = s * a2;
+        f32 dinv = d * inv2;
+        f32 v = sa + dinv;
+        out |= to_byte(v) << shift;
+    }
+    f32 alpha = ao * 255.0f;
+    return out | (to_byte(alpha) << 24);
+}
+
+i32 bitmap_capacity(i32 width, i32 height) {
+    if (width <= 0 || height <= 0) return 1;
+    // A block over 1 GiB would not fit the i32 capacity; 0 tells the caller
+    // that no block of that size can be described, so it must not allocate.
+    u64 n = (u64)width * (u64)height * 4u;
+    if (n > (1u << 30)) return 0;
+    u32 need = (u32)n;
+    u32 cap = 1;
+    while (cap < need) cap <<= 1;
+    return (i32)cap;
+}
+
+Rect rect_intersect(Rect a, Rect b) {
+    i32 x0 = a.x > b.x ? a.x : b.x;
+    i32 y0 = a.y > b.y ? a.y : b.y;
+    i64 ax1 = (i64)a.x + a.w, bx1 = (i64)b.x + b.w;
+    i64 ay1 = (i64)a.y + a.h, by1 = (i64)b.y + b.h;
+    i64 x1 = ax1 < bx1 ? ax1 : bx1;
+    i64 y1 = ay1 < by1 ? ay1 : by1;
+    Rect r;
+    r.x = x0;
+    r.y = y0;
+    r.w = x1 - x0 > 0 ? (i32)(x1 - x0) : 0;
+    r.h = y1 - y0 > 0 ? (i32)(y1 - y0) : 0;
+    return r;
+}
+
+// Cuts r to clip; false when nothing is left.
+static bool clip_target(Rect* r, Rect clip) {
+    if (clip.x > r->x) {
+        r->w -= clip.x - r->x;
+        r->x = clip.x;
+    }
+    if (r->x + r->w > clip.x + clip.w) r->w = clip.x + clip.w - r->x;
+    if (clip.y > r->y) {
+        r->h -= clip.y - r->y;
+        r->y = clip.y;
+    }
+    if (r->y + r->h > clip.y + clip.h) r->h = clip.y + clip.h - r->y;
+    return r->w > 0 && r->h > 0;
+}
+
+void draw_rect(Bitmap* dst, Rect clip, Rect r, Color c) {
+    if (!clip_target(&r, clip)) return;
+    for (i32 row = 0; row < r.h; row++) {
+        u32* p = dst->pixels + (i64)(r.y + row) * dst->width + r.x;
+        for (i32 i = 0; i < r.w; i++) p[i] = c;
+    }
+}
+
+void draw_rect_blended(Bitmap* dst, Rect clip, Rect r, Color c) {
+    u32 alpha = pixel_alpha(c);
+    if (alpha == 255) {
+        draw_rect(dst, clip, r, c);
+        return;
+    }
+    if (alpha == 0) return;
+    if (!clip_target(&r, clip)) return;
+    for (i32 row = 0; row < r.h; row++) {
+        u32* p = dst->pixels + (i64)(r.y + row) * dst->width + r.x;
+        for (i32 i = 0; i < r.w; i++) p[i] = pixel_alpha(p[i]) == 0 ? c : blend_over(c, p[i]);
+    }
+}
+
+void draw_rect_outline(Bitmap* dst, Rect clip, Rect r, Color c) {
+    draw_rect(dst, clip, Rect{r.x, r.y, r.w, 1}, c);
+    draw_rect(dst, clip, Rect{r.x, r.y + r.h - 1, r.w, 1}, c);
+    draw_rect(dst, clip, Rect{r.x, r.y + 1, 1, r.h - 2}, c);
+    draw_rect(dst, clip, Rect{r.x + r.w - 1, r.y + 1, 1, r.h - 2}, c);
+}
+
+// The source rectangle cut to the source, then the destination cut to clip.
+// On success *s is the part of the source to copy and (*x, *y) its target.
+static bool clip_blit(const Bitmap* src, Rect clip, Rect* s, i32* x, i32* y) {
+    if (s->x < 0) {
+        s->w += s->x;
+        s->x = 0;
+    }
+    if (s->y < 0) {
+        s->h += s->y;
+        s->y = 0;
+    }
+    if (s->x + s->w > src->width) s->w = src->width - s->x;
+    if (s->y + s->h > src->height) s->h = src->height - s->y;
+
+    if (clip.x > *x) {
+        i32 d = clip.x - *x;
+        s->w -= d;
+        s->x += d;
+        *x = clip.x;
+    }
+    if (clip.y > *y) {
+        i32 d = clip.y - *y;
+        s->h -= d;
+        s->y += d;
+        *y = clip.y;
+    }
+    if (*x + s->w > clip.x + clip.w) s->w = clip.x + clip.w - *x;
+    if (*y + s->h > clip.y + clip.h) s->h = clip.y + clip.h - *y;
+    return s->w > 0 && s->h > 0;
+}
+
+// The three modes chosen by the source's flags; s already lies inside both bitmaps.
+static void copy_by_flags(Bitmap* dst, const Bitmap* src, Rect s, i32 x, i32 y) {
+    for (i32 row = 0; row < s.h; row++) {
+        const u32* sp = src->pixels + (i64)(s.y + row) * src->width + s.x;
+        u32* dp = dst->pixels + (i64)(y + row) * dst->width + x;
+        if (src->flags & BITMAP_TRANSLUCENT) {
+            for (i32 i = 0; i < s.w; i++) {
+                u32 sa = pixel_alpha(sp[i]);
+                if (sa == 255 || pixel_alpha(dp[i]) == 0) dp[i] = sp[i];
+                else if (sa != 0) dp[i] = blend_over(sp[i], dp[i]);
+            }
+        } else if (src->flags & BITMAP_TRANSPARENT) {
+            for (i32 i = 0; i < s.w; i++) {
+                if (pixel_alpha(sp[i]) >= 128) dp[i] = sp[i];
+            }
+        } else {
+            for (i32 i = 0; i < s.w; i++) dp[i] = sp[i];
+        }
+    }
+}
+
+void draw_bitmap(Bitmap* dst, Rect clip, const Bitmap* src, Rect s, i32 x, i32 y) {
+    if (!clip_blit(src, clip, &s, &x, &y)) return;
+    copy_by_flags(dst, src, s, x, y);
+}
+
+void draw_bitmap_faded(Bitmap* dst, Rect clip, const Bitmap* src, Rect s, i32 x, i32 y, f32 opacity) {
+    if (!clip_blit(src, clip, &s, &x, &y)) return;
+    blit_bitmap_faded(dst, src, s, x, y, opacity);
+}
+
+void blit_bitmap_faded(Bitmap* dst, const Bitmap* src, Rect s, i32 x, i32 y, f32 opacity) {
+    // A NaN opacity does not compare below 1 and so draws like full opacity.
+    if (!(opacity < 1.0f)) {
+        copy_by_flags(dst, src, s, x, y);
+        return;
+    }
+    if (opacity <= 0.0f) return;
+    for (i32 row = 0; row < s.h; row++) {
+        const u32* sp = src->pixels + (i64)(s.y + row) * src->width + s.x;
+        u32* dp = dst->pixels + (i64)(y + row) * dst->width + x;
+        for (i32 i = 0; i < s.w; i++) {
+            f32 scaled = (f32)pixel_alpha(sp[i]) * opacity;
+            u32 a = (u32)scaled;
+            u32 faded = (sp[i] & 0x00ffffffu) | (a << 24);
+            if (a == 255 || pixel_alpha(dp[i]) == 0) dp[i] = faded;
+            else if (a != 0) dp[i] = blend_over(faded, dp[i]);
+        }
+    }
+}

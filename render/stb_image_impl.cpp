@@ -1,0 +1,42 @@
+// stb_image_impl.cpp - the one place where stb_image is compiled (PNG only).
+//
+// The decoder allocates through the program's heap functions, and its internal
+// consistency checks report on standard output and let decoding go on instead
+// of aborting the program.
+#include "os/os.h"
+
+static void* stbi_heap_alloc(size_t size) {
+    if (size > 0xffffffffu) return nullptr;
+    return os_alloc((u32)size);
+}
+
+static void* stbi_heap_realloc(void* block, size_t size) {
+    if (size > 0xffffffffu) return nullptr;
+    if (!block) return os_alloc((u32)size);
+    return os_realloc(block, (u32)size);
+}
+
+static void stbi_heap_free(void* block) {
+    if (block) os_free(block);
+}
+
+#define STBI_ASSERT(x) \
+    ((x) ? (void)0 : os_print("* STBI_ASSERT * [%s:%i] - (%s)\n", __func__, (int)__LINE__, #x))
+#define STBI_MALLOC(size) stbi_heap_alloc(size)
+#define STBI_REALLOC(block, size) stbi_heap_realloc(block, size)
+#define STBI_FREE(block) stbi_heap_free(block)
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STB_IMAGE_IMPLEMENTATION
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wtype-limits"
+#include <stb_image.h>
+#pragma GCC diagnostic pop
