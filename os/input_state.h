@@ -50,6 +50,8 @@ void input_button_down(u16 slot, i32 x, i32 y);
 void input_button_up(u16 slot, i32 x, i32 y);
 void input_motion(u16 slot, i32 x, i32 y);
 void input_begin_frame();
+// Releases the input state and sets input_state to null (tests restarting the program).
+void input_state_free();
 
 // Convenience reads (0 when there is no input state).
 u8 input_flags(u16 slot);
