@@ -1,0 +1,243 @@
+// Owned strings, growable arrays, selection merging and dropping files.
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "rename/entries.h"
+#include "tests/test_support.h"
+
+TEST(StrBuf, CapacityRuleAndCopy) {
+    struct Case { i64 n; i64 cap; };
+    const Case cases[] = {{0, 32}, {1, 32}, {32, 32}, {33, 64}, {64, 64}, {65, 128}, {1000, 1024}};
+    std::string bytes(1000, 'x');
+    for (const Case& c : cases) {
+        StrBuf s = strbuf_from_bytes(c.n, bytes.data());
+        EXPECT_EQ(s.cap, c.cap) << "n=" << c.n;
+        EXPECT_EQ(s.len, c.n);
+        ASSERT_NE(s.data, nullptr);
+        EXPECT_EQ(s.data[s.len], 0);
+        EXPECT_EQ(std::string(s.data, s.len), bytes.substr(0, c.n));
+        strbuf_free(&s);
+    }
+    // A null pointer gives an empty string that still owns its block.
+    StrBuf s = strbuf_from_bytes(5, nullptr);
+    EXPECT_EQ(s.len, 0);
+    EXPECT_EQ(s.cap, 32);
+    ASSERT_NE(s.data, nullptr);
+    EXPECT_EQ(s.data[0], 0);
+    strbuf_free(&s);
+}
+
+TEST(StrBuf, AppendDoublesAndKeepsTerminator) {
+    StrBuf s = strbuf_from_bytes(3, "abc");
+    strbuf_append(&s, 0, "zzz");
+    strbuf_append(&s, -4, "zzz");
+    EXPECT_EQ(from_buf(s), "abc");
+    strbuf_append(&s, 30, std::string(30, 'd').data());  // 33 bytes: 32 -> 64
+    EXPECT_EQ(s.cap, 64);
+    EXPECT_EQ(s.len, 33);
+    strbuf_append(&s, 100, std::string(100, 'e').data());  // 133: 64 -> 128 -> 256
+    EXPECT_EQ(s.cap, 256);
+    EXPECT_EQ(from_buf(s), "abc" + std::string(30, 'd') + std::string(100, 'e'));
+    EXPECT_EQ(s.data[s.len], 0);
+
+    strbuf_clear(&s);
+    EXPECT_EQ(s.len, 0);
+    EXPECT_EQ(s.data[0], 0);
+    EXPECT_EQ(s.cap, 256);  // the block stays
+    strbuf_free(&s);
+    EXPECT_EQ(s.data, nullptr);
+
+    // A string without a block (as after a failed allocation) can still grow.
+    StrBuf empty = {0, nullptr, 0};
+    strbuf_append(&empty, 4, "wxyz");
+    EXPECT_EQ(from_buf(empty), "wxyz");
+    strbuf_free(&empty);
+}
+
+TEST(StrBuf, GrowsBy8MiBAbove8MiB) {
+    StrBuf s = strbuf_from_bytes(0x800000, nullptr);
+    EXPECT_EQ(s.cap, 0x800000);
+    std::string big(0x800001, 'q');
+    strbuf_append(&s, (i64)big.size(), big.data());
+    EXPECT_EQ(s.cap, 0x1000000);  // 8 MiB is not below 8 MiB: adds 8 MiB
+    strbuf_append(&s, (i64)big.size(), big.data());
+    EXPECT_EQ(s.cap, 0x1800000);  // adds 8 MiB again; doubling would give 32 MiB
+    EXPECT_EQ(s.len, 2 * (i64)big.size());
+    EXPECT_EQ(s.data[s.len], 0);
+    strbuf_free(&s);
+}
+
+TEST(Array, PushGrowthAndRemoveRange) {
+    struct Ints { i32 count; i32 capacity; i32* items; };
+    Ints a = {0, 2, (i32*)os_alloc(2 * sizeof(i32))};
+    for (i32 v = 0; v < 5; v++) array_push(&a, sizeof(i32), &v);
+    EXPECT_EQ(a.count, 5);
+    EXPECT_EQ(a.capacity, 8);
+    for (i32 v = 0; v < 5; v++) EXPECT_EQ(a.items[v], v);
+
+    auto contents = [&]() { return std::vector<i32>(a.items, a.items + a.count); };
+    array_remove_range(&a, sizeof(i32), 1, 2);
+    EXPECT_EQ(contents(), (std::vector<i32>{0, 3, 4}));
+    array_remove_range(&a, sizeof(i32), 3, 1);  // start at the end: nothing
+    array_remove_range(&a, sizeof(i32), 1, 0);  // empty run: nothing
+    EXPECT_EQ(contents(), (std::vector<i32>{0, 3, 4}));
+    array_remove_range(&a, sizeof(i32), -1, 2);  // start below 0 shortens the run
+    EXPECT_EQ(contents(), (std::vector<i32>{3, 4}));
+    array_remove_range(&a, sizeof(i32), 1, 50);  // reaching past the end truncates
+    EXPECT_EQ(contents(), (std::vector<i32>{3}));
+    os_free(a.items);
+
+    // An array that got no block grows from nothing.
+    Ints b = {0, 0, nullptr};
+    i32 v = 7;
+    array_push(&b, sizeof(i32), &v);
+    ASSERT_EQ(b.count, 1);
+    EXPECT_EQ(b.items[0], 7);
+    os_free(b.items);
+}
+
+TEST(Array, LargeElementsGrowBy8MiBWorth) {
+    // 1 MiB elements: 8 of them exceed 0x7FFFFF bytes, so capacity then grows by 8.
+    struct Big { char bytes[0x100000]; };
+    struct Bigs { i32 count; i32 capacity; Big* items; };
+    Bigs a = {0, 8, (Big*)os_alloc(8 * sizeof(Big))};
+    static Big one;
+    for (int i = 0; i < 9; i++) {
+        one.bytes[0] = (char)i;
+        array_push(&a, sizeof(Big), &one);
+    }
+    EXPECT_EQ(a.capacity, 16);
+    EXPECT_EQ(a.count, 9);
+    EXPECT_EQ(a.items[8].bytes[0], 8);
+    os_free(a.items);
+}
+
+static std::vector<std::pair<i32, i32>> normalized(std::vector<std::pair<i32, i32>> in) {
+    FileEntry e;
+    memset(&e, 0, sizeof e);
+    for (auto& p : in) {
+        Selection s = {p.first, p.second};
+        array_push(&e.selections, sizeof(Selection), &s);
+    }
+    selections_normalize(&e);
+    std::vector<std::pair<i32, i32>> out;
+    for (i32 i = 0; i < e.selections.count; i++)
+        out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
+    os_free(e.selections.items);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(Selections, NormalizeMergesTouchingAndOverlapping) {
+    using V = std::vector<std::pair<i32, i32>>;
+    struct Case { V in; V out; };
+    const Case cases[] = {
+        {{{2, 5}, {5, 5}}, {{2, 5}}},                  // caret at the edge joins the range
+        {{{7, 3}, {1, 4}}, {{7, 1}}},                  // backward range stays backward
+        {{{5, 6}, {4, 5}, {6, 9}}, {{4, 9}}},          // chain through the moved last slot
+        {{{0, 3}, {3, 5}}, {{0, 5}}},                  // touching ranges
+        {{{4, 4}, {4, 4}}, {{4, 4}}},                  // two carets at one place
+        {{{0, 1}, {3, 4}, {6, 7}}, {{0, 1}, {3, 4}, {6, 7}}},  // disjoint: kept
+        {{{8, 9}, {0, 2}, {2, 8}}, {{0, 9}}},          // needs the restart from i = 0
+        {{{1, 2}}, {{1, 2}}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(normalized(c.in), c.out);
+}
+
+class DropTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_entry_list(); }
+    void TearDown() override { reset_entry_list(); }
+    TempDir dir;
+};
+
+TEST_F(DropTest, MakesEntriesWithThreeSeparateNameCopies) {
+    write_file(dir.file("a.txt"), "A");
+    write_file(dir.file("b.txt"), "B");
+    drop_files({dir.file("a.txt"), dir.file("b.txt")});
+    ASSERT_EQ(entry_list.count, 2);
+    const FileEntry& e = entry_list.items[0];
+    EXPECT_EQ(e.id, 1);
+    EXPECT_EQ(entry_list.items[1].id, 2);
+    EXPECT_EQ(e.flags, 0u);
+    EXPECT_EQ(from_buf(e.directory), dir.path);
+    EXPECT_EQ(from_buf(e.original_name), "a.txt");
+    EXPECT_EQ(from_buf(e.current_name), "a.txt");
+    EXPECT_EQ(from_buf(e.new_name), "a.txt");
+    EXPECT_NE(e.original_name.data, e.current_name.data);
+    EXPECT_NE(e.current_name.data, e.new_name.data);
+    EXPECT_NE(e.original_name.data, e.new_name.data);
+    EXPECT_EQ(e.selections.count, 0);
+    EXPECT_EQ(e.selections.capacity, 16);
+    EXPECT_NE(e.selections.items, nullptr);
+}
+
+TEST_F(DropTest, SkipsDuplicatesFoldersAndMissingFiles) {
+    write_file(dir.file("b.txt"), "b");
+    write_file(dir.file("B.txt"), "B");
+    mkdir(dir.file("sub").c_str(), 0755);
+    // The same file twice in one drop, then again in a second drop.
+    drop_files({dir.file("b.txt"), dir.file("b.txt"), dir.file("sub"), dir.file("gone.txt")});
+    drop_files({dir.file("b.txt"), dir.file("B.txt")});  // case matters: B.txt is new
+    ASSERT_EQ(entry_list.count, 2);
+    EXPECT_EQ(from_buf(entry_list.items[0].current_name), "b.txt");
+    EXPECT_EQ(from_buf(entry_list.items[1].current_name), "B.txt");
+    EXPECT_EQ(entry_list.items[1].id, 2);
+}
+
+TEST_F(DropTest, DuplicateTestLooksAtCurrentNames) {
+    write_file(dir.file("x.txt"), "x");
+    drop_files({dir.file("x.txt")});
+    // As if Apply had renamed x.txt to y.txt, then a new x.txt appeared.
+    StrBuf* cur = &entry_list.items[0].current_name;
+    strbuf_clear(cur);
+    strbuf_append(cur, 5, "y.txt");
+    drop_files({dir.file("x.txt")});
+    EXPECT_EQ(entry_list.count, 2);
+}
+
+TEST_F(DropTest, PathWithoutSlashHasEmptyDirectory) {
+    char old_cwd[4096];
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    write_file("plain.txt", "p");
+    drop_files({"plain.txt"});
+    ASSERT_EQ(chdir(old_cwd), 0);
+    ASSERT_EQ(entry_list.count, 1);
+    EXPECT_EQ(entry_list.items[0].directory.len, 0);
+    EXPECT_EQ(from_buf(entry_list.items[0].current_name), "plain.txt");
+}
+
+TEST_F(DropTest, RemovedRowsNeverGiveBackTheirIds) {
+    for (const char* n : {"1", "2", "3", "4"}) write_file(dir.file(n), n);
+    drop_files({dir.file("1"), dir.file("2"), dir.file("3")});
+    entry_list_remove_rows(0, 2);
+    ASSERT_EQ(entry_list.count, 1);
+    EXPECT_EQ(from_buf(entry_list.items[0].current_name), "3");
+    EXPECT_EQ(entry_list.items[0].id, 3);
+    drop_files({dir.file("1"), dir.file("4")});
+    ASSERT_EQ(entry_list.count, 3);
+    EXPECT_EQ(entry_list.items[1].id, 4);
+    EXPECT_EQ(entry_list.items[2].id, 5);
+    entry_list_remove_rows(2, 10);  // run past the end stops at the end
+    EXPECT_EQ(entry_list.count, 2);
+}
+
+TEST_F(DropTest, ListGrowsPast128Entries) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 130; i++) {
+        paths.push_back(dir.file("f" + std::to_string(i)));
+        write_file(paths.back(), "x");
+    }
+    drop_files(paths);
+    ASSERT_EQ(entry_list.count, 130);
+    EXPECT_EQ(entry_list.capacity, 256);
+    EXPECT_EQ(from_buf(entry_list.items[129].current_name), "f129");
+    EXPECT_EQ(entry_list.items[129].id, 130);
+}
