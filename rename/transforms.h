@@ -16,3 +16,16 @@ void transform_titlecase();
 void insert_numbers(u8 incremental, i32 base);
 void toggle_lock_extensions();
 void select_extensions();
+
+// Offset of the last '.' of the name, or its length when it has none (a leading
+// dot counts, so ".bashrc" gives 0).
+i32 extension_limit(const StrBuf* name);
+// Where keyboard edits of the name must stay: extension_limit while the
+// extensions are locked, the whole name otherwise.
+i32 edit_limit(const StrBuf* name);
+
+// A press on the search field: it takes the typing focus with its whole text selected.
+void search_field_press();
+// "Search" and Enter in the search field: search_select of the search text,
+// adding to the selections while Ctrl is held.
+void search_apply();

@@ -1,0 +1,336 @@
+// editor.cpp - what the five parts of the name editor do with element events.
+//
+// Rows have no state of their own: row r is entry r of entry_list, drawn
+// ROW_HEIGHT pixels high and scrolled up by scroll_y. The new-name column
+// turns presses and releases into block selections (one column range in every
+// row between the press and the release); the delete column removes runs of
+// rows; the resizer moves column_split; the wheel and the scroll bar scroll.
+#include "ui/editor.h"
+
+#include "app/app_state.h"
+#include "os/input_state.h"
+#include "rename/entries.h"
+#include "rename/settings.h"
+#include "rename/validate.h"
+#include "render/font.h"
+#include "ui/elements.h"
+#include "ui/layout.h"
+
+i32 scroll_y = 0;
+i32 hover_row = -1;
+i32 press_row = -1;
+i32 hover_column = -1;
+i32 press_column = -1;
+i32 scroll_at_press = 0;
+
+void editor_state_reset() {
+    scroll_y = 0;
+    hover_row = -1;
+    press_row = -1;
+    hover_column = -1;
+    press_column = -1;
+    scroll_at_press = 0;
+}
+
+void clamp_scroll() {
+    i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
+    i32 total = entry_list.count * ROW_HEIGHT;
+    if (visible > total - scroll_y) scroll_y = total - visible > 0 ? total - visible : 0;
+}
+
+static InputPosition pointer_screen() {
+    if (!input_state) return InputPosition{0, 0};
+    return input_state->slots[INPUT_POINTER].position;
+}
+
+static i32 pointer_x() { return pointer_screen().x - window_rect.x; }
+static i32 pointer_y() { return pointer_screen().y - window_rect.y; }
+
+static i32 clamp_row(i32 r) {
+    if (r < 0) return 0;
+    if (r > entry_list.count - 1) return entry_list.count - 1;
+    return r;
+}
+
+// Row under the pointer; may lie outside the list.
+static i32 row_under_pointer() {
+    return (pointer_y() - element_table[SLOT_EDIT_DELETE].rect.y + scroll_y - 1) / ROW_HEIGHT;
+}
+
+// Horizontal advance of one character of the monospaced new names. A font
+// that failed to build has no width; one pixel keeps the arithmetic defined.
+static i32 column_advance() {
+    i32 adv = editor_font.max_width + editor_font.spacing;
+    return adv > 0 ? adv : 1;
+}
+
+static i32 column_under_pointer() {
+    i32 cw = editor_font.max_width;
+    i32 adv = column_advance();
+    i32 c = (pointer_x() - element_table[SLOT_EDIT_RIGHT].rect.x - (i32)(cw * 0.5) + adv / 2 - 2) / adv;
+    return c > 0 ? c : 0;
+}
+
+static void wheel(u16 slot) {
+    i32 visible = element_table[slot].rect.h - 2;
+    i32 total = entry_list.count * ROW_HEIGHT;
+    if (total > visible) {
+        i32 step = (i32)(visible * 0.1 / ROW_HEIGHT);
+        if (step < 1) step = 1;
+        i32 notches = input_state ? input_state->slots[INPUT_WHEEL].position.y : 0;
+        i64 y = (i64)scroll_y - (i64)step * notches * ROW_HEIGHT;
+        if (y < 0) y = 0;
+        if (y > total - visible) y = total - visible;
+        scroll_y = (i32)y;
+    }
+    dirty_add_element(SLOT_EDITOR);
+}
+
+static void scrollbar_drag() {
+    i32 visible = element_table[SLOT_EDIT_SCROLLBAR].rect.h - 2;
+    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 old = scroll_y;
+    if (total <= visible) {
+        scroll_y = 0;
+    } else {
+        i32 range = total - visible;
+        i32 track = visible - 2 * SCROLLBAR_PAD;
+        f32 share = (f32)range / (f32)total;
+        i32 thumb = (i32)((1.0 - share) * track);
+        if (thumb < SCROLLBAR_MIN_THUMB) thumb = SCROLLBAR_MIN_THUMB;
+        i32 dy = 0;
+        if (input_state) dy = input_state->slots[INPUT_POINTER].position.y - input_state->slots[OS_BUTTON_LEFT].position.y;
+        // In a bar shorter than the smallest thumb there is no room to move;
+        // one pixel keeps the quotient finite.
+        i32 room = track - thumb > 0 ? track - thumb : 1;
+        f32 y = (f32)dy / (f32)room * (f32)range + (f32)scroll_at_press;
+        if (y < 0) y = 0;
+        if (y > (f32)range) y = (f32)range;
+        scroll_y = (i32)y;
+    }
+    if (scroll_y != old) dirty_add_element(SLOT_EDITOR);
+}
+
+static void delete_column(u8 event) {
+    i32 n = entry_list.count;
+    switch (event) {
+    case ELEMENT_PRESS: {
+        i32 r = row_under_pointer();
+        if (n == 0 || r < 0 || r > n - 1) press_row = hover_row = -1;
+        else press_row = hover_row = r;
+        dirty_add_element(SLOT_EDIT_DELETE);
+    } break;
+    case ELEMENT_HOVER:
+    case ELEMENT_DRAG:
+        hover_row = n == 0 ? -1 : clamp_row(row_under_pointer());
+        dirty_add_element(SLOT_EDIT_DELETE);
+        break;
+    case ELEMENT_RELEASE:
+        if (hovered_element == SLOT_EDIT_DELETE && press_row != -1 && hover_row != -1 && n > 0) {
+            i32 lo = press_row < hover_row ? press_row : hover_row;
+            i32 hi = press_row < hover_row ? hover_row : press_row;
+            // Files dropped during the drag may have re-sorted the list; never
+            // reach past its end.
+            lo = clamp_row(lo);
+            hi = clamp_row(hi);
+            entry_list_remove_rows(lo, hi - lo + 1);
+            clamp_scroll();
+        }
+        press_row = hover_row = -1;
+        check_duplicate_names();
+        dirty_add_element(SLOT_EDITOR);
+        break;
+    case ELEMENT_WHEEL:
+        wheel(SLOT_EDIT_DELETE);
+        break;
+    }
+}
+
+static void resizer(u8 event) {
+    switch (event) {
+    case ELEMENT_DRAG: {
+        const Rect& left = element_table[SLOT_EDIT_LEFT].rect;
+        i32 text_width = element_table[SLOT_EDIT_RESIZER].rect.w + left.w + element_table[SLOT_EDIT_RIGHT].rect.w;
+        f32 ratio = (f32)(pointer_x() - left.x) / (f32)text_width;
+        if (!(ratio > 0)) ratio = 0;  // also a zero-width editor's NaN
+        if (ratio > 1) ratio = 1;
+        column_split = ratio;
+        layout_editor();
+        dirty_add_element(SLOT_EDITOR);
+    } break;
+    case ELEMENT_RELEASE:
+        if (!portable_mode) settings_save();
+        break;
+    }
+}
+
+// Byte length of the UTF-8 character led by c, as the mouse counts characters:
+// a continuation byte counts as a character of its own.
+static i32 lead_byte_length(u8 c) {
+    if (c < 0x80 || (c & 0xC0) == 0x80) return 1;
+    i32 ones = 0;
+    while (ones < 8 && (c & (0x80 >> ones))) ones++;
+    return ones;
+}
+
+// Byte offset of character boundary `index`, never past the end of the name.
+static i32 character_offset(const StrBuf* name, i32 index) {
+    i64 pos = 0;
+    for (i32 i = 0; i < index && pos < name->len; i++) pos += lead_byte_length((u8)name->data[pos]);
+    return (i32)(pos < name->len ? pos : name->len);
+}
+
+// Characters the mouse may select: the whole name, or with the lock on the
+// characters before the last '.' that is not the first byte.
+static i32 character_limit(const StrBuf* name) {
+    i64 end = name->len;
+    if (lock_extensions) {
+        for (i64 i = name->len - 1; i > 0; i--) {
+            if (name->data[i] == '.') {
+                end = i;
+                break;
+            }
+        }
+    }
+    i32 count = 0;
+    for (i64 pos = 0; pos < end; count++) pos += lead_byte_length((u8)name->data[pos]);
+    return count;
+}
+
+// Alt: cuts the byte range lo..hi out of the entry's selections.
+static void cut_selections(FileEntry* entry, i32 lo, i32 hi) {
+    SelectionList* list = &entry->selections;
+    i32 count = list->count;
+    for (i32 i = 0; i < count;) {
+        Selection* s = &list->items[i];
+        bool forward = s->anchor <= s->caret;
+        i32 m = forward ? s->anchor : s->caret;
+        i32 big = forward ? s->caret : s->anchor;
+        bool remove = false;
+        if (lo == hi) {
+            remove = m == big && m == lo;
+        } else if (lo > big || hi < m) {
+            // outside the range
+        } else if (lo <= m && hi >= big) {
+            remove = true;
+        } else if (lo <= m && m < hi && hi < big) {
+            if (forward) s->anchor = hi;
+            else s->caret = hi;
+        } else if (m < lo && lo < big && big <= hi) {
+            if (forward) s->caret = lo;
+            else s->anchor = lo;
+        } else if (m < lo && hi < big) {
+            Selection tail = forward ? Selection{hi, big} : Selection{big, hi};
+            if (forward) s->caret = lo;
+            else s->anchor = lo;
+            array_push(list, sizeof(Selection), &tail);  // may move the items
+        }
+        if (remove) {
+            array_remove_range(list, sizeof(Selection), i, 1);
+            count--;
+        } else {
+            i++;
+        }
+    }
+}
+
+static void apply_block_selection() {
+    if (entry_list.count == 0 || hover_row == -1 || press_row == -1 || press_column == -1) return;
+    bool cut = input_held(OS_KEY_ALT);
+    i32 first = press_row < hover_row ? press_row : hover_row;
+    i32 last = press_row < hover_row ? hover_row : press_row;
+    if (last > entry_list.count - 1) last = entry_list.count - 1;
+    for (i32 r = first; r <= last; r++) {
+        FileEntry* entry = &entry_list.items[r];
+        i32 limit = character_limit(&entry->new_name);
+        i32 a = press_column < limit ? press_column : limit;
+        i32 b = hover_column < limit ? hover_column : limit;
+        i32 start = character_offset(&entry->new_name, a);
+        i32 end = character_offset(&entry->new_name, b);
+        if (cut) {
+            cut_selections(entry, start < end ? start : end, start < end ? end : start);
+        } else {
+            Selection s = {start, end};
+            array_push(&entry->selections, sizeof(Selection), &s);
+            selections_normalize(entry);
+        }
+    }
+}
+
+static void mark_row_band(i32 row) {
+    if (row == -1) return;
+    const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+    dirty_add_rect(Rect{r.x, r.y + 1 - scroll_y + row * ROW_HEIGHT, r.w, ROW_HEIGHT});
+}
+
+static void mark_column_strip(i32 column) {
+    if (column == -1) return;
+    const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+    i32 x = r.x + (i32)(editor_font.max_width * 0.5) - 1 + column * column_advance();
+    dirty_add_rect(Rect{x, r.y, 4, r.h});
+}
+
+static void new_name_column(u8 event) {
+    if (event == ELEMENT_WHEEL) {
+        wheel(SLOT_EDIT_RIGHT);
+        return;
+    }
+    i32 old_row = hover_row, old_column = hover_column;
+    if (entry_list.count == 0) {
+        hover_row = hover_column = -1;
+    } else {
+        hover_row = clamp_row(row_under_pointer());
+        hover_column = column_under_pointer();
+    }
+    switch (event) {
+    case ELEMENT_PRESS:
+        press_column = hover_column;
+        press_row = hover_row;
+        if (!input_held(OS_KEY_CONTROL) && !input_held(OS_KEY_ALT)) {
+            for (i32 e = 0; e < entry_list.count; e++) entry_list.items[e].selections.count = 0;
+        }
+        dirty_add_element(SLOT_EDIT_RIGHT);
+        break;
+    case ELEMENT_HOVER:
+    case ELEMENT_DRAG: {
+        bool row_changed = hover_row != old_row;
+        bool column_changed = hover_column != old_column;
+        if (row_changed && column_changed) {
+            dirty_add_element(SLOT_EDIT_RIGHT);
+        } else if (row_changed) {
+            mark_row_band(hover_row);
+            mark_row_band(old_row);
+        } else if (column_changed) {
+            mark_column_strip(hover_column);
+            mark_column_strip(old_column);
+        }
+    } break;
+    case ELEMENT_RELEASE:
+        apply_block_selection();
+        press_row = press_column = -1;
+        dirty_add_element(SLOT_EDIT_RIGHT);
+        break;
+    }
+}
+
+void editor_action(u16 slot, u8 event) {
+    switch (element_table[slot].kind) {
+    case EDIT_DELETE:
+        delete_column(event);
+        break;
+    case EDIT_LEFT:
+        if (event == ELEMENT_WHEEL) wheel(slot);
+        break;
+    case EDIT_RESIZER:
+        resizer(event);
+        break;
+    case EDIT_RIGHT:
+        new_name_column(event);
+        break;
+    case EDIT_SCROLLBAR:
+        if (event == ELEMENT_PRESS) scroll_at_press = scroll_y;
+        else if (event == ELEMENT_DRAG) scrollbar_drag();
+        else if (event == ELEMENT_WHEEL) wheel(slot);
+        break;
+    }
+}

@@ -1,0 +1,411 @@
+// text_field.cpp - the keyboard editor: every key acts on every selection of
+// every entry of the focused list at once.
+//
+// The focused list is entry_list while the new-name column has the typing
+// focus and search_list (one entry holding the search text) while the search
+// field has it, so one set of operations edits both. With the extensions
+// locked, carets and anchors stay in front of the last '.' of a name.
+#include "ui/text_field.h"
+
+#include "app/app_state.h"
+#include "os/input_state.h"
+#include "rename/entries.h"
+#include "rename/transforms.h"
+#include "rename/validate.h"
+#include "ui/chrome.h"
+#include "ui/editor.h"
+#include "ui/elements.h"
+
+// High half of a UTF-16 surrogate pair waiting for its low half; 0 for none.
+static u32 pending_high_surrogate = 0;
+
+void text_field_reset() { pending_high_surrogate = 0; }
+
+static bool is_word_separator(u8 c) {
+    switch (c) {
+    case '\t': case ' ': case '!': case '(': case ')': case '+': case ',':
+    case '-': case '.': case ';': case '[': case ']': case '_':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Bytes a name may never contain (besides the line feed).
+static bool is_forbidden_name_byte(u32 c) {
+    switch (c) {
+    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+static i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// One character right of p: the length the lead byte announces.
+static i32 step_right(const StrBuf* name, i32 p) {
+    if (p < 0 || p >= name->len) return p + 1;
+    u8 c = (u8)name->data[p];
+    i32 n = 1;
+    if ((c & 0xE0) == 0xC0) n = 2;
+    else if ((c & 0xF0) == 0xE0) n = 3;
+    else if ((c & 0xF8) == 0xF0) n = 4;
+    else if ((c & 0xFC) == 0xF8) n = 5;
+    else if ((c & 0xFE) == 0xFC) n = 6;
+    else if (c == 0xFE) n = 7;
+    else if (c == 0xFF) n = 8;
+    return p + n;
+}
+
+// One character left of p: back over continuation bytes, never below 0.
+static i32 step_left(const StrBuf* name, i32 p) {
+    if (p <= 0) return 0;
+    p--;
+    while (p > 0 && p < name->len && ((u8)name->data[p] & 0xC0) == 0x80) p--;
+    return p;
+}
+
+static bool separator_at(const StrBuf* name, i32 p) {
+    return p >= 0 && p < name->len && is_word_separator((u8)name->data[p]);
+}
+
+// Ends before the next separator, or at n.
+static i32 word_step_right(const StrBuf* name, i32 p, i32 n) {
+    do {
+        p = step_right(name, p);
+    } while (p < n && !separator_at(name, p));
+    return p;
+}
+
+// Ends just after the previous separator, or at 0.
+static i32 word_step_left(const StrBuf* name, i32 p) {
+    p = step_left(name, p);
+    while (p > 0 && !separator_at(name, p - 1)) p = step_left(name, p);
+    return p;
+}
+
+static void repaint_focus() { dirty_add_element(text_focus); }
+
+static void delete_selected_bytes(EntryList* list) {
+    for (i32 e = 0; e < list->count; e++) {
+        FileEntry* entry = &list->items[e];
+        if (entry->selections.count > 0) entry_replace_selections(entry, 0, nullptr);
+    }
+}
+
+static void delete_text(EntryList* list, bool forward, bool ctrl) {
+    bool any_range = false;
+    for (i32 e = 0; e < list->count && !any_range; e++) {
+        const SelectionList* s = &list->items[e].selections;
+        for (i32 i = 0; i < s->count; i++)
+            if (s->items[i].anchor != s->items[i].caret) any_range = true;
+    }
+    if (any_range) {
+        delete_selected_bytes(list);
+    } else {
+        for (i32 e = 0; e < list->count; e++) {
+            FileEntry* entry = &list->items[e];
+            if (entry->selections.count == 0) continue;
+            const StrBuf* name = &entry->new_name;
+            i32 n = edit_limit(name);
+            for (i32 i = 0; i < entry->selections.count; i++) {
+                Selection* s = &entry->selections.items[i];
+                if (forward) {
+                    if (s->caret != n) {
+                        s->caret = step_right(name, s->caret);
+                        while (ctrl && s->caret < n && !separator_at(name, s->caret))
+                            s->caret = step_right(name, s->caret);
+                    }
+                } else if (s->caret != 0) {
+                    s->caret = step_left(name, s->caret);
+                    while (ctrl && s->caret > 0 && !separator_at(name, s->caret - 1))
+                        s->caret = step_left(name, s->caret);
+                }
+                s->anchor = clamp_i32(s->anchor, 0, n);
+                s->caret = clamp_i32(s->caret, 0, n);
+            }
+            selections_normalize(entry);
+            entry_replace_selections(entry, 0, nullptr);
+        }
+    }
+    check_duplicate_names();
+    repaint_focus();
+}
+
+static void move_carets(EntryList* list, bool right, bool shift, bool ctrl) {
+    for (i32 e = 0; e < list->count; e++) {
+        FileEntry* entry = &list->items[e];
+        const StrBuf* name = &entry->new_name;
+        i32 n = edit_limit(name);
+        for (i32 i = 0; i < entry->selections.count; i++) {
+            Selection* s = &entry->selections.items[i];
+            i32 a = s->anchor, c = s->caret;
+            if (shift) {
+                if (right && c < n) c = ctrl ? word_step_right(name, c, n) : step_right(name, c);
+                if (!right && c > 0) c = ctrl ? word_step_left(name, c) : step_left(name, c);
+            } else if (a != c) {
+                // A selection collapses to the end it is moved toward.
+                if ((a < c) == right) a = c;
+                else c = a;
+            } else {
+                if (right) c = ctrl ? word_step_right(name, c, n) : step_right(name, c);
+                else c = ctrl ? word_step_left(name, c) : step_left(name, c);
+                a = c;
+            }
+            s->anchor = clamp_i32(a, 0, n);
+            s->caret = clamp_i32(c, 0, n);
+        }
+    }
+    repaint_focus();
+}
+
+static void set_single_selection(FileEntry* entry, i32 anchor, i32 caret) {
+    entry->selections.count = 0;
+    Selection s = {anchor, caret};
+    array_push(&entry->selections, sizeof(Selection), &s);
+}
+
+static void home_end(EntryList* list, bool end, bool shift) {
+    for (i32 e = 0; e < list->count; e++) {
+        FileEntry* entry = &list->items[e];
+        SelectionList* sel = &entry->selections;
+        if (sel->count == 0) continue;
+        i32 n = edit_limit(&entry->new_name);
+        if (!shift) {
+            set_single_selection(entry, end ? n : 0, end ? n : 0);
+        } else if (end) {
+            i32 anchor = n;
+            for (i32 i = 0; i < sel->count; i++)
+                if (sel->items[i].anchor < anchor) anchor = sel->items[i].anchor;
+            set_single_selection(entry, anchor, n);
+        } else {
+            i32 anchor = 0;
+            for (i32 i = 0; i < sel->count; i++)
+                if (sel->items[i].anchor > anchor) anchor = sel->items[i].anchor;
+            set_single_selection(entry, anchor, 0);
+        }
+    }
+    repaint_focus();
+}
+
+static void page_scroll(bool down) {
+    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
+    if (total <= visible) return;
+    i32 page = (i32)((visible / ROW_HEIGHT) * 0.9) * ROW_HEIGHT;
+    if (page == 0) page = ROW_HEIGHT;
+    i32 y = scroll_y + (down ? page : -page);
+    scroll_y = clamp_i32(y, 0, total - visible);
+    dirty_add_element(SLOT_EDITOR);
+}
+
+static void select_all(EntryList* list) {
+    bool changed = false;
+    for (i32 e = 0; e < list->count; e++) {
+        FileEntry* entry = &list->items[e];
+        SelectionList* sel = &entry->selections;
+        if (sel->count == 0) continue;
+        i32 n = edit_limit(&entry->new_name);
+        if (sel->count == 1) {
+            Selection s = sel->items[0];
+            if ((s.anchor == 0 && s.caret == n) || (s.anchor == n && s.caret == 0)) continue;
+        }
+        set_single_selection(entry, 0, n);
+        changed = true;
+    }
+    // Everything selected already: a second Ctrl+A takes in every row.
+    if (!changed) {
+        for (i32 e = 0; e < list->count; e++) {
+            FileEntry* entry = &list->items[e];
+            set_single_selection(entry, 0, edit_limit(&entry->new_name));
+        }
+    }
+    repaint_focus();
+}
+
+static void copy_selections(const EntryList* list) {
+    StrBuf buffer = strbuf_from_bytes(1000, nullptr);
+    for (i32 e = 0; e < list->count; e++) {
+        const FileEntry* entry = &list->items[e];
+        const SelectionList* sel = &entry->selections;
+        for (i32 i = 0; i < sel->count; i++) {
+            Selection s = sel->items[i];
+            if (s.anchor == s.caret) continue;
+            i32 lo = clamp_i32(s.anchor < s.caret ? s.anchor : s.caret, 0, (i32)entry->new_name.len);
+            i32 hi = clamp_i32(s.anchor < s.caret ? s.caret : s.anchor, 0, (i32)entry->new_name.len);
+            strbuf_append(&buffer, hi - lo, entry->new_name.data + lo);
+        }
+        if (sel->count > 0) strbuf_append(&buffer, 1, "\n");
+    }
+    if (buffer.len > 0 && buffer.data[buffer.len - 1] == '\n') {
+        buffer.len--;
+        buffer.data[buffer.len] = 0;
+    }
+    if (buffer.len > 0) os_clipboard_set_text(str_of(buffer));
+    strbuf_free(&buffer);
+}
+
+// Spreads the clipboard's lines over the selected rows: line 1 to the first
+// selected row, line 2 to the second, and from line 1 again after the last.
+// An empty line gives its row an empty text (its selections are deleted), so
+// no line feed ever reaches a name.
+static void paste(EntryList* list) {
+    Str clip = os_clipboard_get_text();
+    if (clip.len <= 0 || !clip.data) {
+        if (clip.data) os_free((void*)clip.data);
+        return;
+    }
+    char* text = (char*)clip.data;
+    i64 len = 0;
+    for (i64 i = 0; i < clip.len; i++) {
+        u8 c = (u8)text[i];
+        if (c == '\r' || is_forbidden_name_byte(c)) continue;
+        text[len++] = (char)c;
+    }
+    if (len > 0) {
+        i64 read = 0;
+        for (i32 e = 0; e < list->count; e++) {
+            FileEntry* entry = &list->items[e];
+            if (entry->selections.count == 0) continue;
+            i64 lf = read;
+            while (lf < len && text[lf] != '\n') lf++;
+            entry_replace_selections(entry, lf - read, text + read);
+            read = lf + 1;
+            if (read >= len) read = 0;
+        }
+        check_duplicate_names();
+        repaint_focus();
+    }
+    os_free((void*)clip.data);
+}
+
+static void type_code(EntryList* list, u32 code) {
+    if (code == '\n' || is_forbidden_name_byte(code)) return;
+    char bytes[4];
+    i64 n = 0;
+    if (code == 0 || code > 0x1FFFFF) {
+        n = 0;
+    } else if (code <= 0x7F) {
+        bytes[n++] = (char)code;
+    } else if (code <= 0x7FF) {
+        bytes[n++] = (char)(0xC0 | (code >> 6));
+        bytes[n++] = (char)(0x80 | (code & 0x3F));
+    } else if (code <= 0xFFFF) {
+        bytes[n++] = (char)(0xE0 | (code >> 12));
+        bytes[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
+        bytes[n++] = (char)(0x80 | (code & 0x3F));
+    } else {
+        bytes[n++] = (char)(0xF0 | (code >> 18));
+        bytes[n++] = (char)(0x80 | ((code >> 12) & 0x3F));
+        bytes[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
+        bytes[n++] = (char)(0x80 | (code & 0x3F));
+    }
+    for (i32 e = 0; e < list->count; e++) {
+        FileEntry* entry = &list->items[e];
+        if (entry->selections.count > 0) entry_replace_selections(entry, n, bytes);
+    }
+    check_duplicate_names();
+    repaint_focus();
+}
+
+// Win32 delivers characters outside the basic plane as two UTF-16 units, X11
+// as one code point; both type the same bytes. A surrogate without its other
+// half is dropped: encoded alone it would be an invalid UTF-8 sequence.
+static void on_character(EntryList* list, u32 code) {
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        pending_high_surrogate = code;
+        return;
+    }
+    if (code >= 0xDC00 && code <= 0xDFFF) {
+        u32 high = pending_high_surrogate;
+        pending_high_surrogate = 0;
+        if (high == 0) return;
+        type_code(list, 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00));
+        return;
+    }
+    pending_high_surrogate = 0;
+    type_code(list, code);
+}
+
+static void on_key(EntryList* list, u16 key) {
+    bool ctrl = input_held(OS_KEY_CONTROL);
+    bool shift = input_held(OS_KEY_SHIFT);
+    bool editor = text_focus == SLOT_EDIT_RIGHT;
+    switch (key) {
+    case OS_KEY_BACKSPACE:
+        delete_text(list, false, ctrl);
+        break;
+    case OS_KEY_DELETE:
+        delete_text(list, true, ctrl);
+        break;
+    case OS_KEY_ENTER:
+        if (!editor) search_select(str_of(search_text), ctrl ? 1 : 0);
+        break;
+    case OS_KEY_PAGE_UP:
+    case OS_KEY_PAGE_DOWN:
+        if (editor) page_scroll(key == OS_KEY_PAGE_DOWN);
+        break;
+    case OS_KEY_END:
+    case OS_KEY_HOME:
+        home_end(list, key == OS_KEY_END, shift);
+        break;
+    case OS_KEY_LEFT:
+    case OS_KEY_RIGHT:
+        move_carets(list, key == OS_KEY_RIGHT, shift, ctrl);
+        break;
+    case OS_KEY_A:
+        if (ctrl) select_all(list);
+        break;
+    case OS_KEY_A + ('C' - 'A'):
+        if (ctrl) copy_selections(list);
+        break;
+    case OS_KEY_A + ('F' - 'A'):
+        if (ctrl) {
+            text_focus = SLOT_INPUT_SEARCH;
+            search_selections.count = 0;
+            Selection all = {0, (i32)search_text.len};
+            array_push(&search_selections, sizeof(Selection), &all);
+            selections_normalize(&search_entry);
+            repaint_focus();
+        }
+        break;
+    case OS_KEY_A + ('V' - 'A'):
+        if (ctrl) paste(list);
+        break;
+    case OS_KEY_A + ('X' - 'A'):
+        if (ctrl) {
+            copy_selections(list);
+            delete_selected_bytes(list);
+            check_duplicate_names();
+            repaint_focus();
+        }
+        break;
+    }
+}
+
+void text_field_on_event(OsEvent* event) {
+    if (event->type != OS_EVENT_KEY && event->type != OS_EVENT_CHAR) return;
+    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F11 && event->key.state == 1) {
+        set_window_mode(window_mode == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_WINDOWED : WINDOW_MODE_FULLSCREEN);
+        return;
+    }
+    EntryList* list;
+    if (text_focus == SLOT_EDIT_RIGHT) list = &entry_list;
+    else if (text_focus == SLOT_INPUT_SEARCH) list = &search_list;
+    else return;
+
+    if (event->type == OS_EVENT_KEY) {
+        if (event->key.key == OS_KEY_SHIFT && event->key.state == 0) {
+            // Selections grown with Shift may overlap; they merge once it is let go.
+            for (i32 e = 0; e < list->count; e++)
+                if (list->items[e].selections.count > 0) selections_normalize(&list->items[e]);
+            repaint_focus();
+        } else if (event->key.state == 1 || event->key.state == 3) {
+            on_key(list, event->key.key);
+        }
+        return;
+    }
+    // Ctrl+letter arrives as a control character; Alt-Gr (Ctrl with Alt) types.
+    if (!input_held(OS_KEY_CONTROL) || input_held(OS_KEY_ALT)) on_character(list, event->character.code);
+}
