@@ -202,6 +202,12 @@ static void exe_path_load() {
     }
 }
 
+void posix_forget_executable_path() {
+    free(exe_path);
+    exe_path = nullptr;
+    exe_path_len = 0;
+}
+
 void os_set_executable_path(Str path) {
     if (path.len < 0 || (path.len > 0 && !path.data)) return;
     exe_path_set(path.len ? path.data : "", path.len);

@@ -9,3 +9,7 @@ enum {
 };
 
 extern int posix_move_test_mode;
+
+// Forgets the cached executable path (and any path set with
+// os_set_executable_path), so the next call reads /proc/self/exe again.
+void posix_forget_executable_path();

@@ -2,6 +2,8 @@
 #define STB_SPRINTF_IMPLEMENTATION
 #include <stb_sprintf.h>
 
+#include <string.h>
+
 #include "rename/format.h"
 
 i32 format_bounded_v(char* buf, i32 capacity, const char* format, va_list args) {
@@ -19,4 +21,13 @@ i32 format_bounded(char* buf, i32 capacity, const char* format, ...) {
     i32 n = format_bounded_v(buf, capacity, format, args);
     va_end(args);
     return n;
+}
+
+i32 path_join(char* buf, Str directory, Str name) {
+    if (directory.len < 0 || name.len < 0) return -1;
+    if (directory.len + name.len > OS_PATH_CAPACITY - 1) return -1;
+    if (directory.len) memcpy(buf, directory.data, (size_t)directory.len);
+    if (name.len) memcpy(buf + directory.len, name.data, (size_t)name.len);
+    buf[directory.len + name.len] = 0;
+    return (i32)(directory.len + name.len);
 }

@@ -2,6 +2,9 @@
 #include "tests/test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +58,7 @@ void remove_tree(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return;
     if (S_ISDIR(st.st_mode)) {
+        if (geteuid() == 0) set_immutable(path, false);
         for (const std::string& n : list_dir(path)) remove_tree(path + "/" + n);
         rmdir(path.c_str());
     } else {
@@ -89,4 +93,17 @@ void set_new_name(i32 i, const std::string& name) {
     StrBuf* s = &entry_list.items[i].new_name;
     strbuf_clear(s);
     strbuf_append(s, (i64)name.size(), name.data());
+}
+
+bool set_immutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
 }

@@ -29,6 +29,11 @@ std::vector<std::string> list_dir(const std::string& dir);
 // Removes a file or a whole folder tree.
 void remove_tree(const std::string& path);
 
+// Sets or clears the immutable attribute of a file or folder (root only; a
+// folder with it refuses every rename, even to root). False when the file
+// system does not support it.
+bool set_immutable(const std::string& path, bool on);
+
 inline Str to_str(const std::string& s) { return Str{(i64)s.size(), s.data()}; }
 inline std::string from_str(Str s) { return s.len > 0 ? std::string(s.data, (size_t)s.len) : std::string(); }
 inline std::string from_buf(const StrBuf& s) { return from_str(str_of(s)); }
