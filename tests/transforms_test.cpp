@@ -1,0 +1,347 @@
+// Case buttons, numbering, the extension lock, "Select extensions", search and
+// the shared replace-every-selection edit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "os/input_state.h"
+#include "os/posix_services_test_hooks.h"
+#include "rename/entries.h"
+#include "rename/transforms.h"
+#include "rename/validate.h"
+#include "test_support.h"
+#include "ui/elements.h"
+
+namespace {
+
+typedef std::vector<std::pair<int, int>> Sels;
+
+// Rows that live only in memory: none of these tests touches the disk.
+void make_rows(const std::vector<std::string>& names) {
+    reset_entry_list();
+    for (const std::string& name : names) {
+        FileEntry e = {};
+        e.id = ++entry_counter;
+        e.directory = strbuf_from_bytes(5, "/tmp/");
+        e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
+        e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
+        e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
+        array_push(&entry_list, sizeof(FileEntry), &e);
+    }
+}
+
+void set_sels(i32 row, const Sels& sels) {
+    SelectionList* list = &entry_list.items[row].selections;
+    list->count = 0;
+    for (auto& s : sels) {
+        Selection v = {s.first, s.second};
+        array_push(list, sizeof(Selection), &v);
+    }
+}
+
+Sels sels_of(const FileEntry& e) {
+    Sels out;
+    for (i32 i = 0; i < e.selections.count; i++) out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
+    return out;
+}
+
+Sels sorted_sels(const FileEntry& e) {
+    Sels s = sels_of(e);
+    std::sort(s.begin(), s.end());
+    return s;
+}
+
+std::string name(i32 row) { return from_buf(entry_list.items[row].new_name); }
+
+std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (i32 i = 0; i < entry_list.count; i++) out.push_back(name(i));
+    return out;
+}
+
+class Transforms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_state_reset();
+        search_state_init();
+        init_element_tree();
+        // The rectangles of a 750 x 500 window, so that repaint requests show.
+        element_table[SLOT_INPUT_SEARCH].rect = Rect{300, 60, 200, 26};
+        element_table[SLOT_EDITOR].rect = Rect{8, 150, 734, 342};
+        element_table[SLOT_EDIT_RIGHT].rect = Rect{308, 150, 410, 342};
+        window_rect = Rect{0, 0, 750, 500};
+        reset_entry_list();
+        if (!input_state) input_state_create();
+        input_button_up(OS_KEY_CONTROL, 0, 0);
+    }
+    void TearDown() override {
+        input_button_up(OS_KEY_CONTROL, 0, 0);
+        reset_entry_list();
+    }
+};
+
+TEST_F(Transforms, ReplaceSelectionsKeepsEveryCaretOnItsCharacters) {
+    struct Case {
+        const char* name;
+        Sels sels;
+        const char* text;  // null deletes
+        const char* want;
+        Sels want_sels;  // sorted
+    } cases[] = {
+        {"abcdef", {{1, 1}, {3, 3}, {5, 5}}, "X", "aXbcXdeXf", {{2, 2}, {5, 5}, {8, 8}}},
+        {"abcdef", {{4, 6}, {1, 3}}, "XY", "aXYdXY", {{3, 3}, {6, 6}}},
+        {"abcdef", {{1, 3}, {4, 5}}, nullptr, "adf", {{1, 1}, {2, 2}}},
+        {"abcdef", {{5, 2}}, "Q", "abQf", {{3, 3}}},
+        {"abcdef", {{0, 0}}, "longer", "longerabcdef", {{6, 6}}},
+        {"abcdef", {{6, 6}}, "!", "abcdef!", {{7, 7}}},
+        {"abcdef", {{0, 6}}, "", "", {{0, 0}}},  // empty text: only deletes
+        {"abcdef", {{-3, 2}}, "Z", "Zcdef", {{1, 1}}},  // a negative start counts from 0
+        {"a\xC3\xA9z", {{1, 3}}, "e", "aez", {{2, 2}}},
+    };
+    for (const Case& c : cases) {
+        make_rows({c.name});
+        set_sels(0, c.sels);
+        entry_replace_selections(&entry_list.items[0], c.text ? (i64)strlen(c.text) : 0, c.text);
+        EXPECT_EQ(name(0), c.want) << c.name;
+        EXPECT_EQ(sorted_sels(entry_list.items[0]), c.want_sels) << c.want;
+    }
+}
+
+TEST_F(Transforms, ReplaceSelectionsGrowsPastTheFirstBlock) {
+    make_rows({"a"});
+    set_sels(0, {{1, 1}});
+    std::string big(100, 'x');
+    for (int i = 0; i < 5; i++) entry_replace_selections(&entry_list.items[0], (i64)big.size(), big.data());
+    EXPECT_EQ(name(0), "a" + std::string(500, 'x'));
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{501, 501}}));
+    EXPECT_EQ(entry_list.items[0].new_name.data[501], 0);
+}
+
+TEST_F(Transforms, TitleCase) {
+    const char* cases[][2] = {
+        {"the QUICK brown_fox", "The Quick Brown_Fox"},
+        {"don't", "Don't"},
+        {"2ND", "2nd"},
+        {"x.TXT", "X.Txt"},
+        {"mary-jane o'neil", "Mary-Jane O'neil"},
+        {"(a)[b]+c,d;e!f\tg", "(A)[B]+C,D;E!F\tG"},
+        {"\xC3\xA9LAN vital", "\xC3\xA9Lan Vital"},  // the first ASCII letter of the word
+        {"a#b $c", "A#b $C"},  // "#" and "$" leave the word-start flag as it was
+    };
+    for (auto& c : cases) {
+        std::string s = c[0];
+        title_case((i64)s.size(), &s[0]);
+        EXPECT_EQ(s, c[1]);
+    }
+}
+
+TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
+    make_rows({"stra\xC3\x9F" "e.txt", "Mixed Case", "untouched"});
+    set_sels(0, {{0, 7}});
+    set_sels(1, {{10, 0}});
+    dirty_rect = Rect{0, 0, 0, 0};
+    transform_uppercase();
+    EXPECT_EQ(names(), (std::vector<std::string>{"STRA\xC3\x9F" "E.txt", "MIXED CASE", "untouched"}));
+    transform_lowercase();
+    EXPECT_EQ(names(), (std::vector<std::string>{"stra\xC3\x9F" "e.txt", "mixed case", "untouched"}));
+    transform_titlecase();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stra\xC3\x9F" "e.txt", "Mixed Case", "untouched"}));
+    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{10, 0}}));
+    EXPECT_EQ(dirty_rect.x, element_table[SLOT_EDIT_RIGHT].rect.x);
+    EXPECT_EQ(dirty_rect.w, element_table[SLOT_EDIT_RIGHT].rect.w);
+
+    // A run is title-cased on its own: its first letter starts a word.
+    set_sels(1, {{7, 10}});
+    transform_titlecase();
+    EXPECT_EQ(name(1), "Mixed CAse");
+}
+
+TEST_F(Transforms, NumberingButtons) {
+    struct Case {
+        u8 incremental;
+        i32 base;
+        std::vector<std::string> want;
+    } cases[] = {
+        {1, 1, {"r0", "r11", "r2", "r32", "r43"}},
+        {0, 0, {"r0", "r11", "r2", "r33", "r44"}},
+        {1, 0, {"r0", "r10", "r2", "r31", "r42"}},
+        {0, 1, {"r0", "r12", "r2", "r34", "r45"}},
+    };
+    for (const Case& c : cases) {
+        make_rows({"r0", "r1", "r2", "r3", "r4"});
+        for (i32 row : {1, 3, 4}) set_sels(row, {{2, 2}});
+        insert_numbers(c.incremental, c.base);
+        EXPECT_EQ(names(), c.want) << int(c.incremental) << " " << c.base;
+    }
+}
+
+TEST_F(Transforms, NumberingWidthComesFromTheSelectedRows) {
+    std::vector<std::string> twelve(12, "n");
+    make_rows(twelve);
+    for (i32 i = 0; i < 12; i++) set_sels(i, {{0, 1}});  // replaces the whole name
+    insert_numbers(1, 0);
+    EXPECT_EQ(name(0), "00");
+    EXPECT_EQ(name(9), "09");
+    EXPECT_EQ(name(11), "11");
+
+    // One selected row gives width 1, and an index is never cut to it.
+    make_rows(std::vector<std::string>(10, "x"));
+    set_sels(9, {{1, 1}});
+    insert_numbers(0, 1);
+    EXPECT_EQ(name(9), "x10");
+    EXPECT_EQ(name(8), "x");
+
+    // Two selections in one row get the same number twice.
+    make_rows({"a-b", "c"});
+    set_sels(0, {{0, 0}, {3, 3}});
+    set_sels(1, {{1, 1}});
+    insert_numbers(1, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"1a-b1", "c2"}));
+}
+
+TEST_F(Transforms, NumberingWithoutSelectedRowsStillChecksDuplicates) {
+    make_rows({"same", "same"});
+    EXPECT_EQ(entry_list.items[0].flags & ENTRY_DUPLICATE_NAME, 0u);
+    insert_numbers(1, 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"same", "same"}));
+    EXPECT_NE(entry_list.items[0].flags & ENTRY_DUPLICATE_NAME, 0u);
+    EXPECT_NE(entry_list.items[1].flags & ENTRY_DUPLICATE_NAME, 0u);
+}
+
+TEST_F(Transforms, LockClampsSelectionsToTheExtension) {
+    lock_extensions = 0;
+    portable_mode = 1;  // keeps the settings file out of this test
+    make_rows({"ab.cdefgh", "x.tar.gz", "noext", ".bashrc"});
+    set_sels(0, {{2, 9}});
+    set_sels(1, {{1, 8}, {6, 7}});
+    set_sels(2, {{5, 1}});
+    set_sels(3, {{1, 7}});
+    toggle_lock_extensions();
+    EXPECT_EQ(lock_extensions, 1);
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{2, 2}}));
+    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 5}}));  // both clamped, then merged
+    EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{5, 1}}));
+    EXPECT_EQ(sels_of(entry_list.items[3]), (Sels{{0, 0}}));
+    toggle_lock_extensions();  // turning it off moves nothing
+    EXPECT_EQ(lock_extensions, 0);
+    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 5}}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"ab.cdefgh", "x.tar.gz", "noext", ".bashrc"}));
+}
+
+TEST_F(Transforms, LockIsSavedUnlessPortable) {
+    TempDir dir;
+    std::string exe = dir.file("tarnwick");
+    os_set_executable_path(to_str(exe));
+    std::string state = dir.file("_tarnwick.state");
+
+    portable_mode = 1;
+    toggle_lock_extensions();
+    EXPECT_FALSE(path_exists(state));
+
+    portable_mode = 0;
+    toggle_lock_extensions();  // back on
+    std::string bytes = read_file(state);
+    ASSERT_EQ(bytes.size(), 26u);
+    EXPECT_EQ(bytes[25], 1);
+    toggle_lock_extensions();
+    EXPECT_EQ(read_file(state)[25], 0);
+    posix_forget_executable_path();
+}
+
+TEST_F(Transforms, SelectExtensions) {
+    make_rows({"photo.jpg", ".bashrc", "README", "a.b.c", "dot."});
+    set_sels(0, {{0, 2}, {3, 4}});
+    select_extensions();  // locked: nothing happens
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{0, 2}, {3, 4}}));
+    EXPECT_EQ(entry_list.items[1].selections.count, 0);
+
+    lock_extensions = 0;
+    select_extensions();
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{6, 9}}));
+    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 7}}));
+    EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{6, 6}}));
+    EXPECT_EQ(sels_of(entry_list.items[3]), (Sels{{4, 5}}));
+    EXPECT_EQ(sels_of(entry_list.items[4]), (Sels{{4, 4}}));
+
+    const char png[] = "png";
+    for (i32 i = 0; i < entry_list.count; i++) entry_replace_selections(&entry_list.items[i], 3, png);
+    EXPECT_EQ(names(), (std::vector<std::string>{"photo.png", ".png", "READMEpng", "a.b.png", "dot.png"}));
+}
+
+TEST_F(Transforms, SearchSelectsEveryOccurrence) {
+    make_rows({"IMG_IMG_1.jpg", "a.jpg", "img_2.IMG", "IMG", "xIMGIMGx"});
+    set_sels(1, {{0, 1}});
+    text_focus = SLOT_INPUT_SEARCH;
+    search_select(Str{3, "IMG"}, 0);
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 7}}));
+    EXPECT_EQ(entry_list.items[1].selections.count, 0);  // emptied without a match
+    // A match that ends at the very end of the name is not found, and a search
+    // text as long as the name never matches.
+    EXPECT_EQ(entry_list.items[2].selections.count, 0);
+    EXPECT_EQ(entry_list.items[3].selections.count, 0);
+    EXPECT_EQ(sorted_sels(entry_list.items[4]), (Sels{{1, 7}}));  // neighbours merge
+    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+
+    for (i32 i = 0; i < entry_list.count; i++) entry_replace_selections(&entry_list.items[i], 5, "Photo");
+    EXPECT_EQ(name(0), "Photo_Photo_1.jpg");
+    EXPECT_EQ(name(4), "xPhotox");
+
+    make_rows({"a.jpg"});
+    search_select(Str{3, "jpg"}, 0);
+    EXPECT_EQ(entry_list.items[0].selections.count, 0);
+}
+
+TEST_F(Transforms, SearchWithAddKeepsAndMergesAndIgnoresTheLock) {
+    make_rows({"abcabcabc.txt"});
+    set_sels(0, {{0, 2}, {12, 12}});
+    ASSERT_EQ(lock_extensions, 1);
+    search_select(Str{2, "bc"}, 1);
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 6}, {7, 9}, {12, 12}}));
+    search_select(Str{2, "tx"}, 1);  // inside the extension, lock or not
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 6}, {7, 9}, {10, 12}}));
+    search_select(Str{1, "B"}, 0);  // case matters
+    EXPECT_EQ(entry_list.items[0].selections.count, 0);
+}
+
+TEST_F(Transforms, EmptySearchOnlyGivesTheFocusBack) {
+    make_rows({"abc"});
+    set_sels(0, {{1, 2}});
+    search_field_press();
+    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(search_selections.count, 1);
+    search_apply();
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{1, 2}}));
+    EXPECT_EQ(search_selections.count, 0);
+    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+}
+
+TEST_F(Transforms, SearchApplyAddsWhileCtrlIsHeld) {
+    make_rows({"one two one"});
+    set_sels(0, {{4, 4}});
+    strbuf_append(&search_text, 3, "one");
+    input_button_down(OS_KEY_CONTROL, 0, 0);
+    search_apply();
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 4}}));  // the last "one" ends the name
+    input_button_up(OS_KEY_CONTROL, 0, 0);
+    search_apply();
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}}));
+}
+
+TEST_F(Transforms, SearchFieldPressSelectsTheWholeSearchText) {
+    strbuf_append(&search_text, 4, "term");
+    Selection old = {1, 1};
+    array_push(&search_selections, sizeof(Selection), &old);
+    dirty_rect = Rect{0, 0, 0, 0};
+    search_field_press();
+    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(sels_of(search_entry), (Sels{{0, 4}}));
+    EXPECT_EQ(dirty_rect.x, element_table[SLOT_INPUT_SEARCH].rect.x);
+    EXPECT_EQ(dirty_rect.w, element_table[SLOT_INPUT_SEARCH].rect.w);
+}
+
+}  // namespace
