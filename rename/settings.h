@@ -6,4 +6,4 @@
 enum { SETTINGS_FILE_SIZE = 26 };
 
 void settings_load();  // once at start-up; does nothing in portable mode
-void settings_save();  // after every change of a remembered value (callers skip it in portable mode)
+void settings_save();  // after every change of a remembered value; does nothing in portable mode

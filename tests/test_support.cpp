@@ -107,3 +107,27 @@ bool set_immutable(const std::string& path, bool on) {
     close(fd);
     return ok;
 }
+
+void add_entry(const std::string& directory, const std::string& name) {
+    FileEntry e = {};
+    e.id = ++entry_counter;
+    e.directory = strbuf_from_bytes((i64)directory.size(), directory.data());
+    e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
+    e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
+    e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
+    e.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
+    e.selections.capacity = 16;
+    array_push(&entry_list, sizeof e, &e);
+}
+
+std::string make_deep_dir(const std::string& base, size_t length) {
+    std::string dir = base;
+    while (dir.size() < length) {
+        size_t left = length - dir.size();       // bytes still to add, '/' included
+        size_t part = left > 201 ? 200 : left - 1;
+        if (left > 201 && left - 201 < 2) part = 198;  // leave room for a last part
+        dir += std::string(part, 'd') + "/";
+        mkdir(dir.c_str(), 0755);
+    }
+    return dir;
+}

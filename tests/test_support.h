@@ -45,5 +45,11 @@ void reset_entry_list();
 std::string drop_list(const std::vector<std::string>& paths);
 // Drops the paths (which must exist as files) onto the list.
 void drop_files(const std::vector<std::string>& paths);
+// Appends an entry without looking at the disk (for folders a drop cannot
+// reach, such as paths longer than the path buffers).
+void add_entry(const std::string& directory, const std::string& name);
+// Creates nested folders under base so that the returned folder path (ending
+// in '/') is exactly length bytes long.
+std::string make_deep_dir(const std::string& base, size_t length);
 // Sets entry i's new name.
 void set_new_name(i32 i, const std::string& name);

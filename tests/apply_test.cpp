@@ -1,0 +1,193 @@
+// Renaming on disk through temporary names; Revert and Restore.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "rename/apply.h"
+#include "rename/validate.h"
+#include "tests/test_support.h"
+
+class Apply : public ::testing::Test {
+protected:
+    void SetUp() override { reset_entry_list(); }
+    void TearDown() override { reset_entry_list(); }
+
+    // Creates each file with its own name plus "!" as contents and drops it.
+    void files(const TempDir& d, std::vector<std::string> names) {
+        for (auto& n : names) {
+            write_file(d.file(n), n + "!");
+            drop_files({d.file(n)});
+        }
+    }
+    void rename_to(std::vector<std::string> new_names) {
+        for (size_t i = 0; i < new_names.size(); i++) set_new_name((i32)i, new_names[i]);
+    }
+    std::vector<std::string> current_names() {
+        std::vector<std::string> v;
+        for (i32 i = 0; i < entry_list.count; i++) v.push_back(from_buf(entry_list.items[i].current_name));
+        return v;
+    }
+    std::vector<std::string> new_names() {
+        std::vector<std::string> v;
+        for (i32 i = 0; i < entry_list.count; i++) v.push_back(from_buf(entry_list.items[i].new_name));
+        return v;
+    }
+    using Names = std::vector<std::string>;
+    TempDir a, b;
+};
+
+TEST_F(Apply, SwapAndThreeWayCycle) {
+    files(a, {"a.txt", "b.txt"});
+    rename_to({"b.txt", "a.txt"});
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"b.txt", "a.txt"}));
+    EXPECT_EQ(read_file(a.file("b.txt")), "a.txt!");
+    EXPECT_EQ(read_file(a.file("a.txt")), "b.txt!");
+    EXPECT_EQ(list_dir(a.path), (Names{"a.txt", "b.txt"}));
+
+    files(b, {"a", "b", "c"});
+    for (i32 i = 0; i < 2; i++) set_new_name(i, from_buf(entry_list.items[i].current_name));
+    set_new_name(2, "b");
+    set_new_name(3, "c");
+    set_new_name(4, "a");
+    apply_changes();
+    EXPECT_EQ(read_file(b.file("b")), "a!");
+    EXPECT_EQ(read_file(b.file("c")), "b!");
+    EXPECT_EQ(read_file(b.file("a")), "c!");
+    EXPECT_EQ(list_dir(b.path), (Names{"a", "b", "c"}));
+    EXPECT_EQ(current_names(), (Names{"b.txt", "a.txt", "b", "c", "a"}));
+    // Unchanged rows went to a temporary name and back.
+    EXPECT_EQ(read_file(a.file("b.txt")), "a.txt!");
+}
+
+TEST_F(Apply, EntriesFromTwoFoldersInOneApply) {
+    files(a, {"x"});
+    files(b, {"x"});
+    rename_to({"one", "two"});
+    apply_changes();
+    EXPECT_EQ(list_dir(a.path), (Names{"one"}));
+    EXPECT_EQ(list_dir(b.path), (Names{"two"}));
+    EXPECT_EQ(read_file(a.file("one")), "x!");
+    EXPECT_EQ(read_file(b.file("two")), "x!");
+}
+
+TEST_F(Apply, DeletedFileIsSkippedAndOthersRenamed) {
+    files(a, {"1", "2", "3"});
+    rename_to({"one", "two", "three"});
+    remove_tree(a.file("2"));
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"one", "2", "three"}));
+    EXPECT_EQ(new_names(), (Names{"one", "two", "three"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"one", "three"}));
+}
+
+TEST_F(Apply, ForeignFileWithATemporaryNameIsNeverTouched) {
+    files(a, {"x", "y"});
+    write_file(a.file("__TWK__TEMP__0"), "foreign");
+    rename_to({"x2", "y2"});
+    apply_changes();
+    // Row 0 could not reach its temporary name; the foreign file stays put and
+    // is not carried off to row 0's new name.
+    EXPECT_EQ(current_names(), (Names{"x", "y2"}));
+    EXPECT_EQ(new_names(), (Names{"x2", "y2"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"__TWK__TEMP__0", "x", "y2"}));
+    EXPECT_EQ(read_file(a.file("__TWK__TEMP__0")), "foreign");
+    EXPECT_EQ(read_file(a.file("x")), "x!");
+    EXPECT_EQ(read_file(a.file("y2")), "y!");
+}
+
+TEST_F(Apply, FolderThatRefusesRenamesLosesNothing) {
+    files(a, {"p", "q"});
+    files(b, {"r"});
+    rename_to({"q", "p", "s"});
+    if (!set_immutable(a.path, true)) GTEST_SKIP() << "cannot make a folder immutable here";
+    apply_changes();
+    set_immutable(a.path, false);
+    EXPECT_EQ(current_names(), (Names{"p", "q", "s"}));
+    EXPECT_EQ(new_names(), (Names{"q", "p", "s"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"p", "q"}));
+    EXPECT_EQ(read_file(a.file("p")), "p!");
+    EXPECT_EQ(read_file(a.file("q")), "q!");
+    EXPECT_EQ(read_file(b.file("s")), "r!");
+}
+
+TEST_F(Apply, RejectedNewNameLeavesTheFileUnderItsTemporaryName) {
+    files(a, {"m", "n"});
+    rename_to({"no/such/folder", "n2"});
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"__TWK__TEMP__0", "n2"}));
+    EXPECT_EQ(read_file(a.file("__TWK__TEMP__0")), "m!");
+    // Once the name is corrected, the next Apply moves it from there.
+    set_new_name(0, "m2");
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"m2", "n2"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"m2", "n2"}));
+    EXPECT_EQ(read_file(a.file("m2")), "m!");
+}
+
+TEST_F(Apply, RedRowsOrAnEmptyListRenameNothing) {
+    apply_changes();  // empty list: nothing to do, nothing breaks
+    files(a, {"1", "2", "3"});
+    write_file(a.file("taken"), "foreign");
+    rename_to({"same", "SAME", "3b"});
+    apply_changes();
+    EXPECT_EQ(any_duplicate_name, 1);
+    rename_to({"taken", "2b", "3b"});
+    apply_changes();
+    EXPECT_EQ(any_file_exists, 1);
+    EXPECT_EQ(current_names(), (Names{"1", "2", "3"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"1", "2", "3", "taken"}));
+    EXPECT_EQ(read_file(a.file("taken")), "foreign");
+}
+
+TEST_F(Apply, PathsThatDoNotFitAreLeftAlone) {
+    // directory + "f" is exactly 4095 bytes; "f-more" would not fit and cut to
+    // the buffer would name "f".
+    std::string deep = make_deep_dir(a.path, OS_PATH_CAPACITY - 2);
+    write_file(deep + "f", "keep");
+    add_entry(deep, "f");
+    set_new_name(0, "f-more");
+    files(b, {"other"});
+    set_new_name(1, "renamed");
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"f", "renamed"}));
+    EXPECT_EQ(list_dir(deep), (Names{"f"}));
+    EXPECT_EQ(read_file(deep + "f"), "keep");
+    EXPECT_EQ(read_file(b.file("renamed")), "other!");
+}
+
+TEST_F(Apply, RevertRestoreAndRestoreThenApply) {
+    files(a, {"a", "b"});
+    rename_to({"b", "c"});
+    Selection s = {0, 1};
+    array_push(&entry_list.items[0].selections, sizeof s, &s);
+    apply_changes();
+    EXPECT_EQ(list_dir(a.path), (Names{"b", "c"}));
+
+    set_new_name(0, "edited");
+    revert_changes();
+    EXPECT_EQ(new_names(), (Names{"b", "c"}));
+    EXPECT_EQ(entry_list.items[0].selections.count, 0);
+
+    restore_original_names();
+    EXPECT_EQ(new_names(), (Names{"a", "b"}));
+    EXPECT_EQ(any_duplicate_name + any_file_exists, 0);  // "b" is row 0's own file
+    EXPECT_EQ(list_dir(a.path), (Names{"b", "c"}));  // nothing touched the disk
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"a", "b"}));
+    EXPECT_EQ(read_file(a.file("a")), "a!");
+    EXPECT_EQ(read_file(a.file("b")), "b!");
+    EXPECT_EQ(list_dir(a.path), (Names{"a", "b"}));
+}
+
+TEST_F(Apply, RestoreFlagsAFirstNameNowTakenOnDisk) {
+    files(a, {"old"});
+    rename_to({"new"});
+    apply_changes();
+    write_file(a.file("old"), "foreign");
+    restore_original_names();
+    EXPECT_EQ(entry_list.items[0].flags, (u32)ENTRY_FILE_EXISTS);
+    apply_changes();
+    EXPECT_EQ(read_file(a.file("old")), "foreign");
+    EXPECT_EQ(read_file(a.file("new")), "old!");
+}

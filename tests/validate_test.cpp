@@ -1,0 +1,143 @@
+// Duplicate new names and new names taken on disk.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "rename/validate.h"
+#include "tests/test_support.h"
+
+class Validate : public ::testing::Test {
+protected:
+    void SetUp() override { reset_entry_list(); }
+    void TearDown() override { reset_entry_list(); }
+
+    // Drops files with these names (created in folder d) and gives them new names.
+    void rows(const TempDir& d, std::vector<std::pair<std::string, std::string>> names) {
+        for (auto& n : names) {
+            write_file(d.file(n.first), n.first);
+            drop_files({d.file(n.first)});
+            set_new_name(entry_list.count - 1, n.second);
+        }
+    }
+    std::vector<u32> flags() {
+        std::vector<u32> f;
+        for (i32 i = 0; i < entry_list.count; i++) f.push_back(entry_list.items[i].flags);
+        return f;
+    }
+    TempDir a, b;
+};
+
+const u32 DUP = ENTRY_DUPLICATE_NAME, EXISTS = ENTRY_FILE_EXISTS;
+
+TEST_F(Validate, DuplicatesFoldCaseWithinOneFolderOnly) {
+    rows(a, {{"1", "Photo.JPG"}, {"2", "photo.jpg"}, {"3", "other"}});
+    rows(b, {{"4", "photo.jpg"}});
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{DUP, DUP, 0, 0}));
+    EXPECT_EQ(any_duplicate_name, 1);
+
+    set_new_name(1, "photo2.jpg");
+    check_duplicate_names();  // the marks follow the names
+    EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0, 0}));
+    EXPECT_EQ(any_duplicate_name, 0);
+}
+
+TEST_F(Validate, FoldersDifferingInCaseAreNeverDuplicates) {
+    std::string upper = a.file("A/"), lower = a.file("a/");
+    ASSERT_EQ(mkdir(upper.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(lower.c_str(), 0755), 0);
+    write_file(upper + "x", "1");
+    write_file(lower + "y", "2");
+    drop_files({upper + "x", lower + "y"});
+    set_new_name(0, "same");
+    set_new_name(1, "same");
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, 0}));
+    EXPECT_EQ(any_duplicate_name, 0);
+}
+
+TEST_F(Validate, EmptyNamesAndTheFirst512Bytes) {
+    std::string base(512, 'n');
+    rows(a, {{"1", ""}, {"2", base + "-one"}, {"3", base + "-two"}, {"4", "lone"}});
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, DUP, DUP, 0}));  // one empty name alone is fine
+    set_new_name(3, "");
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{DUP, DUP, DUP, DUP}));
+    set_new_name(2, base.substr(0, 511) + "-two");  // differs within 512 bytes
+    set_new_name(3, "lone");
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0, 0}));
+}
+
+TEST_F(Validate, EachPassKeepsTheOtherPassesBit) {
+    rows(a, {{"1", "x"}, {"2", "X"}});
+    entry_list.items[0].flags = EXISTS | 0x80;
+    check_duplicate_names();
+    EXPECT_EQ(entry_list.items[0].flags, EXISTS | 0x80 | DUP);
+    check_existing_files();
+    EXPECT_EQ(entry_list.items[0].flags, 0x80 | DUP);
+}
+
+TEST_F(Validate, ExistingFilesOutsideTheList) {
+    write_file(a.file("taken"), "foreign");
+    ASSERT_EQ(mkdir(a.file("folder").c_str(), 0755), 0);
+    rows(a, {{"1", "taken"},   // a foreign file holds the name
+             {"2", "folder"},  // a folder is not a file
+             {"3", "free"},
+             {"4", "4"}});     // unchanged
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{EXISTS, 0, 0, 0}));
+    EXPECT_EQ(any_file_exists, 1);
+    EXPECT_EQ(read_file(a.file("taken")), "foreign");
+
+    remove_tree(a.file("taken"));
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0, 0}));
+    EXPECT_EQ(any_file_exists, 0);
+}
+
+TEST_F(Validate, SwapAndCaseOnlyRenamesRaiseNoFlag) {
+    rows(a, {{"a.txt", "b.txt"}, {"b.txt", "a.txt"}, {"c.txt", "C.TXT"}});
+    check_duplicate_names();
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0}));
+    EXPECT_EQ(any_duplicate_name + any_file_exists, 0);
+}
+
+TEST_F(Validate, ListedFileFoundOnlyByCaseIsStillForeign) {
+    // b.txt -> c.txt and y.txt -> B.TXT. On a case-insensitive file system B.TXT
+    // finds b.txt; the look-up among rows compares case, so y would be marked.
+    // Here the file system is case-sensitive: B.TXT is simply free.
+    rows(a, {{"b.txt", "c.txt"}, {"y.txt", "B.TXT"}});
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, 0}));
+    // With a real B.TXT on disk that is not a row's current name, y is marked.
+    write_file(a.file("B.TXT"), "foreign");
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, EXISTS}));
+}
+
+TEST_F(Validate, EmptyListClearsTheGlobalFlags) {
+    any_duplicate_name = 1;
+    any_file_exists = 1;
+    check_duplicate_names();
+    check_existing_files();
+    EXPECT_EQ(any_duplicate_name, 0);
+    EXPECT_EQ(any_file_exists, 0);
+}
+
+TEST_F(Validate, PathTooLongForTheBufferIsNotTested) {
+    // directory + "f" is exactly 4095 bytes and names a foreign file; the new
+    // name "f-more" does not fit, and its path cut to the buffer would be "f".
+    std::string deep = make_deep_dir(a.path, OS_PATH_CAPACITY - 2);
+    write_file(deep + "f", "foreign");
+    ASSERT_EQ(read_file(deep + "f"), "foreign");
+    add_entry(deep, "g");
+    set_new_name(0, "f-more");
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{0}));
+    set_new_name(0, "f");  // fits: now the foreign file is found
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{EXISTS}));
+}
