@@ -11,5 +11,12 @@ enum : u32 {
     HOVER_OVERLAY = 0x32ffffff,
 };
 
+struct Element;
+
 // Repaints dirty_rect of the window's back buffer, presents it, clears dirty_rect.
 void paint_window(OsWindow* window);
+
+// The part of dirty_rect that lies inside dst: the clip of every painter.
+Rect paint_clip(const Bitmap* dst);
+// The four drawn parts of the name editor: EDIT_DELETE, EDIT_LEFT, EDIT_RIGHT, EDIT_SCROLLBAR.
+void paint_editor_column(Bitmap* dst, u16 slot, const Element* element);

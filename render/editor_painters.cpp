@@ -1,0 +1,143 @@
+// editor_painters.cpp - the name editor's four drawn columns: row-delete
+// crosses, old names, new names with selections and carets, and the scroll bar.
+//
+// Row i of the list has its top at y + 1 - scroll_y + 18 i in every column; the
+// columns walk only the rows that reach into the element.
+#include "app/app_state.h"
+#include "os/input_state.h"
+#include "render/bitmap.h"
+#include "render/font.h"
+#include "render/painters.h"
+#include "rename/entries.h"
+#include "ui/editor.h"
+#include "ui/elements.h"
+
+enum : u32 {
+    COLOR_COLUMN = 0xff373737,
+    COLOR_STRIPE = 0xff414141,
+    COLOR_CONFLICT_EVEN = 0xff8c3737,
+    COLOR_CONFLICT_ODD = 0xff783232,
+    COLOR_DELETE_EVEN = 0xffff3c3c,
+    COLOR_DELETE_ODD = 0xffc83c3c,
+    COLOR_ROW_HOVER = 0x28ffffff,
+    COLOR_ROW_HOVER_FRAME = 0x3cffffff,
+    COLOR_COLUMN_GUIDE = 0x32ffffff,
+    COLOR_THUMB = 0xff6e6e6e,
+    COLOR_THUMB_HOT = 0xff878787,
+    COLOR_EDITOR_BORDER = 0xff000000,
+};
+
+static bool between(i32 i, i32 a, i32 b) {
+    return a <= b ? (i >= a && i <= b) : (i >= b && i <= a);
+}
+
+// Calls row(i, top) for every row that reaches into the element.
+template <typename RowFn>
+static void walk_rows(Rect r, RowFn row) {
+    for (i32 i = 0; i < entry_list.count; i++) {
+        i32 top = r.y + 1 - scroll_y + i * ROW_HEIGHT;
+        if (top >= r.y + r.h) break;
+        if (top + ROW_HEIGHT > r.y) row(i, top);
+    }
+}
+
+static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty) {
+    walk_rows(r, [&](i32 i, i32 top) {
+        if (i % 2 == 0) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, COLOR_STRIPE);
+        const FileEntry* entry = &entry_list.items[i];
+        draw_text(dst, d, &editor_font, r.x + 1 + tx, top + ty, 1.0f, 1, str_of(entry->current_name));
+    });
+}
+
+static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
+    const bool hovered = hovered_element == slot;
+    walk_rows(r, [&](i32 i, i32 top) {
+        const FileEntry* entry = &entry_list.items[i];
+        Rect band = {r.x + 1, top, r.w - 2, ROW_HEIGHT};
+        if (entry->flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS)) {
+            draw_rect(dst, d, band, i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD);
+        } else if (i % 2 == 0) {
+            draw_rect(dst, d, band, COLOR_STRIPE);
+        }
+        if (hovered && i == hover_row) {
+            draw_rect_blended(dst, d, band, COLOR_ROW_HOVER);
+            draw_rect_blended(dst, d, Rect{r.x + 1, top, r.w - 2, 2}, COLOR_ROW_HOVER_FRAME);
+            draw_rect_blended(dst, d, Rect{r.x + 1, top + 16, r.w - 2, 2}, COLOR_ROW_HOVER_FRAME);
+            draw_rect_blended(dst, d, Rect{r.x + 1, top + 2, 2, 14}, COLOR_ROW_HOVER_FRAME);
+            draw_rect_blended(dst, d, Rect{r.x + r.w - 3, top + 2, 2, 14}, COLOR_ROW_HOVER_FRAME);
+        }
+        i32 pa = -1, pc = -1;
+        if (between(i, press_row, hover_row)) {
+            pa = press_column;
+            pc = hover_column;
+        }
+        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx, ty);
+    });
+    if (hovered && hover_column != -1) {
+        i32 advance = editor_font.max_width + editor_font.spacing;
+        draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column, r.y + 1, 2, r.h - 2},
+                          COLOR_COLUMN_GUIDE);
+    }
+}
+
+static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
+    const bool hovered = hovered_element == slot;
+    const bool marking = press_row != -1 && hovered && active_element == slot;
+    const bool has_pointer = hovered && input_state;
+    const i32 pointer_y = has_pointer ? input_state->slots[INPUT_POINTER].position.y - window_rect.y : 0;
+    const i32 icon_x = r.x + 1 + (ROW_HEIGHT - ICON_DELETE_ROW.w) / 2 + 1;
+    const i32 icon_dy = (ROW_HEIGHT - ICON_DELETE_ROW.h) / 2;
+    walk_rows(r, [&](i32 i, i32 top) {
+        Rect band = {r.x + 1, top, r.w - 2, ROW_HEIGHT};
+        if (marking && between(i, press_row, hover_row)) {
+            draw_rect(dst, d, band, i % 2 == 0 ? COLOR_DELETE_EVEN : COLOR_DELETE_ODD);
+            draw_bitmap(dst, d, &icon_sheet, ICON_DELETE_ROW, icon_x, top + icon_dy);
+            return;
+        }
+        if (i % 2 == 0) draw_rect(dst, d, band, COLOR_STRIPE);
+        bool pointer_row = has_pointer && pointer_y >= top && pointer_y < top + ROW_HEIGHT;
+        draw_bitmap_faded(dst, d, &icon_sheet, ICON_DELETE_ROW, icon_x, top + icon_dy,
+                          pointer_row ? 1.0f : 0.333f);
+    });
+}
+
+static void paint_scrollbar(Bitmap* dst, Rect d, Rect r, u16 slot) {
+    const i32 track_y = r.y + 1 + SCROLLBAR_PAD;
+    const i32 track_len = (r.h - 2) - 2 * SCROLLBAR_PAD;
+    const i32 content = entry_list.count * ROW_HEIGHT;
+    const i32 visible = r.h - 2;
+    i32 top = track_y, len = track_len;
+    if (content > visible) {
+        f32 q = (f32)(content - visible) / (f32)content;
+        len = (i32)((1.0 - (f64)q) * (f64)track_len);
+        if (len < SCROLLBAR_MIN_THUMB) len = SCROLLBAR_MIN_THUMB;
+        f32 at = (f32)scroll_y / (f32)(content - visible);
+        top = (i32)((f32)(track_len - len) * at + (f32)track_y);
+    }
+    const bool hot = hovered_element == slot || active_element == slot;
+    draw_rect(dst, d, Rect{r.x + 1 + SCROLLBAR_PAD, top, (r.w - 2) - 2 * SCROLLBAR_PAD, len},
+              hot ? COLOR_THUMB_HOT : COLOR_THUMB);
+}
+
+void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
+    const Rect r = e->rect;
+    const Rect clip = paint_clip(dst);
+    const Rect d = rect_intersect(Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}, clip);
+    if (d.w > 0 && d.h > 0) {
+        draw_rect(dst, d, d, COLOR_COLUMN);
+        const i32 tx = (i32)((f32)editor_font.max_width * 0.5f);
+        const i32 ty = (ROW_HEIGHT - editor_font.line_height) / 2;
+        switch (e->kind) {
+        case EDIT_DELETE: paint_delete(dst, d, r, slot); break;
+        case EDIT_LEFT: paint_left(dst, d, r, tx, ty); break;
+        case EDIT_RIGHT: paint_right(dst, d, r, slot, tx, ty); break;
+        case EDIT_SCROLLBAR: paint_scrollbar(dst, d, r, slot); break;
+        default: break;
+        }
+    }
+    const Rect border_clip = rect_intersect(r, clip);
+    draw_rect(dst, border_clip, Rect{r.x, r.y, r.w, 1}, COLOR_EDITOR_BORDER);
+    draw_rect(dst, border_clip, Rect{r.x, r.y, 1, r.h}, COLOR_EDITOR_BORDER);
+    draw_rect(dst, border_clip, Rect{r.x + r.w - 1, r.y, 1, r.h}, COLOR_EDITOR_BORDER);
+    draw_rect(dst, border_clip, Rect{r.x, r.y + r.h - 1, r.w, 1}, COLOR_EDITOR_BORDER);
+}

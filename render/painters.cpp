@@ -1,0 +1,272 @@
+// painters.cpp - the painting pass: repaints dirty_rect of the back buffer
+// element by element, then presents it.
+//
+// Nothing is retained between frames: each painter draws its element
+// completely from its rectangle and the current state. Every drawing is
+// clipped to dirty_rect, which is also kept inside the back buffer so that a
+// stale rectangle can never write past the pixels.
+#include "render/painters.h"
+
+#include "app/app_state.h"
+#include "render/bitmap.h"
+#include "render/font.h"
+#include "rename/sort.h"
+#include "ui/elements.h"
+
+enum : u32 {
+    COLOR_TOGGLE_EDGE = 0xff373737,
+    COLOR_GROUP_BOX = 0xff878787,
+    COLOR_SEARCH_FILL = 0xff414141,
+    COLOR_SEARCH_FILL_HOVERED = 0xff505050,
+    COLOR_SEARCH_EDGE = 0xff000000,
+    COLOR_CHECKBOX_FILL = 0xff505050,
+    COLOR_CHECKBOX_FILL_HOVERED = 0xff646464,
+};
+
+struct BevelColors {
+    Color fill, fill_hovered, light, dark;
+};
+
+static const BevelColors BEVEL_GREY = {0xff737373, 0xff878787, 0xffafafaf, 0xff0a0a0a};
+static const BevelColors BEVEL_RED = {0xffc36969, 0xffd77d7d, 0xfff0a5a5, 0xff5a0505};
+static const BevelColors BEVEL_YELLOW = {0xffa59137, 0xffb9a550, 0xffdcc87d, 0xff371e05};
+static const BevelColors BEVEL_GREEN = {0xff419b41, 0xff5aaf5b, 0xff87d787, 0xff052805};
+
+static const Str TITLE_TEXT = {14, "Tarnwick 2.0.3"};
+
+Rect paint_clip(const Bitmap* dst) {
+    return rect_intersect(dirty_rect, Rect{0, 0, dst->width, dst->height});
+}
+
+// Top row, left column, right column, bottom row.
+static void draw_edges(Bitmap* dst, Rect clip, Rect r, Color c) {
+    draw_rect(dst, clip, Rect{r.x, r.y, r.w, 1}, c);
+    draw_rect(dst, clip, Rect{r.x, r.y, 1, r.h}, c);
+    draw_rect(dst, clip, Rect{r.x + r.w - 1, r.y, 1, r.h}, c);
+    draw_rect(dst, clip, Rect{r.x, r.y + r.h - 1, r.w, 1}, c);
+}
+
+static Rect inner_rect(Rect r) { return Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}; }
+
+static Str label_of(u8 kind) {
+    if (kind >= 18 && kind <= 37) return ui_labels[kind - 18];
+    return Str{0, nullptr};
+}
+
+static void paint_label(Bitmap* dst, Rect clip, const Element* e) {
+    Str label = label_of(e->kind);
+    if (label.len <= 0) return;
+    draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP],
+              1.0f, 0, label);
+}
+
+static void paint_bevel_button(Bitmap* dst, Rect clip, const Element* e, bool hovered,
+                               const BevelColors* set) {
+    Rect r = e->rect;
+    draw_rect(dst, clip, inner_rect(r), hovered ? set->fill_hovered : set->fill);
+    draw_rect(dst, clip, Rect{r.x, r.y, r.w, 1}, set->light);
+    draw_rect(dst, clip, Rect{r.x, r.y, 1, r.h}, set->light);
+    // Drawn after the light edges, so the top-right and bottom-left corners are dark.
+    draw_rect(dst, clip, Rect{r.x + r.w - 1, r.y, 1, r.h}, set->dark);
+    draw_rect(dst, clip, Rect{r.x, r.y + r.h - 1, r.w, 1}, set->dark);
+}
+
+static void paint_toggle(Bitmap* dst, Rect clip, const Element* e, bool hovered, bool selected) {
+    u32 level = selected ? (hovered ? 140 : 125) : (hovered ? 100 : 80);
+    draw_rect(dst, clip, inner_rect(e->rect), 0xff000000u | level * 0x010101u);
+    draw_edges(dst, clip, e->rect, COLOR_TOGGLE_EDGE);
+    Str label = label_of(e->kind);
+    if (label.len > 0) {
+        draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT],
+                  e->rect.y + e->padding[SIDE_TOP], selected ? 1.0f : 0.6f, 0, label);
+    }
+}
+
+static void paint_checkbox(Bitmap* dst, Rect clip, const Element* e, bool hovered, bool checked) {
+    const i32 lh = ui_font.line_height, mw = ui_font.max_width;
+    const i32 x = e->rect.x, y = e->rect.y;
+    const i32 b = (i32)((f32)lh * CHECKBOX_BOX_FACTOR);
+    Rect box = {x, y, b, b};
+    draw_rect(dst, clip, box, hovered ? COLOR_CHECKBOX_FILL_HOVERED : COLOR_CHECKBOX_FILL);
+    draw_edges(dst, clip, box, COLOR_TOGGLE_EDGE);
+    if (checked) {
+        draw_bitmap(dst, clip, &icon_sheet, ICON_CHECKED, x + (b - ICON_CHECKED.w) / 2,
+                    y + (b - ICON_CHECKED.h) / 2);
+    } else {
+        draw_bitmap_faded(dst, clip, &icon_sheet, ICON_UNCHECKED, x + (b - ICON_UNCHECKED.w) / 2,
+                          y + (b - ICON_UNCHECKED.h) / 2, 0.6f);
+    }
+    i32 tx = x + e->padding[SIDE_LEFT] + b + (i32)((f32)mw * CHECKBOX_GAP_FACTOR);
+    i32 ty = y + e->padding[SIDE_TOP] + (lh < b ? (b - lh + 1) / 2 : 0);
+    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, label_of(e->kind));
+}
+
+static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
+    Rect inner = inner_rect(e->rect);
+    draw_rect(dst, clip, inner, hovered ? COLOR_SEARCH_FILL_HOVERED : COLOR_SEARCH_FILL);
+    draw_edges(dst, clip, e->rect, COLOR_SEARCH_EDGE);
+    // The text is clipped to the field's inside, not to the dirty rectangle;
+    // only the back buffer's own bounds are kept.
+    Rect text_clip = rect_intersect(inner, Rect{0, 0, dst->width, dst->height});
+    draw_text_field(dst, str_of(search_text), &search_selections, -1, -1, text_clip, inner.x, inner.y,
+                    e->padding[SIDE_LEFT], e->padding[SIDE_TOP]);
+}
+
+static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
+    if (window_mode == WINDOW_MODE_FULLSCREEN) return;
+    if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
+    draw_bitmap(dst, clip, &icon_sheet, ICON_APP, e->rect.x + 1, e->rect.y);
+    i32 spacing = ui_font.spacing;
+    ui_font.spacing = 2;
+    draw_text(dst, clip, &ui_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
+    ui_font.spacing = spacing;
+}
+
+// The pin is cut to the back buffer only, not to the dirty rectangle.
+static void paint_pin(Bitmap* dst, const Element* e) {
+    Rect s = ICON_PIN;
+    i32 x = e->rect.x + 5, y = e->rect.y + 4;
+    if (x < 0) {
+        s.x -= x;
+        s.w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        s.y -= y;
+        s.h += y;
+        y = 0;
+    }
+    if (x + s.w > dst->width) s.w = dst->width - x;
+    if (y + s.h > dst->height) s.h = dst->height - y;
+    if (s.w <= 0 || s.h <= 0) return;
+    blit_bitmap_faded(dst, &icon_sheet, s, x, y, always_on_top ? 1.0f : 0.6f);
+}
+
+static void paint_window_button(Bitmap* dst, Rect clip, const Element* e, bool hovered, u8 mode,
+                                Rect icon, i32 dx, i32 dy) {
+    bool selected = window_mode == mode;
+    paint_toggle(dst, clip, e, hovered, selected);
+    draw_bitmap_faded(dst, clip, &icon_sheet, icon, e->rect.x + dx, e->rect.y + dy,
+                      selected ? 1.0f : 0.6f);
+}
+
+static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
+    const Element* e = &element_table[slot];
+    const bool hovered = hovered_element == slot;
+    switch (e->kind) {
+    case WINDOW_SCALE_LEFT:
+    case WINDOW_SCALE_RIGHT:
+    case WINDOW_SCALE_TOP:
+    case WINDOW_SCALE_BOTTOM:
+    case WINDOW_SCALE_TOP_LEFT:
+    case WINDOW_SCALE_TOP_RIGHT:
+    case WINDOW_SCALE_BOTTOM_LEFT:
+    case WINDOW_SCALE_BOTTOM_RIGHT:
+        if (hovered && window_mode != WINDOW_MODE_FULLSCREEN) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
+        break;
+    case EDIT_RESIZER:
+        if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
+        break;
+    case WINDOW_MOVE: paint_title(dst, clip, e, hovered); break;
+    case WINDOW_ALWAYS_ON_TOP:
+        paint_toggle(dst, clip, e, hovered, always_on_top != 0);
+        paint_pin(dst, e);
+        break;
+    case WINDOW_MINIMIZE:
+        paint_toggle(dst, clip, e, hovered, false);
+        draw_bitmap_faded(dst, clip, &icon_sheet, ICON_MINIMIZE, e->rect.x + 10, e->rect.y + 14, 0.6f);
+        break;
+    case WINDOW_WINDOWIZE:
+        paint_window_button(dst, clip, e, hovered, WINDOW_MODE_WINDOWED, ICON_WINDOWIZE, 9, 6);
+        break;
+    case WINDOW_MAXIMIZE:
+        paint_window_button(dst, clip, e, hovered, WINDOW_MODE_MAXIMIZED, ICON_MAXIMIZE, 9, 6);
+        break;
+    case WINDOW_FULLSCREEN:
+        paint_window_button(dst, clip, e, hovered, WINDOW_MODE_FULLSCREEN, ICON_FULLSCREEN, 9, 5);
+        break;
+    case WINDOW_CLOSE:
+        paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
+        draw_bitmap(dst, clip, &icon_sheet, ICON_CLOSE, e->rect.x + 10, e->rect.y + 6);
+        break;
+    case BOX: draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX); break;
+    case BUTTON_RESTORE: paint_bevel_button(dst, clip, e, hovered, &BEVEL_RED); break;
+    case BUTTON_REVERT: paint_bevel_button(dst, clip, e, hovered, &BEVEL_YELLOW); break;
+    case BUTTON_SAVE: paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREEN); break;
+    case TOGGLE_SORT_ADDED:
+    case TOGGLE_SORT_OLD_NAME:
+    case TOGGLE_SORT_NEW_NAME:
+    case TOGGLE_SORT_EXTENSION:
+        // The toggles draw their own labels, faded when not selected.
+        paint_toggle(dst, clip, e, hovered, sort_mode == e->kind - TOGGLE_SORT_ADDED);
+        return;
+    case CHECKBOX_LOCK_EXTENSIONS:
+        paint_checkbox(dst, clip, e, hovered, lock_extensions != 0);
+        return;
+    case BUTTON_SELECT_EXTENSIONS:
+    case BUTTON_SEARCH_APPLY:
+    case BUTTON_LOWERCASE:
+    case BUTTON_UPPERCASE:
+    case BUTTON_TITLECASE:
+    case BUTTON_INCREMENTAL_0:
+    case BUTTON_INDEX_0:
+    case BUTTON_INCREMENTAL_1:
+    case BUTTON_INDEX_1:
+        paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
+        break;
+    case INPUT_SEARCH: paint_search_field(dst, clip, e, hovered); break;
+    case EDIT_DELETE:
+    case EDIT_LEFT:
+    case EDIT_RIGHT:
+    case EDIT_SCROLLBAR:
+        paint_editor_column(dst, slot, e);
+        break;
+    default: break;  // NONE, TOPBAR, EDITOR and the two texts: the label only
+    }
+    paint_label(dst, clip, e);
+}
+
+static bool overlaps(Rect r, Rect d) {
+    return r.x + r.w > d.x && r.x < d.x + d.w && r.y + r.h > d.y && r.y < d.y + d.h;
+}
+
+void paint_window(OsWindow* window) {
+    if (!window) return;
+    Bitmap* dst = &window->backbuffer;
+    // Without pixels there is nothing to paint into; dirty_rect stays so the
+    // picture is painted once the buffer is back.
+    if (!(window->flags & OS_WINDOW_BACKBUFFER) || !dst->pixels) return;
+    if (dirty_rect.w <= 0 || dirty_rect.h <= 0) {
+        // A rectangle that was cut to nothing outside the client area (its
+        // size went negative) paints and presents nothing.
+        dirty_rect = Rect{0, 0, 0, 0};
+        return;
+    }
+    const i32 cw = window_rect.w, ch = window_rect.h;
+    const Rect clip = paint_clip(dst);
+
+    draw_rect(dst, clip, clip, COLOR_BACKGROUND);
+    draw_rect_outline(dst, clip, Rect{1, 1, cw - 2, ch - 2}, COLOR_INNER_FRAME);
+
+    u16 slot = 1;
+    while (slot < ELEMENT_COUNT) {
+        const Element* e = &element_table[slot];
+        if (overlaps(e->rect, dirty_rect)) {
+            paint_element(dst, clip, slot);
+            slot++;
+        } else {
+            // Children lie inside their parent: go on with the next sibling
+            // (the last child of a parent has none, and the walk simply goes on).
+            slot = e->next ? e->next : (u16)(slot + 1);
+        }
+    }
+
+    draw_rect_outline(dst, clip, Rect{0, 0, cw, ch}, COLOR_OUTER_BORDER);
+
+    if (dirty_rect.x == 0 && (dirty_rect.w < cw || dirty_rect.h < ch)) {
+        dirty_rect.x = 1;
+        dirty_rect.w -= 1;
+    }
+    os_backbuffer_present(window, dirty_rect);
+    dirty_rect = Rect{0, 0, 0, 0};
+}

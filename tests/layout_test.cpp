@@ -1,0 +1,175 @@
+// The flow layout: the standard window, wrapping, margins, growth and the editor parts.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "app/app_state.h"
+#include "render/font.h"
+#include "tests/golden_support.h"
+#include "ui/elements.h"
+#include "ui/layout.h"
+
+namespace {
+
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        load_embedded_assets();
+        app_state_reset();
+        init_element_tree();
+    }
+};
+
+const Rect& rect_of(u16 slot) { return element_table[slot].rect; }
+i32 right_of(u16 slot) { return rect_of(slot).x + rect_of(slot).w; }
+
+void expect_rect(u16 slot, Rect want) {
+    const Rect& r = rect_of(slot);
+    EXPECT_TRUE(r.x == want.x && r.y == want.y && r.w == want.w && r.h == want.h)
+        << "slot " << slot << ": (" << r.x << ", " << r.y << ", " << r.w << ", " << r.h
+        << "), want (" << want.x << ", " << want.y << ", " << want.w << ", " << want.h << ")";
+}
+
+TEST_F(Layout, StandardWindowPlacesTheChromeAndTheEditor) {
+    layout_all(750, 500);
+    const struct {
+        u16 slot;
+        Rect r;
+    } cases[] = {
+        {0, {0, 0, 750, 500}},
+        {1, {0, 16, 8, 468}},   {2, {742, 16, 8, 468}},  {3, {16, 0, 718, 8}},
+        {4, {16, 492, 718, 8}}, {5, {0, 0, 16, 16}},     {6, {734, 0, 16, 16}},
+        {7, {0, 484, 16, 16}},  {8, {734, 484, 16, 16}},
+        {SLOT_TOPBAR, {8, 8, 734, 24}},
+        {SLOT_WINDOW_MOVE, {8, 8, 542, 24}},
+        {SLOT_ALWAYS_ON_TOP, {554, 10, 20, 20}},
+        {12, {578, 8, 32, 24}}, {13, {610, 8, 32, 24}},  {14, {642, 8, 32, 24}},
+        {15, {674, 8, 32, 24}}, {16, {710, 8, 32, 24}},
+        {SLOT_EDIT_DELETE, {8, 180, 20, 312}},
+        {SLOT_EDIT_LEFT, {32, 180, 272, 312}},
+        {SLOT_EDIT_RESIZER, {304, 180, 4, 312}},
+        {SLOT_EDIT_RIGHT, {308, 180, 410, 312}},
+        {SLOT_EDIT_SCROLLBAR, {722, 180, 20, 312}},
+    };
+    for (const auto& c : cases) expect_rect(c.slot, c.r);
+    EXPECT_EQ(rect_of(SLOT_EDITOR).x, 8);
+    EXPECT_EQ(right_of(SLOT_EDITOR), 742);
+    EXPECT_EQ(rect_of(SLOT_EDITOR).y + rect_of(SLOT_EDITOR).h, 492);
+}
+
+TEST_F(Layout, StandardWindowFlowsTheBoxes) {
+    layout_all(750, 500);
+    // No left margin at the start of a line, no top margin on the first line.
+    EXPECT_EQ(rect_of(17).x, 8);
+    EXPECT_EQ(rect_of(17).y, 36);  // the top bar's bottom margin, not both margins
+    // The first two boxes share a line and its height; the third wraps.
+    EXPECT_EQ(element_table[17].line, 1);
+    EXPECT_EQ(element_table[26].line, 1);
+    EXPECT_EQ(rect_of(17).h, rect_of(26).h);
+    EXPECT_EQ(right_of(26), 742);
+    EXPECT_EQ(rect_of(26).x - right_of(17), 4);
+    EXPECT_EQ(element_table[32].line, 2);
+    expect_rect(32, Rect{8, 108, 734, 68});
+    EXPECT_EQ(element_table[SLOT_EDITOR].line, 3);
+
+    // Margins 4 and 4 collapse to 4; the sort toggles (margins 0) touch.
+    EXPECT_EQ(rect_of(19).x - right_of(18), 4);
+    for (u16 s = 22; s < 25; s++) EXPECT_EQ(right_of(s), rect_of(s + 1).x) << s;
+    // "Sort by:" and "Search:" start second lines and are centred in them.
+    EXPECT_EQ(element_table[21].line, 1);
+    EXPECT_EQ(element_table[29].line, 1);
+    EXPECT_EQ(rect_of(21).y, rect_of(22).y + (rect_of(22).h - rect_of(21).h) / 2);
+    // The check box is centred next to the taller button; its box is 16 high.
+    EXPECT_EQ(rect_of(27).h, 16);
+    EXPECT_EQ(rect_of(27).y, rect_of(28).y + 3);
+    // The search field takes the rest of its line, up to the "Search" button.
+    EXPECT_EQ(right_of(31), right_of(26) - 10);
+    EXPECT_GT(rect_of(30).w, 8 * 9 + 14);
+
+    // "Title Case" ends the first line of case buttons; each line's buttons
+    // share its width up to the box's inner right edge.
+    EXPECT_EQ(element_table[35].line, 0);
+    EXPECT_EQ(element_table[36].line, 1);
+    EXPECT_EQ(right_of(35), 732);
+    EXPECT_EQ(right_of(39), 732);
+    EXPECT_EQ(rect_of(33).x, 18);
+    EXPECT_EQ(rect_of(36).x, 18);
+}
+
+TEST_F(Layout, NarrowWindowWrapsEveryBoxAndTheirButtons) {
+    layout_all(250, 500);
+    for (u16 box : {17, 26, 32}) {
+        EXPECT_EQ(rect_of(box).x, 8) << box;
+        EXPECT_EQ(rect_of(box).w, 234) << box;
+    }
+    EXPECT_EQ(element_table[17].line, 1);
+    EXPECT_EQ(element_table[26].line, 2);
+    EXPECT_EQ(element_table[32].line, 3);
+    EXPECT_EQ(rect_of(26).y, rect_of(17).y + rect_of(17).h + 4);
+    // Three restore buttons no longer fit side by side.
+    EXPECT_EQ(element_table[18].line, 0);
+    EXPECT_EQ(element_table[19].line, 1);
+    EXPECT_EQ(element_table[20].line, 2);
+    EXPECT_EQ(rect_of(19).x, 18);
+    EXPECT_EQ(rect_of(19).y, rect_of(18).y + 22 + 4);
+    // Each box holds its children.
+    for (u16 s = 18; s <= 39; s++) {
+        if (s == 26 || s == 32) continue;
+        u16 box = element_table[s].parent;
+        EXPECT_LE(rect_of(s).y + rect_of(s).h, rect_of(box).y + rect_of(box).h - 10) << s;
+        EXPECT_LE(right_of(s), right_of(box) - 10) << s;
+    }
+    // The editor still takes the rest of the window.
+    EXPECT_EQ(rect_of(SLOT_EDITOR).y + rect_of(SLOT_EDITOR).h, 492);
+    EXPECT_EQ(right_of(SLOT_EDIT_SCROLLBAR), 242);
+}
+
+TEST_F(Layout, AChildWiderThanItsLineStaysAndSticksOut) {
+    layout_all(120, 500);
+    // "Restore original names" (160 wide) does not fit the 84-pixel inner width.
+    EXPECT_EQ(element_table[18].line, 0);
+    EXPECT_EQ(rect_of(18).x, 18);
+    EXPECT_EQ(rect_of(18).w, 160);
+    EXPECT_EQ(element_table[19].line, 1);
+    EXPECT_EQ(rect_of(19).x, 18);
+}
+
+TEST_F(Layout, TooSmallWindowGivesTheEditorANegativeHeight) {
+    layout_all(750, 100);
+    EXPECT_EQ(rect_of(SLOT_EDITOR).y, 180);
+    EXPECT_EQ(rect_of(SLOT_EDITOR).h, 92 - 180);
+    for (u16 s = SLOT_EDIT_DELETE; s <= SLOT_EDIT_SCROLLBAR; s++) EXPECT_EQ(rect_of(s).h, -88) << s;
+    // The handles follow the client size whatever the content.
+    expect_rect(4, Rect{16, 92, 718, 8});
+}
+
+TEST_F(Layout, ColumnSplitMovesTheResizer) {
+    layout_all(750, 500);
+    column_split = 0.0f;
+    layout_editor();
+    EXPECT_EQ(rect_of(SLOT_EDIT_LEFT).w, 0);
+    EXPECT_EQ(rect_of(SLOT_EDIT_RESIZER).x, 8 + 24);
+    EXPECT_EQ(rect_of(SLOT_EDIT_RIGHT).w, 682);
+    column_split = 1.0f;
+    layout_editor();
+    EXPECT_EQ(rect_of(SLOT_EDIT_LEFT).w, 682);
+    EXPECT_EQ(rect_of(SLOT_EDIT_RIGHT).w, 0);
+    EXPECT_EQ(rect_of(SLOT_EDIT_RIGHT).x, 8 + 28 + 682);
+    EXPECT_EQ(rect_of(SLOT_EDIT_SCROLLBAR).x, 722);
+}
+
+TEST_F(Layout, ASecondRunDependsOnlyOnTheNewSize) {
+    layout_all(750, 500);
+    Element fresh[ELEMENT_COUNT];
+    memcpy(fresh, element_table, sizeof fresh);
+    init_element_tree();
+    layout_all(250, 300);
+    layout_all(750, 500);
+    for (u16 s = 0; s < ELEMENT_COUNT; s++) {
+        const Rect& r = fresh[s].rect;
+        expect_rect(s, r);
+        EXPECT_EQ(element_table[s].line, fresh[s].line) << s;
+    }
+}
+
+}  // namespace
