@@ -1,0 +1,480 @@
+// The keyboard editor: typing, deleting, moving, Home/End, paging, select all,
+// copy, cut and paste over the selections of many rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "os/headless.h"
+#include "os/input_state.h"
+#include "rename/entries.h"
+#include "rename/validate.h"
+#include "test_support.h"
+#include "ui/editor.h"
+#include "ui/elements.h"
+#include "ui/text_field.h"
+
+namespace {
+
+typedef std::vector<std::pair<int, int>> Sels;
+typedef std::vector<std::string> Names;
+
+void make_rows(const Names& names) {
+    reset_entry_list();
+    for (const std::string& name : names) {
+        FileEntry e = {};
+        e.id = ++entry_counter;
+        e.directory = strbuf_from_bytes(5, "/tmp/");
+        e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
+        e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
+        e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
+        array_push(&entry_list, sizeof(FileEntry), &e);
+    }
+}
+
+void set_sels(i32 row, const Sels& sels) {
+    SelectionList* list = &entry_list.items[row].selections;
+    list->count = 0;
+    for (auto& s : sels) {
+        Selection v = {s.first, s.second};
+        array_push(list, sizeof(Selection), &v);
+    }
+}
+
+Sels sels_of(const FileEntry& e) {
+    Sels out;
+    for (i32 i = 0; i < e.selections.count; i++) out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+Sels sels(i32 row) { return sels_of(entry_list.items[row]); }
+
+std::string name(i32 row) { return from_buf(entry_list.items[row].new_name); }
+Names names() {
+    Names out;
+    for (i32 i = 0; i < entry_list.count; i++) out.push_back(name(i));
+    return out;
+}
+
+// The application updates the input state before the text field sees a key,
+// so modifiers are pressed and released through it here as well.
+void key(u16 k, u8 state = 1) {
+    if (state == 0) input_button_up(k, 0, 0);
+    else input_button_down(k, 0, 0);
+    OsEvent ev = {};
+    ev.type = OS_EVENT_KEY;
+    ev.key.key = k;
+    ev.key.state = state;
+    text_field_on_event(&ev);
+}
+void tap(u16 k) {
+    key(k, 1);
+    key(k, 0);
+}
+void ctrl(u16 k) {
+    key(OS_KEY_CONTROL, 1);
+    tap(k);
+    key(OS_KEY_CONTROL, 0);
+}
+void chr(u32 code) {
+    OsEvent ev = {};
+    ev.type = OS_EVENT_CHAR;
+    ev.character.code = code;
+    text_field_on_event(&ev);
+}
+void type(const std::string& s) {
+    for (char c : s) chr((u8)c);
+}
+
+std::string clipboard() {
+    return headless.clipboard_has_text ? std::string(headless.clipboard, (size_t)headless.clipboard_len) : "<none>";
+}
+void set_clipboard(const std::string& s) { headless_set_clipboard(Str{(i64)s.size(), s.data()}); }
+
+class TextField : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        app_state_reset();
+        search_state_init();
+        init_element_tree();
+        element_table[SLOT_EDITOR].rect = Rect{8, 150, 734, 342};
+        element_table[SLOT_EDIT_RIGHT].rect = Rect{308, 150, 410, 342};
+        window_rect = Rect{0, 0, 750, 500};
+        editor_state_reset();
+        text_field_reset();
+        reset_entry_list();
+        if (!input_state) input_state_create();
+        for (u16 k : {OS_KEY_CONTROL, OS_KEY_SHIFT, OS_KEY_ALT}) input_button_up(k, 0, 0);
+        lock_extensions = 0;
+    }
+    void TearDown() override {
+        for (u16 k : {OS_KEY_CONTROL, OS_KEY_SHIFT, OS_KEY_ALT}) input_button_up(k, 0, 0);
+        reset_entry_list();
+        headless_reset();
+    }
+};
+
+TEST_F(TextField, TypingGoesToEveryCaretAndRechecksDuplicates) {
+    make_rows({"ab", "a", "a", "c"});
+    set_sels(1, {{1, 1}});
+    set_sels(2, {{0, 1}});
+    set_sels(3, {{0, 0}, {1, 1}});
+    chr('b');
+    EXPECT_EQ(names(), (Names{"ab", "ab", "b", "bcb"}));
+    EXPECT_EQ(sels(1), (Sels{{2, 2}}));
+    EXPECT_EQ(sels(3), (Sels{{1, 1}, {3, 3}}));
+    EXPECT_NE(entry_list.items[0].flags & ENTRY_DUPLICATE_NAME, 0u);
+    EXPECT_NE(entry_list.items[1].flags & ENTRY_DUPLICATE_NAME, 0u);
+    EXPECT_EQ(entry_list.items[2].flags & ENTRY_DUPLICATE_NAME, 0u);
+}
+
+TEST_F(TextField, RejectedAndControlCharacters) {
+    make_rows({"ab"});
+    for (u32 c : {'\n', '"', '*', '/', ':', '<', '>', '?', '\\', '|'}) {
+        set_sels(0, {{0, 1}});
+        chr(c);
+        EXPECT_EQ(name(0), "ab") << c;
+        EXPECT_EQ(sels(0), (Sels{{0, 1}})) << c;
+    }
+    tap(OS_KEY_ENTER);  // does nothing in the editor
+    EXPECT_EQ(name(0), "ab");
+    set_sels(0, {{2, 2}});
+    chr('\t');
+    chr(27);
+    EXPECT_EQ(name(0), "ab\t\x1b");
+    // A code that has no encoding deletes the selection and inserts nothing.
+    set_sels(0, {{0, 1}});
+    chr(0);
+    EXPECT_EQ(name(0), "b\t\x1b");
+    set_sels(0, {{0, 1}});
+    chr(0x200000);
+    EXPECT_EQ(name(0), "\t\x1b");
+}
+
+TEST_F(TextField, CharactersAreEncodedAsUtf8) {
+    struct Case {
+        std::vector<u32> codes;
+        const char* bytes;
+    } cases[] = {
+        {{0xE9}, "\xC3\xA9"},
+        {{0x7FF, 0x800}, "\xDF\xBF\xE0\xA0\x80"},
+        {{0x20AC}, "\xE2\x82\xAC"},
+        {{0x1F600}, "\xF0\x9F\x98\x80"},          // a whole code point (X11)
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},   // the same as a surrogate pair (Win32)
+        {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
+        {{0xD83D, 'a'}, "a"},                     // a lone high surrogate is dropped
+        {{0xDE00, 'b'}, "b"},                     // so is a lone low one
+        {{0xD83D, 0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {{0x1FFFFF}, "\xF7\xBF\xBF\xBF"},
+    };
+    for (const Case& c : cases) {
+        make_rows({""});
+        set_sels(0, {{0, 0}});
+        text_field_reset();
+        for (u32 code : c.codes) chr(code);
+        EXPECT_EQ(name(0), c.bytes) << std::hex << c.codes[0];
+    }
+    make_rows({""});
+    set_sels(0, {{0, 0}});
+    chr(0xD83D);
+    text_field_reset();  // forgets the waiting half
+    chr(0xDE00);
+    EXPECT_EQ(name(0), "");
+}
+
+TEST_F(TextField, CtrlCharactersAreNotTypedButAltGrOnesAre) {
+    make_rows({""});
+    set_sels(0, {{0, 0}});
+    key(OS_KEY_CONTROL, 1);
+    chr(1);
+    chr('a');
+    key(OS_KEY_ALT, 1);
+    chr('@');
+    key(OS_KEY_ALT, 0);
+    key(OS_KEY_CONTROL, 0);
+    EXPECT_EQ(name(0), "@");
+}
+
+TEST_F(TextField, BackspaceAndDeleteByCharacterAndWord) {
+    struct Case {
+        const char* name;
+        i32 caret;
+        u16 key;
+        bool ctrl;
+        const char* want;
+        i32 want_caret;
+    } cases[] = {
+        {"abc def", 7, OS_KEY_BACKSPACE, true, "abc ", 4},
+        {"abc ", 4, OS_KEY_BACKSPACE, true, "", 0},
+        {"abc def", 7, OS_KEY_BACKSPACE, false, "abc de", 6},
+        {"abc def", 0, OS_KEY_BACKSPACE, false, "abc def", 0},
+        {"abc def", 0, OS_KEY_DELETE, true, " def", 0},
+        {"abc def", 3, OS_KEY_DELETE, true, "abc", 3},
+        {"abc def", 7, OS_KEY_DELETE, false, "abc def", 7},
+        {"a\xC3\xA9", 3, OS_KEY_BACKSPACE, false, "a", 1},
+        {"\xE2\x82\xAC" "a", 0, OS_KEY_DELETE, false, "a", 0},
+        {"a_b-c", 5, OS_KEY_BACKSPACE, true, "a_b-", 4},
+    };
+    for (const Case& c : cases) {
+        make_rows({c.name});
+        set_sels(0, {{c.caret, c.caret}});
+        if (c.ctrl) ctrl(c.key);
+        else tap(c.key);
+        EXPECT_EQ(name(0), c.want) << c.name << " " << c.caret;
+        EXPECT_EQ(sels(0), (Sels{{c.want_caret, c.want_caret}})) << c.name;
+    }
+}
+
+TEST_F(TextField, AnySelectionMakesDeletingRemoveOnlySelectedBytes) {
+    make_rows({"abcdef", "ghijkl", "mnopqr"});
+    set_sels(0, {{3, 3}});
+    set_sels(1, {{1, 3}, {5, 5}});
+    set_sels(2, {{6, 4}});
+    tap(OS_KEY_BACKSPACE);
+    EXPECT_EQ(names(), (Names{"abcdef", "gjkl", "mnop"}));
+    EXPECT_EQ(sels(1), (Sels{{1, 1}, {3, 3}}));
+    tap(OS_KEY_DELETE);  // now only carets: each deletes one character
+    EXPECT_EQ(names(), (Names{"abcef", "gk", "mnop"}));
+}
+
+TEST_F(TextField, LockedExtensionCannotBeEdited) {
+    lock_extensions = 1;
+    make_rows({"photo.jpg"});
+    set_sels(0, {{1, 1}});
+    tap(OS_KEY_END);
+    EXPECT_EQ(sels(0), (Sels{{5, 5}}));
+    tap(OS_KEY_DELETE);
+    ctrl(OS_KEY_DELETE);
+    EXPECT_EQ(name(0), "photo.jpg");
+    tap(OS_KEY_RIGHT);
+    EXPECT_EQ(sels(0), (Sels{{5, 5}}));
+    for (u16 k : {OS_KEY_LEFT, OS_KEY_RIGHT}) {
+        set_sels(0, {{7, 7}});
+        tap(k);
+        EXPECT_EQ(sels(0), (Sels{{5, 5}})) << k;
+    }
+    set_sels(0, {{8, 8}});
+    tap(OS_KEY_BACKSPACE);  // a caret inside the extension deletes nothing there
+    EXPECT_EQ(name(0), "photo.jpg");
+    key(OS_KEY_SHIFT, 1);
+    tap(OS_KEY_END);
+    key(OS_KEY_SHIFT, 0);
+    ctrl(OS_KEY_A);
+    EXPECT_EQ(sels(0), (Sels{{0, 5}}));
+}
+
+TEST_F(TextField, MovingByCharacterAndWord) {
+    struct Case {
+        const char* name;
+        Sels start;
+        u16 key;
+        bool ctrl, shift;
+        Sels want;
+    } cases[] = {
+        {"abc def", {{0, 0}}, OS_KEY_RIGHT, true, false, {{3, 3}}},
+        {"abc def", {{3, 3}}, OS_KEY_RIGHT, true, false, {{7, 7}}},
+        {"abc def", {{7, 7}}, OS_KEY_LEFT, true, false, {{4, 4}}},
+        {"abc def", {{4, 4}}, OS_KEY_LEFT, true, false, {{0, 0}}},
+        {"abc def", {{1, 4}}, OS_KEY_RIGHT, false, false, {{4, 4}}},
+        {"abc def", {{1, 4}}, OS_KEY_LEFT, false, false, {{1, 1}}},
+        {"abc def", {{4, 1}}, OS_KEY_RIGHT, false, false, {{4, 4}}},
+        {"abc def", {{4, 1}}, OS_KEY_LEFT, false, false, {{1, 1}}},
+        {"abc def", {{2, 2}}, OS_KEY_RIGHT, false, true, {{2, 3}}},
+        {"abc def", {{2, 2}}, OS_KEY_LEFT, true, true, {{2, 0}}},
+        {"abc def", {{7, 7}}, OS_KEY_RIGHT, false, false, {{7, 7}}},
+        {"abc def", {{0, 0}}, OS_KEY_LEFT, false, false, {{0, 0}}},
+        {"\xC3\xA9\xE2\x82\xAC", {{0, 0}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
+        {"\xC3\xA9\xE2\x82\xAC", {{5, 5}}, OS_KEY_LEFT, false, false, {{2, 2}}},
+    };
+    for (const Case& c : cases) {
+        make_rows({c.name});
+        set_sels(0, c.start);
+        if (c.shift) key(OS_KEY_SHIFT, 1);
+        if (c.ctrl) key(OS_KEY_CONTROL, 1);
+        tap(c.key);
+        EXPECT_EQ(sels(0), c.want) << c.name << " " << c.start[0].first << "," << c.start[0].second << " " << c.key;
+        if (c.ctrl) key(OS_KEY_CONTROL, 0);
+        if (c.shift) key(OS_KEY_SHIFT, 0);
+    }
+}
+
+TEST_F(TextField, ShiftSelectionsMergeWhenShiftIsReleased) {
+    make_rows({"abcdef"});
+    set_sels(0, {{1, 1}, {2, 2}});
+    key(OS_KEY_SHIFT, 1);
+    tap(OS_KEY_RIGHT);
+    tap(OS_KEY_RIGHT);
+    EXPECT_EQ(sels(0), (Sels{{1, 3}, {2, 4}}));
+    key(OS_KEY_SHIFT, 0);
+    EXPECT_EQ(sels(0), (Sels{{1, 4}}));
+}
+
+TEST_F(TextField, HomeAndEndLeaveOneSelectionPerRow) {
+    make_rows({"abcdefg", "xyz", "untouched"});
+    set_sels(0, {{2, 3}, {4, 5}});
+    set_sels(1, {{1, 1}});
+    tap(OS_KEY_END);
+    EXPECT_EQ(sels(0), (Sels{{7, 7}}));
+    EXPECT_EQ(sels(1), (Sels{{3, 3}}));
+    EXPECT_EQ(entry_list.items[2].selections.count, 0);
+    tap(OS_KEY_HOME);
+    EXPECT_EQ(sels(0), (Sels{{0, 0}}));
+
+    set_sels(0, {{2, 3}, {5, 4}});
+    key(OS_KEY_SHIFT, 1);
+    tap(OS_KEY_END);
+    EXPECT_EQ(sels(0), (Sels{{2, 7}}));  // from the smallest anchor
+    set_sels(0, {{2, 3}, {5, 4}});
+    tap(OS_KEY_HOME);
+    key(OS_KEY_SHIFT, 0);
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{5, 0}}));  // from the largest anchor
+}
+
+TEST_F(TextField, PageKeysScrollWithinTheList) {
+    make_rows(Names(10, "a"));
+    tap(OS_KEY_PAGE_DOWN);  // 180 pixels fit in the 340-pixel view
+    EXPECT_EQ(scroll_y, 0);
+
+    make_rows(Names(100, "a"));
+    element_table[SLOT_EDITOR].rect.h = 500;  // visible 498: a page is 24 rows
+    std::vector<i32> seen;
+    for (int i = 0; i < 5; i++) {
+        tap(OS_KEY_PAGE_DOWN);
+        seen.push_back(scroll_y);
+    }
+    EXPECT_EQ(seen, (std::vector<i32>{432, 864, 1296, 1302, 1302}));
+    tap(OS_KEY_PAGE_UP);
+    EXPECT_EQ(scroll_y, 870);
+
+    element_table[SLOT_EDITOR].rect.h = 20;  // under one row: pages by one row
+    scroll_y = 0;
+    tap(OS_KEY_PAGE_DOWN);
+    EXPECT_EQ(scroll_y, 18);
+
+    text_focus = SLOT_INPUT_SEARCH;  // the search field does not page
+    tap(OS_KEY_PAGE_DOWN);
+    EXPECT_EQ(scroll_y, 18);
+}
+
+TEST_F(TextField, CtrlATwiceSelectsSelectedRowsThenAllRows) {
+    make_rows({"one", "two", "three"});
+    set_sels(1, {{1, 1}});
+    ctrl(OS_KEY_A);
+    EXPECT_EQ(sels(0), Sels{});
+    EXPECT_EQ(sels(1), (Sels{{0, 3}}));
+    EXPECT_EQ(sels(2), Sels{});
+    ctrl(OS_KEY_A);
+    EXPECT_EQ(sels(0), (Sels{{0, 3}}));
+    EXPECT_EQ(sels(1), (Sels{{0, 3}}));
+    EXPECT_EQ(sels(2), (Sels{{0, 5}}));
+    tap(OS_KEY_A);  // without Ctrl the key itself does nothing
+    EXPECT_EQ(names(), (Names{"one", "two", "three"}));
+}
+
+TEST_F(TextField, CopyWritesOneLinePerSelectedRow) {
+    make_rows({"abXX", "caret", "none", "XcdXef"});
+    set_sels(0, {{0, 2}});
+    set_sels(1, {{2, 2}});
+    set_sels(3, {{1, 3}, {4, 6}});
+    ctrl('C');
+    EXPECT_EQ(clipboard(), "ab\n\ncdef");
+    EXPECT_EQ(names(), (Names{"abXX", "caret", "none", "XcdXef"}));
+
+    // A row with only a caret at the end still gives a line, whose feed is then removed.
+    set_sels(3, {{0, 0}});
+    ctrl('C');
+    EXPECT_EQ(clipboard(), "ab\n\n");
+}
+
+TEST_F(TextField, CopyWithNothingSelectedKeepsTheClipboard) {
+    make_rows({"abc"});
+    set_clipboard("before");
+    ctrl('C');
+    EXPECT_EQ(clipboard(), "before");
+    set_sels(0, {{1, 1}});  // one bare caret: an empty line, removed again
+    ctrl('C');
+    EXPECT_EQ(clipboard(), "before");
+}
+
+TEST_F(TextField, CutCopiesThenDeletes) {
+    make_rows({"keep-cut", "other"});
+    set_sels(0, {{4, 8}});
+    set_sels(1, {{0, 1}});
+    ctrl('X');
+    EXPECT_EQ(clipboard(), "-cut\no");
+    EXPECT_EQ(names(), (Names{"keep", "ther"}));
+}
+
+TEST_F(TextField, PasteSpreadsLinesOverSelectedRows) {
+    struct Case {
+        const char* clip;
+        Names want;
+    } cases[] = {
+        {"X", {"aX", "b", "cX", "dX"}},
+        {"1\n2", {"a1", "b", "c2", "d1"}},
+        {"1\r\n2\r\n", {"a1", "b", "c2", "d1"}},
+        {"1\n2\n3\n4\n5", {"a1", "b", "c2", "d3"}},
+        {"x/y:z", {"axyz", "b", "cxyz", "dxyz"}},
+        {"/:*?", {"a", "b", "c", "d"}},
+        {"", {"a", "b", "c", "d"}},
+        {"\xC3\xA9t\xC3\xA9", {"a\xC3\xA9t\xC3\xA9", "b", "c\xC3\xA9t\xC3\xA9", "d\xC3\xA9t\xC3\xA9"}},
+        // An empty line gives its row an empty text and moves on to the next line.
+        {"1\n\n3", {"a1", "b", "c", "d3"}},
+        {"\n2", {"a", "b", "c2", "d"}},
+        {"\n", {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        make_rows({"a", "b", "c", "d"});
+        for (i32 row : {0, 2, 3}) set_sels(row, {{1, 1}});
+        set_clipboard(c.clip);
+        ctrl('V');
+        EXPECT_EQ(names(), c.want) << c.clip;
+    }
+}
+
+TEST_F(TextField, PasteReplacesSelectionsAndNeverWritesALineFeed) {
+    make_rows({"aXXb", "cYd", "e"});
+    set_sels(0, {{1, 3}});
+    set_sels(1, {{1, 2}});
+    set_sels(2, {{0, 1}});
+    set_clipboard("\n\n\nP\n\nQ\n\n");
+    ctrl('V');
+    EXPECT_EQ(names(), (Names{"ab", "cd", ""}));
+    set_clipboard("P\n\nQ\n");
+    ctrl('V');
+    EXPECT_EQ(names(), (Names{"aPb", "cd", "Q"}));
+    for (i32 i = 0; i < entry_list.count; i++)
+        EXPECT_EQ(name(i).find('\n'), std::string::npos);
+}
+
+TEST_F(TextField, CtrlFEditsTheSearchTextAndEnterSearches) {
+    make_rows({"IMG_IMG_1.jpg", "x.png"});
+    strbuf_append(&search_text, 3, "old");
+    ctrl('F');
+    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(sels_of(search_entry), (Sels{{0, 3}}));
+    type("IMG");  // replaces the whole search text
+    EXPECT_EQ(from_buf(search_text), "IMG");
+    EXPECT_EQ(names(), (Names{"IMG_IMG_1.jpg", "x.png"}));
+    tap(OS_KEY_ENTER);
+    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(search_selections.count, 0);
+    EXPECT_EQ(sels(0), (Sels{{0, 3}, {4, 7}}));
+    type("Photo");
+    EXPECT_EQ(name(0), "Photo_Photo_1.jpg");
+}
+
+TEST_F(TextField, KeysAreIgnoredWithoutTypingFocus) {
+    make_rows({"abc"});
+    set_sels(0, {{3, 3}});
+    text_focus = 0;
+    chr('x');
+    tap(OS_KEY_BACKSPACE);
+    EXPECT_EQ(name(0), "abc");
+}
+
+}  // namespace
