@@ -21,3 +21,9 @@ void app_event_callback(OsEvent* event);
 void app_frame();
 void element_action(u16 slot, u8 event);
 void update_cursor();
+
+// 1 when the executable's file name holds the word PORTABLE in any letter case.
+u8 name_means_portable(Str name);
+// Puts every global of the program back to its state before start-up, freeing
+// what the last run allocated (tests and the script runner start it repeatedly).
+void app_reset();

@@ -1,0 +1,412 @@
+// app.cpp - start-up, the main loop, the event callback and the frame cycle.
+//
+// The program is driven by system messages only: the callback turns each event
+// into input-state changes (and hands keys to the text field, drops to the file
+// list), and the frame after every pump turns the mouse part of that input into
+// element events and repaints the one dirty rectangle.
+#include "app/app.h"
+
+#include <string.h>
+
+#include "app/app_state.h"
+#include "os/input_state.h"
+#include "rename/apply.h"
+#include "rename/entries.h"
+#include "rename/settings.h"
+#include "rename/sort.h"
+#include "rename/transforms.h"
+#include "rename/validate.h"
+#include "render/embedded_images.h"
+#include "render/font.h"
+#include "render/painters.h"
+#include "ui/chrome.h"
+#include "ui/editor.h"
+#include "ui/elements.h"
+#include "ui/layout.h"
+#include "ui/text_field.h"
+
+u8 input_seen = 0;
+FrameProc frame_proc = app_frame;
+OsWindow* app_window = nullptr;
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+// True when the eight letters PORTABLE appear anywhere in the name, in any case.
+u8 name_means_portable(Str name) {
+    static const char word[] = "PORTABLE";
+    for (i64 at = 0; at + 8 <= name.len; at++) {
+        i32 k = 0;
+        while (k < 8 && (name.data[at + k] & 0xDF) == word[k]) k++;
+        if (k == 8) return 1;
+    }
+    return 0;
+}
+
+i32 app_start() {
+    os_init_process();
+    if (name_means_portable(os_get_executable_name())) portable_mode = 1;
+    text_focus = SLOT_EDIT_RIGHT;
+
+    OsMonitor* monitor = os_get_monitors();
+    work_area = monitor->work_area;
+    i32 shorter = work_area.w < work_area.h ? work_area.w : work_area.h;
+    snap_distance = (i32)((f64)shorter * 0.01);
+
+    settings_load();
+
+    app_window = os_window_create(saved_rect.w, saved_rect.h, str_make("Tarnwick", 8),
+                                  OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+    if (!app_window) return 1;
+
+    if (window_mode == WINDOW_MODE_MAXIMIZED || window_mode == WINDOW_MODE_FULLSCREEN) {
+        const Rect& m = monitor->monitor;
+        window_rect = window_mode == WINDOW_MODE_MAXIMIZED ? monitor->work_area : Rect{m.x, m.y, m.w, m.h};
+        os_window_set_rect(app_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
+    } else {
+        window_rect = saved_rect;
+        if (saved_rect.x == POSITION_UNSET || saved_rect.y == POSITION_UNSET)
+            os_window_center(app_window);
+        else
+            os_window_set_position(app_window, saved_rect.x, saved_rect.y, 1);
+    }
+    // A first run remembers the centred position as the windowed position.
+    if (window_rect.x == POSITION_UNSET || window_rect.y == POSITION_UNSET) {
+        window_rect.x = app_window->client_x;
+        window_rect.y = app_window->client_y;
+    }
+    if (saved_rect.x == POSITION_UNSET || saved_rect.y == POSITION_UNSET) {
+        saved_rect.x = window_rect.x;
+        saved_rect.y = window_rect.y;
+    }
+    if (always_on_top) os_window_set_topmost(app_window, 1);
+    os_set_event_callback(app_event_callback);
+
+    entry_list_init();
+    if (image_from_png(&icon_sheet, Str{icon_sheet_png_size, (const char*)icon_sheet_png}) != PNG_OK) return 1;
+    ui_font = font_from_png(Str{plain_font_png_size, (const char*)plain_font_png}, 1.0f);
+    editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
+    search_state_init();
+    init_element_tree();
+    layout_all(window_rect.w, window_rect.h);
+    input_state_create();
+    dirty_all();
+    frame_proc();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Main loop
+
+i32 app_loop_turn() {
+    if (!frame_proc) return 0;
+    if (!input_state) input_state_create();
+    input_begin_frame();
+    os_wait_for_message();
+    os_pump_messages();
+    if (input_seen) {
+        if (!frame_proc) return 0;
+        frame_proc();
+    }
+    return frame_proc ? 1 : 0;
+}
+
+i32 app_main() {
+    i32 status = app_start();
+    if (status) return status;
+    while (app_loop_turn()) {
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Event callback
+
+void app_event_callback(OsEvent* event) {
+    if (!input_state) input_state_create();
+    switch (event->type) {
+    case OS_EVENT_MOUSE_MOVE:
+    case OS_EVENT_MOUSE_LEAVE:
+        input_motion(INPUT_POINTER, event->mouse.x, event->mouse.y);
+        input_seen = 1;
+        break;
+    case OS_EVENT_MOUSE_ENTER:
+        input_seen = 1;
+        break;
+    case OS_EVENT_MOUSE_BUTTON:
+        if (event->button.state == 0)
+            input_button_up(event->button.button, event->button.x, event->button.y);
+        else
+            input_button_down(event->button.button, event->button.x, event->button.y);
+        input_seen = 1;
+        break;
+    case OS_EVENT_MOUSE_WHEEL:
+        input_motion(INPUT_WHEEL, 0, event->wheel.notches);
+        input_seen = 1;
+        break;
+    case OS_EVENT_KEY:
+        if (event->key.state == 0)
+            input_button_up(event->key.key, 0, 0);
+        else
+            input_button_down(event->key.key, 0, 0);
+        text_field_on_event(event);
+        input_seen = 1;
+        break;
+    case OS_EVENT_CHAR:
+        text_field_on_event(event);
+        input_seen = 1;
+        break;
+    case OS_EVENT_FOCUS:
+        if (event->focus.gained) dirty_all();
+        break;
+    case OS_EVENT_DROP_FILES:
+        if (event->drop.paths) add_dropped_files(event->drop.paths);
+        sort_entries();
+        dirty_add_element(SLOT_EDITOR);
+        break;
+    case OS_EVENT_WINDOW_CLOSE:
+        frame_proc = nullptr;
+        break;
+    default:
+        // Moves and resizes are ignored: the program sets its geometry itself.
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Frame cycle
+
+void app_frame() {
+    if (!input_state) return;
+    const InputButton& pointer = input_state->slots[INPUT_POINTER];
+    const InputButton& left = input_state->slots[OS_BUTTON_LEFT];
+    const InputButton& wheel = input_state->slots[INPUT_WHEEL];
+
+    if (pointer.flags & INPUT_PRESSED) {
+        i32 px = pointer.position.x - window_rect.x;
+        i32 py = pointer.position.y - window_rect.y;
+        u16 hit = 0;
+        for (u16 slot = 1; slot < ELEMENT_COUNT; slot++) {
+            const Rect& r = element_table[slot].rect;
+            if (r.x <= px && px < r.x + r.w && r.y <= py && py < r.y + r.h) hit = slot;
+        }
+        if (hit != hovered_element) {
+            if (!(element_table[hovered_element].flags & ELEMENT_NO_HOVER_REPAINT))
+                dirty_add_element(hovered_element);
+            if (!(element_table[hit].flags & ELEMENT_NO_HOVER_REPAINT)) dirty_add_element(hit);
+            hovered_element = hit;
+            if (active_element == 0) update_cursor();
+        }
+    }
+
+    if ((left.flags & INPUT_PRESSED) && hovered_element != 0) {
+        active_element = hovered_element;
+        element_action(active_element, ELEMENT_PRESS);
+    }
+
+    if ((left.flags & INPUT_RELEASED) && active_element != 0) {
+        u16 released = active_element;
+        element_action(released, ELEMENT_RELEASE);
+        if (hovered_element != released) element_action(hovered_element, ELEMENT_HOVER);
+        active_element = 0;
+        update_cursor();
+    }
+
+    if (pointer.flags & INPUT_PRESSED) {
+        if (active_element != 0)
+            element_action(active_element, ELEMENT_DRAG);
+        else if (hovered_element != 0)
+            element_action(hovered_element, ELEMENT_HOVER);
+    }
+
+    if ((wheel.flags & INPUT_PRESSED) && hovered_element != 0) element_action(hovered_element, ELEMENT_WHEEL);
+
+    paint_window(app_window);
+}
+
+// The search field takes the keyboard with its whole text selected.
+static void focus_search_field() {
+    text_focus = SLOT_INPUT_SEARCH;
+    search_selections.count = 0;
+    Selection all = {0, (i32)search_text.len};
+    array_push(&search_selections, (i32)sizeof(Selection), &all);
+    dirty_add_element(SLOT_INPUT_SEARCH);
+}
+
+void element_action(u16 slot, u8 event) {
+    if (slot == 0 || slot >= ELEMENT_COUNT) return;
+    if (event == ELEMENT_PRESS && text_focus == SLOT_INPUT_SEARCH && slot != SLOT_INPUT_SEARCH) {
+        search_selections.count = 0;
+        text_focus = SLOT_EDIT_RIGHT;
+        dirty_add_element(SLOT_INPUT_SEARCH);
+    }
+    u8 kind = element_table[slot].kind;
+    // Buttons, toggles and the check box act on a release over themselves only.
+    bool click = event == ELEMENT_RELEASE && hovered_element == slot;
+    switch (kind) {
+    case WINDOW_SCALE_LEFT:
+    case WINDOW_SCALE_RIGHT:
+    case WINDOW_SCALE_TOP:
+    case WINDOW_SCALE_BOTTOM:
+    case WINDOW_SCALE_TOP_LEFT:
+    case WINDOW_SCALE_TOP_RIGHT:
+    case WINDOW_SCALE_BOTTOM_LEFT:
+    case WINDOW_SCALE_BOTTOM_RIGHT:
+    case WINDOW_MOVE:
+    case WINDOW_ALWAYS_ON_TOP:
+    case WINDOW_MINIMIZE:
+    case WINDOW_WINDOWIZE:
+    case WINDOW_MAXIMIZE:
+    case WINDOW_FULLSCREEN:
+    case WINDOW_CLOSE:
+        chrome_action(slot, event);
+        break;
+    case BUTTON_RESTORE:
+        if (click) restore_original_names();
+        break;
+    case BUTTON_REVERT:
+        if (click) revert_changes();
+        break;
+    case BUTTON_SAVE:
+        if (click) apply_changes();
+        break;
+    case TOGGLE_SORT_ADDED:
+    case TOGGLE_SORT_OLD_NAME:
+    case TOGGLE_SORT_NEW_NAME:
+    case TOGGLE_SORT_EXTENSION:
+        if (click) {
+            set_sort_mode((u8)(kind - TOGGLE_SORT_ADDED));
+            dirty_add_element(slot);
+        }
+        break;
+    case CHECKBOX_LOCK_EXTENSIONS:
+        if (click) toggle_lock_extensions();
+        break;
+    case BUTTON_SELECT_EXTENSIONS:
+        if (click) select_extensions();
+        break;
+    case BUTTON_SEARCH_APPLY:
+        if (click) search_select(str_of(search_text), input_held(OS_KEY_CONTROL) ? 1 : 0);
+        break;
+    case BUTTON_LOWERCASE:
+        if (click) transform_lowercase();
+        break;
+    case BUTTON_UPPERCASE:
+        if (click) transform_uppercase();
+        break;
+    case BUTTON_TITLECASE:
+        if (click) transform_titlecase();
+        break;
+    case BUTTON_INCREMENTAL_0:
+        if (click) insert_numbers(1, 0);
+        break;
+    case BUTTON_INDEX_0:
+        if (click) insert_numbers(0, 0);
+        break;
+    case BUTTON_INCREMENTAL_1:
+        if (click) insert_numbers(1, 1);
+        break;
+    case BUTTON_INDEX_1:
+        if (click) insert_numbers(0, 1);
+        break;
+    case INPUT_SEARCH:
+        if (event == ELEMENT_PRESS) focus_search_field();
+        break;
+    case EDIT_DELETE:
+    case EDIT_LEFT:
+    case EDIT_RESIZER:
+    case EDIT_RIGHT:
+    case EDIT_SCROLLBAR:
+        editor_action(slot, event);
+        break;
+    default:
+        break;
+    }
+}
+
+void update_cursor() {
+    u8 kind = element_table[hovered_element].kind;
+    u8 cursor = OS_CURSOR_ARROW;
+    switch (kind) {
+    case WINDOW_SCALE_LEFT:
+    case WINDOW_SCALE_RIGHT:
+    case EDIT_RESIZER:
+        cursor = OS_CURSOR_SIZE_WE;
+        break;
+    case WINDOW_SCALE_TOP:
+    case WINDOW_SCALE_BOTTOM:
+        cursor = OS_CURSOR_SIZE_NS;
+        break;
+    case WINDOW_SCALE_TOP_LEFT:
+    case WINDOW_SCALE_BOTTOM_RIGHT:
+        cursor = OS_CURSOR_SIZE_NWSE;
+        break;
+    case WINDOW_SCALE_TOP_RIGHT:
+    case WINDOW_SCALE_BOTTOM_LEFT:
+        cursor = OS_CURSOR_SIZE_NESW;
+        break;
+    case WINDOW_MOVE:
+        cursor = OS_CURSOR_SIZE_ALL;
+        break;
+    case WINDOW_CLOSE:
+    case BUTTON_RESTORE:
+    case BUTTON_REVERT:
+    case BUTTON_SAVE:
+    case BUTTON_SELECT_EXTENSIONS:
+    case BUTTON_SEARCH_APPLY:
+    case BUTTON_LOWERCASE:
+    case BUTTON_UPPERCASE:
+    case BUTTON_TITLECASE:
+    case BUTTON_INCREMENTAL_0:
+    case BUTTON_INDEX_0:
+    case BUTTON_INCREMENTAL_1:
+    case BUTTON_INDEX_1:
+        cursor = OS_CURSOR_HAND;
+        break;
+    case INPUT_SEARCH:
+        cursor = OS_CURSOR_IBEAM;
+        break;
+    default:
+        break;
+    }
+    // Handles and the move area do nothing in fullscreen, so they show no arrows.
+    if (window_mode == WINDOW_MODE_FULLSCREEN && kind >= WINDOW_SCALE_LEFT && kind <= WINDOW_MOVE)
+        cursor = OS_CURSOR_ARROW;
+    os_set_cursor(cursor);
+}
+
+// ---------------------------------------------------------------------------
+// Restarting in one process (tests, the script runner)
+
+static void free_bitmap(Bitmap* b) {
+    if (b->pixels) os_free(b->pixels);
+    memset(b, 0, sizeof(*b));
+}
+
+static void free_font(Font* f) {
+    if (f->glyphs) os_free(f->glyphs);
+    free_bitmap(&f->atlas);
+    memset(f, 0, sizeof(*f));
+}
+
+void app_reset() {
+    app_state_reset();
+    editor_state_reset();
+    text_field_reset();
+    for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
+    if (entry_list.items) os_free(entry_list.items);
+    entry_list = EntryList{0, 0, nullptr};
+    entry_counter = 0;
+    sort_mode = SORT_ADDED;
+    any_duplicate_name = 0;
+    any_file_exists = 0;
+    scale_start_rect = Rect{0, 0, 0, 0};
+    move_start_rect = Rect{0, 0, 0, 0};
+    input_state_free();
+    input_seen = 0;
+    frame_proc = app_frame;
+    app_window = nullptr;
+    free_bitmap(&icon_sheet);
+    free_font(&ui_font);
+    free_font(&editor_font);
+}

@@ -1,0 +1,491 @@
+// headless_session.cpp - text commands that drive the program on the headless
+// backend: pointer, buttons, wheel, keys, typing, drops, focus, clipboard,
+// screenshots and dumps of the program's state.
+#include "os/headless_session.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/app.h"
+#include "app/app_state.h"
+#include "os/headless.h"
+#include "os/input_state.h"
+#include "rename/entries.h"
+#include "rename/sort.h"
+#include "render/png_write.h"
+#include "ui/editor.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Small parsing helpers over one line
+
+struct Cursor {
+    const char* p;
+};
+
+void skip_spaces(Cursor* c) {
+    while (*c->p == ' ' || *c->p == '\t') c->p++;
+}
+
+bool at_end(Cursor* c) {
+    skip_spaces(c);
+    return *c->p == 0;
+}
+
+// The next blank-separated word into buf (cut at cap - 1 bytes).
+bool read_word(Cursor* c, char* buf, size_t cap) {
+    skip_spaces(c);
+    size_t n = 0;
+    while (*c->p && *c->p != ' ' && *c->p != '\t') {
+        if (n + 1 < cap) buf[n++] = *c->p;
+        c->p++;
+    }
+    buf[n] = 0;
+    return n > 0;
+}
+
+bool read_int(Cursor* c, i32* out) {
+    char word[32];
+    if (!read_word(c, word, sizeof word)) return false;
+    char* end = nullptr;
+    long v = strtol(word, &end, 10);
+    if (*end != 0 || v < -1000000000L || v > 1000000000L) return false;
+    *out = (i32)v;
+    return true;
+}
+
+i32 fail(Session* s, const char* reason) {
+    snprintf(s->error, sizeof s->error, "%s", reason);
+    return 2;
+}
+
+void out(Session* s, const char* bytes, i64 n) {
+    if (s->write) s->write(bytes, n);
+    else os_write_stdout(n, bytes);
+}
+
+// Appends the UTF-8 form of one code point.
+void utf8_append(char* buf, size_t* n, size_t cap, u32 cp) {
+    char tmp[4];
+    size_t k = 0;
+    if (cp < 0x80) {
+        tmp[k++] = (char)cp;
+    } else if (cp < 0x800) {
+        tmp[k++] = (char)(0xC0 | (cp >> 6));
+        tmp[k++] = (char)(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        tmp[k++] = (char)(0xE0 | (cp >> 12));
+        tmp[k++] = (char)(0x80 | ((cp >> 6) & 0x3F));
+        tmp[k++] = (char)(0x80 | (cp & 0x3F));
+    } else {
+        tmp[k++] = (char)(0xF0 | (cp >> 18));
+        tmp[k++] = (char)(0x80 | ((cp >> 12) & 0x3F));
+        tmp[k++] = (char)(0x80 | ((cp >> 6) & 0x3F));
+        tmp[k++] = (char)(0x80 | (cp & 0x3F));
+    }
+    for (size_t i = 0; i < k && *n + 1 < cap; i++) buf[(*n)++] = tmp[i];
+}
+
+// Decodes the rest of the line into code points: UTF-8 with the escapes
+// \n, \t, \\ and \u{HEX}. Returns the count, or -1 on a malformed line.
+i32 decode_text(const char* p, u32* cps, i32 cap) {
+    i32 n = 0;
+    while (*p) {
+        u32 cp;
+        const u8 b = (u8)*p;
+        if (b == '\\') {
+            char e = p[1];
+            if (e == 'n') { cp = 10; p += 2; }
+            else if (e == 't') { cp = 9; p += 2; }
+            else if (e == '\\') { cp = '\\'; p += 2; }
+            else if (e == 'u' && p[2] == '{') {
+                char* end = nullptr;
+                unsigned long v = strtoul(p + 3, &end, 16);
+                if (end == p + 3 || *end != '}' || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return -1;
+                cp = (u32)v;
+                p = end + 1;
+            } else {
+                return -1;
+            }
+        } else if (b < 0x80) {
+            cp = b;
+            p++;
+        } else {
+            i32 extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+            if (extra < 0 || b > 0xF4) return -1;
+            cp = b & (0x3F >> extra);
+            for (i32 i = 1; i <= extra; i++) {
+                if (((u8)p[i] & 0xC0) != 0x80) return -1;
+                cp = (cp << 6) | ((u8)p[i] & 0x3F);
+            }
+            p += 1 + extra;
+        }
+        if (n >= cap) return -1;
+        cps[n++] = cp;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+struct KeyName {
+    const char* name;
+    u16 key;
+};
+
+const KeyName KEY_NAMES[] = {
+    {"enter", OS_KEY_ENTER},     {"backspace", OS_KEY_BACKSPACE}, {"delete", OS_KEY_DELETE},
+    {"tab", OS_KEY_TAB},         {"escape", OS_KEY_ESCAPE},       {"left", OS_KEY_LEFT},
+    {"right", OS_KEY_RIGHT},     {"up", OS_KEY_UP},               {"down", OS_KEY_DOWN},
+    {"home", OS_KEY_HOME},       {"end", OS_KEY_END},             {"pageup", OS_KEY_PAGE_UP},
+    {"pagedown", OS_KEY_PAGE_DOWN}, {"shift", OS_KEY_SHIFT},      {"ctrl", OS_KEY_CONTROL},
+    {"alt", OS_KEY_ALT},         {"space", 32},
+};
+
+// Virtual-key code for a name, or 0.
+u16 key_from_name(const char* name) {
+    size_t n = strlen(name);
+    if (n == 1 && name[0] >= 'a' && name[0] <= 'z') return (u16)(OS_KEY_A + (name[0] - 'a'));
+    if (n == 1 && name[0] >= '0' && name[0] <= '9') return (u16)(OS_KEY_0 + (name[0] - '0'));
+    if ((n == 2 || n == 3) && name[0] == 'f') {
+        char* end = nullptr;
+        long f = strtol(name + 1, &end, 10);
+        if (*end == 0 && f >= 1 && f <= 12) return (u16)(OS_KEY_F1 + f - 1);
+    }
+    for (const KeyName& k : KEY_NAMES)
+        if (strcmp(k.name, name) == 0) return k.key;
+    return 0;
+}
+
+// The character a keyboard sends after this key goes down, or 0 for none.
+u32 char_for_key(u16 key, bool shift, bool ctrl, bool alt) {
+    if (alt) return 0;  // Alt combinations are system keys: no character
+    if (key >= OS_KEY_A && key < OS_KEY_A + 26) {
+        if (ctrl) return (u32)(key - OS_KEY_A + 1);
+        return shift ? (u32)key : (u32)(key + 32);
+    }
+    if (key >= OS_KEY_0 && key < OS_KEY_0 + 10) {
+        if (ctrl) return 0;
+        static const char shifted[] = ")!@#$%^&*(";
+        return shift ? (u32)shifted[key - OS_KEY_0] : (u32)key;
+    }
+    if (key == 32) return ctrl ? 0 : 32;
+    if (key == OS_KEY_ENTER) return 10;
+    if (key == OS_KEY_TAB) return ctrl ? 0 : 9;
+    if (key == OS_KEY_ESCAPE) return 27;
+    return 0;
+}
+
+// Parses "ctrl+shift+right" into keys in the order written.
+i32 parse_chord(const char* text, u16* keys, i32 cap) {
+    i32 n = 0;
+    char part[32];
+    const char* p = text;
+    while (true) {
+        size_t k = 0;
+        while (*p && *p != '+') {
+            if (k + 1 < sizeof part) part[k++] = *p;
+            p++;
+        }
+        part[k] = 0;
+        u16 key = key_from_name(part);
+        if (!key || n >= cap) return -1;
+        keys[n++] = key;
+        if (!*p) break;
+        p++;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Turns
+
+// One pump and frame for what was just pushed. An event that reaches no window
+// (a press outside it) wakes nothing, so no frame runs.
+void turn(Session* s) {
+    if (s->ended || headless_queue_count() == 0) return;
+    if (!app_loop_turn()) {
+        s->ended = 1;
+        s->status = 0;
+    }
+}
+
+void key_down(Session* s, u16 key, bool shift, bool ctrl, bool alt) {
+    headless_push_key(key, 1);
+    u32 ch = char_for_key(key, shift, ctrl, alt);
+    if (ch) headless_push_char(ch);
+    turn(s);
+}
+
+void key_up(Session* s, u16 key) {
+    headless_push_key(key, 0);
+    turn(s);
+}
+
+i32 do_keys(Session* s, Cursor* c, bool press, bool release) {
+    char word[128];
+    if (!read_word(c, word, sizeof word) || !at_end(c)) return fail(s, "expected one key name");
+    u16 keys[8];
+    i32 n = parse_chord(word, keys, 8);
+    if (n < 0) return fail(s, "unknown key name");
+    if (press) {
+        for (i32 i = 0; i < n; i++) {
+            bool shift = input_held(OS_KEY_SHIFT), ctrl = input_held(OS_KEY_CONTROL), alt = input_held(OS_KEY_ALT);
+            for (i32 j = 0; j < i; j++) {
+                shift = shift || keys[j] == OS_KEY_SHIFT;
+                ctrl = ctrl || keys[j] == OS_KEY_CONTROL;
+                alt = alt || keys[j] == OS_KEY_ALT;
+            }
+            key_down(s, keys[i], shift, ctrl, alt);
+        }
+    }
+    if (release)
+        for (i32 i = n - 1; i >= 0; i--) key_up(s, keys[i]);
+    return 0;
+}
+
+i32 parse_button(Session* s, Cursor* c, u16* button) {
+    char word[16];
+    *button = OS_BUTTON_LEFT;
+    if (!read_word(c, word, sizeof word)) return 0;
+    if (strcmp(word, "left") == 0) *button = OS_BUTTON_LEFT;
+    else if (strcmp(word, "middle") == 0) *button = OS_BUTTON_MIDDLE;
+    else if (strcmp(word, "right") == 0) *button = OS_BUTTON_RIGHT;
+    else return fail(s, "unknown button (left, middle or right)");
+    if (!at_end(c)) return fail(s, "too many arguments");
+    return 0;
+}
+
+i32 read_point(Session* s, Cursor* c, i32* x, i32* y) {
+    if (!read_int(c, x) || !read_int(c, y)) return fail(s, "expected X Y");
+    return 0;
+}
+
+i32 do_drop(Session* s, Cursor* c) {
+    enum { MAX_PATHS = 64 };
+    static char storage[8192];
+    const char* paths[MAX_PATHS];
+    i32 count = 0;
+    size_t used = 0;
+    while (!at_end(c)) {
+        if (count == MAX_PATHS) return fail(s, "too many paths");
+        char* start = storage + used;
+        bool quoted = *c->p == '"';
+        if (quoted) c->p++;
+        while (*c->p && (quoted ? *c->p != '"' : (*c->p != ' ' && *c->p != '\t'))) {
+            if (used + 2 >= sizeof storage) return fail(s, "paths too long");
+            storage[used++] = *c->p++;
+        }
+        if (quoted) {
+            if (*c->p != '"') return fail(s, "unterminated quote");
+            c->p++;
+        }
+        storage[used++] = 0;
+        paths[count++] = start;
+    }
+    if (count == 0) return fail(s, "expected at least one path");
+    headless_push_drop(paths, count);
+    turn(s);
+    return 0;
+}
+
+// Text with the script's escapes, for state output.
+void append_escaped(char* buf, size_t* n, size_t cap, const char* bytes, i64 len) {
+    for (i64 i = 0; i < len && *n + 12 < cap; i++) {
+        u8 b = (u8)bytes[i];
+        if (b == '\n') { buf[(*n)++] = '\\'; buf[(*n)++] = 'n'; }
+        else if (b == '\t') { buf[(*n)++] = '\\'; buf[(*n)++] = 't'; }
+        else if (b == '\\') { buf[(*n)++] = '\\'; buf[(*n)++] = '\\'; }
+        else if (b < 0x20 || b == 0x7F) *n += (size_t)snprintf(buf + *n, cap - *n, "\\u{%X}", b);
+        else buf[(*n)++] = (char)b;
+    }
+    buf[*n] = 0;
+}
+
+void print_dump(Session* s) {
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        static char line[16384];
+        int n = snprintf(line, sizeof line, "row\t%d\t%d\t%u\t%s\t%s\t%s\t", i, e.id, e.flags,
+                         e.directory.data ? e.directory.data : "", e.current_name.data ? e.current_name.data : "",
+                         e.new_name.data ? e.new_name.data : "");
+        size_t len = n < 0 ? 0 : (size_t)n < sizeof line ? (size_t)n : sizeof line - 1;
+        for (i32 k = 0; k < e.selections.count && len + 32 < sizeof line; k++)
+            len += (size_t)snprintf(line + len, sizeof line - len, "%s%d:%d", k ? "," : "",
+                                    e.selections.items[k].anchor, e.selections.items[k].caret);
+        line[len++] = '\n';
+        out(s, line, (i64)len);
+    }
+}
+
+void print_state(Session* s) {
+    static char line[8192];
+    const Rect w = window_rect, v = saved_rect;
+    int n = snprintf(line, sizeof line,
+                     "window_mode=%d window_rect=%d,%d,%d,%d saved_rect=%d,%d,%d,%d sort_mode=%d always_on_top=%d "
+                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d hovered=%d active=%d cursor=%d "
+                     "clipboard=",
+                     window_mode, w.x, w.y, w.w, w.h, v.x, v.y, v.w, v.h, sort_mode, always_on_top, lock_extensions,
+                     (double)column_split, text_focus, scroll_y, hovered_element, active_element, headless.cursor);
+    size_t len = n < 0 ? 0 : (size_t)n;
+    if (headless.clipboard_has_text)
+        append_escaped(line, &len, sizeof line - 2, headless.clipboard, headless.clipboard_len);
+    line[len++] = '\n';
+    out(s, line, (i64)len);
+}
+
+}  // namespace
+
+void session_reset(Session* s) {
+    app_reset();
+    headless_reset();
+    memset(s, 0, sizeof(*s));
+}
+
+i32 session_start(Session* s) {
+    if (s->started) return s->status;
+    s->started = 1;
+    if (s->has_screen || s->has_work_area) {
+        Rect screen = s->has_screen ? s->screen : Rect{0, 0, 1920, 1080};
+        Rect work = s->has_work_area ? s->work : Rect{0, 0, screen.w, screen.h};
+        headless_set_monitor(screen, work);
+    }
+    i32 status = app_start();
+    if (status) {
+        s->ended = 1;
+        s->status = status;
+    }
+    return status;
+}
+
+i32 session_line(Session* s, const char* line) {
+    Cursor c = {line};
+    char cmd[32];
+    skip_spaces(&c);
+    if (*c.p == '#' || !read_word(&c, cmd, sizeof cmd)) return 0;
+    if (s->ended) return 0;
+
+    bool setup = strcmp(cmd, "screen") == 0 || strcmp(cmd, "workarea") == 0 || strcmp(cmd, "exe") == 0;
+    if (setup) {
+        if (s->started) return fail(s, "set-up lines must come before the first event");
+        if (strcmp(cmd, "exe") == 0) {
+            skip_spaces(&c);
+            if (!*c.p) return fail(s, "expected a path");
+            os_set_executable_path(str_make(c.p, (i64)strlen(c.p)));
+            return 0;
+        }
+        i32 v[4];
+        i32 want = cmd[0] == 's' ? 2 : 4;
+        for (i32 i = 0; i < want; i++)
+            if (!read_int(&c, &v[i])) return fail(s, "expected numbers");
+        if (!at_end(&c)) return fail(s, "too many arguments");
+        if (want == 2) {
+            if (v[0] <= 0 || v[1] <= 0) return fail(s, "screen size must be positive");
+            s->screen = Rect{0, 0, v[0], v[1]};
+            s->has_screen = 1;
+        } else {
+            s->work = Rect{v[0], v[1], v[2], v[3]};
+            s->has_work_area = 1;
+        }
+        return 0;
+    }
+
+    // Check the line before starting the program, so a bad first line starts nothing.
+    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "key", "keydown", "keyup",
+                                        "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close"};
+    bool ok = false;
+    for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
+    if (!ok) return fail(s, "unknown command");
+    if (session_start(s)) return 0;
+
+    if (strcmp(cmd, "move") == 0) {
+        i32 x, y;
+        if (read_point(s, &c, &x, &y) || !at_end(&c)) return fail(s, "expected X Y");
+        headless_push_mouse_move(x, y);
+        turn(s);
+    } else if (strcmp(cmd, "down") == 0 || strcmp(cmd, "up") == 0) {
+        u16 button;
+        if (parse_button(s, &c, &button)) return 2;
+        headless_push_button(button, cmd[0] == 'd' ? 1 : 0);
+        turn(s);
+    } else if (strcmp(cmd, "click") == 0) {
+        i32 x, y;
+        if (read_point(s, &c, &x, &y) || !at_end(&c)) return fail(s, "expected X Y");
+        headless_push_mouse_move(x, y);
+        turn(s);
+        headless_push_button(OS_BUTTON_LEFT, 1);
+        turn(s);
+        headless_push_button(OS_BUTTON_LEFT, 0);
+        turn(s);
+    } else if (strcmp(cmd, "drag") == 0) {
+        i32 x1, y1, x2, y2;
+        if (read_point(s, &c, &x1, &y1) || read_point(s, &c, &x2, &y2) || !at_end(&c))
+            return fail(s, "expected X1 Y1 X2 Y2");
+        headless_push_mouse_move(x1, y1);
+        turn(s);
+        headless_push_button(OS_BUTTON_LEFT, 1);
+        turn(s);
+        // The second point is in client pixels of the window as it was at the press.
+        headless_push_mouse_move(x2, y2);
+        turn(s);
+        headless_push_button(OS_BUTTON_LEFT, 0);
+        turn(s);
+    } else if (strcmp(cmd, "wheel") == 0) {
+        i32 n;
+        if (!read_int(&c, &n) || !at_end(&c)) return fail(s, "expected N");
+        headless_push_wheel(n);
+        turn(s);
+    } else if (strcmp(cmd, "key") == 0) {
+        return do_keys(s, &c, true, true);
+    } else if (strcmp(cmd, "keydown") == 0) {
+        return do_keys(s, &c, true, false);
+    } else if (strcmp(cmd, "keyup") == 0) {
+        return do_keys(s, &c, false, true);
+    } else if (strcmp(cmd, "type") == 0 || strcmp(cmd, "clipboard") == 0) {
+        if (*c.p == ' ' || *c.p == '\t') c.p++;  // one separator; the rest is the text
+        static u32 cps[4096];
+        i32 n = decode_text(c.p, cps, 4096);
+        if (n < 0) return fail(s, "malformed text or escape");
+        if (cmd[0] == 't') {
+            if (n == 0) return fail(s, "expected text");
+            for (i32 i = 0; i < n; i++) headless_push_char(cps[i]);
+            turn(s);
+        } else {
+            static char bytes[16384];
+            size_t len = 0;
+            for (i32 i = 0; i < n; i++) utf8_append(bytes, &len, sizeof bytes, cps[i]);
+            headless_set_clipboard(str_make(bytes, (i64)len));
+        }
+    } else if (strcmp(cmd, "drop") == 0) {
+        return do_drop(s, &c);
+    } else if (strcmp(cmd, "focus") == 0) {
+        i32 v;
+        if (!read_int(&c, &v) || (v != 0 && v != 1) || !at_end(&c)) return fail(s, "expected 0 or 1");
+        headless_push_focus((u8)v);
+        turn(s);
+    } else if (strcmp(cmd, "shot") == 0) {
+        skip_spaces(&c);
+        if (!*c.p) return fail(s, "expected a file name");
+        if (!app_window || !app_window->backbuffer.pixels) return fail(s, "no back buffer to write");
+        if (bitmap_write_png(&app_window->backbuffer, c.p) != 0) return fail(s, "cannot write the PNG file");
+    } else if (strcmp(cmd, "dump") == 0) {
+        if (!at_end(&c)) return fail(s, "too many arguments");
+        print_dump(s);
+    } else if (strcmp(cmd, "state") == 0) {
+        if (!at_end(&c)) return fail(s, "too many arguments");
+        print_state(s);
+    } else if (strcmp(cmd, "close") == 0) {
+        if (!at_end(&c)) return fail(s, "too many arguments");
+        headless_push_close();
+        turn(s);
+    }
+    return 0;
+}
+
+i32 session_finish(Session* s) {
+    if (!s->started) session_start(s);
+    return s->ended ? s->status : 0;
+}

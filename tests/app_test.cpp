@@ -1,0 +1,308 @@
+// Start-up, the main loop, the event callback and the frame cycle, driven
+// through the headless backend against real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "os/input_state.h"
+#include "rename/entries.h"
+#include "rename/sort.h"
+#include "tests/session_support.h"
+
+namespace {
+
+std::string names_in_rows() {
+    std::string s;
+    for (i32 i = 0; i < entry_list.count; i++) s += (i ? "," : "") + from_buf(entry_list.items[i].new_name);
+    return s;
+}
+
+// Client position inside row `row` of the new-name column, near its right end.
+std::string new_name_cell(i32 row) {
+    const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+    return std::to_string(r.x + r.w - 4) + " " + std::to_string(r.y + 1 + row * ROW_HEIGHT + ROW_HEIGHT / 2);
+}
+
+// A client point over no element at all (slot 0), as "X Y".
+std::string empty_point() {
+    for (i32 y = 0; y < window_rect.h; y++)
+        for (i32 x = 0; x < window_rect.w; x++) {
+            bool hit = false;
+            for (u16 slot = 1; slot < ELEMENT_COUNT && !hit; slot++) {
+                const Rect& r = element_table[slot].rect;
+                hit = r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h;
+            }
+            if (!hit) return std::to_string(x) + " " + std::to_string(y);
+        }
+    ADD_FAILURE() << "no empty point";
+    return "0 0";
+}
+
+TEST(AppStart, NoSettingsFileGivesCentredWindowAndRemembersThePosition) {
+    AppRun app;
+    app.start();
+    // 1920 x 1040 work area: (1920 - 750) / 2, (1040 - 500) / 2.
+    EXPECT_TRUE(rect_is(window_rect, 585, 270, 750, 500));
+    EXPECT_TRUE(rect_is(saved_rect, 585, 270, 750, 500));
+    ASSERT_NE(app_window, nullptr);
+    EXPECT_EQ(app_window->client_x, 585);
+    EXPECT_EQ(app_window->client_y, 270);
+    EXPECT_EQ(snap_distance, 10);
+    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    // The first frame painted and presented the whole window.
+    ASSERT_EQ(headless.presents.count, 1);
+    EXPECT_TRUE(rect_is(headless.presents.items[0], 0, 0, 750, 500));
+    EXPECT_EQ(dirty_rect.w, 0);
+    EXPECT_FALSE(path_exists(app.settings_path()));  // start-up writes nothing
+}
+
+TEST(AppStart, SavedModesPlaceTheWindow) {
+    struct Case {
+        u8 mode;
+        Rect window;
+    } cases[] = {
+        {WINDOW_MODE_WINDOWED, {100, 120, 600, 400}},
+        {WINDOW_MODE_MAXIMIZED, {0, 0, 1920, 1040}},
+        {WINDOW_MODE_FULLSCREEN, {0, 0, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        AppRun app;
+        write_file(app.settings_path(), settings_bytes(Rect{100, 120, 600, 400}, c.mode, 0, 1, 0.4f, 1));
+        app.start();
+        const Rect& w = c.window;
+        EXPECT_TRUE(rect_is(window_rect, w.x, w.y, w.w, w.h)) << int(c.mode);
+        EXPECT_EQ(app_window->client_x, w.x);
+        EXPECT_EQ(app_window->client_w, w.w);
+        EXPECT_EQ(app_window->client_h, w.h);
+        EXPECT_EQ(app_window->backbuffer.width, w.w);
+        // The windowed rectangle is kept for a later switch back.
+        EXPECT_TRUE(rect_is(saved_rect, 100, 120, 600, 400)) << int(c.mode);
+        EXPECT_TRUE(app_window->flags & OS_WINDOW_TOPMOST);
+        EXPECT_TRUE(rect_is(headless.presents.items[headless.presents.count - 1], 0, 0, w.w, w.h));
+    }
+}
+
+TEST(AppStart, PortableModeComesFromTheFileNameOnly) {
+    struct Case {
+        const char* name;
+        u8 portable;
+    } cases[] = {
+        {"Tarnwick-portable.exe", 1}, {"PortableTarnwick.exe", 1}, {"PORTABLE", 1}, {"tarnwickPoRtAbLe", 1},
+        {"Tarnwick.exe", 0},          {"PORTABL", 0},              {"portabl", 0},  {"port-able", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(name_means_portable(str_make(c.name, (i64)strlen(c.name))), c.portable) << c.name;
+
+    // In a folder named PORTABLE the word does not count.
+    {
+        TempDir dir;
+        std::string folder = dir.file("PORTABLE/");
+        ::mkdir(folder.c_str(), 0755);
+        AppRun app;
+        os_set_executable_path(to_str(folder + "tarnwick"));
+        app.start();
+        EXPECT_EQ(portable_mode, 0);
+    }
+
+    // A portable program neither reads nor writes the settings file.
+    AppRun app("tarnwick-portable");
+    std::string saved = settings_bytes(Rect{10, 10, 300, 200}, WINDOW_MODE_MAXIMIZED, 0, 0, 0.4f, 1);
+    write_file(app.settings_path(), saved);
+    app.start();
+    EXPECT_EQ(portable_mode, 1);
+    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_TRUE(rect_is(window_rect, 585, 270, 750, 500));
+    app.click(SLOT_ALWAYS_ON_TOP);
+    EXPECT_EQ(always_on_top, 1);
+    EXPECT_EQ(read_file(app.settings_path()), saved);
+}
+
+TEST(AppStart, WindowFailureEndsWithStatusOne) {
+    AppRun app;
+    headless.fail_next_window = 1;
+    EXPECT_EQ(session_start(&app.s), 1);
+    EXPECT_EQ(session_finish(&app.s), 1);
+    EXPECT_EQ(app_window, nullptr);
+}
+
+TEST(AppLoop, FocusBeforeInputWaitsForTheFirstInput) {
+    AppRun app;
+    app.start();
+    app.run("focus 1");
+    EXPECT_EQ(headless.presents.count, 1);  // no frame before any input
+    app.run("move " + empty_point());  // over empty space: only the focus repaint
+    ASSERT_EQ(headless.presents.count, 2);
+    EXPECT_TRUE(rect_is(headless.presents.items[1], 0, 0, 750, 500));
+}
+
+TEST(AppLoop, CloseEventEndsWithoutAnotherFrame) {
+    AppRun app;
+    app.start();
+    app.run("move 400 300");
+    app.run("focus 1");  // dirty, but the close in the same pump comes first
+    i32 presents = headless.presents.count;
+    headless_push_focus(1);
+    headless_push_close();
+    EXPECT_EQ(app_loop_turn(), 0);
+    EXPECT_EQ(headless.presents.count, presents);
+    EXPECT_EQ(frame_proc, nullptr);
+}
+
+TEST(AppLoop, ReleaseOverCloseEndsAfterThatFrame) {
+    AppRun app;
+    app.start();
+    app.run("click " + AppRun::at(16));  // WINDOW_CLOSE
+    EXPECT_TRUE(app.s.ended);
+    EXPECT_EQ(session_finish(&app.s), 0);
+    EXPECT_EQ(frame_proc, nullptr);
+}
+
+TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
+    AppRun app;
+    app.start();
+    app.move_to(22);  // "Added"
+    EXPECT_EQ(hovered_element, 22);
+    const Rect a = element_table[22].rect, b = element_table[23].rect;
+    app.move_to(23);  // "Old name"
+    EXPECT_EQ(hovered_element, 23);
+    const Rect last = headless.presents.items[headless.presents.count - 1];
+    i32 right = b.x + b.w > a.x + a.w ? b.x + b.w : a.x + a.w;
+    i32 bottom = b.y + b.h > a.y + a.h ? b.y + b.h : a.y + a.h;
+    EXPECT_TRUE(rect_is(last, a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, right - (a.x < b.x ? a.x : b.x),
+                        bottom - (a.y < b.y ? a.y : b.y)));
+
+    // Moving inside the same button, or over empty space to empty space, paints nothing.
+    i32 presents = headless.presents.count;
+    const Rect& r = element_table[23].rect;
+    app.run("move " + std::to_string(r.x + 2) + " " + std::to_string(r.y + 2));
+    EXPECT_EQ(headless.presents.count, presents);
+    // A frame without input changes presents nothing either.
+    app.run("focus 0");
+    EXPECT_EQ(headless.presents.count, presents);
+}
+
+TEST(FrameCycle, PressDragOffReleaseDoesNothingAndRechoosesTheCursor) {
+    AppRun app;
+    write_file(app.dir.file("b.txt"), "b");
+    write_file(app.dir.file("a.txt"), "a");
+    app.start();
+    app.run("drop " + app.dir.file("b.txt") + " " + app.dir.file("a.txt"));
+    app.move_to(20);  // "Apply changes"
+    EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);
+    app.run("down");
+    EXPECT_EQ(active_element, 20);
+    app.move_to(23);  // off the button, onto "Old name"
+    EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);  // kept during the drag
+    app.run("up");
+    EXPECT_EQ(active_element, 0);
+    EXPECT_EQ(headless.cursor, OS_CURSOR_ARROW);
+    EXPECT_EQ(sort_mode, SORT_ADDED);  // the release over another toggle is no click
+    EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
+
+    // A press over empty space makes nothing active.
+    app.run("move " + empty_point());
+    EXPECT_EQ(hovered_element, 0);
+    app.run("down");
+    EXPECT_EQ(active_element, 0);
+    app.run("up");
+    EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
+}
+
+TEST(FrameCycle, CursorFollowsTheHoveredKind) {
+    AppRun app;
+    app.start();
+    struct Case {
+        u16 slot;
+        u8 cursor;
+    } cases[] = {
+        {1, OS_CURSOR_SIZE_WE}, {4, OS_CURSOR_SIZE_NS},  {8, OS_CURSOR_SIZE_NWSE}, {6, OS_CURSOR_SIZE_NESW},
+        {10, OS_CURSOR_SIZE_ALL}, {16, OS_CURSOR_HAND},  {30, OS_CURSOR_IBEAM},    {22, OS_CURSOR_ARROW},
+        {14, OS_CURSOR_ARROW},  {43, OS_CURSOR_SIZE_WE},
+    };
+    for (const Case& c : cases) {
+        app.move_to(c.slot);
+        EXPECT_EQ(hovered_element, c.slot);
+        EXPECT_EQ(headless.cursor, c.cursor) << c.slot;
+    }
+}
+
+TEST(Session, RoadOfOneRename) {
+    AppRun app;
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) write_file(app.dir.file(n), n);
+    app.start();
+    app.run("drop " + app.dir.file("a.txt") + " " + app.dir.file("b.txt") + " " + app.dir.file("c.txt"));
+    ASSERT_EQ(entry_list.count, 3);
+    app.run("click " + new_name_cell(1));
+    ASSERT_EQ(entry_list.items[1].selections.count, 1);
+    app.run("type -new");
+    EXPECT_EQ(names_in_rows(), "a.txt,b-new.txt,c.txt");  // the extension is locked
+    app.click(20);                                        // "Apply changes"
+    EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"a.txt", "b-new.txt", "c.txt"}));
+    EXPECT_EQ(read_file(app.dir.file("b-new.txt")), "b.txt");
+    EXPECT_EQ(from_buf(entry_list.items[1].current_name), "b-new.txt");
+}
+
+TEST(Session, ApplyRefusesWhileARowIsRedAndSucceedsAfterTheFix) {
+    AppRun app;
+    for (const char* n : {"a.txt", "b.txt"}) write_file(app.dir.file(n), n);
+    app.start();
+    app.run("drop " + app.dir.file("a.txt") + " " + app.dir.file("b.txt"));
+    // Row 1 becomes "a.txt" too: a clash inside the list.
+    app.run("click " + new_name_cell(1));
+    app.run("key backspace");
+    app.run("type a");
+    EXPECT_EQ(names_in_rows(), "a.txt,a.txt");
+    EXPECT_TRUE(entry_list.items[1].flags & ENTRY_DUPLICATE_NAME);
+    app.click(20);
+    EXPECT_EQ(read_file(app.dir.file("a.txt")), "a.txt");
+    EXPECT_EQ(read_file(app.dir.file("b.txt")), "b.txt");
+
+    app.run("click " + new_name_cell(1));
+    app.run("key backspace");
+    app.run("type z");
+    EXPECT_EQ(entry_list.items[1].flags, 0u);
+    app.click(20);
+    EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"a.txt", "z.txt"}));
+    EXPECT_EQ(read_file(app.dir.file("z.txt")), "b.txt");
+}
+
+TEST(Session, SortTogglesReorderRowsAndAreSaved) {
+    AppRun app;
+    for (const char* n : {"b.png", "a.txt", "c.jpg"}) write_file(app.dir.file(n), n);
+    app.start();
+    app.run("drop " + app.dir.file("b.png") + " " + app.dir.file("a.txt") + " " + app.dir.file("c.jpg"));
+    struct Case {
+        u16 slot;
+        u8 mode;
+        const char* order;
+    } cases[] = {
+        {23, SORT_OLD_NAME, "a.txt,b.png,c.jpg"},
+        {25, SORT_EXTENSION, "c.jpg,b.png,a.txt"},
+        {22, SORT_ADDED, "b.png,a.txt,c.jpg"},
+        {24, SORT_NEW_NAME, "a.txt,b.png,c.jpg"},
+    };
+    for (const Case& c : cases) {
+        app.click(c.slot);
+        EXPECT_EQ(sort_mode, c.mode) << c.slot;
+        EXPECT_EQ(names_in_rows(), c.order) << c.slot;
+        std::string saved = read_file(app.settings_path());
+        ASSERT_EQ(saved.size(), 26u);
+        EXPECT_EQ(saved[19], (char)c.mode);
+    }
+}
+
+TEST(Session, DropMarksTheEditorAndIgnoresFolders) {
+    AppRun app;
+    write_file(app.dir.file("one.txt"), "1");
+    app.start();
+    app.run("move 400 300");
+    i32 presents = headless.presents.count;
+    app.run("drop " + app.dir.file("one.txt") + " " + app.dir.path + " \"" + app.dir.file("no such") + "\"");
+    EXPECT_EQ(names_in_rows(), "one.txt");
+    ASSERT_EQ(headless.presents.count, presents + 1);
+    const Rect& ed = element_table[SLOT_EDITOR].rect;
+    EXPECT_TRUE(rect_is(headless.presents.items[presents], ed.x, ed.y, ed.w, ed.h));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// script_runner.cpp - tarnwick-headless SCRIPT: replays a text script of user
+// actions against the program on the headless backend.
+//
+// One command per line, `#` starts a comment, coordinates are client pixels:
+//   screen W H | workarea X Y W H | exe PATH     set-up, before the first event
+//   move X Y | down [left|middle|right] | up [...] | click X Y | drag X1 Y1 X2 Y2
+//   wheel N                 N notches, positive away from the user
+//   key NAME | keydown NAME | keyup NAME
+//                           a-z 0-9 f1-f12 enter backspace delete tab escape left
+//                           right up down home end pageup pagedown space shift
+//                           ctrl alt, chords joined with +: ctrl+shift+right
+//   type TEXT               one character per code point; \n \t \\ \u{HEX}
+//   drop PATH...            one drop; "a path with spaces" in double quotes
+//   focus 0|1 | clipboard TEXT | shot FILE.png | dump | state | close
+// Exits with the program's status (0 when the script ends without closing),
+// or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "os/headless_session.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: tarnwick-headless SCRIPT\n");
+        return 2;
+    }
+    FILE* f = fopen(argv[1], "rb");
+    if (!f) {
+        fprintf(stderr, "%s: cannot open the script\n", argv[1]);
+        return 2;
+    }
+    Session session;
+    session_reset(&session);
+    std::string line;
+    int number = 0;
+    int c;
+    bool more = true;
+    while (more && !session.ended) {
+        line.clear();
+        while ((c = fgetc(f)) != EOF && c != '\n') line.push_back((char)c);
+        more = c != EOF;
+        if (!more && line.empty()) break;
+        number++;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find('\0') != std::string::npos || session_line(&session, line.c_str()) != 0) {
+            const char* reason = line.find('\0') != std::string::npos ? "a 0 byte in the line" : session.error;
+            fprintf(stderr, "%s:%d: %s\n", argv[1], number, reason);
+            fclose(f);
+            return 2;
+        }
+        fflush(stdout);
+    }
+    fclose(f);
+    return session_finish(&session);
+}

@@ -1,0 +1,196 @@
+// chrome.cpp - the self-drawn window frame: resizing, moving, window buttons.
+//
+// The program keeps its own geometry in window_rect and saved_rect: every
+// operation computes the new rectangle, lays the interface out for it and only
+// then moves the system window. The system's move and size notifications are
+// never read back.
+#include "ui/chrome.h"
+
+#include "app/app.h"
+#include "app/app_state.h"
+#include "os/input_state.h"
+#include "rename/settings.h"
+#include "ui/editor.h"
+#include "ui/elements.h"
+#include "ui/layout.h"
+
+Rect scale_start_rect = {0, 0, 0, 0};
+Rect move_start_rect = {0, 0, 0, 0};
+
+namespace {
+
+void save_unless_portable() {
+    if (!portable_mode) settings_save();
+}
+
+// Screen rectangle of the first monitor: its corner and the display mode's size.
+Rect first_monitor_screen() {
+    const OsMonitor* m = os_get_monitors();
+    return Rect{m->monitor.x, m->monitor.y, m->monitor.w, m->monitor.h};
+}
+
+void move_system_window_to_window_rect() {
+    os_window_set_rect(app_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
+}
+
+// Pointer travel since the left button went down (both in screen pixels).
+void drag_delta(i32* dx, i32* dy) {
+    *dx = input_state->slots[INPUT_POINTER].position.x - input_state->slots[OS_BUTTON_LEFT].position.x;
+    *dy = input_state->slots[INPUT_POINTER].position.y - input_state->slots[OS_BUTTON_LEFT].position.y;
+}
+
+void scale_drag(u8 kind) {
+    bool left = kind == WINDOW_SCALE_LEFT || kind == WINDOW_SCALE_TOP_LEFT || kind == WINDOW_SCALE_BOTTOM_LEFT;
+    bool right = kind == WINDOW_SCALE_RIGHT || kind == WINDOW_SCALE_TOP_RIGHT || kind == WINDOW_SCALE_BOTTOM_RIGHT;
+    bool top = kind == WINDOW_SCALE_TOP || kind == WINDOW_SCALE_TOP_LEFT || kind == WINDOW_SCALE_TOP_RIGHT;
+    bool bottom = kind == WINDOW_SCALE_BOTTOM || kind == WINDOW_SCALE_BOTTOM_LEFT || kind == WINDOW_SCALE_BOTTOM_RIGHT;
+    i32 dx, dy;
+    drag_delta(&dx, &dy);
+    const Rect S = scale_start_rect;
+    const Rect A = work_area;
+    const i32 s = snap_distance;
+    i32 x = window_rect.x, y = window_rect.y, w = window_rect.w, h = window_rect.h;
+
+    if (left) {
+        w = S.w - dx;
+        x = S.x + dx;
+        if (w < MIN_WINDOW_WIDTH) {
+            x = S.x + S.w - MIN_WINDOW_WIDTH;
+            w = MIN_WINDOW_WIDTH;
+        }
+        if (-s < x && x < s) {  // the left edge snaps to the screen's left, the right edge stays
+            w = w + x;
+            x = 0;
+        }
+    }
+    if (right) {
+        w = S.w + dx > MIN_WINDOW_WIDTH ? S.w + dx : MIN_WINDOW_WIDTH;
+        if (A.w - s < window_rect.x + w && window_rect.x + w < A.w + s) w = A.w - window_rect.x;
+    }
+    if (top) {
+        h = S.h - dy;
+        y = S.y + dy;
+        if (h < MIN_WINDOW_HEIGHT) {
+            y = S.y + S.h - MIN_WINDOW_HEIGHT;
+            h = MIN_WINDOW_HEIGHT;
+        }
+        if (-s < y && y < s) {
+            h = h + y;
+            y = 0;
+        }
+    }
+    if (bottom) {
+        h = S.h + dy > MIN_WINDOW_HEIGHT ? S.h + dy : MIN_WINDOW_HEIGHT;
+        if (A.h - s < window_rect.y + h && window_rect.y + h < A.h + s) h = A.h - window_rect.y;
+    }
+
+    window_rect = saved_rect = Rect{x, y, w, h};
+    layout_all(window_rect.w, window_rect.h);
+    clamp_scroll();
+    dirty_all();
+    move_system_window_to_window_rect();
+    save_unless_portable();
+}
+
+void move_drag() {
+    i32 dx, dy;
+    drag_delta(&dx, &dy);
+    const Rect S = move_start_rect;
+    const Rect A = work_area;
+    const i32 s = snap_distance;
+    i32 x = S.x + dx, y = S.y + dy;
+    if (-s < x && x < s) x = 0;
+    if (A.w - s < x + S.w && x + S.w < A.w + s) x = A.w - S.w;
+    if (-s < y && y < s) y = 0;
+    if (A.h - s < y + S.h && y + S.h < A.h + s) y = A.h - S.h;
+
+    if (window_mode == WINDOW_MODE_MAXIMIZED) {
+        // Pulled out of maximized mode: back to the saved size, keeping the grab
+        // point at the same fraction of the (now narrower) move area.
+        saved_rect.x = x;
+        saved_rect.y = y;
+        const Rect& area = element_table[SLOT_WINDOW_MOVE].rect;
+        i32 press_x = input_state->slots[OS_BUTTON_LEFT].position.x;
+        f32 f = area.w > 0 ? (f32)(press_x - window_rect.x - area.x) / (f32)area.w : 0.0f;
+        window_mode = WINDOW_MODE_WINDOWED;
+        window_rect = saved_rect;
+        move_start_rect.x = (i32)(f * (f32)(S.w - saved_rect.w) + (f32)S.x);
+        layout_all(window_rect.w, window_rect.h);
+        dirty_all();
+        move_system_window_to_window_rect();
+        return;
+    }
+    // The contents move with the window: nothing to lay out or repaint.
+    window_rect.x = saved_rect.x = x;
+    window_rect.y = saved_rect.y = y;
+    os_window_set_position(app_window, x, y, 1);
+}
+
+}  // namespace
+
+void set_window_mode(u8 mode) {
+    if (mode == window_mode) return;
+    window_mode = mode;
+    if (mode == WINDOW_MODE_MAXIMIZED)
+        window_rect = os_get_monitors()->work_area;
+    else if (mode != WINDOW_MODE_WINDOWED)
+        window_rect = first_monitor_screen();
+    else
+        window_rect = saved_rect;
+    layout_all(window_rect.w, window_rect.h);
+    clamp_scroll();
+    dirty_all();
+    move_system_window_to_window_rect();
+    save_unless_portable();
+}
+
+void chrome_action(u16 slot, u8 event) {
+    if (slot >= ELEMENT_COUNT || !input_state) return;
+    u8 kind = element_table[slot].kind;
+    bool click = event == ELEMENT_RELEASE && hovered_element == slot;
+    switch (kind) {
+    case WINDOW_SCALE_LEFT:
+    case WINDOW_SCALE_RIGHT:
+    case WINDOW_SCALE_TOP:
+    case WINDOW_SCALE_BOTTOM:
+    case WINDOW_SCALE_TOP_LEFT:
+    case WINDOW_SCALE_TOP_RIGHT:
+    case WINDOW_SCALE_BOTTOM_LEFT:
+    case WINDOW_SCALE_BOTTOM_RIGHT:
+        if (window_mode == WINDOW_MODE_FULLSCREEN) break;
+        if (event == ELEMENT_PRESS) scale_start_rect = window_rect;
+        else if (event == ELEMENT_DRAG) scale_drag(kind);
+        else if (event == ELEMENT_RELEASE) save_unless_portable();
+        break;
+    case WINDOW_MOVE:
+        if (window_mode == WINDOW_MODE_FULLSCREEN) break;
+        if (event == ELEMENT_PRESS) move_start_rect = window_rect;
+        else if (event == ELEMENT_DRAG) move_drag();
+        else if (event == ELEMENT_RELEASE) save_unless_portable();
+        break;
+    case WINDOW_ALWAYS_ON_TOP:
+        if (!click) break;
+        always_on_top ^= 1;
+        save_unless_portable();
+        os_window_set_topmost(app_window, always_on_top);
+        dirty_add_element(SLOT_ALWAYS_ON_TOP);
+        break;
+    case WINDOW_MINIMIZE:
+        if (click) os_window_set_minimized(app_window, 1);
+        break;
+    case WINDOW_WINDOWIZE:
+        if (click) set_window_mode(WINDOW_MODE_WINDOWED);
+        break;
+    case WINDOW_MAXIMIZE:
+        if (click) set_window_mode(WINDOW_MODE_MAXIMIZED);
+        break;
+    case WINDOW_FULLSCREEN:
+        if (click) set_window_mode(WINDOW_MODE_FULLSCREEN);
+        break;
+    case WINDOW_CLOSE:
+        if (click) frame_proc = nullptr;  // the main loop ends after this frame
+        break;
+    default:
+        break;
+    }
+}
