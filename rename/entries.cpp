@@ -76,8 +76,12 @@ void array_push(void* list, i32 element_size, const void* element) {
     if (a->count >= a->capacity || !a->items) {
         i64 capacity = a->items && a->capacity > 0 ? a->capacity : 1;
         while (a->count >= capacity) {
-            if ((i64)element_size * capacity > 0x7FFFFF) capacity += GROW_STEP / element_size;
-            else capacity *= 2;
+            if ((i64)element_size * capacity > 0x7FFFFF) {
+                i64 step = GROW_STEP / element_size;
+                capacity += step > 0 ? step : 1;  // elements larger than 8 MiB
+            } else {
+                capacity *= 2;
+            }
         }
         i64 bytes = (i64)element_size * capacity;
         if (capacity > 0x7FFFFFFF || bytes > 0xFFFFFFFFll) return;
