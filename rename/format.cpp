@@ -1,5 +1,8 @@
 // format.cpp - the one place the stb_sprintf implementation is compiled.
 #define STB_SPRINTF_IMPLEMENTATION
+// The formatter otherwise copies its digit pairs with unaligned 16/32-bit stores,
+// which is undefined behaviour (and traps on strict-alignment targets).
+#define STB_SPRINTF_NOUNALIGNED
 #include <stb_sprintf.h>
 
 #include <string.h>
