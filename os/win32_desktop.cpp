@@ -1,0 +1,246 @@
+// win32_desktop.cpp - monitors, window placement, mouse cursors and the
+// clipboard on Windows.
+//
+// The monitor list is read once; display changes afterwards are not seen.
+#include "os/win32_layer.h"
+
+#include <string.h>
+
+// ---------------------------------------------------------------------------
+// Cursors.
+
+enum { CURSOR_TABLE_SIZE = 32 };
+static HCURSOR* cursor_table = nullptr;  // ids 0 and 13..31 stay empty: no pointer
+
+void os_load_cursors() {
+    HCURSOR* table = (HCURSOR*)os_alloc_zeroed(CURSOR_TABLE_SIZE * sizeof(HCURSOR));
+    if (!table) return;
+    static const LPCWSTR system_cursors[13] = {
+        nullptr,   IDC_ARROW, IDC_HAND,    IDC_WAIT,   IDC_IBEAM,  IDC_CROSS,    IDC_NO,
+        IDC_HELP, IDC_SIZEALL, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE, IDC_SIZENESW,
+    };
+    for (i32 id = 1; id < 13; id++) table[id] = LoadCursorW(nullptr, system_cursors[id]);
+    if (cursor_table) os_free(cursor_table);
+    cursor_table = table;
+}
+
+void os_set_cursor(u8 id) {
+    if (!cursor_table) os_load_cursors();
+    if (id >= CURSOR_TABLE_SIZE || !cursor_table) return;
+    SetCursor(cursor_table[id]);
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard.
+
+Str os_clipboard_get_text() {
+    Str result = {0, nullptr};
+    if (!OpenClipboard(nullptr)) return result;
+    HANDLE wide = GetClipboardData(CF_UNICODETEXT);
+    if (wide) {
+        const wchar_t* text = (const wchar_t*)GlobalLock(wide);
+        if (text) {
+            // The block need not be terminated: never read past its size.
+            SIZE_T limit = GlobalSize(wide) / sizeof(wchar_t);
+            SIZE_T n = 0;
+            while (n < limit && text[n]) n++;
+            if (n > 0 && n < 0x1FFFFFFF) result = win32_wide_to_utf8(text, (i32)n, 0);
+            GlobalUnlock(wide);
+        }
+    } else {
+        HANDLE bytes = GetClipboardData(CF_TEXT);
+        const char* text = bytes ? (const char*)GlobalLock(bytes) : nullptr;
+        if (text) {
+            SIZE_T limit = GlobalSize(bytes);
+            SIZE_T n = 0;
+            while (n < limit && text[n]) n++;
+            char* copy = n > 0 && n < 0xFFFFFFFF ? (char*)os_alloc((u32)n + 1) : nullptr;
+            if (copy) {
+                memcpy(copy, text, n);
+                copy[n] = 0;
+                result = Str{(i64)n, copy};
+            }
+            GlobalUnlock(bytes);
+        }
+    }
+    CloseClipboard();
+    if (result.data && result.len == 0) {
+        os_free((void*)result.data);
+        result = Str{0, nullptr};
+    }
+    return result;
+}
+
+static HGLOBAL global_copy(const void* bytes, SIZE_T size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) return nullptr;
+    void* p = GlobalLock(block);
+    if (!p) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    memcpy(p, bytes, size);
+    GlobalUnlock(block);
+    return block;
+}
+
+i32 os_clipboard_set_text(Str text) {
+    if (text.len < 0 || (text.len > 0 && !text.data)) text = Str{0, ""};
+    i32 units = 0;
+    wchar_t* wide = win32_utf8_to_wide(text, 0, &units);
+    if (!wide) return 1;
+    HGLOBAL wide_block = global_copy(wide, (SIZE_T)(units + 1) * sizeof(wchar_t));
+    os_free(wide);
+    if (!wide_block) return 1;
+    HGLOBAL byte_block = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)text.len + 1);
+    char* p = byte_block ? (char*)GlobalLock(byte_block) : nullptr;
+    if (!p) {
+        if (byte_block) GlobalFree(byte_block);
+        GlobalFree(wide_block);
+        return 2;
+    }
+    if (text.len > 0) memcpy(p, text.data, (size_t)text.len);
+    p[text.len] = 0;
+    GlobalUnlock(byte_block);
+
+    // A copy that did not reach the clipboard is a failure, not a success:
+    // the blocks stay ours then and are freed.
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(wide_block);
+        GlobalFree(byte_block);
+        return 3;
+    }
+    EmptyClipboard();
+    i32 result = 0;
+    if (!SetClipboardData(CF_UNICODETEXT, wide_block)) {
+        GlobalFree(wide_block);
+        result = 3;
+    }
+    if (!SetClipboardData(CF_TEXT, byte_block)) {
+        GlobalFree(byte_block);
+        result = 3;
+    }
+    CloseClipboard();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Monitors.
+
+static OsMonitor* monitors = nullptr;
+static i32 monitor_count = 0;
+static i32 monitor_capacity = 0;
+static OsMonitor no_monitor;  // answered when not even the list can be had
+
+static BOOL CALLBACK add_monitor(HMONITOR handle, HDC, LPRECT rect, LPARAM) {
+    if (monitor_count == monitor_capacity) {
+        i32 capacity = monitor_capacity * 2;
+        OsMonitor* grown = (OsMonitor*)os_realloc(monitors, (u32)capacity * sizeof(OsMonitor));
+        if (!grown) return FALSE;
+        memset(grown + monitor_capacity, 0, (size_t)(capacity - monitor_capacity) * sizeof(OsMonitor));
+        monitors = grown;
+        monitor_capacity = capacity;
+    }
+    OsMonitor* m = &monitors[monitor_count++];
+    memset(m, 0, sizeof(*m));
+    m->handle = handle;
+    m->monitor.x = rect->left;
+    m->monitor.y = rect->top;
+
+    MONITORINFOEXW info = {};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(handle, &info)) {
+        m->work_area = Rect{rect->left, rect->top, 0, 0};
+    } else {
+        if (info.dwFlags & MONITORINFOF_PRIMARY) m->flags |= OS_MONITOR_PRIMARY;
+        m->work_area = Rect{info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                            info.rcWork.bottom - info.rcWork.top};
+        m->device_name = win32_wide_to_utf8(info.szDevice, (i32)wcsnlen(info.szDevice, CCHDEVICENAME), 0);
+        DEVMODEW mode = {};
+        mode.dmSize = sizeof(mode);
+        if (EnumDisplaySettingsW(info.szDevice, ENUM_CURRENT_SETTINGS, &mode)) {
+            m->monitor.w = (i32)mode.dmPelsWidth;
+            m->monitor.h = (i32)mode.dmPelsHeight;
+            m->refresh_rate = (i32)mode.dmDisplayFrequency;
+        }
+    }
+    if (m->device_name.data == nullptr) m->device_name = Str{0, ""};
+    if (m->refresh_rate <= 1) m->refresh_rate = 60;
+    if (m->monitor.w < 1 || m->monitor.h < 1) {
+        m->monitor.w = rect->right - rect->left;
+        m->monitor.h = rect->bottom - rect->top;
+    }
+    return TRUE;
+}
+
+static void enumerate_monitors() {
+    if (monitors) return;
+    monitors = (OsMonitor*)os_alloc_zeroed(8 * sizeof(OsMonitor));
+    if (!monitors) return;
+    monitor_capacity = 8;
+    EnumDisplayMonitors(nullptr, nullptr, add_monitor, 0);
+}
+
+OsMonitor* os_get_monitors() {
+    enumerate_monitors();
+    return monitors ? monitors : &no_monitor;
+}
+
+i32 os_get_monitor_count() {
+    enumerate_monitors();
+    return monitor_count;
+}
+
+// ---------------------------------------------------------------------------
+// Window placement. The system answers each call with move and size
+// messages, which refresh the OsWindow geometry before the call returns.
+
+static bool window_usable(OsWindow* window) { return window && (window->flags & OS_WINDOW_ALIVE); }
+
+void os_window_set_minimized(OsWindow* window, u8 minimize) {
+    if (!window_usable(window)) return;
+    if (minimize)
+        CloseWindow((HWND)window->handle);
+    else
+        OpenIcon((HWND)window->handle);
+}
+
+void os_window_set_rect(OsWindow* window, i32 x, i32 y, i32 w, i32 h, u8 client) {
+    if (!window_usable(window)) return;
+    if (client) {
+        x += window->window_x - window->client_x;
+        y += window->window_y - window->client_y;
+        w += window->window_w - window->client_w;
+        h += window->window_h - window->client_h;
+    }
+    MoveWindow((HWND)window->handle, x, y, w, h, FALSE);
+}
+
+void os_window_set_position(OsWindow* window, i32 x, i32 y, u8 client) {
+    if (!window_usable(window)) return;
+    if (client) {
+        x += window->window_x - window->client_x;
+        y += window->window_y - window->client_y;
+    }
+    MoveWindow((HWND)window->handle, x, y, window->window_w, window->window_h, FALSE);
+}
+
+void os_window_center(OsWindow* window) {
+    if (!window_usable(window)) return;
+    OsMonitor* first = os_get_monitors();
+    i32 x = first->work_area.w / 2 - window->window_w / 2;
+    i32 y = first->work_area.h / 2 - window->window_h / 2;
+    MoveWindow((HWND)window->handle, x, y, window->window_w, window->window_h, FALSE);
+}
+
+void os_window_set_topmost(OsWindow* window, u8 on) {
+    if (!window_usable(window)) return;
+    bool is_on = (window->flags & OS_WINDOW_TOPMOST) != 0;
+    if (on && !is_on) {
+        window->flags |= OS_WINDOW_TOPMOST;
+        SetWindowPos((HWND)window->handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    } else if (!on && is_on) {
+        window->flags &= (u16)~OS_WINDOW_TOPMOST;
+        SetWindowPos((HWND)window->handle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+}

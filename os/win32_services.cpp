@@ -1,0 +1,359 @@
+// win32_services.cpp - memory, files, executable location, clock, process
+// start-up and console output on Windows.
+//
+// Paths arrive as UTF-8 with '/' and are converted to UTF-16 with '\' for each
+// call; long absolute paths get the "\\?\" prefix so no path is ever cut to fit
+// the plain API's 260 units. Nothing here replaces or truncates a user's file:
+// moves never overwrite and the one writer keeps the bytes past what it writes.
+#include "os/win32_layer.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <stb_sprintf.h>
+
+// ---------------------------------------------------------------------------
+// Memory: the process heap.
+
+void* os_alloc(u32 size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+
+void* os_alloc_zeroed(u32 size) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size); }
+
+void* os_realloc(void* block, u32 size) {
+    if (!block) return nullptr;
+    return HeapReAlloc(GetProcessHeap(), 0, block, size);
+}
+
+i32 os_free(void* block) {
+    if (!block) return 1;  // like free(): nothing to release is not a failure
+    return HeapFree(GetProcessHeap(), 0, block) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Text conversion.
+
+wchar_t* win32_utf8_to_wide(Str text, u8 strict, i32* units) {
+    if (units) *units = 0;
+    if (text.len < 0 || text.len > 0x3FFFFFFF || (text.len > 0 && !text.data)) return nullptr;
+    DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+    i32 n = 0;
+    if (text.len > 0) {
+        n = MultiByteToWideChar(CP_UTF8, flags, text.data, (int)text.len, nullptr, 0);
+        if (n <= 0) return nullptr;
+    }
+    wchar_t* wide = (wchar_t*)os_alloc((u32)(n + 1) * sizeof(wchar_t));
+    if (!wide) return nullptr;
+    if (n > 0 && MultiByteToWideChar(CP_UTF8, flags, text.data, (int)text.len, wide, n) != n) {
+        os_free(wide);
+        return nullptr;
+    }
+    wide[n] = 0;
+    if (units) *units = n;
+    return wide;
+}
+
+Str win32_wide_to_utf8(const wchar_t* text, i32 units, u8 strict) {
+    if (units < 0 || units > 0x1FFFFFFF || (units > 0 && !text)) return Str{0, nullptr};
+    DWORD flags = strict ? WC_ERR_INVALID_CHARS : 0;
+    i32 n = 0;
+    if (units > 0) {
+        n = WideCharToMultiByte(CP_UTF8, flags, text, units, nullptr, 0, nullptr, nullptr);
+        if (n <= 0) return Str{0, nullptr};
+    }
+    char* bytes = (char*)os_alloc((u32)n + 1);
+    if (!bytes) return Str{0, nullptr};
+    if (n > 0 && WideCharToMultiByte(CP_UTF8, flags, text, units, bytes, n, nullptr, nullptr) != n) {
+        os_free(bytes);
+        return Str{0, nullptr};
+    }
+    bytes[n] = 0;
+    return Str{n, bytes};
+}
+
+// The plain API refuses paths from 260 units on (folders from 248); stay clear.
+enum { WIN32_PLAIN_PATH_LIMIT = 240 };
+
+static bool path_has_dot_segment(const wchar_t* p, i32 n) {
+    // "\\?\" paths are not normalised, so "." and ".." would be taken literally.
+    i32 start = 0;
+    for (i32 i = 0; i <= n; i++) {
+        if (i == n || p[i] == L'\\') {
+            i32 len = i - start;
+            if ((len == 1 && p[start] == L'.') || (len == 2 && p[start] == L'.' && p[start + 1] == L'.'))
+                return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+wchar_t* win32_path_to_wide(Str path) {
+    if (path.len <= 0 || !path.data || memchr(path.data, 0, (size_t)path.len)) return nullptr;
+    i32 n = 0;
+    wchar_t* wide = win32_utf8_to_wide(path, 1, &n);
+    if (!wide) return nullptr;
+    for (i32 i = 0; i < n; i++)
+        if (wide[i] == L'/') wide[i] = L'\\';
+    if (n < WIN32_PLAIN_PATH_LIMIT) return wide;
+
+    // Long path: only absolute drive or network paths can take the prefix.
+    bool drive = n >= 3 && wide[1] == L':' && wide[2] == L'\\';
+    bool unc = n >= 3 && wide[0] == L'\\' && wide[1] == L'\\' && wide[2] != L'?' && wide[2] != L'.';
+    bool prefixed = n >= 4 && wide[0] == L'\\' && wide[1] == L'\\' && (wide[2] == L'?' || wide[2] == L'.') &&
+                    wide[3] == L'\\';
+    if (prefixed || (!drive && !unc) || path_has_dot_segment(wide, n)) return wide;  // let the API decide
+
+    const wchar_t* prefix = drive ? L"\\\\?\\" : L"\\\\?\\UNC";
+    i32 prefix_len = drive ? 4 : 7;
+    i32 skip = drive ? 0 : 1;  // "\\server" becomes "\\?\UNC\server"
+    wchar_t* longer = (wchar_t*)os_alloc((u32)(prefix_len + n - skip + 1) * sizeof(wchar_t));
+    if (!longer) {
+        os_free(wide);
+        return nullptr;
+    }
+    memcpy(longer, prefix, (size_t)prefix_len * sizeof(wchar_t));
+    memcpy(longer + prefix_len, wide + skip, (size_t)(n - skip + 1) * sizeof(wchar_t));
+    os_free(wide);
+    return longer;
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+i32 os_file_exists(Str path) {
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return 0;
+    i32 result = 0;
+    // A folder is never a file; opening one would fail anyway without
+    // FILE_FLAG_BACKUP_SEMANTICS, but the attribute says so without guessing.
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            // Device names (NUL, CON, COM1...) open too; only a disk file counts.
+            result = GetFileType(file) == FILE_TYPE_DISK ? 1 : 0;
+            CloseHandle(file);
+        }
+    }
+    os_free(wide);
+    return result;
+}
+
+OsFileData os_read_entire_file(Str path) {
+    OsFileData result = {0, nullptr};
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return result;
+    HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return result;
+
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart < 0xFFFFFFFFll) {
+        u8* data = (u8*)os_alloc((u32)size.QuadPart + 1);
+        if (data) {
+            DWORD total = 0;
+            bool ok = true;
+            while (ok && total < (DWORD)size.QuadPart) {
+                DWORD got = 0;
+                ok = ReadFile(file, data + total, (DWORD)size.QuadPart - total, &got, nullptr) && got > 0;
+                total += got;
+            }
+            if (ok) {
+                data[total] = 0;
+                result.size = total;
+                result.data = data;
+            } else {
+                os_free(data);
+            }
+        }
+    }
+    CloseHandle(file);
+    return result;
+}
+
+void os_free_file_data(OsFileData* file) {
+    if (!file) return;
+    if (file->data) os_free(file->data);
+    file->data = nullptr;
+    file->size = 0;
+}
+
+i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return 1;
+    // OPEN_ALWAYS keeps an existing file's length: bytes past `size` stay.
+    HANDLE file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    i32 result = 0;
+    if (size < 0 || (size > 0 && !bytes)) result = 2;
+    DWORD total = 0;
+    while (result == 0 && total < (DWORD)size) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0)
+            result = 2;
+        total += wrote;
+    }
+    CloseHandle(file);
+    return result;
+}
+
+i32 os_move_file(Str from, Str to) {
+    wchar_t* wide_from = win32_path_to_wide(from);
+    wchar_t* wide_to = win32_path_to_wide(to);
+    i32 result = 1;
+    // MoveFileW without MOVEFILE_REPLACE_EXISTING fails on an existing target.
+    if (wide_from && wide_to && MoveFileW(wide_from, wide_to)) result = 0;
+    if (wide_from) os_free(wide_from);
+    if (wide_to) os_free(wide_to);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Executable location.
+
+static Str exe_directory = {0, nullptr};
+static Str exe_name = {0, nullptr};
+static bool exe_known = false;
+
+static void set_executable_path_utf8(const char* path, i64 len) {
+    char* copy = (char*)os_alloc((u32)len + 1);
+    if (!copy) return;
+    memcpy(copy, path, (size_t)len);
+    copy[len] = 0;
+    i64 cut = 0;  // bytes up to and including the last separator
+    for (i64 i = 0; i < len; i++) {
+        if (copy[i] == '\\') copy[i] = '/';
+        if (copy[i] == '/') cut = i + 1;
+    }
+    // The name keeps its own block so that the directory can be cut with a 0.
+    char* name = (char*)os_alloc((u32)(len - cut) + 1);
+    if (!name) {
+        os_free(copy);
+        return;
+    }
+    memcpy(name, copy + cut, (size_t)(len - cut));
+    name[len - cut] = 0;
+    copy[cut] = 0;
+    if (exe_directory.data) os_free((void*)exe_directory.data);
+    if (exe_name.data) os_free((void*)exe_name.data);
+    exe_directory = Str{cut, copy};
+    exe_name = Str{len - cut, name};
+    exe_known = true;
+}
+
+static void find_executable_path() {
+    // Grow the buffer until the whole path fits: a cut path would put the
+    // settings file somewhere else.
+    DWORD capacity = MAX_PATH;
+    for (;;) {
+        wchar_t* buffer = (wchar_t*)os_alloc(capacity * sizeof(wchar_t));
+        if (!buffer) return;
+        DWORD n = GetModuleFileNameW(nullptr, buffer, capacity);
+        if (n == 0) {
+            os_free(buffer);
+            return;
+        }
+        if (n < capacity) {
+            i32 skip = 0;
+            if (n >= 4 && wcsncmp(buffer, L"\\\\?\\", 4) == 0) skip = 4;
+            Str utf8 = win32_wide_to_utf8(buffer + skip, (i32)(n - skip), 0);
+            os_free(buffer);
+            if (utf8.data) {
+                set_executable_path_utf8(utf8.data, utf8.len);
+                os_free((void*)utf8.data);
+            }
+            return;
+        }
+        os_free(buffer);
+        if (capacity >= 32768 * 2) return;
+        capacity *= 2;
+    }
+}
+
+Str os_get_executable_directory() {
+    if (!exe_known) find_executable_path();
+    return exe_directory.data ? exe_directory : Str{0, ""};
+}
+
+Str os_get_executable_name() {
+    if (!exe_known) find_executable_path();
+    return exe_name.data ? exe_name : Str{0, ""};
+}
+
+void os_set_executable_path(Str path) {
+    if (path.len < 0 || (path.len > 0 && !path.data)) return;
+    set_executable_path_utf8(path.len > 0 ? path.data : "", path.len);
+}
+
+// ---------------------------------------------------------------------------
+// Time.
+
+static u64 counter_frequency = 0;
+
+static u64 get_counter_frequency() {
+    if (!counter_frequency) {
+        LARGE_INTEGER f;
+        counter_frequency = (QueryPerformanceFrequency(&f) && f.QuadPart > 0) ? (u64)f.QuadPart : 1;
+    }
+    return counter_frequency;
+}
+
+u64 os_get_ticks() {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return (u64)t.QuadPart;
+}
+
+u64 os_ticks_to_microseconds(u64 ticks) {
+    // Whole seconds first: ticks * 1,000,000 alone overflows 64 bits after a few
+    // weeks of uptime at a 10 MHz counter.
+    u64 f = get_counter_frequency();
+    return ticks / f * 1000000u + ticks % f * 1000000u / f;
+}
+
+// ---------------------------------------------------------------------------
+// Process start-up and console.
+
+void os_init_process() {
+    get_counter_frequency();
+    if (!SetProcessDPIAware()) os_printf("Error: failed to set DPI awareness\n");
+}
+
+void os_printf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    fflush(stdout);  // keeps the order with os_write_stdout, which bypasses stdio
+}
+
+void os_write_stdout(i64 size, const void* bytes) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || size <= 0 || !bytes) return;
+    const u8* p = (const u8*)bytes;
+    while (size > 0) {
+        DWORD chunk = size > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)size;
+        DWORD wrote = 0;
+        if (!WriteFile(out, p, chunk, &wrote, nullptr) || wrote == 0) return;
+        p += wrote;
+        size -= wrote;
+    }
+}
+
+static char* print_chunk(const char* buffer, void* user, int len) {
+    (void)user;
+    os_write_stdout(len, buffer);
+    return (char*)buffer;
+}
+
+void os_print(const char* format, ...) {
+    char buffer[STB_SPRINTF_MIN];
+    va_list args;
+    va_start(args, format);
+    stbsp_vsprintfcb(print_chunk, nullptr, buffer, format, args);
+    va_end(args);
+}

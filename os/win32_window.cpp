@@ -1,0 +1,434 @@
+// win32_window.cpp - the program's window on Windows: class and creation, the
+// window procedure that turns messages into OsEvent records, the message pump
+// and the back buffer presented with StretchDIBits.
+//
+// One static event record is handed to the one callback for every message,
+// nested ones (sent from inside MoveWindow and friends) included.
+#include "os/win32_layer.h"
+
+#include <shellapi.h>
+#include <string.h>
+
+#include "render/bitmap.h"
+
+static const wchar_t WINDOW_CLASS_NAME[] = L"zel_sharedWindowClass";
+
+static HINSTANCE class_instance = nullptr;  // set once the class is registered
+static OsWindow** live_windows = nullptr;
+static i32 live_window_count = 0;
+static i32 live_window_capacity = 0;
+static OsEventCallback event_callback = nullptr;
+static OsEvent event_record;
+static Win32ButtonPress last_press[3];  // left, middle, right
+
+void os_set_event_callback(OsEventCallback callback) { event_callback = callback; }
+
+static void send_event(u8 type) {
+    event_record.type = type;
+    if (event_callback) event_callback(&event_record);
+}
+
+static OsWindow* find_live_window(HWND hwnd) {
+    for (i32 i = 0; i < live_window_count; i++)
+        if (live_windows[i]->handle == (void*)hwnd) return live_windows[i];
+    return nullptr;
+}
+
+static void remove_live_window(OsWindow* window) {
+    for (i32 i = 0; i < live_window_count; i++) {
+        if (live_windows[i] != window) continue;
+        for (i32 j = i + 1; j < live_window_count; j++) live_windows[j - 1] = live_windows[j];
+        live_window_count--;
+        return;
+    }
+}
+
+static bool add_live_window(OsWindow* window) {
+    if (live_window_count == live_window_capacity) {
+        i32 capacity = live_window_capacity ? live_window_capacity * 2 : 4;
+        u32 bytes = (u32)capacity * sizeof(OsWindow*);
+        OsWindow** grown = live_windows ? (OsWindow**)os_realloc(live_windows, bytes) : (OsWindow**)os_alloc(bytes);
+        if (!grown) return false;
+        live_windows = grown;
+        live_window_capacity = capacity;
+    }
+    live_windows[live_window_count++] = window;
+    return true;
+}
+
+static void refresh_geometry(OsWindow* window) {
+    HWND hwnd = (HWND)window->handle;
+    RECT outer, client;
+    if (!GetWindowRect(hwnd, &outer) || !GetClientRect(hwnd, &client)) return;
+    POINT origin = {0, 0};
+    ClientToScreen(hwnd, &origin);
+    window->window_x = outer.left;
+    window->window_y = outer.top;
+    window->window_w = outer.right - outer.left;
+    window->window_h = outer.bottom - outer.top;
+    window->client_w = client.right - client.left;
+    window->client_h = client.bottom - client.top;
+    window->client_x = origin.x;
+    window->client_y = origin.y;
+}
+
+void os_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
+    if (flags & (OS_WINDOW_POPUP_SMALL | OS_WINDOW_BORDERLESS))
+        *style = WS_POPUP;
+    else if (flags & OS_WINDOW_FIXED_SIZE)
+        *style = WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME;
+    else
+        *style = WS_OVERLAPPEDWINDOW;
+    if (!(flags & OS_WINDOW_HIDDEN)) *style |= WS_VISIBLE;
+    if (flags & OS_WINDOW_TOPMOST) *ex_style |= WS_EX_TOPMOST;
+    if (flags & OS_WINDOW_APP_WINDOW) *ex_style |= WS_EX_APPWINDOW;
+    if (flags & OS_WINDOW_TOOL_WINDOW) *ex_style |= WS_EX_TOOLWINDOW;
+    if (flags & OS_WINDOW_COLOR_KEY) *ex_style |= WS_EX_LAYERED;
+    if (flags & OS_WINDOW_CLICK_THROUGH) *ex_style |= WS_EX_TRANSPARENT;
+}
+
+OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
+    flags &= 0xFFFF;
+    os_load_cursors();
+    if (!class_instance) {
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSW window_class = {};
+        // No CS_DBLCLKS: double clicks are told apart by the layer itself.
+        window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+        window_class.lpfnWndProc = os_window_proc;
+        window_class.hInstance = instance;
+        window_class.lpszClassName = WINDOW_CLASS_NAME;
+        if (!RegisterClassW(&window_class)) return nullptr;
+        class_instance = instance;
+    }
+
+    DWORD style = 0, ex_style = 0;
+    os_style_from_flags(flags, &style, &ex_style);
+    i32 x = CW_USEDEFAULT, y = CW_USEDEFAULT, w, h;
+    if (flags & OS_WINDOW_POPUP_SMALL) {
+        x = 0;
+        y = 0;
+        w = 100;
+        h = 100;
+    } else {
+        RECT r = {0, 0, width, height};
+        AdjustWindowRectEx(&r, style, FALSE, ex_style);
+        w = r.right - r.left;
+        h = r.bottom - r.top;
+    }
+
+    wchar_t* wide_title = title.len > 0 ? win32_utf8_to_wide(title, 0, nullptr) : nullptr;
+    HWND hwnd = CreateWindowExW(ex_style, WINDOW_CLASS_NAME, wide_title ? wide_title : L"Window", style, x, y, w,
+                                h, nullptr, nullptr, class_instance, nullptr);
+    if (wide_title) os_free(wide_title);
+    if (!hwnd) return nullptr;
+    if (flags & OS_WINDOW_COLOR_KEY) SetLayeredWindowAttributes(hwnd, 0, 0, LWA_COLORKEY);
+
+    OsWindow* window = (OsWindow*)os_alloc_zeroed(sizeof(OsWindow));
+    if (!window || !add_live_window(window)) {
+        // Without a record in the list the window could never report anything.
+        if (window) os_free(window);
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
+    window->handle = hwnd;
+    window->device_context = GetDC(hwnd);
+    // The back-buffer flag means "the buffer exists" and is set by its creation.
+    window->flags = (u16)((flags & ~OS_WINDOW_BACKBUFFER) | OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED);
+    refresh_geometry(window);
+    DragAcceptFiles(hwnd, TRUE);
+    if (flags & OS_WINDOW_BACKBUFFER) os_backbuffer_create(window);
+    return window;
+}
+
+void os_wait_for_message() { WaitMessage(); }
+
+i32 os_pump_messages() {
+    i32 count = 0;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+        count++;
+    }
+    return count;
+}
+
+u8 win32_detect_double_click(Win32ButtonPress* last, DWORD time, i32 x, i32 y, DWORD double_click_time,
+                             i32 limit_w, i32 limit_h) {
+    i32 dx = x > last->x ? x - last->x : last->x - x;
+    i32 dy = y > last->y ? y - last->y : last->y - y;
+    if (time < (DWORD)(last->time + double_click_time) && dx < limit_w && dy < limit_h) {
+        last->time = 0;  // a third quick click is a single press again
+        return 1;
+    }
+    last->time = time;
+    last->x = x;
+    last->y = y;
+    return 0;
+}
+
+char* win32_build_drop_list(HDROP drop, i32* count) {
+    *count = 0;
+    UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    // Each UTF-16 unit takes at most 3 UTF-8 bytes (a pair 4 for 2 units),
+    // plus one 0 per path and the final 0.
+    u64 units = 0;
+    for (UINT i = 0; i < n; i++) units += DragQueryFileW(drop, i, nullptr, 0);
+    u64 bytes = 4 * units + n + 1;
+    if (bytes > 0xFFFFFFFFu) return nullptr;
+    char* list = (char*)os_alloc((u32)bytes);
+    if (!list) return nullptr;
+    u64 at = 0;
+    for (UINT i = 0; i < n; i++) {
+        // Ask for the length first and fetch into a buffer that fits, so a long
+        // path is never cut (a cut path could name a different file).
+        UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        if (length == 0) continue;
+        wchar_t* path = (wchar_t*)os_alloc((length + 1) * sizeof(wchar_t));
+        if (!path) continue;
+        UINT got = DragQueryFileW(drop, i, path, length + 1);
+        Str utf8 = got == length ? win32_wide_to_utf8(path, (i32)length, 1) : Str{0, nullptr};
+        os_free(path);
+        if (!utf8.data || utf8.len == 0 || at + (u64)utf8.len + 2 > bytes) {
+            if (utf8.data) os_free((void*)utf8.data);
+            continue;
+        }
+        for (i64 k = 0; k < utf8.len; k++) list[at + k] = utf8.data[k] == '\\' ? '/' : utf8.data[k];
+        at += (u64)utf8.len;
+        list[at++] = 0;
+        os_free((void*)utf8.data);
+        (*count)++;
+    }
+    list[at] = 0;
+    return list;
+}
+
+static void close_window(OsWindow* window) {
+    window->flags &= (u16)~OS_WINDOW_ALIVE;
+    if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_free(window);
+    HWND hwnd = (HWND)window->handle;
+    if (window->device_context) ReleaseDC(hwnd, (HDC)window->device_context);
+    window->device_context = nullptr;
+    DestroyWindow(hwnd);  // its own destroy messages find the window no longer alive
+    remove_live_window(window);
+    send_event(OS_EVENT_WINDOW_CLOSE);
+}
+
+static void read_cursor(i32* x, i32* y) {
+    POINT p = {0, 0};
+    GetCursorPos(&p);
+    *x = p.x;
+    *y = p.y;
+}
+
+static void mouse_button(u16 button, u8 down, HWND hwnd, LPARAM lparam) {
+    u8 state = 0;
+    if (down) {
+        SetCapture(hwnd);
+        Win32ButtonPress* last = &last_press[button - OS_BUTTON_LEFT];
+        i32 x = (i32)(i16)LOWORD(lparam), y = (i32)(i16)HIWORD(lparam);
+        state = win32_detect_double_click(last, (DWORD)GetMessageTime(), x, y, GetDoubleClickTime(),
+                                          GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK))
+                    ? 2
+                    : 1;
+    } else {
+        ReleaseCapture();
+    }
+    event_record.button.button = button;
+    read_cursor(&event_record.button.x, &event_record.button.y);
+    event_record.button.state = state;
+    send_event(OS_EVENT_MOUSE_BUTTON);
+}
+
+LRESULT CALLBACK os_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    OsWindow* window = find_live_window(hwnd);
+    // Default handling is the wide one: the class and window are Unicode, and
+    // the ANSI handler would read the wide title and text as bytes.
+    if (!window || !(window->flags & OS_WINDOW_ALIVE)) return DefWindowProcW(hwnd, message, wparam, lparam);
+    event_record.window = window;
+
+    switch (message) {
+    case WM_DESTROY:
+    case WM_CLOSE:
+    case WM_QUIT:
+    case WM_NCDESTROY:
+        close_window(window);
+        if (message == WM_CLOSE) return 0;  // already destroyed
+        break;
+    case WM_MOVE:
+        refresh_geometry(window);
+        event_record.move.x = LOWORD(lparam);
+        event_record.move.y = HIWORD(lparam);
+        send_event(OS_EVENT_WINDOW_MOVE);
+        break;
+    case WM_SIZE:
+        refresh_geometry(window);
+        if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(window);
+        event_record.resize.width = LOWORD(lparam);
+        event_record.resize.height = HIWORD(lparam);
+        send_event(OS_EVENT_WINDOW_RESIZE);
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (message == WM_SETFOCUS)
+            window->flags |= OS_WINDOW_FOCUSED;
+        else
+            window->flags &= (u16)~OS_WINDOW_FOCUSED;
+        event_record.focus.gained = message == WM_SETFOCUS ? 1 : 0;
+        send_event(OS_EVENT_FOCUS);
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+        event_record.key.key = (u16)wparam;
+        event_record.key.state = !down ? 0 : (lparam & (1 << 30)) ? 3 : 1;
+        send_event(OS_EVENT_KEY);
+        // Alt alone would open the system menu and take the keyboard away.
+        if (wparam == VK_MENU) return 0;
+        break;
+    }
+    case WM_CHAR:
+        if (wparam == 8) break;  // backspace is a key, not text
+        event_record.character.code = wparam == 13 ? 10 : (u32)(wparam & 0xFFFF);
+        send_event(OS_EVENT_CHAR);
+        break;
+    case WM_MOUSEMOVE:
+        read_cursor(&event_record.mouse.x, &event_record.mouse.y);
+        if (window->pointer_flags & 1) {
+            send_event(OS_EVENT_MOUSE_MOVE);
+        } else {
+            window->pointer_flags |= 1;
+            send_event(OS_EVENT_MOUSE_ENTER);
+            TRACKMOUSEEVENT track = {};
+            track.cbSize = sizeof(track);
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = hwnd;
+            TrackMouseEvent(&track);
+        }
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        mouse_button(OS_BUTTON_LEFT, message == WM_LBUTTONDOWN, hwnd, lparam);
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        mouse_button(OS_BUTTON_RIGHT, message == WM_RBUTTONDOWN, hwnd, lparam);
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        mouse_button(OS_BUTTON_MIDDLE, message == WM_MBUTTONDOWN, hwnd, lparam);
+        break;
+    case WM_MOUSEWHEEL:
+        read_cursor(&event_record.wheel.x, &event_record.wheel.y);
+        event_record.wheel.notches = (i32)(i16)HIWORD(wparam) / WHEEL_DELTA;
+        send_event(OS_EVENT_MOUSE_WHEEL);
+        break;
+    case WM_DROPFILES: {
+        HDROP drop = (HDROP)wparam;
+        POINT point = {0, 0};
+        DragQueryPoint(drop, &point);
+        i32 count = 0;
+        char* list = win32_build_drop_list(drop, &count);
+        DragFinish(drop);
+        if (list) {
+            event_record.drop.x = point.x;
+            event_record.drop.y = point.y;
+            event_record.drop.paths = list;
+            event_record.drop.count = count;
+            send_event(OS_EVENT_DROP_FILES);
+            os_free(list);
+        }
+        return 0;
+    }
+    case WM_MOUSELEAVE:
+        read_cursor(&event_record.mouse.x, &event_record.mouse.y);
+        window->pointer_flags &= (u8)~1;
+        send_event(OS_EVENT_MOUSE_LEAVE);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// ---------------------------------------------------------------------------
+// Back buffer.
+
+static void clear_backbuffer(OsWindow* window) {
+    window->backbuffer.pixels = nullptr;
+    window->backbuffer.capacity = 0;
+    window->backbuffer.width = 0;
+    window->backbuffer.height = 0;
+}
+
+void os_backbuffer_create(OsWindow* window) {
+    if (!window) return;
+    Bitmap* b = &window->backbuffer;
+    clear_backbuffer(window);
+    window->flags |= OS_WINDOW_BACKBUFFER;
+    i32 w = window->client_w > 0 ? window->client_w : 0;
+    i32 h = window->client_h > 0 ? window->client_h : 0;
+    i32 capacity = bitmap_capacity(w, h);
+    // Without memory the buffer stays 0 x 0 with no pixels: painting and
+    // presenting then have nothing to touch, and the next size message retries.
+    void* pixels = capacity > 0 ? os_alloc((u32)capacity) : nullptr;
+    if (!pixels) return;
+    b->pixels = (u32*)pixels;
+    b->capacity = capacity;
+    b->width = w;
+    b->height = h;
+}
+
+void os_backbuffer_resize(OsWindow* window) {
+    if (!window) return;
+    Bitmap* b = &window->backbuffer;
+    i32 w = window->client_w > 0 ? window->client_w : 0;
+    i32 h = window->client_h > 0 ? window->client_h : 0;
+    i32 needed = bitmap_capacity(w, h);
+    if (b->capacity < needed || !b->pixels) {
+        void* grown = b->pixels ? os_realloc(b->pixels, (u32)needed) : os_alloc((u32)needed);
+        if (!grown) {
+            if (b->pixels) os_free(b->pixels);
+            clear_backbuffer(window);
+            return;
+        }
+        b->pixels = (u32*)grown;
+        b->capacity = needed;
+    }
+    b->width = w;
+    b->height = h;
+}
+
+void os_backbuffer_free(OsWindow* window) {
+    if (!window) return;
+    if (window->backbuffer.pixels) os_free(window->backbuffer.pixels);
+    clear_backbuffer(window);
+    window->flags &= (u16)~OS_WINDOW_BACKBUFFER;
+}
+
+void os_backbuffer_present(OsWindow* window, Rect r) {
+    if (!window || !(window->flags & OS_WINDOW_ALIVE) || !(window->flags & OS_WINDOW_BACKBUFFER)) return;
+    Bitmap* b = &window->backbuffer;
+    if (!b->pixels) return;
+    // Never let the copy read outside the buffer.
+    i32 x0 = r.x > 0 ? r.x : 0, y0 = r.y > 0 ? r.y : 0;
+    i32 x1 = r.x + r.w < b->width ? r.x + r.w : b->width;
+    i32 y1 = r.y + r.h < b->height ? r.y + r.h : b->height;
+    if (x1 <= x0 || y1 <= y0) return;
+    r = Rect{x0, y0, x1 - x0, y1 - y0};
+
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = b->width;
+    info.bmiHeader.biHeight = -b->height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    // The source rectangle is counted from the bottom row even for a top-down
+    // bitmap, hence height - y - h.
+    StretchDIBits((HDC)window->device_context, r.x, r.y, r.w, r.h, r.x, b->height - r.y - r.h, r.w, r.h,
+                  b->pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+}

@@ -1,0 +1,197 @@
+// Windows services against real files in a temporary folder: moves that never
+// replace, existence that only counts disk files, writes that keep the tail,
+// paths longer than the plain API takes, and the console output.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "os/win32_layer.h"
+#include "tests/test_support.h"
+
+static std::wstring wide(const std::string& utf8) {
+    i32 n = 0;
+    wchar_t* w = win32_utf8_to_wide(to_str(utf8), 0, &n);
+    std::wstring out(w, (size_t)n);
+    os_free(w);
+    return out;
+}
+
+TEST(Win32Files, MoveNeverReplacesAnExistingTarget) {
+    TempDir dir;
+    write_file(dir.file("a.txt"), "AAAA");
+    write_file(dir.file("b.txt"), "BB");
+    EXPECT_EQ(os_move_file(to_str(dir.file("a.txt")), to_str(dir.file("b.txt"))), 1);
+    EXPECT_EQ(read_file(dir.file("a.txt")), "AAAA");
+    EXPECT_EQ(read_file(dir.file("b.txt")), "BB");
+
+    EXPECT_EQ(os_move_file(to_str(dir.file("a.txt")), to_str(dir.file("c.txt"))), 0);
+    EXPECT_FALSE(path_exists(dir.file("a.txt")));
+    EXPECT_EQ(read_file(dir.file("c.txt")), "AAAA");
+    EXPECT_EQ(os_move_file(to_str(dir.file("gone.txt")), to_str(dir.file("d.txt"))), 1);
+}
+
+TEST(Win32Files, ExistsOnlyForDiskFiles) {
+    TempDir dir;
+    write_file(dir.file("f.txt"), "x");
+    write_file(dir.file("empty"), "");
+    ASSERT_TRUE(CreateDirectoryW(wide(dir.file("sub")).c_str(), nullptr));
+    struct Case {
+        std::string path;
+        i32 expected;
+    } cases[] = {
+        {dir.file("f.txt"), 1},
+        {dir.file("empty"), 1},
+        {dir.path + "sub", 0},     // a folder
+        {dir.path + "sub/", 0},
+        {dir.file("missing"), 0},
+        {dir.file("NUL"), 0},      // the null device, reachable in every folder
+        {"CON", 0},
+        {"", 0},
+        {dir.file("bad\xff.txt"), 0},  // not UTF-8
+    };
+    for (const Case& c : cases) EXPECT_EQ(os_file_exists(to_str(c.path)), c.expected) << c.path;
+}
+
+TEST(Win32Files, WriteKeepsBytesPastTheWrittenLength) {
+    TempDir dir;
+    std::string path = dir.file("_tarnwick.state");
+    write_file(path, std::string(26, 'o'));
+    EXPECT_EQ(os_write_entire_file(to_str(path), 10, "0123456789"), 0);
+    EXPECT_EQ(read_file(path), "0123456789" + std::string(16, 'o'));
+
+    std::string fresh = dir.file("new.bin");
+    EXPECT_EQ(os_write_entire_file(to_str(fresh), 3, "abc"), 0);
+    EXPECT_EQ(read_file(fresh), "abc");
+    EXPECT_EQ(os_write_entire_file(to_str(dir.file("no/such/folder.bin")), 3, "abc"), 1);
+    EXPECT_EQ(os_write_entire_file(to_str(dir.file("bad\xc3(.bin")), 3, "abc"), 1);
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"_tarnwick.state", "new.bin"}));
+}
+
+TEST(Win32Files, ReadEntireFileEndsWithAZero) {
+    TempDir dir;
+    write_file(dir.file("empty"), "");
+    write_file(dir.file("text"), std::string("ab\0c", 4));
+    OsFileData empty = os_read_entire_file(to_str(dir.file("empty")));
+    ASSERT_NE(empty.data, nullptr);
+    EXPECT_EQ(empty.size, 0);
+    EXPECT_EQ(empty.data[0], 0);
+    os_free_file_data(&empty);
+    EXPECT_EQ(empty.data, nullptr);
+
+    OsFileData text = os_read_entire_file(to_str(dir.file("text")));
+    ASSERT_NE(text.data, nullptr);
+    EXPECT_EQ(std::string((const char*)text.data, (size_t)text.size), std::string("ab\0c", 4));
+    EXPECT_EQ(text.data[4], 0);
+    os_free_file_data(&text);
+
+    OsFileData missing = os_read_entire_file(to_str(dir.file("missing")));
+    EXPECT_EQ(missing.data, nullptr);
+    EXPECT_EQ(missing.size, 0);
+    OsFileData folder = os_read_entire_file(to_str(dir.path));
+    EXPECT_EQ(folder.data, nullptr);
+}
+
+TEST(Win32Files, PathsLongerThanThePlainLimitWorkWhole) {
+    TempDir dir;
+    // A folder chain well past 260 UTF-16 units, with non-ASCII names.
+    std::string folder = dir.path;
+    for (int i = 0; i < 6; i++) {
+        folder += "f\xc3\xa9" + std::string(60, 'a' + i) + "/";
+        std::wstring w = L"\\\\?\\" + wide(folder);
+        for (wchar_t& c : w)
+            if (c == L'/') c = L'\\';
+        ASSERT_TRUE(CreateDirectoryW(w.c_str(), nullptr)) << folder;
+    }
+    ASSERT_GT(folder.size(), 380u);
+    std::string a = folder + "one.txt", b = folder + "two.txt";
+    EXPECT_EQ(os_write_entire_file(to_str(a), 5, "hello"), 0);
+    EXPECT_EQ(os_file_exists(to_str(a)), 1);
+    OsFileData data = os_read_entire_file(to_str(a));
+    EXPECT_EQ(std::string((const char*)data.data, (size_t)data.size), "hello");
+    os_free_file_data(&data);
+    EXPECT_EQ(os_move_file(to_str(a), to_str(b)), 0);
+    EXPECT_EQ(os_file_exists(to_str(a)), 0);
+    EXPECT_EQ(os_file_exists(to_str(b)), 1);
+    EXPECT_EQ(os_file_exists(to_str(folder.substr(0, folder.size() - 1))), 0);  // the folder itself
+}
+
+TEST(Win32Files, PathConversion) {
+    struct Case {
+        std::string in;
+        const wchar_t* out;  // null: refused
+    } cases[] = {
+        {"C:/a/b.txt", L"C:\\a\\b.txt"},
+        {"C:\\a/b.txt", L"C:\\a\\b.txt"},
+        {"rel/x", L"rel\\x"},
+        {"C:/" + std::string(300, 'x'), nullptr},  // checked below: gets the prefix
+        {"", nullptr},
+        {std::string("a\0b", 3), nullptr},
+        {"\xe2\x82", nullptr},  // a cut UTF-8 sequence
+    };
+    for (const Case& c : cases) {
+        wchar_t* w = win32_path_to_wide(to_str(c.in));
+        if (c.in.size() > 300) {
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(std::wstring(w), L"\\\\?\\C:\\" + std::wstring(300, L'x'));
+        } else if (c.out) {
+            ASSERT_NE(w, nullptr) << c.in;
+            EXPECT_EQ(std::wstring(w), c.out);
+        } else {
+            EXPECT_EQ(w, nullptr) << c.in;
+        }
+        if (w) os_free(w);
+    }
+    wchar_t* unc = win32_path_to_wide(to_str("//server/share/" + std::string(300, 'y')));
+    ASSERT_NE(unc, nullptr);
+    EXPECT_EQ(std::wstring(unc), L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'y'));
+    os_free(unc);
+}
+
+TEST(Win32Process, ExecutableLocation) {
+    struct Case {
+        const char* path;
+        const char* directory;
+        const char* name;
+    } cases[] = {
+        {"C:\\Tools\\app.exe", "C:/Tools/", "app.exe"},
+        {"D:/x\\y/Tarnwick-PORTABLE.exe", "D:/x/y/", "Tarnwick-PORTABLE.exe"},
+        {"app.exe", "", "app.exe"},
+    };
+    for (const Case& c : cases) {
+        os_set_executable_path(str_make(c.path, (i64)strlen(c.path)));
+        EXPECT_EQ(from_str(os_get_executable_directory()), c.directory);
+        EXPECT_EQ(from_str(os_get_executable_name()), c.name);
+    }
+}
+
+TEST(Win32Process, TicksToMicrosecondsDoesNotOverflow) {
+    LARGE_INTEGER f;
+    ASSERT_TRUE(QueryPerformanceFrequency(&f));
+    u64 hz = (u64)f.QuadPart;
+    EXPECT_EQ(os_ticks_to_microseconds(hz), 1000000u);
+    EXPECT_EQ(os_ticks_to_microseconds(hz / 2), 500000u);
+    u64 month = 30ull * 24 * 3600;  // a machine that has been up for a month
+    EXPECT_EQ(os_ticks_to_microseconds(hz * month), month * 1000000u);
+    u64 a = os_get_ticks();
+    Sleep(20);
+    u64 b = os_get_ticks();
+    EXPECT_GE(os_ticks_to_microseconds(b - a), 15000u);
+}
+
+TEST(Win32Process, PrintWritesEveryChunkToStandardOutput) {
+    TempDir dir;
+    std::wstring path = wide(dir.file("out.txt"));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, file);
+    std::string long_text(1300, 'z');
+    os_print("* STBI_ASSERT * [%s:%i] - (%s)\n", "stbi__parse_png_file", 4612, long_text.c_str());
+    os_write_stdout(3, "end");
+    SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    CloseHandle(file);
+    EXPECT_EQ(read_file(dir.file("out.txt")),
+              "* STBI_ASSERT * [stbi__parse_png_file:4612] - (" + long_text + ")\nend");
+}

@@ -1,0 +1,356 @@
+// The Windows window layer with a real window: system messages sent to it and
+// the OsEvent records that reach the callback, the double-click rule, the drop
+// list, closing, and what presenting the back buffer puts on the screen.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "os/win32_layer.h"
+
+#include <shlobj.h>  // DROPFILES
+
+namespace {
+
+struct Seen {
+    OsEvent event;
+    std::string paths;  // the whole drop list, copied while it is valid
+};
+std::vector<Seen> seen;
+
+void record(OsEvent* e) {
+    Seen s;
+    s.event = *e;
+    if (e->type == OS_EVENT_DROP_FILES) {
+        const char* p = e->drop.paths;
+        while (*p) p += strlen(p) + 1;
+        s.paths.assign(e->drop.paths, (size_t)(p - e->drop.paths) + 1);
+    }
+    seen.push_back(s);
+}
+
+class Win32Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = os_window_create(750, 500, str_make("Tarnwick", 8), OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+        ASSERT_NE(window, nullptr);
+        os_pump_messages();
+        seen.clear();
+        os_set_event_callback(record);
+    }
+    void TearDown() override {
+        os_set_event_callback(nullptr);
+        if (window && (window->flags & OS_WINDOW_ALIVE)) SendMessageW(hwnd(), WM_CLOSE, 0, 0);
+        os_pump_messages();
+    }
+    HWND hwnd() { return (HWND)window->handle; }
+    LRESULT send(UINT message, WPARAM w, LPARAM l) { return SendMessageW(hwnd(), message, w, l); }
+    OsWindow* window = nullptr;
+};
+
+HDROP make_drop(const std::vector<std::wstring>& paths, POINT point) {
+    size_t units = 2;  // the list ends with an empty string, even when it has no path
+    for (const std::wstring& p : paths) units += p.size() + 1;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + units * sizeof(wchar_t));
+    DROPFILES* header = (DROPFILES*)GlobalLock(block);
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = point;
+    header->fWide = TRUE;
+    wchar_t* at = (wchar_t*)(header + 1);
+    for (const std::wstring& p : paths) {
+        memcpy(at, p.c_str(), (p.size() + 1) * sizeof(wchar_t));
+        at += p.size() + 1;
+    }
+    GlobalUnlock(block);
+    return (HDROP)block;
+}
+
+}  // namespace
+
+TEST_F(Win32Window, CreatesTheBorderlessWindowWithItsBackBuffer) {
+    wchar_t class_name[64] = {};
+    GetClassNameW(hwnd(), class_name, 64);
+    EXPECT_STREQ(class_name, L"zel_sharedWindowClass");
+    EXPECT_EQ(GetWindowLongW(hwnd(), GWL_STYLE) & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), (LONG)WS_POPUP);
+    EXPECT_TRUE(GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_EQ(window->flags, OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED | OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+    EXPECT_EQ(window->client_w, 750);
+    EXPECT_EQ(window->client_h, 500);
+    EXPECT_EQ(window->window_w, 750);
+    EXPECT_EQ(window->backbuffer.width, 750);
+    EXPECT_EQ(window->backbuffer.height, 500);
+    EXPECT_EQ(window->backbuffer.capacity, 2097152);
+    EXPECT_NE(window->backbuffer.pixels, nullptr);
+}
+
+TEST(Win32WindowStyles, StyleFromFlags) {
+    struct Case {
+        u32 flags;
+        DWORD style, ex_style;
+    } cases[] = {
+        {OS_WINDOW_BORDERLESS, WS_POPUP | WS_VISIBLE, 0},
+        {OS_WINDOW_POPUP_SMALL | OS_WINDOW_HIDDEN, WS_POPUP, 0},
+        {0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0},
+        {OS_WINDOW_FIXED_SIZE, (WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME) | WS_VISIBLE, 0},
+        {OS_WINDOW_TOPMOST | OS_WINDOW_APP_WINDOW | OS_WINDOW_TOOL_WINDOW | OS_WINDOW_COLOR_KEY |
+             OS_WINDOW_CLICK_THROUGH | OS_WINDOW_HIDDEN,
+         WS_OVERLAPPEDWINDOW,
+         WS_EX_TOPMOST | WS_EX_APPWINDOW | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT},
+    };
+    for (const Case& c : cases) {
+        DWORD style = 0, ex_style = 0;
+        os_style_from_flags(c.flags, &style, &ex_style);
+        EXPECT_EQ(style, c.style) << c.flags;
+        EXPECT_EQ(ex_style, c.ex_style) << c.flags;
+    }
+}
+
+TEST_F(Win32Window, KeysCharactersAndTheAltKey) {
+    struct Case {
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+        u8 type;       // 0: no event
+        u32 value;     // key or character code
+        u8 state;
+    } cases[] = {
+        {WM_KEYDOWN, 'A', 0, OS_EVENT_KEY, 'A', 1},
+        {WM_KEYDOWN, 'A', 1 << 30, OS_EVENT_KEY, 'A', 3},  // auto-repeat: already down
+        {WM_KEYUP, 'A', (LPARAM)0xC0000000u, OS_EVENT_KEY, 'A', 0},
+        {WM_SYSKEYDOWN, VK_MENU, 1 << 29, OS_EVENT_KEY, 18, 1},
+        {WM_SYSKEYUP, VK_MENU, (LPARAM)0xC0000000u, OS_EVENT_KEY, 18, 0},
+        {WM_CHAR, 'x', 0, OS_EVENT_CHAR, 'x', 0},
+        {WM_CHAR, 13, 0, OS_EVENT_CHAR, 10, 0},
+        {WM_CHAR, 0xD83D, 0, OS_EVENT_CHAR, 0xD83D, 0},  // half of a pair arrives as it is
+        {WM_CHAR, 8, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        LRESULT r = send(c.message, c.w, c.l);
+        if (!c.type) {
+            EXPECT_TRUE(seen.empty()) << c.message;
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 1u) << c.message << " " << c.w;
+        const OsEvent& e = seen[0].event;
+        EXPECT_EQ(e.type, c.type);
+        EXPECT_EQ(e.window, window);
+        if (c.type == OS_EVENT_KEY) {
+            EXPECT_EQ(e.key.key, c.value);
+            EXPECT_EQ(e.key.state, c.state);
+        } else {
+            EXPECT_EQ(e.character.code, c.value);
+        }
+        if (c.w == VK_MENU) EXPECT_EQ(r, 0);
+    }
+    os_pump_messages();
+    EXPECT_TRUE(window->flags & OS_WINDOW_ALIVE);  // Alt alone opened no menu and closed nothing
+}
+
+TEST_F(Win32Window, AltF4ClosesOnce) {
+    send(WM_SYSKEYDOWN, VK_MENU, 1 << 29);
+    send(WM_SYSKEYDOWN, VK_F4, 1 << 29);
+    os_pump_messages();
+    send(WM_SYSKEYUP, VK_F4, (LPARAM)0xE0000000u);
+    os_pump_messages();
+    int closes = 0;
+    for (const Seen& s : seen) closes += s.event.type == OS_EVENT_WINDOW_CLOSE;
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(window->flags & OS_WINDOW_ALIVE);
+    EXPECT_FALSE(IsWindow(hwnd()));
+    EXPECT_FALSE(window->flags & OS_WINDOW_BACKBUFFER);
+    EXPECT_EQ(window->backbuffer.pixels, nullptr);
+}
+
+TEST_F(Win32Window, CloseDestroysAndReportsOnceThenStaysQuiet) {
+    HWND h = hwnd();
+    send(WM_CLOSE, 0, 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].event.type, OS_EVENT_WINDOW_CLOSE);
+    EXPECT_FALSE(IsWindow(h));
+    seen.clear();
+    os_window_proc(h, WM_KEYDOWN, 'A', 0);  // a straggler for the dead window
+    EXPECT_TRUE(seen.empty());
+    os_window_set_rect(window, 0, 0, 10, 10, 1);  // placement on a closed window does nothing
+    os_backbuffer_present(window, Rect{0, 0, 10, 10});
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(Win32Window, WheelFocusAndSize) {
+    struct Case {
+        i16 delta;
+        i32 notches;
+    } wheel[] = {{120, 1}, {40, 0}, {60, 0}, {-240, -2}, {-119, 0}, {360, 3}};
+    for (const Case& c : wheel) {
+        seen.clear();
+        send(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)c.delta), 0);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].event.type, OS_EVENT_MOUSE_WHEEL);
+        EXPECT_EQ(seen[0].event.wheel.notches, c.notches) << c.delta;
+    }
+
+    seen.clear();
+    send(WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(window->flags & OS_WINDOW_FOCUSED);
+    send(WM_SETFOCUS, 0, 0);
+    EXPECT_TRUE(window->flags & OS_WINDOW_FOCUSED);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].event.focus.gained, 0);
+    EXPECT_EQ(seen[1].event.focus.gained, 1);
+
+    // Shrinking keeps the block; growing past it reallocates.
+    seen.clear();
+    os_window_set_rect(window, 40, 30, 300, 200, 1);
+    EXPECT_EQ(window->client_w, 300);
+    EXPECT_EQ(window->client_h, 200);
+    EXPECT_EQ(window->backbuffer.width, 300);
+    EXPECT_EQ(window->backbuffer.height, 200);
+    EXPECT_EQ(window->backbuffer.capacity, 2097152);
+    bool moved = false, resized = false;
+    for (const Seen& s : seen) {
+        if (s.event.type == OS_EVENT_WINDOW_MOVE) moved = s.event.move.x == 40 && s.event.move.y == 30;
+        if (s.event.type == OS_EVENT_WINDOW_RESIZE) resized = s.event.resize.width == 300 && s.event.resize.height == 200;
+    }
+    EXPECT_TRUE(moved);  // delivered inside the call
+    EXPECT_TRUE(resized);
+    os_window_set_rect(window, 0, 0, 1100, 800, 1);
+    EXPECT_EQ(window->backbuffer.capacity, 4194304);
+    EXPECT_EQ(window->client_x, 0);
+    EXPECT_EQ(window->client_y, 0);
+}
+
+TEST_F(Win32Window, PointerEntersMovesAndLeaves) {
+    send(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    send(WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));
+    send(WM_MOUSELEAVE, 0, 0);
+    send(WM_MOUSEMOVE, 0, MAKELPARAM(7, 5));
+    std::vector<u8> types;
+    for (const Seen& s : seen) types.push_back(s.event.type);
+    EXPECT_EQ(types, (std::vector<u8>{OS_EVENT_MOUSE_ENTER, OS_EVENT_MOUSE_MOVE, OS_EVENT_MOUSE_LEAVE,
+                                      OS_EVENT_MOUSE_ENTER}));
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(seen[1].event.mouse.x, p.x);  // screen position, not the message's client one
+    EXPECT_EQ(seen[1].event.mouse.y, p.y);
+}
+
+TEST_F(Win32Window, ButtonsAndDoubleClicks) {
+    struct Case {
+        UINT message;
+        u16 button;
+        u8 state;
+    } cases[] = {
+        {WM_LBUTTONDOWN, OS_BUTTON_LEFT, 1}, {WM_LBUTTONUP, OS_BUTTON_LEFT, 0},
+        {WM_LBUTTONDOWN, OS_BUTTON_LEFT, 2}, {WM_LBUTTONUP, OS_BUTTON_LEFT, 0},
+        {WM_LBUTTONDOWN, OS_BUTTON_LEFT, 1},  // a third quick click is single again
+        {WM_LBUTTONUP, OS_BUTTON_LEFT, 0},
+        {WM_RBUTTONDOWN, OS_BUTTON_RIGHT, 1}, {WM_RBUTTONUP, OS_BUTTON_RIGHT, 0},
+        {WM_MBUTTONDOWN, OS_BUTTON_MIDDLE, 1}, {WM_MBUTTONUP, OS_BUTTON_MIDDLE, 0},
+    };
+    // Posted messages carry their time; all of these fall within the double-click time.
+    for (const Case& c : cases) PostMessageW(hwnd(), c.message, 0, MAKELPARAM(10, 10));
+    os_pump_messages();
+    std::vector<OsEvent> buttons;  // the system may add pointer moves of its own
+    for (const Seen& s : seen)
+        if (s.event.type == OS_EVENT_MOUSE_BUTTON) buttons.push_back(s.event);
+    ASSERT_EQ(buttons.size(), sizeof(cases) / sizeof(cases[0]));
+    for (size_t i = 0; i < buttons.size(); i++) {
+        EXPECT_EQ(buttons[i].button.button, cases[i].button) << i;
+        EXPECT_EQ(buttons[i].button.state, cases[i].state) << i;
+    }
+    EXPECT_EQ(GetCapture(), (HWND)nullptr);
+}
+
+TEST(Win32DoubleClick, TimeAndDistanceRule) {
+    struct Step {
+        DWORD time;
+        i32 x, y;
+        u8 expected;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"quick pair", {{1000, 5, 5, 0}, {1400, 5, 5, 1}}},
+        {"third click", {{1000, 5, 5, 0}, {1100, 5, 5, 1}, {1200, 5, 5, 0}, {1300, 5, 5, 1}}},
+        {"too late", {{1000, 5, 5, 0}, {1500, 5, 5, 0}}},
+        {"edge of time", {{1000, 5, 5, 0}, {1499, 5, 5, 1}}},
+        {"too far right", {{1000, 5, 5, 0}, {1100, 9, 5, 0}}},
+        {"just near", {{1000, 5, 5, 0}, {1100, 8, 2, 1}}},
+        {"too far up", {{1000, 5, 5, 0}, {1100, 5, 1, 0}}},
+        {"counter wrap", {{0xFFFFFF00u, 5, 5, 0}, {0xFFFFFF10u, 5, 5, 0}}},  // sum wraps: unsigned rule
+    };
+    for (const Case& c : cases) {
+        Win32ButtonPress last = {0, 0, 0};
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const Step& s = c.steps[i];
+            EXPECT_EQ(win32_detect_double_click(&last, s.time, s.x, s.y, 500, 4, 4), s.expected)
+                << c.what << " step " << i;
+        }
+    }
+}
+
+TEST_F(Win32Window, DropGivesWholeSlashedPaths) {
+    std::wstring long_path = L"C:\\deep";
+    while (long_path.size() < 1500) long_path += L"\\caf\u00e9-\u65e5\u672c-\U0001F600";
+    long_path += L"\\last.txt";
+    std::string long_utf8;
+    {
+        Str s = win32_wide_to_utf8(long_path.c_str(), (i32)long_path.size(), 1);
+        long_utf8.assign(s.data, (size_t)s.len);
+        os_free((void*)s.data);
+        for (char& c : long_utf8)
+            if (c == '\\') c = '/';
+    }
+    ASSERT_GT(long_path.size(), 1024u);
+
+    struct Case {
+        std::vector<std::wstring> paths;
+        std::string expected;
+        i32 count;
+    } cases[] = {
+        {{L"C:\\a\\b.txt"}, std::string("C:/a/b.txt\0\0", 12), 1},
+        {{L"C:\\x y\\1", L"D:\\2"}, std::string("C:/x y/1\0D:/2\0\0", 15), 2},
+        {{long_path}, long_utf8 + std::string("\0\0", 2), 1},
+        {{L"C:\\lone\xD800.txt", L"C:\\ok"}, std::string("C:/ok\0\0", 7), 1},  // no exact UTF-8 form
+        {{}, std::string("\0", 1), 0},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        send(WM_DROPFILES, (WPARAM)make_drop(c.paths, POINT{33, 44}), 0);
+        ASSERT_EQ(seen.size(), 1u);
+        const OsEvent& e = seen[0].event;
+        EXPECT_EQ(e.type, OS_EVENT_DROP_FILES);
+        EXPECT_EQ(e.drop.count, c.count);
+        EXPECT_EQ(e.drop.x, 33);
+        EXPECT_EQ(e.drop.y, 44);
+        EXPECT_EQ(seen[0].paths, c.expected);
+    }
+}
+
+TEST_F(Win32Window, PresentCopiesTheSameRectangleToTheScreen) {
+    Bitmap* b = &window->backbuffer;
+    for (i32 y = 0; y < b->height; y++)
+        for (i32 x = 0; x < b->width; x++) b->pixels[y * b->width + x] = 0xFF000000u | (u32)(x << 8) | (u32)y;
+    HDC dc = (HDC)window->device_context;
+    // Paint the client area white first so untouched pixels show.
+    RECT all = {0, 0, b->width, b->height};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    os_backbuffer_present(window, Rect{10, 20, 30, 40});
+    GdiFlush();
+    auto screen = [&](int x, int y) { return (u32)GetPixel(dc, x, y) & 0xFFFFFF; };  // 0x00BBGGRR
+    auto expected = [&](int x, int y) {
+        u32 p = b->pixels[y * b->width + x];
+        return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+    };
+    const int inside[][2] = {{10, 20}, {39, 20}, {10, 59}, {39, 59}, {25, 40}};
+    for (const auto& p : inside) EXPECT_EQ(screen(p[0], p[1]), expected(p[0], p[1])) << p[0] << "," << p[1];
+    const int outside[][2] = {{9, 20}, {40, 20}, {10, 19}, {10, 60}};
+    for (const auto& p : outside) EXPECT_EQ(screen(p[0], p[1]), 0xFFFFFFu) << p[0] << "," << p[1];
+    // Rectangles reaching past the buffer are cut to it.
+    os_backbuffer_present(window, Rect{740, 490, 100, 100});
+    GdiFlush();
+    EXPECT_EQ(screen(749, 499), expected(749, 499));
+}
