@@ -13,3 +13,22 @@ else()
   list(FILTER _x11_test_sources EXCLUDE REGEX ".*/tests/x11_[^/]*\\.cpp$")
   set_property(TARGET tarnwick_tests PROPERTY SOURCES ${_x11_test_sources})
 endif()
+
+# End-to-end runs need the real program, the headless runner to compare pixels
+# with, and python. They share one X display and its one pointer, so they run
+# one at a time (RESOURCE_LOCK); without a display they report themselves skipped.
+if(TARGET tarnwick AND TARGET tarnwick-headless)
+  find_program(TARNWICK_E2E_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(NOT TARNWICK_E2E_PYTHON)
+    find_program(TARNWICK_E2E_PYTHON python3)
+  endif()
+  if(TARNWICK_E2E_PYTHON)
+    file(GLOB _x11_e2e_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/x11_*_test.py)
+    foreach(script ${_x11_e2e_scripts})
+      get_filename_component(name ${script} NAME_WE)
+      add_test(NAME e2e_${name} COMMAND ${TARNWICK_E2E_PYTHON} ${script} ${CMAKE_BINARY_DIR})
+      set_tests_properties(e2e_${name} PROPERTIES
+        TIMEOUT 150 RESOURCE_LOCK x11_display SKIP_RETURN_CODE 77)
+    endforeach()
+  endif()
+endif()

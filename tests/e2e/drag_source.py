@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""A real drag source for the end-to-end tests: a small GTK 3 window that
+offers the files named on its command line as text/uri-list, the way a file
+manager does. The test drags from it with xdotool.
+
+Prints "ready WINDOW_ID" once the window is shown, "data" when the target asked
+for the files, and "end" when the drag is over. Exits after the drag or after
+the time limit (first argument, seconds)."""
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+
+
+def main():
+    limit = float(sys.argv[1])
+    uris = [GLib.filename_to_uri(path, None) for path in sys.argv[2:]]
+
+    window = Gtk.Window(title="tarnwick drag source")
+    window.set_default_size(160, 120)
+    window.move(40, 40)
+    box = Gtk.EventBox()
+    box.add(Gtk.Label(label="drag me"))
+    window.add(box)
+
+    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+    box.drag_source_add_uri_targets()
+
+    def on_data_get(_widget, _context, data, _info, _time):
+        data.set_uris(uris)
+        print("data", flush=True)
+
+    def on_end(_widget, _context):
+        print("end", flush=True)
+        GLib.timeout_add(300, Gtk.main_quit)
+
+    box.connect("drag-data-get", on_data_get)
+    box.connect("drag-end", on_end)
+
+    def on_mapped(_widget, _event):
+        print("ready %d" % window.get_window().get_xid(), flush=True)
+
+    window.connect("map-event", on_mapped)
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+    GLib.timeout_add(int(limit * 1000), Gtk.main_quit)
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,366 @@
+"""Shared pieces of the X11 end-to-end tests: starting the real program from a
+copy in a temporary folder, driving it with xdotool, a GTK drag source, the
+clipboard through xclip, screenshots with xwd, and the headless script runner
+for the pixels to compare with.
+
+Everything a test starts is stopped again when the test ends, fails or is
+killed (children die with the test through PR_SET_PDEATHSIG)."""
+import ctypes
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Session:
+    """One test's processes and temporary folder."""
+
+    def __init__(self, build_dir, time_limit=100):
+        self.build_dir = os.path.abspath(build_dir)
+        self.tmp = tempfile.mkdtemp(prefix="tarnwick-e2e-")
+        self.procs = []
+        self.window = None
+        self.program = None
+        # The whole test is bounded even if a tool hangs.
+        signal.signal(signal.SIGALRM, self._timeout)
+        signal.alarm(time_limit)
+        signal.signal(signal.SIGTERM, self._terminated)
+
+    def _timeout(self, *_):
+        raise Failure("time limit reached")
+
+    def _terminated(self, *_):
+        self.close()
+        sys.exit(1)
+
+    # --- processes ---------------------------------------------------------
+    def spawn(self, argv, **kwargs):
+        env = dict(os.environ)
+        env.setdefault("LANG", "C.UTF-8")
+        env.update(kwargs.pop("env", {}))
+        p = subprocess.Popen(argv, env=env, preexec_fn=_die_with_parent, **kwargs)
+        self.procs.append(p)
+        return p
+
+    def close(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+        deadline = time.time() + 3
+        for p in reversed(self.procs):
+            try:
+                p.wait(max(0.1, deadline - time.time()))
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        self.procs = []
+        signal.alarm(0)
+        if not os.environ.get("KEEP"):
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+        return False
+
+    # --- files ---------------------------------------------------------------
+    def make_files(self, folder, names):
+        path = os.path.join(self.tmp, folder)
+        os.makedirs(path, exist_ok=True)
+        for name in names:
+            with open(os.path.join(path, name), "w") as f:
+                f.write("contents of " + name)
+        return path
+
+    @staticmethod
+    def folder_contents(path):
+        out = {}
+        for name in sorted(os.listdir(path)):
+            with open(os.path.join(path, name)) as f:
+                out[name] = f.read()
+        return out
+
+    # --- the program -----------------------------------------------------------
+    def start_program(self, name="tarnwick"):
+        """Starts a copy of the program (so it has its own settings file) and
+        waits until its window is mapped and focused."""
+        app_dir = os.path.join(self.tmp, "app")
+        os.makedirs(app_dir, exist_ok=True)
+        exe = os.path.join(app_dir, name)
+        shutil.copy2(os.path.join(self.build_dir, "tarnwick"), exe)
+        self.log = open(os.path.join(self.tmp, "program.log"), "w")
+        self.program = self.spawn([exe], stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = self.wait_for_window(self.program.pid)
+        self.focus(self.window)
+        return self.window
+
+    def wait_for_window(self, pid, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--class", "tarnwick"],
+                               capture_output=True, text=True, timeout=5)
+            ids = r.stdout.split()
+            if ids:
+                return ids[0]
+            if self.program is not None and self.program.poll() is not None:
+                raise Failure("the program exited with status %s" % self.program.returncode)
+            time.sleep(0.1)
+        raise Failure("no window appeared")
+
+    def focus(self, window):
+        self.xdo("windowfocus", "--sync", window)
+        self.settle()
+
+    def xdo(self, *args):
+        r = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True, timeout=15)
+        check(r.returncode == 0, "xdotool %s failed: %s" % (" ".join(map(str, args)), r.stderr))
+        return r.stdout
+
+    def settle(self, seconds=0.15):
+        """Gives the program time to handle what was sent; then makes sure it
+        is still running."""
+        time.sleep(seconds)
+        if self.program is not None and self.program.poll() is not None:
+            raise Failure("the program exited with status %s" % self.program.returncode)
+
+    def move(self, x, y):
+        self.xdo("mousemove", "--window", self.window, x, y)
+        self.settle(0.1)
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.xdo("click", "1")
+        self.settle()
+
+    def key(self, *names):
+        self.xdo("key", "--clearmodifiers", *names)
+        self.settle()
+
+    def type(self, text):
+        self.xdo("type", "--delay", "30", text)
+        self.settle(0.3)
+
+    def geometry(self, window=None):
+        out = self.xdo("getwindowgeometry", "--shell", window or self.window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def close_window(self):
+        """WM_DELETE_WINDOW, as a window manager's close command sends it."""
+        helper = ("import sys\nfrom ctypes import *\nx=CDLL('libX11.so.6')\n"
+                  "x.XOpenDisplay.restype=c_void_p\nx.XInternAtom.restype=c_ulong\n"
+                  "x.XInternAtom.argtypes=[c_void_p,c_char_p,c_int]\n"
+                  "d=x.XOpenDisplay(None)\nw=int(sys.argv[1])\n"
+                  "class E(Structure):\n _fields_=[('type',c_int),('serial',c_ulong),('send_event',c_int),"
+                  "('display',c_void_p),('window',c_ulong),('message_type',c_ulong),('format',c_int),"
+                  "('l',c_long*5),('pad',c_long*19)]\n"
+                  "e=E()\ne.type=33\ne.window=w\ne.message_type=x.XInternAtom(d,b'WM_PROTOCOLS',0)\ne.format=32\n"
+                  "e.l[0]=x.XInternAtom(d,b'WM_DELETE_WINDOW',0)\ne.l[1]=0\n"
+                  "x.XSendEvent.argtypes=[c_void_p,c_ulong,c_int,c_long,c_void_p]\n"
+                  "x.XSendEvent(d,w,0,0,byref(e))\nx.XFlush.argtypes=[c_void_p]\nx.XFlush(d)\n")
+        subprocess.run([sys.executable, "-c", helper, str(int(self.window))], check=True, timeout=10)
+
+    # --- drag and drop ---------------------------------------------------------
+    def drag_files(self, paths, to_x, to_y):
+        """Drags the files from a GTK drag source onto the program's client
+        point (to_x, to_y) with the real pointer."""
+        source = self.spawn([SYSTEM_PYTHON, os.path.join(HERE, "drag_source.py"), "30"] + list(paths),
+                            stdout=subprocess.PIPE, text=True)
+        line = source.stdout.readline().split()
+        check(len(line) == 2 and line[0] == "ready", "the drag source did not start: %r" % line)
+        source_window = line[1]
+        time.sleep(0.3)
+        self.xdo("mousemove", "--window", source_window, 60, 60)
+        self.xdo("mousedown", "1")
+        # Past GTK's drag threshold in small steps, then over to the target.
+        for dx in range(5, 45, 5):
+            self.xdo("mousemove", "--window", source_window, 60 + dx, 60)
+            time.sleep(0.03)
+        for step in range(1, 11):
+            self.xdo("mousemove", "--window", self.window, to_x - 100 + step * 10, to_y)
+            time.sleep(0.05)
+        time.sleep(0.3)
+        self.xdo("mouseup", "1")
+        seen = []
+        while True:
+            line = source.stdout.readline().strip()
+            if not line:
+                break
+            seen.append(line)
+            if line == "end":
+                break
+        source.wait(10)
+        check("data" in seen, "the program never asked the drag source for the files: %r" % seen)
+        self.settle(0.3)
+
+    # --- clipboard ---------------------------------------------------------------
+    def clipboard_read(self):
+        r = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=5)
+        check(r.returncode == 0, "xclip could not read the clipboard: %r" % r.stderr)
+        return r.stdout
+
+    def clipboard_write(self, data):
+        # xclip stays in the background as the owner until someone else takes over.
+        p = self.spawn(["xclip", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p.stdin.write(data)
+        p.stdin.close()
+        time.sleep(0.3)
+
+    # --- pixels ------------------------------------------------------------------
+    def screenshot(self):
+        """The window's pixels as (width, height, rgb bytes)."""
+        path = os.path.join(self.tmp, "shot.xwd")
+        subprocess.run(["xwd", "-silent", "-id", str(self.window), "-out", path], check=True, timeout=10)
+        with open(path, "rb") as f:
+            return parse_xwd(f.read())
+
+    def headless_shot(self, script_lines):
+        """Runs the same steps in the headless runner and returns its pixels."""
+        png = os.path.join(self.tmp, "headless.png")
+        app_dir = os.path.join(self.tmp, "headless")
+        os.makedirs(app_dir, exist_ok=True)
+        script = os.path.join(self.tmp, "steps.txt")
+        with open(script, "w") as f:
+            f.write("exe %s\n" % os.path.join(app_dir, "tarnwick"))
+            f.write("\n".join(script_lines) + "\n")
+            f.write("shot %s\n" % png)
+        r = subprocess.run([os.path.join(self.build_dir, "tarnwick-headless"), script], capture_output=True,
+                           text=True, timeout=30)
+        check(r.returncode == 0, "tarnwick-headless failed: %s" % r.stderr)
+        with open(png, "rb") as f:
+            return parse_png(f.read())
+
+
+def parse_xwd(data):
+    header_size, version, pixmap_format, depth, width, height = struct.unpack(">6I", data[:24])
+    fields = struct.unpack(">25I", data[:100])
+    byte_order, bits_per_pixel, bytes_per_line, ncolors = fields[7], fields[11], fields[12], fields[19]
+    check(version == 7 and pixmap_format == 2 and bits_per_pixel == 32, "unexpected xwd format")
+    offset = header_size + ncolors * 12
+    order = "<" if byte_order == 0 else ">"
+    rgb = bytearray()
+    for y in range(height):
+        row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * 4]
+        for (pixel,) in struct.iter_unpack(order + "I", row):
+            rgb += bytes(((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255))
+    return width, height, bytes(rgb)
+
+
+def parse_png(data):
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file")
+    at = 8
+    idat = b""
+    width = height = color_type = 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, color_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            check(depth == 8 and color_type in (2, 6) and interlace == 0, "unsupported PNG layout")
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    channels = 4 if color_type == 6 else 3
+    stride = width * channels
+    rows = []
+    prev = bytearray(stride)
+    pos = 0
+    for _ in range(height):
+        kind = raw[pos]
+        line = bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = prev[i]
+            up_left = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + ((left + up) >> 1)) & 255
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                pred = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
+                line[i] = (line[i] + pred) & 255
+        rows.append(bytes(line))
+        prev = line
+    rgb = bytearray()
+    for line in rows:
+        if channels == 3:
+            rgb += line
+        else:
+            for i in range(0, stride, 4):
+                rgb += line[i:i + 3]
+    return width, height, bytes(rgb)
+
+
+def compare_pixels(actual, expected, save_dir=None):
+    """Fails with the first differing pixel and the number of differences."""
+    aw, ah, a = actual
+    ew, eh, e = expected
+    check((aw, ah) == (ew, eh), "window is %dx%d, headless back buffer %dx%d" % (aw, ah, ew, eh))
+    if a == e:
+        return
+    diffs = [i // 3 for i in range(0, len(a), 3) if a[i:i + 3] != e[i:i + 3]]
+    first = diffs[0]
+    if save_dir:
+        write_ppm(os.path.join(save_dir, "x11.ppm"), actual)
+        write_ppm(os.path.join(save_dir, "headless.ppm"), expected)
+    raise Failure("%d pixels differ; first at (%d, %d): window %s, headless %s" % (
+        len(diffs), first % aw, first // aw, a[first * 3:first * 3 + 3].hex(), e[first * 3:first * 3 + 3].hex()))
+
+
+def write_ppm(path, image):
+    w, h, rgb = image
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (w, h))
+        f.write(rgb)
+
+
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
+
+
+def run(test):
+    """Runs one test function with a Session; prints and exits like a test.
+    Without an X display or the X tools there is nothing to test against."""
+    build_dir = sys.argv[1]
+    missing = [t for t in ("xdotool", "xclip", "xwd") if not shutil.which(t)]
+    if not os.environ.get("DISPLAY") or missing:
+        print("skipped: needs an X display and %s" % ", ".join(missing or ["DISPLAY"]))
+        sys.exit(SKIPPED)
+    try:
+        with Session(build_dir) as session:
+            test(session)
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        sys.exit(1)
+    print("passed")
