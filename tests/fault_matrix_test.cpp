@@ -1,0 +1,290 @@
+// Apply against files that changed behind the program's back, odd names and
+// long paths. Every case compares the whole folder tree (names, kinds and
+// contents) afterwards: nothing may be overwritten, cut or lost.
+//
+// Each case runs twice: with the normal no-replace rename, and with the
+// link-and-unlink fallback used on file systems that refuse that rename.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "os/posix_services_test_hooks.h"
+#include "rename/apply.h"
+#include "rename/sort.h"
+#include "rename/validate.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Tree = std::map<std::string, std::string>;
+
+// Everything below a folder: relative path -> contents of a file, "<folder>",
+// "<fifo>" or "-> target" of a symbolic link.
+void scan(const std::string& root, const std::string& rel, Tree* out) {
+    for (const std::string& n : list_dir(root + rel)) {
+        std::string path = root + rel + n;
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+        if (S_ISDIR(st.st_mode)) {
+            (*out)[rel + n] = "<folder>";
+            scan(root, rel + n + "/", out);
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            ssize_t len = readlink(path.c_str(), target, sizeof target);
+            (*out)[rel + n] = "-> " + std::string(target, len > 0 ? (size_t)len : 0);
+        } else if (S_ISFIFO(st.st_mode)) {
+            (*out)[rel + n] = "<fifo>";
+        } else {
+            (*out)[rel + n] = read_file(path);
+        }
+    }
+}
+
+Tree tree(const std::string& dir) {
+    Tree t;
+    scan(dir, "", &t);
+    return t;
+}
+
+std::string temp_name(i32 index) { return "__TWK__TEMP__" + std::to_string(index); }
+
+class FaultMatrix : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        reset_entry_list();
+        posix_move_test_mode = GetParam();
+        sort_mode = SORT_ADDED;
+    }
+    void TearDown() override {
+        posix_move_test_mode = POSIX_MOVE_NORMAL;
+        reset_entry_list();
+    }
+    bool renames_folders() const { return GetParam() == POSIX_MOVE_NORMAL; }
+
+    // Creates each file with its name and "!" as contents, and drops them.
+    void files(const std::string& dir, const Names& names) {
+        for (const std::string& n : names) {
+            write_file(dir + n, n + "!");
+            drop_files({dir + n});
+        }
+    }
+    void rename_to(const Names& names) {
+        for (size_t i = 0; i < names.size(); i++) set_new_name((i32)i, names[i]);
+    }
+    Names current_names() const {
+        Names v;
+        for (i32 i = 0; i < entry_list.count; i++) v.push_back(from_buf(entry_list.items[i].current_name));
+        return v;
+    }
+
+    TempDir a, b;
+};
+
+TEST_P(FaultMatrix, ListedFileReplacedByAFolder) {
+    files(a.path, {"x", "y"});
+    rename_to({"x2", "y2"});
+    remove_tree(a.file("x"));
+    ASSERT_EQ(mkdir(a.file("x").c_str(), 0755), 0);
+    write_file(a.file("x/inner"), "inside");
+    apply_changes();
+    if (renames_folders()) {
+        // The move takes whatever holds the name; the folder keeps its contents.
+        EXPECT_EQ(tree(a.path), (Tree{{"x2", "<folder>"}, {"x2/inner", "inside"}, {"y2", "y!"}}));
+        EXPECT_EQ(current_names(), (Names{"x2", "y2"}));
+    } else {
+        // Folders cannot be hard-linked: the row stays as it was.
+        EXPECT_EQ(tree(a.path), (Tree{{"x", "<folder>"}, {"x/inner", "inside"}, {"y2", "y!"}}));
+        EXPECT_EQ(current_names(), (Names{"x", "y2"}));
+    }
+}
+
+TEST_P(FaultMatrix, ListedFileReplacedByASymbolicLinkAndANewNameThatIsADanglingLink) {
+    write_file(b.file("secret"), "secret!");
+    files(a.path, {"x", "y"});
+    rename_to({"x2", "dangling"});
+    remove_tree(a.file("x"));
+    ASSERT_EQ(symlink(b.file("secret").c_str(), a.file("x").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", a.file("dangling").c_str()), 0);
+    apply_changes();
+    // The link moves, never what it points at; the dangling link is not replaced,
+    // so y waits under its temporary name.
+    EXPECT_EQ(tree(a.path), (Tree{{"x2", "-> " + b.file("secret")},
+                                  {"dangling", "-> nowhere"},
+                                  {temp_name(1), "y!"}}));
+    EXPECT_EQ(tree(b.path), (Tree{{"secret", "secret!"}}));
+    EXPECT_EQ(current_names(), (Names{"x2", temp_name(1)}));
+}
+
+TEST_P(FaultMatrix, ListedFileReplacedByAFifoAndANewNameThatIsAFifo) {
+    files(a.path, {"x", "y", "z"});
+    rename_to({"x2", "y2", "pipe"});
+    remove_tree(a.file("x"));
+    ASSERT_EQ(mkfifo(a.file("x").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(a.file("pipe").c_str(), 0644), 0);
+    apply_changes();  // must not block on either FIFO
+    EXPECT_EQ(tree(a.path), (Tree{{"x2", "<fifo>"}, {"y2", "y!"}, {"pipe", "<fifo>"}, {temp_name(2), "z!"}}));
+    EXPECT_EQ(current_names(), (Names{"x2", "y2", temp_name(2)}));
+}
+
+TEST_P(FaultMatrix, NamesThatAreNotUtf8OrHoldControlCharactersAreRenamedByteExactly) {
+    const Names old_names = {"\xff\xfe.bin", "\xed\xa0\x80 lone surrogate", "ctl\x01\x1b\x7f", "\r", "plain",
+                             "\xc3"};
+    const Names new_names = {"\xc3\x28.bin", "\xf8\x88\x80\x80\x80 five", "tab\tand\nnewline", "cr\rback",
+                             "\x80", "\xc3\xa9"};
+    files(a.path, old_names);
+    ASSERT_EQ(entry_list.count, (i32)old_names.size());
+    rename_to(new_names);
+    apply_changes();
+    EXPECT_EQ(current_names(), new_names);
+    Tree expect;
+    for (size_t i = 0; i < old_names.size(); i++) expect[new_names[i]] = old_names[i] + "!";
+    EXPECT_EQ(tree(a.path), expect);
+
+    restore_original_names();
+    apply_changes();
+    EXPECT_EQ(current_names(), old_names);
+    expect.clear();
+    for (const std::string& n : old_names) expect[n] = n + "!";
+    EXPECT_EQ(tree(a.path), expect);
+}
+
+TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
+    // Row 0: a 255-byte name to another 255-byte name. Row 1: to 256 bytes, which
+    // the file system refuses, so the file waits under its temporary name.
+    const std::string long_a(255, 'a'), long_b(255, 'b'), too_long(256, 'c');
+    files(a.path, {long_a, "short"});
+    rename_to({long_b, too_long});
+
+    // Row 2: the temporary name just fits (4081 + 14 = 4095 bytes).
+    std::string fits_dir = make_deep_dir(b.path, OS_PATH_CAPACITY - 1 - 14);
+    write_file(fits_dir + "f", "fits");
+    drop_files({fits_dir + "f"});
+    ASSERT_EQ(entry_list.count, 3);
+    set_new_name(2, std::string(14, 'g'));
+    // Row 3: old and new name fit, the temporary name does not (4090 + 14).
+    ASSERT_EQ(mkdir(b.file("t").c_str(), 0755), 0);
+    std::string tight_dir = make_deep_dir(b.file("t/"), OS_PATH_CAPACITY - 1 - 5);
+    write_file(tight_dir + "f", "tight");
+    drop_files({tight_dir + "f"});
+    set_new_name(3, "g");
+    ASSERT_EQ(entry_list.count, 4);
+
+    // A file whose own path is longer than the buffers: a drop never takes it.
+    int dfd = open(tight_dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dfd, 0);
+    int fd = openat(dfd, "longer-than-the-buffer", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "far", 3), 3);
+    close(fd);
+    close(dfd);
+    drop_files({tight_dir + "longer-than-the-buffer"});
+    ASSERT_EQ(entry_list.count, 4);
+
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{long_b, temp_name(1), std::string(14, 'g'), "f"}));
+    EXPECT_EQ(tree(a.path), (Tree{{long_b, long_a + "!"}, {temp_name(1), "short!"}}));
+    EXPECT_EQ(list_dir(fits_dir), (Names{std::string(14, 'g')}));
+    EXPECT_EQ(read_file(fits_dir + std::string(14, 'g')), "fits");
+    EXPECT_EQ(list_dir(tight_dir), (Names{"f", "longer-than-the-buffer"}));
+    EXPECT_EQ(read_file(tight_dir + "f"), "tight");
+}
+
+TEST_P(FaultMatrix, FolderRenamedAwayBetweenDropAndApply) {
+    std::string folder = a.file("folder/");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    files(folder, {"p", "q"});
+    files(b.path, {"r"});
+    rename_to({"p2", "q2", "r2"});
+    ASSERT_EQ(rename(a.file("folder").c_str(), a.file("moved").c_str()), 0);
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"p", "q", "r2"}));
+    EXPECT_EQ(tree(a.path), (Tree{{"moved", "<folder>"}, {"moved/p", "p!"}, {"moved/q", "q!"}}));
+    EXPECT_EQ(tree(b.path), (Tree{{"r2", "r!"}}));
+
+    // Back in place, the rows that were skipped are renamed by the next Apply.
+    ASSERT_EQ(rename(a.file("moved").c_str(), a.file("folder").c_str()), 0);
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"p2", "q2", "r2"}));
+    EXPECT_EQ(tree(a.path), (Tree{{"folder", "<folder>"}, {"folder/p2", "p!"}, {"folder/q2", "q!"}}));
+    EXPECT_EQ(tree(b.path), (Tree{{"r2", "r!"}}));
+}
+
+TEST_P(FaultMatrix, ManyFoldersInOneApply) {
+    // 40 folders, each with a three-way cycle and an unchanged file: 160 rows,
+    // more than the list's first block holds.
+    const int folders = 40;
+    Names wanted;
+    for (int f = 0; f < folders; f++) {
+        std::string dir = a.file("f" + std::to_string(f) + "/");
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        files(dir, {"n0", "n1", "n2", "same"});
+        for (const char* n : {"n1", "n2", "n0", "same"}) wanted.push_back(n);
+    }
+    rename_to(wanted);
+    apply_changes();
+    EXPECT_EQ(current_names(), wanted);
+    Tree expect;
+    for (int f = 0; f < folders; f++) {
+        std::string d = "f" + std::to_string(f);
+        expect[d] = "<folder>";
+        expect[d + "/n1"] = "n0!";
+        expect[d + "/n2"] = "n1!";
+        expect[d + "/n0"] = "n2!";
+        expect[d + "/same"] = "same!";
+    }
+    EXPECT_EQ(tree(a.path), expect);
+}
+
+TEST_P(FaultMatrix, SecondApplyRightAfterTheFirstChangesNothing) {
+    files(a.path, {"a", "b", "c"});
+    rename_to({"b", "c", "d"});
+    apply_changes();
+    const Tree after_first = {{"b", "a!"}, {"c", "b!"}, {"d", "c!"}};
+    EXPECT_EQ(tree(a.path), after_first);
+    apply_changes();
+    EXPECT_EQ(any_duplicate_name + any_file_exists, 0);
+    EXPECT_EQ(current_names(), (Names{"b", "c", "d"}));
+    EXPECT_EQ(tree(a.path), after_first);
+}
+
+TEST_P(FaultMatrix, RestoreThenApplyAfterSeveralAppliesAndResorts) {
+    files(a.path, {"1", "2", "3"});
+    files(b.path, {"4"});
+    // Each round is applied, then the rows are re-sorted by new name, so the
+    // rows' indexes (and their temporary names) differ from round to round.
+    const std::vector<std::map<std::string, std::string>> rounds = {
+        {{"1", "A"}, {"2", "B"}, {"3", "C"}, {"4", "D"}},
+        {{"1", "B"}, {"2", "A"}, {"3", "x"}, {"4", "y"}},
+        {{"1", "z"}, {"2", "B"}, {"3", "A"}, {"4", "w"}},
+    };
+    for (const auto& round : rounds) {
+        for (i32 i = 0; i < entry_list.count; i++)
+            set_new_name(i, round.at(from_buf(entry_list.items[i].original_name)));
+        apply_changes();
+        for (i32 i = 0; i < entry_list.count; i++) {
+            const FileEntry& e = entry_list.items[i];
+            std::string dropped = from_buf(e.original_name);
+            EXPECT_EQ(from_buf(e.current_name), round.at(dropped));
+            EXPECT_EQ(read_file(from_buf(e.directory) + from_buf(e.current_name)), dropped + "!");
+        }
+        sort_mode = SORT_NEW_NAME;
+        sort_entries();
+    }
+    restore_original_names();
+    apply_changes();
+    EXPECT_EQ(tree(a.path), (Tree{{"1", "1!"}, {"2", "2!"}, {"3", "3!"}}));
+    EXPECT_EQ(tree(b.path), (Tree{{"4", "4!"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(MoveKinds, FaultMatrix,
+                         ::testing::Values((int)POSIX_MOVE_NORMAL, (int)POSIX_MOVE_NO_RENAME_FLAG),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == POSIX_MOVE_NORMAL ? "NoReplaceRename" : "LinkFallback";
+                         });
+
+}  // namespace
