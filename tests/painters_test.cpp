@@ -138,6 +138,17 @@ TEST_F(Painters, OnlyTheDirtyRectangleChanges) {
     EXPECT_EQ(px(b.x + b.w - 1, b.y + 5), 0xff0a0a0au);  // dark right edge
 }
 
+TEST_F(Painters, AnElementOutsideTheDirtyRectangleSkipsItsChildren) {
+    // Move the "Search" button (a child of the second box) out of its box,
+    // over the red "Restore original names" button of the first box.
+    element_table[31].rect = Rect{100, 50, 61, 22};
+    paint(Rect{100, 50, 61, 22});
+    EXPECT_EQ(px(101, 51), 0xffc36969u);  // the box was skipped with its children
+    // Once the dirty rectangle also reaches the box, the button is painted.
+    paint(Rect{100, 40, 340, 32});
+    EXPECT_EQ(px(101, 51), 0xff737373u);
+}
+
 TEST_F(Painters, PaintsTheWindowFrameAndBackground) {
     fill(0xff010203);
     paint_all();
