@@ -6,6 +6,7 @@
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "ui/editor.h"
 #include "tests/session_support.h"
 
 namespace {
@@ -207,6 +208,45 @@ TEST(FrameCycle, PressDragOffReleaseDoesNothingAndRechoosesTheCursor) {
     EXPECT_EQ(active_element, 0);
     app.run("up");
     EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
+}
+
+TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement) {
+    AppRun app;
+    std::string drop = "drop";
+    for (i32 i = 0; i < 40; i++) {
+        std::string name = "f" + std::to_string(100 - i) + ".txt";
+        write_file(app.dir.file(name), name);
+        drop += " " + app.dir.file(name);
+    }
+    app.start();
+    app.run(drop);
+    ASSERT_EQ(entry_list.count, 40);
+
+    // Move, press and release in one pump: one frame, and the toggle acts.
+    const Rect& t = element_table[23].rect;  // "Old name"
+    headless_push_mouse_move(t.x + 5, t.y + 5);
+    headless_push_button(OS_BUTTON_LEFT, 1);
+    headless_push_button(OS_BUTTON_LEFT, 0);
+    EXPECT_EQ(app_loop_turn(), 1);
+    EXPECT_EQ(sort_mode, SORT_OLD_NAME);
+    EXPECT_EQ(from_buf(entry_list.items[0].new_name), "f100.txt");
+    EXPECT_EQ(active_element, 0);
+
+    // Press on the scroll bar, keep it held over a toggle, turn the wheel:
+    // the toggle gets the wheel (and ignores it), the list does not scroll.
+    const Rect& bar = element_table[SLOT_EDIT_SCROLLBAR].rect;
+    app.run("move " + std::to_string(bar.x + bar.w / 2) + " " + std::to_string(bar.y + bar.h - 3));
+    app.run("down");
+    EXPECT_EQ(active_element, SLOT_EDIT_SCROLLBAR);
+    i32 scrolled = scroll_y;
+    app.move_to(22);
+    app.run("wheel -3");
+    EXPECT_EQ(scroll_y, scrolled);
+    app.run("up");
+    // Over the list itself the wheel scrolls.
+    app.move_to(SLOT_EDIT_LEFT);
+    app.run("wheel -1");
+    EXPECT_NE(scroll_y, scrolled);
 }
 
 TEST(FrameCycle, CursorFollowsTheHoveredKind) {
