@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: cross-builds Tarnwick.exe (build-win/)
+# and the unit test suite (build-win-tests/) with mingw-w64, runs the suite
+# under Wine, then the end-to-end scripts of tests/e2e_windows/ with
+# Tarnwick.exe under Wine on the X display.
+#
+# Runs from scripts/test.sh after the Linux build (the end-to-end scripts
+# compare with its tarnwick-headless), or alone. Everything it starts (Xvfb
+# when there is no display, a window manager when there is none, the Wine
+# processes of its own temporary prefix) is stopped again, also on failure.
+set -u
+. "$(dirname "$0")/common.sh"
+cd "$TARNWICK_ROOT"
+
+ensure_packages cmake ninja-build libstb-dev googletest g++-mingw-w64-x86-64 wine wine64 \
+    xvfb xauth xdotool xclip x11-apps python3 python3-gi gir1.2-gtk-3.0 openbox \
+    || { echo "Package installation failed" >&2; exit 1; }
+export LANG=C.UTF-8
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+
+WM_PID=""
+WINEPREFIX=""
+cleanup() {
+    if [ -n "$WINEPREFIX" ]; then
+        timeout 20 wineserver -k >/dev/null 2>&1
+        rm -rf "$WINEPREFIX"
+    fi
+    if [ -n "$WM_PID" ]; then
+        kill "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
+    fi
+    stop_xvfb
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+start_xvfb_if_needed || exit 1
+
+# Wine maps, focuses and unmaps windows through a window manager; without one
+# every window closes only after a 2 s wait, and activation does not work.
+# Another manager on the display makes openbox give up at once.
+openbox --sm-disable >/tmp/tarnwick-openbox-$$.log 2>&1 &
+WM_PID=$!
+sleep 1
+if ! kill -0 "$WM_PID" 2>/dev/null; then WM_PID=""; fi
+
+WINEPREFIX="$(mktemp -d /tmp/tarnwick-wine-XXXXXX)"
+export WINEPREFIX
+echo "Preparing a Wine prefix"
+timeout 180 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+timeout 60 wineserver -w
+
+status=0
+fail() { echo "FAILED: $1"; status=1; }
+
+echo "--- building Tarnwick.exe"
+bash scripts/build_windows.sh || exit 1
+if x86_64-w64-mingw32-objdump -p build-win/Tarnwick.exe | grep "DLL Name" \
+        | grep -qviE "KERNEL32|USER32|GDI32|SHELL32|msvcrt|api-ms-win-crt|ucrtbase"; then
+    fail "Tarnwick.exe needs DLLs that are not part of the system:"
+    x86_64-w64-mingw32-objdump -p build-win/Tarnwick.exe | grep "DLL Name"
+fi
+
+echo "--- building the Windows test suite"
+build_tree build-win-tests -DCMAKE_TOOLCHAIN_FILE="$TARNWICK_ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=OFF || exit 1
+
+echo "--- unit tests under Wine"
+(cd build-win-tests && timeout 900 wine ./tarnwick_tests.exe --gtest_brief=1) || fail "unit tests under Wine"
+timeout 20 wineserver -k >/dev/null 2>&1
+
+echo "--- end to end under Wine"
+# The Linux build of the test command (its tarnwick-headless draws the pixels to compare with).
+LINUX_BUILD="${TARNWICK_LINUX_BUILD:-build}"
+if [ ! -x "$LINUX_BUILD/tarnwick-headless" ]; then
+    build_tree "$LINUX_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+fi
+for script in tests/e2e_windows/windows_*_test.py; do
+    [ -f "$script" ] || continue
+    echo "$script"
+    timeout 300 /usr/bin/python3 "$script" "$LINUX_BUILD" build-win/Tarnwick.exe
+    rc=$?
+    if [ "$rc" = 77 ]; then
+        echo "(skipped)"
+    elif [ "$rc" != 0 ]; then
+        fail "$script"
+    fi
+done
+
+exit "$status"

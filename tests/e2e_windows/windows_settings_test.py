@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Tarnwick.exe under Wine keeps its settings file next to the program, even
+when the program's path is longer than 260 units, and a program named with
+PORTABLE writes none. A restart shows the saved state exactly as the headless
+program does when it starts from the same file."""
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_harness import CLOSE, NEUTRAL, SORT_OLD_NAME, check, run  # noqa: E402
+from x11_harness import compare_pixels  # noqa: E402
+
+STATE = "_tarnwick.state"
+
+
+def all_state_files(root):
+    return sorted(os.path.relpath(os.path.join(d, f), root)
+                  for d, _, files in os.walk(root) for f in files if f == STATE)
+
+
+def test(s):
+    # A folder chain that makes the program's own path far longer than 260 units.
+    deep = os.path.join(*["folder-%d-%s" % (i, "x" * 50) for i in range(6)])
+    app = s.start_program(folder=os.path.join("app", deep))
+    check(len(os.path.join(app, "Tarnwick.exe")) > 300, "the path is not long enough")
+    s.click(*SORT_OLD_NAME)
+    s.move(*NEUTRAL)
+    s.click_last(*CLOSE)
+    check(s.wait_for_exit() == 0, "the close button did not end the program with status 0")
+    check(all_state_files(s.tmp) == [os.path.join("app", deep, STATE)],
+          "settings files: %r" % all_state_files(s.tmp))
+    with open(os.path.join(app, STATE), "rb") as f:
+        saved = f.read()
+    check(len(saved) == 26, "the settings file has %d bytes" % len(saved))
+
+    # Started again, the program shows the saved sort order; so does the
+    # headless program reading a copy of the same file.
+    s.start_program(folder=os.path.join("app", deep))
+    s.move(*NEUTRAL)
+    headless_dir = os.path.join(s.tmp, "headless")
+    os.makedirs(headless_dir, exist_ok=True)
+    shutil.copy2(os.path.join(app, STATE), os.path.join(headless_dir, STATE))
+    compare_pixels(s.screenshot(), s.headless_shot(["screen 1920 1080", "move %d %d" % NEUTRAL]),
+                   s.tmp if os.environ.get("KEEP") else None)
+    s.close_window()  # the window manager's close command
+    check(s.wait_for_exit() == 0, "closing the window did not end the program with status 0")
+
+    # In portable mode the same change writes nothing anywhere.
+    s.start_program(name="Tarnwick-Portable.exe", folder="portable")
+    s.click(*SORT_OLD_NAME)
+    s.move(*NEUTRAL)
+    s.click_last(*CLOSE)
+    check(s.wait_for_exit() == 0, "the portable program did not end with status 0")
+    check(all_state_files(s.tmp) == [os.path.join("app", deep, STATE), os.path.join("headless", STATE)],
+          "settings files after the portable run: %r" % all_state_files(s.tmp))
+
+
+run(test)
