@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""The CLIPBOARD selection of the real program: Ctrl+C read back with xclip
+(UTF8_STRING, STRING and TARGETS), text from xclip pasted with Ctrl+V and
+applied to the files, and a text of more than a megabyte going both ways
+(INCR transfers)."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x11_harness import check, run  # noqa: E402
+
+APPLY = (350, 56)
+EDITOR = (400, 300)
+NEUTRAL = (700, 450)
+
+
+def xclip_out(target):
+    r = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target], capture_output=True, timeout=10)
+    check(r.returncode == 0, "xclip -t %s failed: %r" % (target, r.stderr))
+    return r.stdout
+
+
+def test(s):
+    names = ["alpha.txt", "beta.txt", "caf\u00e9.txt"]
+    folder = s.make_files("files", names)
+    s.start_program()
+    s.drag_files([os.path.join(folder, n) for n in names], *EDITOR)
+    s.move(*NEUTRAL)
+
+    # Copy: the selected stems, one line per row.
+    s.key("ctrl+a")
+    s.key("ctrl+c")
+    check(xclip_out("UTF8_STRING") == "alpha\nbeta\ncaf\u00e9".encode(), "UTF8_STRING: %r" % xclip_out("UTF8_STRING"))
+    check(xclip_out("STRING") == b"alpha\nbeta\ncaf\xe9", "STRING (Latin-1): %r" % xclip_out("STRING"))
+    targets = xclip_out("TARGETS").decode().split()
+    for t in ("TARGETS", "UTF8_STRING", "STRING", "TEXT"):
+        check(t in targets, "%s missing from TARGETS %r" % (t, targets))
+    # The owner keeps answering.
+    check(s.clipboard_read() == "alpha\nbeta\ncaf\u00e9".encode(), "second read differs")
+
+    # Paste from another program, one line per row, then apply.
+    s.clipboard_write(b"one\ntwo\nthree")
+    s.key("ctrl+a")
+    s.key("ctrl+v")
+    s.click(*APPLY)
+    expected = {"one.txt": "contents of alpha.txt", "two.txt": "contents of beta.txt",
+                "three.txt": "contents of caf\u00e9.txt"}
+    check(s.folder_contents(folder) == expected, "files on disk: %r" % s.folder_contents(folder))
+
+    # More than a megabyte each way: xclip sends it by INCR, and so do we.
+    lines = [(c * 600000) for c in ("k", "l", "m")]
+    big = "\n".join(lines).encode()
+    s.clipboard_write(big)
+    s.key("ctrl+a")
+    s.key("ctrl+v")
+    s.settle(1.0)
+    s.key("ctrl+a")
+    s.key("ctrl+c")
+    got = s.clipboard_read()
+    check(got == big, "large text came back with %d bytes instead of %d" % (len(got), len(big)))
+
+
+run(test)
