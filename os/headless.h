@@ -21,6 +21,9 @@
 // no button is held delivers OS_EVENT_MOUSE_LEAVE once. While a button is held
 // the window has the pointer captured, so moves outside still give MOVE.
 //
+// Minimizing only sets `minimized` and takes the focus away; the geometry stays.
+// Gaining focus (headless_push_focus(1)) ends the minimized state.
+//
 // Everything the backend does is recorded in the global `headless` below.
 // headless_reset() puts it back to a fresh state (call it between tests).
 #pragma once
@@ -35,6 +38,8 @@ struct HeadlessRects {
 
 struct HeadlessState {
     OsWindow* window;         // the last window created, null before
+    char title[64];           // its title as given (cut to fit), "Window" for an empty one
+    u32 create_flags;         // the flags os_window_create was given
     HeadlessRects presents;   // every rectangle os_backbuffer_present copied, in order
     Bitmap screen;            // the window's pixels as presented (size of the back buffer)
     i32 pointer_x, pointer_y; // screen position

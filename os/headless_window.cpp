@@ -198,7 +198,6 @@ OsEvent pointer_event(u8 type) {
 // Window and pump
 
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
-    (void)title;
     if (headless.fail_next_window) {
         headless.fail_next_window = 0;
         return nullptr;
@@ -231,6 +230,11 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     if (flags & OS_WINDOW_BACKBUFFER) os_backbuffer_create(w);
     headless.window = w;
     headless.pointer_inside = 0;
+    headless.create_flags = flags;
+    if (title.len <= 0 || !title.data) title = str_make("Window", 6);
+    i64 n = title.len < (i64)sizeof(headless.title) - 1 ? title.len : (i64)sizeof(headless.title) - 1;
+    memcpy(headless.title, title.data, (size_t)n);
+    headless.title[n] = 0;
     os_set_cursor(OS_CURSOR_ARROW);
     return w;
 }

@@ -127,6 +127,26 @@ TEST(AppStart, WindowFailureEndsWithStatusOne) {
     EXPECT_EQ(app_window, nullptr);
 }
 
+TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
+    AppRun app;
+    write_file(app.dir.file("one.txt"), "1");
+    const char* paths[] = {nullptr};
+    std::string path = app.dir.file("one.txt");
+    paths[0] = path.c_str();
+    headless_push_drop(paths, 1);
+    headless_push_mouse_move(100, 100);
+    // The headless wait closes the window once nothing is left to handle.
+    EXPECT_EQ(app_main(), 0);
+    EXPECT_EQ(names_in_rows(), "one.txt");
+    EXPECT_EQ(headless.create_flags, (u32)(OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER));
+    EXPECT_STREQ(headless.title, "Tarnwick");
+    EXPECT_EQ(app_window->flags & OS_WINDOW_ALIVE, 0);
+
+    AppRun failing;
+    headless.fail_next_window = 1;
+    EXPECT_EQ(app_main(), 1);
+}
+
 TEST(AppLoop, FocusBeforeInputWaitsForTheFirstInput) {
     AppRun app;
     app.start();

@@ -49,6 +49,7 @@ TEST_F(Headless, CreatesBorderlessWindowWithBackBuffer) {
     OsWindow* w = os_window_create(750, 500, str_make("Tarnwick", 8), OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->flags, OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER | OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED);
+    EXPECT_STREQ(headless.title, "Tarnwick");
     EXPECT_EQ(w->client_w, 750);
     EXPECT_EQ(w->client_h, 500);
     EXPECT_EQ(w->window_x, w->client_x);
@@ -64,8 +65,10 @@ TEST_F(Headless, CreatesBorderlessWindowWithBackBuffer) {
     os_window_set_rect(w, 0, 0, 1000, 600, 1);
     EXPECT_EQ(w->backbuffer.capacity, 4194304);
 
+    os_window_create(10, 10, str_make("", 0), 0);
+    EXPECT_STREQ(headless.title, "Window");
     headless.fail_next_window = 1;
-    EXPECT_EQ(os_window_create(10, 10, str_make("", 0), 0), nullptr);
+    EXPECT_EQ(os_window_create(10, 10, str_make("x", 1), 0), nullptr);
 }
 
 TEST_F(Headless, PresentCopiesOnlyTheRectangle) {
