@@ -8,7 +8,8 @@ cd "$TARNWICK_ROOT"
 ensure_packages $BUILD_PACKAGES || { echo "Package installation failed" >&2; exit 1; }
 build_tree build -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF || exit 1
 if [ ! -x build/tarnwick ]; then
-    echo "Tarnwick was built, but its window (the X11 program) is not there yet."
+    echo "build/tarnwick is missing: the X11 program was not built."
     exit 1
 fi
+# Without an X display the program says so in one line and exits with status 1.
 exec build/tarnwick
