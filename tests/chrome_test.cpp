@@ -89,6 +89,16 @@ TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
     }
 }
 
+TEST(ChromeResize, MaximizedWindowResizesButStaysMaximized) {
+    Windowed app(WINDOW_MODE_MAXIMIZED);
+    app.run(drag_line(SLOT_SCALE_BOTTOM_RIGHT, -100, -100));
+    EXPECT_EQ(window_mode, WINDOW_MODE_MAXIMIZED);
+    EXPECT_TRUE(rect_is(window_rect, 0, 0, 1820, 940));
+    EXPECT_TRUE(rect_is(saved_rect, 0, 0, 1820, 940));
+    EXPECT_EQ(app.mode_in_file(), WINDOW_MODE_MAXIMIZED);
+    EXPECT_TRUE(rect_is(app.saved_in_file(), 0, 0, 1820, 940));
+}
+
 TEST(ChromeMove, SnapsToTheEdgesAndSavesOnlyAtTheRelease) {
     struct Case {
         i32 dx, dy;
