@@ -47,6 +47,7 @@ if ! kill -0 "$WM_PID" 2>/dev/null; then WM_PID=""; fi
 
 WINEPREFIX="$(mktemp -d /tmp/tarnwick-wine-XXXXXX)"
 export WINEPREFIX
+export HOME="${HOME:-$WINEPREFIX}"  # Wine refuses to start without a home folder
 echo "Preparing a Wine prefix"
 timeout 180 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
 timeout 60 wineserver -w
