@@ -379,6 +379,18 @@ TEST_F(Editor, ColumnUnderThePointer) {
     }
 }
 
+TEST_F(Editor, FontThatFailedToBuildStillSelects) {
+    // A font whose atlas did not decode has no width at all; the column
+    // arithmetic must not divide by its advance.
+    editor_font.max_width = 0;
+    editor_font.spacing = 0;
+    make_rows({"abcdef"});
+    press(SLOT_EDIT_RIGHT, RIGHT_X + 4, row_y(0));
+    drag(SLOT_EDIT_RIGHT, RIGHT_X + 200, row_y(0), SLOT_EDIT_RIGHT);
+    release(SLOT_EDIT_RIGHT, RIGHT_X + 200, row_y(0), SLOT_EDIT_RIGHT);
+    EXPECT_EQ(sels(0), (Sels{{2, 6}}));
+}
+
 TEST_F(Editor, ResizerSetsTheSplitAndSavesOnRelease) {
     TempDir dir;
     os_set_executable_path(to_str(dir.file("tarnwick")));
