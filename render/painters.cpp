@@ -233,9 +233,12 @@ static bool overlaps(Rect r, Rect d) {
 void paint_window(OsWindow* window) {
     if (!window) return;
     Bitmap* dst = &window->backbuffer;
-    // Without pixels there is nothing to paint into; dirty_rect stays so the
-    // picture is painted once the buffer is back.
+    // Without a usable block there is nothing to paint into: no pixels, or a
+    // block that could not grow with the window and is smaller than its size.
+    // dirty_rect stays so the picture is painted once the buffer is back.
     if (!(window->flags & OS_WINDOW_BACKBUFFER) || !dst->pixels) return;
+    if (dst->width < 0 || dst->height < 0) return;
+    if ((i64)dst->width * dst->height * 4 > (i64)dst->capacity) return;
     if (dirty_rect.w <= 0 || dirty_rect.h <= 0) {
         // A rectangle that was cut to nothing outside the client area (its
         // size went negative) paints and presents nothing.

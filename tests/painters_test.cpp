@@ -115,7 +115,17 @@ TEST_F(Painters, NegativeDirtySizePaintsNothing) {
     EXPECT_EQ(count(Rect{0, 0, 750, 500}, 0xff010203), 750 * 500);
 }
 
-TEST_F(Painters, WithoutPixelsNothingIsPaintedOrPresented) {
+TEST_F(Painters, WithoutAUsableBackBufferNothingIsPaintedOrPresented) {
+    // A block that did not grow with the window is smaller than its size.
+    const i32 capacity = bb()->capacity;
+    bb()->capacity = 750 * 500 * 4 - 4;
+    fill(0xff010203);
+    dirty_rect = Rect{0, 0, 750, 500};
+    paint_window(window);
+    EXPECT_EQ(headless.presents.count, 0);
+    EXPECT_EQ(px(4, 250), 0xff010203u);
+    bb()->capacity = capacity;
+
     os_backbuffer_free(window);
     dirty_rect = Rect{0, 0, 750, 500};
     paint_window(window);
