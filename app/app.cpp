@@ -224,15 +224,6 @@ void app_frame() {
     paint_window(app_window);
 }
 
-// The search field takes the keyboard with its whole text selected.
-static void focus_search_field() {
-    text_focus = SLOT_INPUT_SEARCH;
-    search_selections.count = 0;
-    Selection all = {0, (i32)search_text.len};
-    array_push(&search_selections, (i32)sizeof(Selection), &all);
-    dirty_add_element(SLOT_INPUT_SEARCH);
-}
-
 void element_action(u16 slot, u8 event) {
     if (slot == 0 || slot >= ELEMENT_COUNT) return;
     if (event == ELEMENT_PRESS && text_focus == SLOT_INPUT_SEARCH && slot != SLOT_INPUT_SEARCH) {
@@ -286,7 +277,7 @@ void element_action(u16 slot, u8 event) {
         if (click) select_extensions();
         break;
     case BUTTON_SEARCH_APPLY:
-        if (click) search_select(str_of(search_text), input_held(OS_KEY_CONTROL) ? 1 : 0);
+        if (click) search_apply();
         break;
     case BUTTON_LOWERCASE:
         if (click) transform_lowercase();
@@ -310,7 +301,7 @@ void element_action(u16 slot, u8 event) {
         if (click) insert_numbers(0, 1);
         break;
     case INPUT_SEARCH:
-        if (event == ELEMENT_PRESS) focus_search_field();
+        if (event == ELEMENT_PRESS) search_field_press();
         break;
     case EDIT_DELETE:
     case EDIT_LEFT:
