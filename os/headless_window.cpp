@@ -300,11 +300,17 @@ void os_backbuffer_resize(OsWindow* w) {
     b->width = w->client_w;
     b->height = w->client_h;
     i32 need = bitmap_capacity(b->width, b->height);
-    if (b->capacity < need) {
-        void* grown = b->pixels ? os_realloc(b->pixels, (u32)need) : os_alloc((u32)need);
+    if (b->capacity < need || (need == 0 && b->width > 0 && b->height > 0)) {
+        void* grown = need == 0 ? 0 : b->pixels ? os_realloc(b->pixels, (u32)need) : os_alloc((u32)need);
         if (grown) {
             b->pixels = (u32*)grown;
             b->capacity = need;
+        } else {
+            // No block of that size: the window has no usable back buffer, so painting
+            // and presenting skip it rather than write past the old block.
+            if (b->pixels) os_free(b->pixels);
+            b->pixels = 0;
+            b->capacity = 0;
         }
     }
 }
