@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "rename/entries.h"
+#include "rename/row_index.h"
 
 EntryList entry_list;
 i32 entry_counter;
@@ -179,8 +180,26 @@ static bool bytes_equal(const StrBuf& s, const char* bytes, i64 n) {
     return s.len == n && (n == 0 || memcmp(s.data, bytes, (size_t)n) == 0);
 }
 
+static u32 file_hash(const char* directory, i64 directory_len, const char* name, i64 name_len) {
+    u64 h = row_hash_bytes(row_hash_begin(), directory, directory_len, false);
+    return row_hash_end(row_hash_bytes(h, name, name_len, false));
+}
+
+// (directory, current name) of every row, rebuilt at each drop: rows change
+// names, order and number between drops in too many places to keep it current,
+// and one pass over the list costs far less than the opens of the drop.
+static RowIndex known_files;
+
 void add_dropped_files(const char* paths) {
     if (!paths) return;
+    // Without the table every path is compared with every row, as before.
+    bool indexed = row_index_reset(&known_files, entry_list.count);
+    for (i32 i = 0; i < entry_list.count && indexed; i++) {
+        const FileEntry& e = entry_list.items[i];
+        indexed = row_index_add(&known_files, file_hash(e.directory.data, e.directory.len,
+                                                        e.current_name.data, e.current_name.len), i);
+    }
+
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         i64 len = (i64)strlen(path);
         if (!os_file_exists(Str{len, path})) continue;
@@ -190,11 +209,16 @@ void add_dropped_files(const char* paths) {
         const char* name = path + split;
         i64 name_len = len - split;
 
+        auto same_file = [&](i32 row) {
+            const FileEntry& e = entry_list.items[row];
+            return bytes_equal(e.directory, path, split) && bytes_equal(e.current_name, name, name_len);
+        };
+        u32 hash = file_hash(path, split, name, name_len);
         bool known = false;
-        for (i32 i = 0; i < entry_list.count && !known; i++) {
-            FileEntry* e = &entry_list.items[i];
-            known = bytes_equal(e->directory, path, split) &&
-                    bytes_equal(e->current_name, name, name_len);
+        if (indexed) {
+            known = row_index_find(&known_files, hash, same_file) >= 0;
+        } else {
+            for (i32 i = 0; i < entry_list.count && !known; i++) known = same_file(i);
         }
         if (known) continue;
 
@@ -210,6 +234,10 @@ void add_dropped_files(const char* paths) {
         entry.selections.capacity = entry.selections.items ? 16 : 0;
         i32 before = entry_list.count;
         array_push(&entry_list, (i32)sizeof(FileEntry), &entry);
-        if (entry_list.count == before) entry_free(&entry);  // no room: drop it whole
+        if (entry_list.count == before) {
+            entry_free(&entry);  // no room: drop it whole
+            continue;
+        }
+        if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
 }

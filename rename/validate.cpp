@@ -2,53 +2,112 @@
 //
 // Names are compared case-folded (ASCII letters only) over at most their first
 // 512 bytes, so names that agree in those bytes count as equal.
+//
+// Both checks look rows up in a hash table (rename/row_index.h) instead of
+// comparing every pair, so a keystroke in 100,000 rows costs one pass over
+// the list. The flags come out exactly as the pairwise comparison gives them:
+// a row clashes when any other row has the same folder and the same folded
+// name, and the first row of such a group is found by every later member. When
+// the table cannot be had the checks fall back to the pairwise scans.
 #include <string.h>
 
 #include "rename/entries.h"
 #include "rename/format.h"
+#include "rename/row_index.h"
 #include "rename/validate.h"
 
 u8 any_duplicate_name;
 u8 any_file_exists;
 
-enum { FOLD_LIMIT = 512 };
+static const i64 FOLD_LIMIT = 512;
 
-// Copies at most the first 512 bytes of s with 'A'-'Z' folded to lower case.
-static i32 fold_name(char* out, const StrBuf& s) {
-    i32 n = s.len < FOLD_LIMIT ? (i32)s.len : FOLD_LIMIT;
-    for (i32 i = 0; i < n; i++) {
-        char c = s.data[i];
-        out[i] = (c >= 'A' && c <= 'Z') ? (char)(c + 0x20) : c;
-    }
-    return n;
-}
+// Reused by every run, so a keystroke allocates nothing once the list has settled.
+static RowIndex name_index;
+
+static char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 0x20) : c; }
+
+static i64 folded_length(const StrBuf& s) { return s.len < FOLD_LIMIT ? s.len : FOLD_LIMIT; }
 
 static bool folded_equal(const StrBuf& a, const StrBuf& b) {
-    char fa[FOLD_LIMIT], fb[FOLD_LIMIT];
-    i32 na = fold_name(fa, a);
-    i32 nb = fold_name(fb, b);
-    return na == nb && memcmp(fa, fb, (size_t)na) == 0;
+    i64 n = folded_length(a);
+    if (n != folded_length(b)) return false;
+    for (i64 i = 0; i < n; i++)
+        if (fold_byte(a.data[i]) != fold_byte(b.data[i])) return false;
+    return true;
 }
 
 static bool exact_equal(const StrBuf& a, const StrBuf& b) {
     return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
 }
 
-void check_duplicate_names() {
-    any_duplicate_name = 0;
-    if (entry_list.count == 0) return;
-    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~ENTRY_DUPLICATE_NAME;
+static void mark_duplicates(FileEntry* a, FileEntry* b) {
+    a->flags |= ENTRY_DUPLICATE_NAME;
+    b->flags |= ENTRY_DUPLICATE_NAME;
+    any_duplicate_name = 1;
+}
+
+static void check_duplicate_names_pairwise() {
     for (i32 i = 0; i < entry_list.count; i++) {
         FileEntry* a = &entry_list.items[i];
         for (i32 j = i + 1; j < entry_list.count; j++) {
             FileEntry* b = &entry_list.items[j];
-            if (!exact_equal(a->directory, b->directory)) continue;
-            if (!folded_equal(a->new_name, b->new_name)) continue;
-            a->flags |= ENTRY_DUPLICATE_NAME;
-            b->flags |= ENTRY_DUPLICATE_NAME;
-            any_duplicate_name = 1;
+            if (exact_equal(a->directory, b->directory) && folded_equal(a->new_name, b->new_name))
+                mark_duplicates(a, b);
         }
     }
+}
+
+void check_duplicate_names() {
+    any_duplicate_name = 0;
+    if (entry_list.count == 0) return;
+    FileEntry* items = entry_list.items;
+    for (i32 i = 0; i < entry_list.count; i++) items[i].flags &= ~ENTRY_DUPLICATE_NAME;
+    if (!row_index_reset(&name_index, entry_list.count)) {
+        check_duplicate_names_pairwise();
+        return;
+    }
+    for (i32 i = 0; i < entry_list.count; i++) {
+        FileEntry* e = &items[i];
+        u64 h = row_hash_bytes(row_hash_begin(), e->directory.data, e->directory.len, false);
+        h = row_hash_bytes(h, e->new_name.data, folded_length(e->new_name), true);
+        u32 hash = row_hash_end(h);
+        i32 first = row_index_find(&name_index, hash, [&](i32 row) {
+            return exact_equal(items[row].directory, e->directory) &&
+                   folded_equal(items[row].new_name, e->new_name);
+        });
+        if (first >= 0) mark_duplicates(&items[first], e);
+        else row_index_add(&name_index, hash, i);  // cannot fail: sized for every row
+    }
+}
+
+// The table of (directory, current name) pairs, built when the first changed
+// name turns out to be taken on disk.
+static RowIndex current_index;
+
+static u32 current_hash(const StrBuf& directory, const StrBuf& name) {
+    u64 h = row_hash_bytes(row_hash_begin(), directory.data, directory.len, false);
+    return row_hash_end(row_hash_bytes(h, name.data, name.len, false));
+}
+
+static bool build_current_index() {
+    if (!row_index_reset(&current_index, entry_list.count)) return false;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        row_index_add(&current_index, current_hash(e.directory, e.current_name), i);
+    }
+    return true;
+}
+
+// True when some row's file is directory + name (exact bytes, letter case counts).
+static bool is_listed(const StrBuf& directory, const StrBuf& name, bool indexed) {
+    const FileEntry* items = entry_list.items;
+    auto same = [&](i32 row) {
+        return exact_equal(items[row].directory, directory) && exact_equal(items[row].current_name, name);
+    };
+    if (indexed) return row_index_find(&current_index, current_hash(directory, name), same) >= 0;
+    for (i32 j = 0; j < entry_list.count; j++)
+        if (same(j)) return true;
+    return false;
 }
 
 void check_existing_files() {
@@ -56,6 +115,7 @@ void check_existing_files() {
     if (entry_list.count == 0) return;
     for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~ENTRY_FILE_EXISTS;
     char path[OS_PATH_CAPACITY];
+    bool built = false, indexed = false;
     for (i32 i = 0; i < entry_list.count; i++) {
         FileEntry* e = &entry_list.items[i];
         // Unchanged, or changed only in letter case: cannot hit another file.
@@ -65,13 +125,11 @@ void check_existing_files() {
         if (len < 0) continue;
         if (!os_file_exists(Str{len, path})) continue;
         // The file on disk may be one of ours that Apply moves out of the way.
-        bool listed = false;
-        for (i32 j = 0; j < entry_list.count && !listed; j++) {
-            FileEntry* other = &entry_list.items[j];
-            listed = exact_equal(other->directory, e->directory) &&
-                     exact_equal(other->current_name, e->new_name);
+        if (!built) {
+            indexed = build_current_index();
+            built = true;
         }
-        if (!listed) {
+        if (!is_listed(e->directory, e->new_name, indexed)) {
             e->flags |= ENTRY_FILE_EXISTS;
             any_file_exists = 1;
         }

@@ -1,0 +1,329 @@
+// The fast duplicate check, existing-file check, drop and sort against the
+// straightforward algorithms they replace (pairwise comparisons, whole-list
+// scans, the selection sort), on many random lists full of equal keys, case
+// variants, empty names and names longer than 512 bytes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "rename/entries.h"
+#include "rename/sort.h"
+#include "rename/validate.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// --- the straightforward algorithms -----------------------------------------
+
+std::string fold512(const std::string& s) {
+    std::string f = s.substr(0, 512);
+    for (char& c : f)
+        if (c >= 'A' && c <= 'Z') c = (char)(c + 0x20);
+    return f;
+}
+
+struct Flags {
+    std::vector<u32> bits;
+    u8 any;
+    bool operator==(const Flags& o) const { return bits == o.bits && any == o.any; }
+};
+
+Flags reference_duplicates() {
+    Flags r{std::vector<u32>((size_t)entry_list.count, 0), 0};
+    for (i32 i = 0; i < entry_list.count; i++)
+        for (i32 j = i + 1; j < entry_list.count; j++) {
+            const FileEntry& a = entry_list.items[i];
+            const FileEntry& b = entry_list.items[j];
+            if (from_buf(a.directory) == from_buf(b.directory) &&
+                fold512(from_buf(a.new_name)) == fold512(from_buf(b.new_name))) {
+                r.bits[i] = r.bits[j] = ENTRY_DUPLICATE_NAME;
+                r.any = 1;
+            }
+        }
+    return r;
+}
+
+Flags reference_existing() {
+    Flags r{std::vector<u32>((size_t)entry_list.count, 0), 0};
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        if (fold512(from_buf(e.current_name)) == fold512(from_buf(e.new_name))) continue;
+        std::string path = from_buf(e.directory) + from_buf(e.new_name);
+        if (!os_file_exists(to_str(path))) continue;
+        bool listed = false;
+        for (i32 j = 0; j < entry_list.count; j++)
+            listed |= from_buf(entry_list.items[j].directory) == from_buf(e.directory) &&
+                      from_buf(entry_list.items[j].current_name) == from_buf(e.new_name);
+        if (!listed) {
+            r.bits[i] = ENTRY_FILE_EXISTS;
+            r.any = 1;
+        }
+    }
+    return r;
+}
+
+Flags flags_now(u32 bit, u8 any) {
+    Flags r{{}, any};
+    for (i32 i = 0; i < entry_list.count; i++) r.bits.push_back(entry_list.items[i].flags & bit);
+    return r;
+}
+
+int compare_names(const std::string& a, const std::string& b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; i++) {
+        i8 ca = (i8)a[i], cb = (i8)b[i];
+        if (ca >= 'A' && ca <= 'Z') ca += 0x20;
+        if (cb >= 'A' && cb <= 'Z') cb += 0x20;
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::string extension(const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot - 1 > 32) return "";
+    return name.substr(dot + 1);
+}
+
+// What the rows are compared by in a sort mode.
+struct Row {
+    i32 id;
+    std::string current, fresh, original;
+    bool operator==(const Row& o) const {
+        return id == o.id && current == o.current && fresh == o.fresh && original == o.original;
+    }
+};
+
+int compare_rows(const Row& a, const Row& b, u8 mode) {
+    switch (mode) {
+    case SORT_ADDED: return a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
+    case SORT_OLD_NAME: return compare_names(a.current, b.current);
+    case SORT_NEW_NAME: return compare_names(a.fresh, b.fresh);
+    default: return compare_names(extension(a.original), extension(b.original));
+    }
+}
+
+std::vector<Row> reference_sort(std::vector<Row> rows, u8 mode) {
+    for (size_t i = 0; i + 1 < rows.size(); i++) {
+        size_t min = i;
+        for (size_t j = i + 1; j < rows.size(); j++)
+            if (compare_rows(rows[j], rows[min], mode) < 0) min = j;
+        std::swap(rows[i], rows[min]);
+    }
+    return rows;
+}
+
+std::vector<i32> reference_sort_ids(const std::vector<Row>& unsorted, u8 mode) {
+    std::vector<Row> rows = reference_sort(unsorted, mode);
+    std::vector<i32> ids;
+    for (const Row& r : rows) ids.push_back(r.id);
+    return ids;
+}
+
+std::vector<Row> rows_now() {
+    std::vector<Row> rows;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        rows.push_back({e.id, from_buf(e.current_name), from_buf(e.new_name), from_buf(e.original_name)});
+    }
+    return rows;
+}
+
+std::vector<i32> ids_now() {
+    std::vector<i32> ids;
+    for (i32 i = 0; i < entry_list.count; i++) ids.push_back(entry_list.items[i].id);
+    return ids;
+}
+
+// --- random names -----------------------------------------------------------
+
+// Few distinct names, so keys repeat; case variants, non-ASCII bytes, dots,
+// long extensions, empty names and names that agree in their first 512 bytes.
+std::string random_name(std::mt19937& rng) {
+    const char* pieces[] = {"a", "A", "b", "B", ".", "_", "z", "Z", "\xC3\xA9", "\x80", "\xFF", "0", "x.TXT",
+                            ".txt"};
+    switch (rng() % 12) {
+    case 0: return "";
+    case 1: {
+        std::string base(512, 'L');
+        return base + pieces[rng() % 14];
+    }
+    case 2: return "e." + std::string(31 + rng() % 3, rng() % 2 ? 'X' : 'x');
+    case 3: return std::string(rng() % 2 ? "ABCDEFGH" : "abcdefgh") + pieces[rng() % 14];
+    default: break;
+    }
+    std::string s;
+    size_t n = rng() % 4;
+    for (size_t i = 0; i < n; i++) s += pieces[rng() % 14];
+    return s;
+}
+
+void set_text(StrBuf* s, const std::string& text) {
+    strbuf_clear(s);
+    strbuf_append(s, (i64)text.size(), text.data());
+}
+
+class Differential : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_entry_list();
+        sort_mode = SORT_ADDED;
+    }
+    void TearDown() override {
+        reset_entry_list();
+        sort_mode = SORT_ADDED;
+    }
+    // A random list in up to three folders, two of which differ only in case.
+    void random_list(std::mt19937& rng, const std::vector<std::string>& folders, size_t rows) {
+        reset_entry_list();
+        for (size_t i = 0; i < rows; i++) {
+            add_entry(folders[rng() % folders.size()], random_name(rng));
+            FileEntry& e = entry_list.items[entry_list.count - 1];
+            if (rng() % 2) set_text(&e.current_name, random_name(rng));
+            if (rng() % 3) set_text(&e.new_name, random_name(rng));
+            // Ids out of order, some equal, as no drop makes them but the
+            // sort must still order them like the selection sort.
+            if (rng() % 4 == 0) e.id = (i32)(rng() % 8) - 4;
+        }
+    }
+};
+
+TEST_F(Differential, DuplicateFlagsMatchThePairwiseCheck) {
+    std::mt19937 rng(7);
+    const std::vector<std::string> folders = {"/tmp/p/", "/tmp/P/", ""};
+    for (int round = 0; round < 400; round++) {
+        random_list(rng, folders, 1 + rng() % 60);
+        // Flags from an earlier pass must not leak into this one; the other bit stays.
+        for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags = rng() % 4;
+        std::vector<u32> other;
+        for (i32 i = 0; i < entry_list.count; i++) other.push_back(entry_list.items[i].flags & ENTRY_FILE_EXISTS);
+        Flags want = reference_duplicates();
+        check_duplicate_names();
+        ASSERT_EQ(flags_now(ENTRY_DUPLICATE_NAME, any_duplicate_name), want) << "round " << round;
+        ASSERT_EQ(flags_now(ENTRY_FILE_EXISTS, 0).bits, other) << "round " << round;
+    }
+}
+
+TEST_F(Differential, ExistingFileFlagsMatchTheWholeListScan) {
+    TempDir a, b;
+    std::mt19937 rng(11);
+    // Files on disk under names the random lists also produce.
+    for (const std::string& n : {"a", "A", "b", "ab", "Ba", "x.TXT", "\xC3\xA9"}) {
+        write_file(a.file(n), "1");
+        write_file(b.file(n + "b"), "2");
+    }
+    const std::vector<std::string> folders = {a.path, b.path};
+    for (int round = 0; round < 300; round++) {
+        reset_entry_list();
+        size_t rows = 1 + rng() % 30;
+        const char* names[] = {"a", "A", "b", "B", "ab", "Ba", "bb", "Bb", "x.TXT", "x.txt", "", "\xC3\xA9",
+                               "\xC3\xA9" "b", "c"};
+        for (size_t i = 0; i < rows; i++) {
+            add_entry(folders[rng() % 2], names[rng() % 14]);
+            set_text(&entry_list.items[entry_list.count - 1].new_name, names[rng() % 14]);
+        }
+        Flags want = reference_existing();
+        check_existing_files();
+        ASSERT_EQ(flags_now(ENTRY_FILE_EXISTS, any_file_exists), want) << "round " << round;
+    }
+}
+
+TEST_F(Differential, SortMatchesTheSelectionSortInEveryMode) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 300; round++) {
+        random_list(rng, {"/d/"}, 1 + rng() % 80);
+        for (u8 mode = SORT_ADDED; mode <= SORT_EXTENSION; mode++) {
+            std::vector<Row> want = reference_sort(rows_now(), mode);
+            sort_mode = mode;
+            sort_entries();
+            ASSERT_TRUE(rows_now() == want) << "round " << round << " mode " << (int)mode;
+        }
+    }
+    // A list already in order, and one in reverse order with many equal keys.
+    for (bool reverse : {false, true}) {
+        reset_entry_list();
+        for (int i = 0; i < 300; i++) add_entry("/d/", std::string(1, (char)('a' + (reverse ? 25 - i / 12 : i / 12))));
+        std::vector<Row> want = reference_sort(rows_now(), SORT_OLD_NAME);
+        sort_mode = SORT_OLD_NAME;
+        sort_entries();
+        EXPECT_TRUE(rows_now() == want) << (reverse ? "reverse" : "in order");
+    }
+}
+
+// The drop's duplicate test stays right while rows are deleted, renamed by
+// Apply and re-sorted between drops.
+TEST_F(Differential, DropsMatchTheWholeListScanAcrossEdits) {
+    TempDir a, b;
+    std::vector<std::string> files;
+    for (const std::string& n : {"a", "A", "b", "c.txt", "C.TXT", "d"}) {
+        write_file(a.file(n), "1");
+        write_file(b.file(n), "2");
+        files.push_back(a.file(n));
+        files.push_back(b.file(n));
+    }
+    files.push_back(a.file("missing"));
+    files.push_back(a.path);  // a folder
+
+    struct Model {
+        i32 id;
+        std::string directory, current;
+    };
+    std::vector<Model> model;
+    i32 counter = 0;
+    std::mt19937 rng(5);
+    for (int step = 0; step < 400; step++) {
+        switch (rng() % 4) {
+        case 0: {  // a drop, often naming the same file twice
+            std::vector<std::string> paths;
+            for (size_t k = rng() % 6; k > 0; k--) paths.push_back(files[rng() % files.size()]);
+            for (const std::string& p : paths) {
+                if (!os_file_exists(to_str(p))) continue;
+                size_t cut = p.rfind('/') + 1;
+                std::string dir = p.substr(0, cut), name = p.substr(cut);
+                bool known = false;
+                for (const Model& m : model) known |= m.directory == dir && m.current == name;
+                if (!known) model.push_back({++counter, dir, name});
+            }
+            drop_files(paths);
+        } break;
+        case 1:  // row deletion
+            if (!model.empty()) {
+                i32 at = (i32)(rng() % model.size()), n = 1 + (i32)(rng() % 3);
+                entry_list_remove_rows(at, n);
+                model.erase(model.begin() + at, model.begin() + std::min(model.size(), (size_t)(at + n)));
+            }
+            break;
+        case 2:  // Apply gave a row another current name
+            if (!model.empty()) {
+                size_t at = rng() % model.size();
+                std::string name = rng() % 2 ? "moved" : "a";
+                model[at].current = name;
+                set_text(&entry_list.items[at].current_name, name);
+            }
+            break;
+        case 3: {  // a sort moves the records
+            sort_mode = (u8)(rng() % 4);
+            std::vector<i32> want = reference_sort_ids(rows_now(), sort_mode);
+            sort_entries();
+            ASSERT_EQ(ids_now(), want);
+            std::vector<Model> sorted;
+            for (i32 id : want)
+                for (const Model& m : model)
+                    if (m.id == id) sorted.push_back(m);
+            model = sorted;
+        } break;
+        }
+        ASSERT_EQ(entry_list.count, (i32)model.size()) << "step " << step;
+        for (i32 i = 0; i < entry_list.count; i++) {
+            ASSERT_EQ(entry_list.items[i].id, model[i].id) << "step " << step;
+            ASSERT_EQ(from_buf(entry_list.items[i].directory), model[i].directory);
+            ASSERT_EQ(from_buf(entry_list.items[i].current_name), model[i].current);
+        }
+    }
+    EXPECT_GT(counter, 10);  // the drops did add rows, not only skip them
+}
+
+}  // namespace
