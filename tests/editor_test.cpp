@@ -298,6 +298,16 @@ TEST_F(Editor, BlockSelectionCountsCharactersAndRespectsTheLock) {
     EXPECT_EQ(sels(1), (Sels{{3, 9}}));
 }
 
+TEST_F(Editor, LeadByteRunningOverTheDotStaysOutOfALockedExtension) {
+    // 0xF0 announces four bytes but the '.' follows it directly: its character
+    // boundary lies inside the extension, the selection must stop at the '.'.
+    make_rows({"ab\xF0.txt", "\xFF.x"});
+    lock_extensions = 1;
+    block(0, 1, 1, 20);
+    EXPECT_EQ(sels(0), (Sels{{1, 3}}));
+    EXPECT_EQ(sels(1), (Sels{{1, 1}}));
+}
+
 TEST_F(Editor, CtrlAddsAndAltCuts) {
     make_rows({"abcdefghijkl", "abcdefghijkl"});
     block(0, 0, 1, 10);

@@ -180,18 +180,19 @@ static i32 character_offset(const StrBuf* name, i32 index) {
     return (i32)(pos < name->len ? pos : name->len);
 }
 
-// Characters the mouse may select: the whole name, or with the lock on the
-// characters before the last '.' that is not the first byte.
-static i32 character_limit(const StrBuf* name) {
-    i64 end = name->len;
+// Byte offset the mouse may select up to: the end of the name, or with the
+// lock on the last '.' that is not the first byte.
+static i64 selectable_end(const StrBuf* name) {
     if (lock_extensions) {
-        for (i64 i = name->len - 1; i > 0; i--) {
-            if (name->data[i] == '.') {
-                end = i;
-                break;
-            }
-        }
+        for (i64 i = name->len - 1; i > 0; i--)
+            if (name->data[i] == '.') return i;
     }
+    return name->len;
+}
+
+// Characters the mouse may select, counted up to selectable_end.
+static i32 character_limit(const StrBuf* name) {
+    i64 end = selectable_end(name);
     i32 count = 0;
     for (i64 pos = 0; pos < end; count++) pos += lead_byte_length((u8)name->data[pos]);
     return count;
@@ -245,8 +246,13 @@ static void apply_block_selection() {
         i32 limit = character_limit(&entry->new_name);
         i32 a = press_column < limit ? press_column : limit;
         i32 b = hover_column < limit ? hover_column : limit;
+        // A lead byte that announces more bytes than there are before the '.'
+        // (invalid UTF-8) would carry its boundary into the extension.
+        i32 reach = (i32)selectable_end(&entry->new_name);
         i32 start = character_offset(&entry->new_name, a);
         i32 end = character_offset(&entry->new_name, b);
+        if (start > reach) start = reach;
+        if (end > reach) end = reach;
         if (cut) {
             cut_selections(entry, start < end ? start : end, start < end ? end : start);
         } else {
