@@ -74,6 +74,14 @@ class WineSession(Session):
         self.xdo("windowactivate", "--sync", window)
         self.settle(0.3)
 
+    def move(self, x, y):
+        # Wine sends one WM_MOUSEMOVE per xdotool jump, and the first one after
+        # the pointer was outside only says "entered" (the program takes no
+        # position from it); a real mouse sends many, so arrive in two steps.
+        self.xdo("mousemove", "--window", self.window, x - 1, y)
+        self.settle(0.05)
+        super().move(x, y)
+
     def drag(self, a, b):
         """Presses the left button at client point a and releases it at b."""
         self.move(*a)

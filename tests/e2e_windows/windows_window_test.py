@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""The window's own chrome through Wine's window management: centred at the
+start, moved by its top bar, maximized to the work area (pixels compared with
+the headless program), back to the windowed place, minimized and restored."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_harness import NEUTRAL, check, run  # noqa: E402
+from x11_harness import compare_pixels  # noqa: E402
+
+MINIMIZE, WINDOWED, MAXIMIZED = (594, 19), (626, 19), (657, 19)
+TOP_BAR = (300, 15)
+
+
+def expect(what, condition, timeout=5.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return
+        time.sleep(0.1)
+    check(False, what())
+
+
+def visible(s):
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tarnwick$"], capture_output=True,
+                       text=True, timeout=5)
+    return s.window in r.stdout.split()
+
+
+def test(s):
+    s.start_program()
+    expect(lambda: "not centred: %r" % (s.geometry(),), lambda: s.geometry() == (585, 290, 750, 500))
+
+    s.move(*TOP_BAR)
+    s.xdo("mousedown", "1")
+    for step in range(1, 11):
+        s.xdo("mousemove", "--window", "root", 585 + TOP_BAR[0] + 10 * step, 290 + TOP_BAR[1] + 6 * step)
+        time.sleep(0.05)
+    s.xdo("mouseup", "1")
+    expect(lambda: "the window did not follow the move: %r" % (s.geometry(),),
+           lambda: s.geometry() == (685, 350, 750, 500))
+
+    s.click(*MAXIMIZED)
+    expect(lambda: "not maximized to the work area: %r" % (s.geometry(),),
+           lambda: s.geometry() == (0, 0, 1920, 1080))
+    s.move(1920 - 50, 1000)
+    compare_pixels(s.screenshot(), s.headless_shot(["screen 1920 1080", "click %d %d" % MAXIMIZED,
+                                                    "move %d %d" % (1920 - 50, 1000)]),
+                   s.tmp if os.environ.get("KEEP") else None)
+
+    s.click(1920 - 750 + WINDOWED[0], WINDOWED[1])
+    expect(lambda: "not back to the windowed place: %r" % (s.geometry(),),
+           lambda: s.geometry() == (685, 350, 750, 500))
+
+    s.click(*MINIMIZE)
+    expect(lambda: "still shown after minimize", lambda: not visible(s))
+    s.xdo("windowactivate", s.window)
+    expect(lambda: "not restored", lambda: visible(s))
+    expect(lambda: "restored to a different place: %r" % (s.geometry(),),
+           lambda: s.geometry() == (685, 350, 750, 500))
+    s.move(*NEUTRAL)
+
+
+run(test)
