@@ -134,7 +134,7 @@ TEST_F(TextField, TypingGoesToEveryCaretAndRechecksDuplicates) {
 
 TEST_F(TextField, RejectedAndControlCharacters) {
     make_rows({"ab"});
-    for (u32 c : {'\n', '"', '*', '/', ':', '<', '>', '?', '\\', '|'}) {
+    for (u32 c : {'\n', '\r', '"', '*', '/', ':', '<', '>', '?', '\\', '|'}) {
         set_sels(0, {{0, 1}});
         chr(c);
         EXPECT_EQ(name(0), "ab") << c;

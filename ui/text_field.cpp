@@ -281,7 +281,9 @@ static void paste(EntryList* list) {
 }
 
 static void type_code(EntryList* list, u32 code) {
-    if (code == '\n' || is_forbidden_name_byte(code)) return;
+    // The backends turn Enter's carriage return into a line feed, but a 13
+    // from anywhere else must not reach a name either: paste drops it too.
+    if (code == '\n' || code == '\r' || is_forbidden_name_byte(code)) return;
     char bytes[4];
     i64 n = 0;
     if (code == 0 || code > 0x1FFFFF) {
