@@ -39,10 +39,12 @@ void entry_replace_selections(FileEntry* entry, i64 n, const char* text) {
         Selection s = list->items[i];
         i64 lo = sel_min(s), hi = sel_max(s);
         // Selections of an unnormalized list can point past a name that an
-        // earlier step shortened; clip the run to the name.
+        // earlier step shortened, or before its start; clip the run to the
+        // name so that a caret below 0 inserts at the front.
         if (lo < 0) lo = 0;
+        if (lo > name->len) lo = name->len;
         if (hi > name->len) hi = name->len;
-        if (lo > hi) lo = hi;
+        if (hi < lo) hi = lo;
         i64 removed = hi - lo;
         if (removed > 0) {
             memmove(name->data + lo, name->data + hi, (size_t)(name->len - hi + 1));

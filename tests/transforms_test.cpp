@@ -101,6 +101,10 @@ TEST_F(Transforms, ReplaceSelectionsKeepsEveryCaretOnItsCharacters) {
         {"abcdef", {{6, 6}}, "!", "abcdef!", {{7, 7}}},
         {"abcdef", {{0, 6}}, "", "", {{0, 0}}},  // empty text: only deletes
         {"abcdef", {{-3, 2}}, "Z", "Zcdef", {{1, 1}}},  // a negative start counts from 0
+        {"abcdef", {{-3, -3}}, "Z", "Zabcdef", {{1, 1}}},  // a caret below 0 inserts at the front
+        {"abcdef", {{-5, -2}}, "Z", "Zabcdef", {{1, 1}}},
+        {"abcdef", {{9, 9}}, "Z", "abcdefZ", {{7, 7}}},  // beyond the end appends
+        {"abcdef", {{8, 12}}, "Z", "abcdefZ", {{7, 7}}},
         {"a\xC3\xA9z", {{1, 3}}, "e", "aez", {{2, 2}}},
     };
     for (const Case& c : cases) {
