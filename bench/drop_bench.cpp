@@ -1,0 +1,149 @@
+// drop_bench.cpp - a drop of many files onto the window (existence tests, new
+// rows, the duplicate test, the sort), against the opens and closes that the
+// existence tests cannot avoid, timed in the same run; and the memory a row
+// costs, measured in a fresh process.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+#include "app/app.h"
+#include "app/app_state.h"
+#include "bench/bench_support.h"
+#include "os/headless.h"
+#include "render/painters.h"
+#include "rename/entries.h"
+#include "rename/sort.h"
+#include "rename/validate.h"
+
+// One folder of files per size, made once and kept until exit.
+struct DropFolder {
+    BenchDir dir{"drop"};
+    std::string list;  // the drop's path list, in a shuffled order as a shell may give it
+};
+
+static DropFolder* drop_folder(i32 n) {
+    static std::vector<std::pair<i32, DropFolder*>> made;
+    for (auto& m : made)
+        if (m.first == n) return m.second;
+    DropFolder* f = new DropFolder;
+    std::vector<std::string> names;
+    for (i32 i = 0; i < n; i++) names.push_back(bench_name("IMG", i));
+    bench_create_files(f->dir.path, names);
+    std::shuffle(names.begin(), names.end(), std::mt19937(2));
+    for (const std::string& name : names) {
+        f->list += f->dir.file(name);
+        f->list.push_back('\0');
+    }
+    f->list.push_back('\0');
+    made.push_back({n, f});
+    return f;
+}
+
+static void drop(std::string& list) {
+    OsEvent event = {};
+    event.type = OS_EVENT_DROP_FILES;
+    event.drop.paths = &list[0];
+    app_event_callback(&event);
+}
+
+static void open_and_close_each(const std::string& list) {
+    for (const char* p = list.data(); *p; p += strlen(p) + 1) {
+        int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+    }
+}
+
+static void BM_DropFiles(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    DropFolder* folder = drop_folder(n);
+    bench_start_app(1920, 1080);
+    set_sort_mode(SORT_OLD_NAME);
+    f64 drop_total = 0, floor_total = 0;
+    bool all_rows = true;
+    for (auto _ : state) {
+        entry_list_remove_rows(0, entry_list.count);
+        f64 t0 = bench_now();
+        drop(folder->list);
+        f64 t1 = bench_now();
+        open_and_close_each(folder->list);
+        f64 t2 = bench_now();
+        state.SetIterationTime(t1 - t0);
+        drop_total += t1 - t0;
+        floor_total += t2 - t1;
+        all_rows &= entry_list.count == n;
+    }
+    if (!all_rows) state.SkipWithError("the drop did not add every file");
+    f64 iterations = (f64)state.iterations();
+    state.counters["drop_ms"] = drop_total / iterations * 1e3;
+    state.counters["floor_ms"] = floor_total / iterations * 1e3;
+    state.counters["ratio_to_floor"] = drop_total / floor_total;
+    state.counters["goal_ratio"] = 1.3;
+    bench_stop_app();
+}
+BENCHMARK(BM_DropFiles)->Arg(bench_rows(100000))->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Child: read the drop's path list (so its bytes are part of the empty
+// program), start the program and note its peak resident size, then drop the
+// files, sort them, type into every row and repaint; print the growth of the
+// peak per row.
+static int memory_child(const char* path_file) {
+    std::string list;
+    FILE* in = fopen(path_file, "rb");
+    if (!in) return 1;
+    char buf[65536];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, in)) > 0) list.append(buf, got);
+    fclose(in);
+    bench_start_app(1920, 1080);
+    i64 empty = bench_status_kib("VmHWM");
+    set_sort_mode(SORT_OLD_NAME);
+    drop(list);
+    bench_caret_in_every_row();
+    headless_push_char('x');
+    app_loop_turn();
+    dirty_all();
+    paint_window(app_window);
+    i64 peak = bench_status_kib("VmHWM");
+    if (empty < 0 || peak < 0 || entry_list.count == 0) return 1;
+    printf("%d %.1f\n", entry_list.count, (f64)(peak - empty) * 1024.0 / entry_list.count);
+    return 0;
+}
+
+// The same program started again with TARNWICK_BENCH_MEMORY_CHILD naming a
+// path list is the child: it runs before main and never reaches the benchmarks.
+[[maybe_unused]] static const int memory_child_hook = [] {
+    const char* path_file = getenv("TARNWICK_BENCH_MEMORY_CHILD");
+    if (path_file && *path_file) {
+        fflush(stdout);
+        exit(memory_child(path_file));
+    }
+    return 0;
+}();
+
+static void BM_MemoryPerRow(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    DropFolder* folder = drop_folder(n);
+    std::string file = folder->dir.path.substr(0, folder->dir.path.size() - 1) + ".paths";
+    FILE* out = fopen(file.c_str(), "wb");
+    fwrite(folder->list.data(), 1, folder->list.size(), out);
+    fclose(out);
+    f64 per_row = 0;
+    i32 rows = 0;
+    for (auto _ : state) {
+        std::string command = "TARNWICK_BENCH_MEMORY_CHILD='" + file + "' /proc/" + std::to_string(getpid()) + "/exe";
+        FILE* child = popen(command.c_str(), "r");
+        if (!child || fscanf(child, "%d %lf", &rows, &per_row) != 2) rows = 0;
+        if (child) pclose(child);
+    }
+    unlink(file.c_str());
+    if (rows != n) state.SkipWithError("the child did not report its memory");
+    state.counters["rows"] = rows;
+    state.counters["bytes_per_row"] = per_row;
+}
+BENCHMARK(BM_MemoryPerRow)->Arg(bench_rows(100000))->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,124 @@
+// edit_bench.cpp - what a user waits for in a long list: one typed character
+// with a caret in every row (text field edit, duplicate check, repaint of the
+// new-name column), a sort toggle, and full repaints of a small and a 4K window.
+#include <benchmark/benchmark.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <random>
+
+#include "app/app.h"
+#include "app/app_state.h"
+#include "bench/bench_support.h"
+#include "os/headless.h"
+#include "render/painters.h"
+#include "rename/entries.h"
+#include "rename/sort.h"
+#include "rename/validate.h"
+#include "ui/chrome.h"
+#include "ui/editor.h"
+#include "ui/elements.h"
+
+static std::vector<std::string> photo_names(i32 n, const char* prefix) {
+    std::vector<std::string> names;
+    for (i32 i = 0; i < n; i++) names.push_back(bench_name(prefix, i));
+    return names;
+}
+
+static void BM_TypeCharacter(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
+    bench_caret_in_every_row();
+    dirty_all();
+    paint_window(app_window);
+    for (auto _ : state) {
+        headless_push_char('x');
+        app_loop_turn();
+        // Take the character out again so every round types into the same names.
+        state.PauseTiming();
+        headless_push_key(OS_KEY_BACKSPACE, 1);
+        app_loop_turn();
+        headless_push_key(OS_KEY_BACKSPACE, 0);
+        app_loop_turn();
+        state.ResumeTiming();
+    }
+    headless_push_char('x');
+    app_loop_turn();
+    const StrBuf& last = entry_list.items[n - 1].new_name;
+    if (last.len < 1 || last.data[last.len - 1] != 'x' || any_duplicate_name)
+        state.SkipWithError("the character did not reach every row");
+    state.counters["goal_ms"] = 16;
+    bench_stop_app();
+}
+BENCHMARK(BM_TypeCharacter)
+    ->Arg(bench_rows(10000))
+    ->Arg(bench_rows(100000))
+    ->Unit(benchmark::kMillisecond);
+
+static bool ordered_by(u8 mode) {
+    for (i32 i = 0; i + 1 < entry_list.count; i++) {
+        const StrBuf& a = mode == SORT_OLD_NAME ? entry_list.items[i].current_name : entry_list.items[i].new_name;
+        const StrBuf& b =
+            mode == SORT_OLD_NAME ? entry_list.items[i + 1].current_name : entry_list.items[i + 1].new_name;
+        if (strcasecmp(a.data, b.data) > 0) return false;  // the names are plain ASCII
+    }
+    return true;
+}
+
+static void BM_SortToggle(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    // Old and new names in unrelated orders, so every toggle moves every row.
+    std::vector<std::string> names = photo_names(n, "IMG");
+    std::mt19937 rng(1);
+    std::shuffle(names.begin(), names.end(), rng);
+    bench_add_rows("/home/user/photos/", names);
+    std::vector<i32> order(n);
+    for (i32 i = 0; i < n; i++) order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    for (i32 i = 0; i < n; i++) {
+        std::string fresh = bench_name("Trip", order[i]);
+        StrBuf* s = &entry_list.items[i].new_name;
+        strbuf_clear(s);
+        strbuf_append(s, (i64)fresh.size(), fresh.data());
+    }
+    set_sort_mode(SORT_OLD_NAME);
+    paint_window(app_window);
+    for (auto _ : state) {
+        set_sort_mode(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
+        paint_window(app_window);
+    }
+    if (!ordered_by(sort_mode)) state.SkipWithError("rows out of order");
+    state.counters["goal_ms"] = 50;
+    bench_stop_app();
+}
+BENCHMARK(BM_SortToggle)->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
+
+// A full list scrolled to its middle, carets in every row, some rows red.
+static void BM_FullRepaint(benchmark::State& state) {
+    const i32 w = (i32)state.range(0), h = (i32)state.range(1);
+    const i32 n = bench_rows(100000);
+    bench_start_app(w, h);
+    if (w != 750 || h != 500) set_window_mode(WINDOW_MODE_FULLSCREEN);
+    std::vector<std::string> names = photo_names(n, "IMG");
+    for (i32 i = 0; i < n; i += 7) names[i] = names[i - (i > 0 ? 1 : 0)];  // duplicates: red rows
+    bench_add_rows("/home/user/photos/", names);
+    bench_caret_in_every_row();
+    check_duplicate_names();
+    i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
+    scroll_y = std::max(0, (n * ROW_HEIGHT - visible) / 2);
+    for (auto _ : state) {
+        dirty_all();
+        paint_window(app_window);
+    }
+    if (app_window->backbuffer.width != w || app_window->backbuffer.height != h)
+        state.SkipWithError("the window does not have the wanted size");
+    state.counters["goal_ms"] = w == 750 ? 1 : 8;
+    bench_stop_app();
+}
+BENCHMARK(BM_FullRepaint)
+    ->Args({750, 500})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
