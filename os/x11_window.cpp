@@ -620,7 +620,15 @@ static void x11_key_press(OsWindow* window, XKeyEvent* ev) {
     xw->keys_down[keycode] = 1;
     xw->keys_vk[keycode] = vk;
     if (vk != 0) x11_send_key(window, vk, state);
-    if (window->flags & OS_WINDOW_ALIVE) x11_typed_text(window, ev);
+    if (!(window->flags & OS_WINDOW_ALIVE)) return;
+    // Ctrl with a letter types the control character of the letter's key on
+    // every layout (Ctrl+A is 1 also on a Cyrillic keyboard), as on Windows.
+    bool control = (ev->state & ControlMask) && !(ev->state & Mod1Mask);
+    if (control && vk >= OS_KEY_A && vk <= OS_KEY_A + 25) {
+        x11_send_char(window, (u32)(vk - OS_KEY_A + 1));
+        return;
+    }
+    x11_typed_text(window, ev);
 }
 
 static void x11_key_release(OsWindow* window, XKeyEvent* ev) {

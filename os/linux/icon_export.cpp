@@ -42,9 +42,12 @@ int main(int argc, char** argv) {
             icon.pixels[y * size + x] = sheet.pixels[(r.y + sy) * sheet.width + r.x + sx];
         }
     }
+    int status = 0;
     if (bitmap_write_png(&icon, argv[2]) != 0) {
         fprintf(stderr, "cannot write %s\n", argv[2]);
-        return 1;
+        status = 1;
     }
-    return 0;
+    free(icon.pixels);
+    os_free(sheet.pixels);
+    return status;
 }

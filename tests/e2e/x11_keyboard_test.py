@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Typing into the real program through the X input method: editing keys,
 Return (which the program refuses), characters outside the keyboard layout
-(xdotool remaps a spare keycode for them) and auto-repeat of a held key."""
+(xdotool remaps a spare keycode for them), auto-repeat of a held key, and
+Ctrl+A on a key whose layout gives a Cyrillic letter."""
+import ctypes
 import os
 import re
 import sys
@@ -13,6 +15,49 @@ from x11_harness import check, run  # noqa: E402
 APPLY = (350, 56)
 EDITOR = (400, 300)
 NEUTRAL = (700, 450)
+
+
+CYRILLIC_EF = 0x06C6
+KEYCODE_A = 38  # the A key of a US keyboard, as the X server numbers it
+
+
+class KeyRemap:
+    """Gives one key a different KeySym for as long as the object lives, as a
+    Cyrillic layout would; the old mapping is put back at the end."""
+
+    def __init__(self, keycode, keysym):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        self.x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                                 ctypes.POINTER(ctypes.c_int)]
+        self.x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                    ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(None)
+        check(self.display, "cannot open the display")
+        self.keycode = keycode
+        per = ctypes.c_int()
+        syms = self.x11.XGetKeyboardMapping(self.display, keycode, 1, ctypes.byref(per))
+        self.saved = [syms[i] for i in range(per.value)]
+        self.x11.XFree(syms)
+        self._set([keysym] * len(self.saved))
+
+    def _set(self, keysyms):
+        array = (ctypes.c_ulong * len(keysyms))(*keysyms)
+        self.x11.XChangeKeyboardMapping(self.display, self.keycode, len(keysyms), array, 1)
+        self.x11.XSync(self.display, 0)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self._set(self.saved)
+        self.x11.XCloseDisplay(self.display)
+        return False
 
 
 def test(s):
@@ -39,6 +84,16 @@ def test(s):
     check(len(names) == 1, "files on disk: %r" % names)
     check(re.fullmatch("A\u00e9\u2192\u0444x{3,}\\.txt", names[0]) is not None,
           "renamed to %r; expected A, the three typed characters and a repeated x" % names[0])
+
+    # Ctrl with the A key still selects everything when the layout makes it a
+    # Cyrillic letter, and types no letter.
+    with KeyRemap(KEYCODE_A, CYRILLIC_EF):
+        s.settle(0.3)
+        s.key("ctrl+Cyrillic_ef")
+    s.settle(0.3)
+    s.type("Q")
+    s.click(*APPLY)
+    check(os.listdir(folder) == ["Q.txt"], "after Ctrl+A on a Cyrillic key: %r" % os.listdir(folder))
 
 
 run(test)
