@@ -158,6 +158,32 @@ TEST_F(Layout, ColumnSplitMovesTheResizer) {
     EXPECT_EQ(rect_of(SLOT_EDIT_SCROLLBAR).x, 722);
 }
 
+// A damaged settings file can hold any 32-bit pattern as the split. The parts
+// stay side by side and share the text width of 682 exactly, without the
+// integer wrap-around of an unrepresentable left width.
+TEST_F(Layout, ASplitFromADamagedFileKeepsTheColumnsInOrder) {
+    layout_all(750, 500);
+    const f32 inf = __builtin_inff();
+    const struct {
+        f32 split;
+        int left_sign;  // 0: the left column is empty
+    } cases[] = {{__builtin_nanf(""), 0}, {inf, 1}, {-inf, -1}, {1e30f, 1}, {-1e30f, -1}};
+    for (const auto& c : cases) {
+        column_split = c.split;
+        layout_editor();
+        const Rect& left = rect_of(SLOT_EDIT_LEFT);
+        const Rect& right = rect_of(SLOT_EDIT_RIGHT);
+        EXPECT_EQ(left.x, 32) << c.split;
+        EXPECT_EQ((i64)left.x + left.w, (i64)rect_of(SLOT_EDIT_RESIZER).x) << c.split;
+        EXPECT_EQ((i64)rect_of(SLOT_EDIT_RESIZER).x + 4, (i64)right.x) << c.split;
+        EXPECT_EQ((i64)left.w + right.w, 682) << c.split;
+        if (c.left_sign == 0) EXPECT_EQ(left.w, 0) << c.split;
+        if (c.left_sign > 0) EXPECT_GT(left.w, 682) << c.split;
+        if (c.left_sign < 0) EXPECT_LT(left.w, 0) << c.split;
+        EXPECT_EQ(rect_of(SLOT_EDIT_SCROLLBAR).x, 722) << c.split;
+    }
+}
+
 TEST_F(Layout, ASecondRunDependsOnlyOnTheNewSize) {
     layout_all(750, 500);
     Element fresh[ELEMENT_COUNT];

@@ -329,7 +329,14 @@ void layout_editor() {
     const i32 w0 = editor->rect.w - editor->padding[SIDE_LEFT] - editor->padding[SIDE_RIGHT];
     const i32 h0 = editor->rect.h - editor->padding[SIDE_TOP] - editor->padding[SIDE_BOTTOM];
     const i32 text_w = w0 - 2 * (ROW_HEIGHT + 6) - 4;
-    const i32 left_w = (i32)((f32)text_w * column_split);
+    // The split comes from the settings file as stored. A damaged file can make
+    // the product NaN or too large for an integer, which would leave the columns'
+    // edges undefined; such a product is kept to what every edge can represent.
+    f32 left = (f32)text_w * column_split;
+    if (left != left) left = 0.0f;
+    if (left > 1e9f) left = 1e9f;
+    if (left < -1e9f) left = -1e9f;
+    const i32 left_w = (i32)left;
 
     el(SLOT_EDIT_DELETE)->rect = Rect{x0, y0, ROW_HEIGHT + 2, h0};
     el(SLOT_EDIT_LEFT)->rect = Rect{x0 + ROW_HEIGHT + 6, y0, left_w, h0};
