@@ -177,7 +177,12 @@ void app_event_callback(OsEvent* event) {
 // Frame cycle
 
 void app_frame() {
-    if (!input_state) return;
+    // Without an input state nothing can have happened, but what is dirty
+    // (the whole window at start-up) is still painted.
+    if (!input_state) {
+        paint_window(app_window);
+        return;
+    }
     const InputButton& pointer = input_state->slots[INPUT_POINTER];
     const InputButton& left = input_state->slots[OS_BUTTON_LEFT];
     const InputButton& wheel = input_state->slots[INPUT_WHEEL];

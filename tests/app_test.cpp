@@ -269,6 +269,19 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     EXPECT_NE(scroll_y, scrolled);
 }
 
+// Without an input state (its allocation failed) a frame still paints what is dirty.
+TEST(FrameCycle, FrameWithoutInputStateStillRepaints) {
+    AppRun app;
+    app.start();
+    input_state_free();
+    i32 presents = headless.presents.count;
+    dirty_all();
+    app_frame();
+    ASSERT_EQ(headless.presents.count, presents + 1);
+    EXPECT_TRUE(rect_is(headless.presents.items[presents], 0, 0, 750, 500));
+    EXPECT_EQ(dirty_rect.w, 0);
+}
+
 TEST(FrameCycle, CursorFollowsTheHoveredKind) {
     AppRun app;
     app.start();
