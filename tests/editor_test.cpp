@@ -18,21 +18,7 @@
 
 namespace {
 
-typedef std::vector<std::pair<int, int>> Sels;
 typedef std::vector<std::string> Names;
-
-void make_rows(const Names& names) {
-    reset_entry_list();
-    for (const std::string& name : names) {
-        FileEntry e = {};
-        e.id = ++entry_counter;
-        e.directory = strbuf_from_bytes(5, "/tmp/");
-        e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
-        e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
-        e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
-        array_push(&entry_list, sizeof(FileEntry), &e);
-    }
-}
 
 void make_numbered_rows(i32 n) {
     Names names;
@@ -40,21 +26,7 @@ void make_numbered_rows(i32 n) {
     make_rows(names);
 }
 
-void set_sels(i32 row, const Sels& sels) {
-    SelectionList* list = &entry_list.items[row].selections;
-    list->count = 0;
-    for (auto& s : sels) {
-        Selection v = {s.first, s.second};
-        array_push(list, sizeof(Selection), &v);
-    }
-}
-
-Sels sels(i32 row) {
-    const SelectionList& l = entry_list.items[row].selections;
-    Sels out;
-    for (i32 i = 0; i < l.count; i++) out.push_back({l.items[i].anchor, l.items[i].caret});
-    return out;
-}
+Sels sels(i32 row) { return sels_of(entry_list.items[row]); }
 
 Names names() {
     Names out;

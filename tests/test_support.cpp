@@ -120,6 +120,32 @@ void add_entry(const std::string& directory, const std::string& name) {
     array_push(&entry_list, sizeof e, &e);
 }
 
+void make_rows(const std::vector<std::string>& names) {
+    reset_entry_list();
+    for (const std::string& name : names) add_entry("/tmp/", name);
+}
+
+void set_sels(i32 row, const Sels& sels) {
+    SelectionList* list = &entry_list.items[row].selections;
+    list->count = 0;
+    for (const auto& s : sels) {
+        Selection v = {s.first, s.second};
+        array_push(list, sizeof(Selection), &v);
+    }
+}
+
+Sels sels_of(const FileEntry& e) {
+    Sels out;
+    for (i32 i = 0; i < e.selections.count; i++) out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
+    return out;
+}
+
+Sels sorted_sels(const FileEntry& e) {
+    Sels s = sels_of(e);
+    std::sort(s.begin(), s.end());
+    return s;
+}
+
 std::string make_deep_dir(const std::string& base, size_t length) {
     std::string dir = base;
     while (dir.size() < length) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/os.h"
@@ -53,3 +54,14 @@ void add_entry(const std::string& directory, const std::string& name);
 std::string make_deep_dir(const std::string& base, size_t length);
 // Sets entry i's new name.
 void set_new_name(i32 i, const std::string& name);
+
+// Selections as (anchor, caret) pairs.
+typedef std::vector<std::pair<int, int>> Sels;
+// A fresh list of rows that live only in memory (folder /tmp/, nothing on disk),
+// whose names are the given ones.
+void make_rows(const std::vector<std::string>& names);
+// Replaces the selections of row `row`.
+void set_sels(i32 row, const Sels& sels);
+// An entry's selections in list order, and sorted.
+Sels sels_of(const FileEntry& e);
+Sels sorted_sels(const FileEntry& e);

@@ -19,38 +19,9 @@
 
 namespace {
 
-typedef std::vector<std::pair<int, int>> Sels;
 typedef std::vector<std::string> Names;
 
-void make_rows(const Names& names) {
-    reset_entry_list();
-    for (const std::string& name : names) {
-        FileEntry e = {};
-        e.id = ++entry_counter;
-        e.directory = strbuf_from_bytes(5, "/tmp/");
-        e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
-        e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
-        e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
-        array_push(&entry_list, sizeof(FileEntry), &e);
-    }
-}
-
-void set_sels(i32 row, const Sels& sels) {
-    SelectionList* list = &entry_list.items[row].selections;
-    list->count = 0;
-    for (auto& s : sels) {
-        Selection v = {s.first, s.second};
-        array_push(list, sizeof(Selection), &v);
-    }
-}
-
-Sels sels_of(const FileEntry& e) {
-    Sels out;
-    for (i32 i = 0; i < e.selections.count; i++) out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
-    std::sort(out.begin(), out.end());
-    return out;
-}
-Sels sels(i32 row) { return sels_of(entry_list.items[row]); }
+Sels sels(i32 row) { return sorted_sels(entry_list.items[row]); }
 
 std::string name(i32 row) { return from_buf(entry_list.items[row].new_name); }
 Names names() {
@@ -331,7 +302,7 @@ TEST_F(TextField, HomeAndEndLeaveOneSelectionPerRow) {
     set_sels(0, {{2, 3}, {5, 4}});
     tap(OS_KEY_HOME);
     key(OS_KEY_SHIFT, 0);
-    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{5, 0}}));  // from the largest anchor
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{5, 0}}));  // from the largest anchor
 }
 
 TEST_F(TextField, PageKeysScrollWithinTheList) {
@@ -456,7 +427,7 @@ TEST_F(TextField, CtrlFEditsTheSearchTextAndEnterSearches) {
     strbuf_append(&search_text, 3, "old");
     ctrl('F');
     EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
-    EXPECT_EQ(sels_of(search_entry), (Sels{{0, 3}}));
+    EXPECT_EQ(sorted_sels(search_entry), (Sels{{0, 3}}));
     type("IMG");  // replaces the whole search text
     EXPECT_EQ(from_buf(search_text), "IMG");
     EXPECT_EQ(names(), (Names{"IMG_IMG_1.jpg", "x.png"}));

@@ -19,43 +19,6 @@
 
 namespace {
 
-typedef std::vector<std::pair<int, int>> Sels;
-
-// Rows that live only in memory: none of these tests touches the disk.
-void make_rows(const std::vector<std::string>& names) {
-    reset_entry_list();
-    for (const std::string& name : names) {
-        FileEntry e = {};
-        e.id = ++entry_counter;
-        e.directory = strbuf_from_bytes(5, "/tmp/");
-        e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
-        e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
-        e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
-        array_push(&entry_list, sizeof(FileEntry), &e);
-    }
-}
-
-void set_sels(i32 row, const Sels& sels) {
-    SelectionList* list = &entry_list.items[row].selections;
-    list->count = 0;
-    for (auto& s : sels) {
-        Selection v = {s.first, s.second};
-        array_push(list, sizeof(Selection), &v);
-    }
-}
-
-Sels sels_of(const FileEntry& e) {
-    Sels out;
-    for (i32 i = 0; i < e.selections.count; i++) out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
-    return out;
-}
-
-Sels sorted_sels(const FileEntry& e) {
-    Sels s = sels_of(e);
-    std::sort(s.begin(), s.end());
-    return s;
-}
-
 std::string name(i32 row) { return from_buf(entry_list.items[row].new_name); }
 
 std::vector<std::string> names() {
