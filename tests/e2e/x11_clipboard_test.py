@@ -31,7 +31,8 @@ def test(s):
     # Copy: the selected stems, one line per row.
     s.key("ctrl+a")
     s.key("ctrl+c")
-    check(xclip_out("UTF8_STRING") == "alpha\nbeta\ncaf\u00e9".encode(), "UTF8_STRING: %r" % xclip_out("UTF8_STRING"))
+    copied = "alpha\nbeta\ncaf\u00e9".encode()
+    s.wait_for(lambda: xclip_out("UTF8_STRING") == copied, lambda: "UTF8_STRING: %r" % xclip_out("UTF8_STRING"))
     check(xclip_out("STRING") == b"alpha\nbeta\ncaf\xe9", "STRING (Latin-1): %r" % xclip_out("STRING"))
     targets = xclip_out("TARGETS").decode().split()
     for t in ("TARGETS", "UTF8_STRING", "STRING", "TEXT"):
@@ -46,7 +47,7 @@ def test(s):
     s.click(*APPLY)
     expected = {"one.txt": "contents of alpha.txt", "two.txt": "contents of beta.txt",
                 "three.txt": "contents of caf\u00e9.txt"}
-    check(s.folder_contents(folder) == expected, "files on disk: %r" % s.folder_contents(folder))
+    s.expect_files(folder, expected)
 
     # More than a megabyte each way: xclip sends it by INCR, and so do we.
     lines = [(c * 600000) for c in ("k", "l", "m")]
@@ -57,8 +58,8 @@ def test(s):
     s.settle(1.0)
     s.key("ctrl+a")
     s.key("ctrl+c")
-    got = s.clipboard_read()
-    check(got == big, "large text came back with %d bytes instead of %d" % (len(got), len(big)))
+    s.wait_for(lambda: s.clipboard_read() == big,
+               lambda: "large text came back with %d bytes instead of %d" % (len(s.clipboard_read()), len(big)))
 
 
 run(test)

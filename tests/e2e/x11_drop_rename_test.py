@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_harness import check, compare_pixels, run  # noqa: E402
+from x11_harness import run  # noqa: E402
 
 # Client points of the default 750 x 500 window.
 INDEX_0 = (490, 154)      # "+ Index (0)"
@@ -32,7 +32,7 @@ def test(s):
 
     expected = {"renamed_0.txt": "contents of alpha.txt", "renamed_1.txt": "contents of beta one.txt",
                 "renamed_2.txt": "contents of gamma%.txt"}
-    check(s.folder_contents(folder) == expected, "files on disk: %r" % s.folder_contents(folder))
+    s.expect_files(folder, expected)
 
     # The headless program starts from the original names in a folder of its own.
     folder2 = s.make_files("files2", names)
@@ -41,7 +41,7 @@ def test(s):
              "click %d %d" % INDEX_0, "click %d %d" % APPLY, "move %d %d" % NEUTRAL]
     # Both list the folders' paths, which differ only in "files" against "files2":
     # the editor shows names, not folders, so the pixels must be the same.
-    compare_pixels(s.screenshot(), s.headless_shot(steps), s.tmp if os.environ.get("KEEP") else None)
+    s.expect_pixels(s.headless_shot(steps))
 
 
 run(test)

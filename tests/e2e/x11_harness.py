@@ -153,9 +153,35 @@ class Session:
         self.settle(0.1)
 
     def click(self, x, y):
+        # Press and release as two separate moments, as a hand makes them.
         self.move(x, y)
-        self.xdo("click", "1")
+        self.xdo("mousedown", "1")
+        time.sleep(0.05)
+        self.xdo("mouseup", "1")
         self.settle()
+
+    def wait_for(self, condition, what, timeout=10.0):
+        """Polls until condition() holds; a loaded machine may take a while
+        to get through the queued input."""
+        deadline = time.time() + timeout
+        while not condition():
+            if time.time() > deadline:
+                raise Failure(what() if callable(what) else what)
+            time.sleep(0.1)
+
+    def expect_files(self, folder, expected):
+        self.wait_for(lambda: self.folder_contents(folder) == expected,
+                      lambda: "files on disk: %r, expected %r" % (self.folder_contents(folder), expected))
+
+    def expect_pixels(self, expected, timeout=5.0):
+        """The window's pixels become those of the headless image."""
+        deadline = time.time() + timeout
+        while True:
+            actual = self.screenshot()
+            if actual == expected or time.time() > deadline:
+                break
+            time.sleep(0.2)
+        compare_pixels(actual, expected, self.tmp if os.environ.get("KEEP") else None)
 
     def key(self, *names):
         self.xdo("key", "--clearmodifiers", *names)

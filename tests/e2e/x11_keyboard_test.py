@@ -80,6 +80,7 @@ def test(s):
     s.settle(0.3)
     s.click(*APPLY)
 
+    s.wait_for(lambda: os.listdir(folder) != ["note.txt"], "the file was not renamed")
     names = os.listdir(folder)
     check(len(names) == 1, "files on disk: %r" % names)
     check(re.fullmatch("A\u00e9\u2192\u0444x{3,}\\.txt", names[0]) is not None,
@@ -93,7 +94,8 @@ def test(s):
     s.settle(0.3)
     s.type("Q")
     s.click(*APPLY)
-    check(os.listdir(folder) == ["Q.txt"], "after Ctrl+A on a Cyrillic key: %r" % os.listdir(folder))
+    s.wait_for(lambda: os.listdir(folder) == ["Q.txt"],
+               lambda: "after Ctrl+A on a Cyrillic key: %r" % os.listdir(folder))
 
 
 run(test)

@@ -6,10 +6,9 @@ backend falls back to plain XPutImage."""
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_harness import check, compare_pixels, run  # noqa: E402
+from x11_harness import check, run  # noqa: E402
 
 MAXIMIZED = (657, 19)
 NEUTRAL = (700, 450)
@@ -19,16 +18,14 @@ def compare_start_and_maximized(s):
     s.start_program()
     s.move(*NEUTRAL)
     setup = ["screen 1920 1080", "workarea 0 0 1920 1080"]  # bare Xvfb: no panels, no work area
-    compare_pixels(s.screenshot(), s.headless_shot(setup + ["move %d %d" % NEUTRAL]))
+    s.expect_pixels(s.headless_shot(setup + ["move %d %d" % NEUTRAL]))
     s.click(*MAXIMIZED)
     s.move(*NEUTRAL)
-    check(s.geometry() == (0, 0, 1920, 1080), "not maximized: %r" % (s.geometry(),))
-    compare_pixels(s.screenshot(), s.headless_shot(
+    s.wait_for(lambda: s.geometry() == (0, 0, 1920, 1080), lambda: "not maximized: %r" % (s.geometry(),))
+    s.expect_pixels(s.headless_shot(
         setup + ["move %d %d" % NEUTRAL, "click %d %d" % MAXIMIZED, "move %d %d" % NEUTRAL]))
     s.close_window()
-    deadline = time.time() + 5
-    while s.program.poll() is None and time.time() < deadline:
-        time.sleep(0.1)
+    s.wait_for(lambda: s.program.poll() is not None, "WM_DELETE_WINDOW did not end the program")
     check(s.program.returncode == 0, "exit status %s" % s.program.returncode)
 
 

@@ -75,7 +75,9 @@ def test(s):
     s.settle()
 
     s.move(*CLOSE)
-    s.xdo("click", "1")
+    s.xdo("mousedown", "1")
+    time.sleep(0.05)
+    s.xdo("mouseup", "1")
     expect("the close button did not end the program", lambda: s.program.poll() is not None)
     check(s.program.returncode == 0, "exit status %s" % s.program.returncode)
 
