@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A real drag source for the end-to-end tests: a small GTK 3 window that
 offers the files named on its command line as text/uri-list, the way a file
-manager does. The test drags from it with xdotool.
+manager does. The test drags from it with xdotool. Arguments with "://" are
+passed on as URIs unchanged. The text targets are offered first and make the
+type list longer than three, as many sources do.
 
 Prints "ready WINDOW_ID" once the window is shown, "data" when the target asked
 for the files, and "end" when the drag is over. Exits after the drag or after
@@ -17,7 +19,7 @@ from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 def main():
     limit = float(sys.argv[1])
-    uris = [GLib.filename_to_uri(path, None) for path in sys.argv[2:]]
+    uris = [arg if "://" in arg else GLib.filename_to_uri(arg, None) for arg in sys.argv[2:]]
 
     window = Gtk.Window(title="tarnwick drag source")
     window.set_default_size(160, 120)
@@ -26,12 +28,20 @@ def main():
     box.add(Gtk.Label(label="drag me"))
     window.add(box)
 
-    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
-    box.drag_source_add_uri_targets()
+    TEXT, URIS = 1, 2
+    targets = Gtk.TargetList.new([])
+    targets.add_text_targets(TEXT)
+    targets.add_uri_targets(URIS)
+    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY | Gdk.DragAction.MOVE)
+    box.drag_source_set_target_list(targets)
 
-    def on_data_get(_widget, _context, data, _info, _time):
-        data.set_uris(uris)
-        print("data", flush=True)
+    def on_data_get(_widget, _context, data, info, _time):
+        if info == URIS:
+            data.set_uris(uris)
+            print("data", flush=True)
+        else:
+            data.set_text("\n".join(sys.argv[2:]), -1)
+            print("text", flush=True)
 
     def on_end(_widget, _context):
         print("end", flush=True)

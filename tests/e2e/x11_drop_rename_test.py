@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The road of one rename in the real program: files dragged in from a GTK
-drag source, new names typed with the keyboard, "Apply changes" clicked, the
+drag source (offering text types first and a web link among the files), new names typed with the keyboard, "Apply changes" clicked, the
 files checked on disk, and the window's pixels compared with the headless
 program after the same steps."""
 import os
@@ -22,7 +22,8 @@ def test(s):
     paths = [os.path.join(folder, n) for n in names]
     s.start_program()
 
-    s.drag_files(paths, *EDITOR)
+    # A web link among the files is not a file and adds no row.
+    s.drag_files(paths[:2] + ["http://example.invalid/page.html"] + paths[2:], *EDITOR)
     s.move(*NEUTRAL)
     s.key("ctrl+a")
     s.type("renamed_")
