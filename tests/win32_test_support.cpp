@@ -1,10 +1,10 @@
 // win32_test_support.cpp - the test helpers of test_support.h for the Windows
 // suite: temporary folders under the user's temp folder, files through the
 // C++ library (the POSIX calls of the Linux helpers do not exist there).
+// Every function declared in test_support.h needs its twin here.
 #include "tests/test_support.h"
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "os/win32_layer.h"
 
 #include <string.h>
 
@@ -71,6 +71,9 @@ void remove_tree(const std::string& path) {
     fs::remove_all(native(path), ec);
 }
 
+// Windows has no immutable flag; the tests that need one stay Linux-only.
+bool set_immutable(const std::string&, bool) { return false; }
+
 void reset_entry_list() {
     for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
     if (entry_list.items) os_free(entry_list.items);
@@ -92,6 +95,33 @@ std::string drop_list(const std::vector<std::string>& paths) {
 void drop_files(const std::vector<std::string>& paths) {
     std::string list = drop_list(paths);
     add_dropped_files(list.data());
+}
+
+void add_entry(const std::string& directory, const std::string& name) {
+    FileEntry e = {};
+    e.id = ++entry_counter;
+    e.directory = strbuf_from_bytes((i64)directory.size(), directory.data());
+    e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
+    e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
+    e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
+    e.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
+    e.selections.capacity = 16;
+    array_push(&entry_list, sizeof e, &e);
+}
+
+std::string make_deep_dir(const std::string& base, size_t length) {
+    std::string dir = base;
+    while (dir.size() < length) {
+        size_t left = length - dir.size();  // bytes still to add, '/' included
+        size_t part = left > 201 ? 200 : left - 1;
+        if (left > 201 && left - 201 < 2) part = 198;  // leave room for a last part
+        dir += std::string(part, 'd') + "/";
+        // Past 260 units only the long form of the path works.
+        wchar_t* wide = win32_path_to_wide(to_str(dir));
+        if (wide) CreateDirectoryW(wide, nullptr);
+        os_free(wide);
+    }
+    return dir;
 }
 
 void set_new_name(i32 i, const std::string& name) {
