@@ -143,7 +143,9 @@ TEST_F(Win32Window, KeysCharactersAndTheAltKey) {
         } else {
             EXPECT_EQ(e.character.code, c.value);
         }
-        if (c.w == VK_MENU) EXPECT_EQ(r, 0);
+        if (c.w == VK_MENU) {
+            EXPECT_EQ(r, 0);
+        }
     }
     os_pump_messages();
     EXPECT_TRUE(window->flags & OS_WINDOW_ALIVE);  // Alt alone opened no menu and closed nothing
