@@ -237,26 +237,13 @@ void element_action(u16 slot, u8 event) {
         dirty_add_element(SLOT_INPUT_SEARCH);
     }
     u8 kind = element_table[slot].kind;
+    if (is_window_chrome(kind)) {
+        chrome_action(slot, event);
+        return;
+    }
     // Buttons, toggles and the check box act on a release over themselves only.
     bool click = event == ELEMENT_RELEASE && hovered_element == slot;
     switch (kind) {
-    case WINDOW_SCALE_LEFT:
-    case WINDOW_SCALE_RIGHT:
-    case WINDOW_SCALE_TOP:
-    case WINDOW_SCALE_BOTTOM:
-    case WINDOW_SCALE_TOP_LEFT:
-    case WINDOW_SCALE_TOP_RIGHT:
-    case WINDOW_SCALE_BOTTOM_LEFT:
-    case WINDOW_SCALE_BOTTOM_RIGHT:
-    case WINDOW_MOVE:
-    case WINDOW_ALWAYS_ON_TOP:
-    case WINDOW_MINIMIZE:
-    case WINDOW_WINDOWIZE:
-    case WINDOW_MAXIMIZE:
-    case WINDOW_FULLSCREEN:
-    case WINDOW_CLOSE:
-        chrome_action(slot, event);
-        break;
     case BUTTON_RESTORE:
         if (click) restore_original_names();
         break;
@@ -320,56 +307,39 @@ void element_action(u16 slot, u8 event) {
     }
 }
 
-void update_cursor() {
-    u8 kind = element_table[hovered_element].kind;
-    u8 cursor = OS_CURSOR_ARROW;
+static u8 cursor_for_kind(u8 kind) {
+    // Handles and the move area do nothing in fullscreen, so they show no arrows.
+    if (window_mode == WINDOW_MODE_FULLSCREEN && (is_scale_handle(kind) || kind == WINDOW_MOVE))
+        return OS_CURSOR_ARROW;
     switch (kind) {
     case WINDOW_SCALE_LEFT:
     case WINDOW_SCALE_RIGHT:
     case EDIT_RESIZER:
-        cursor = OS_CURSOR_SIZE_WE;
-        break;
+        return OS_CURSOR_SIZE_WE;
     case WINDOW_SCALE_TOP:
     case WINDOW_SCALE_BOTTOM:
-        cursor = OS_CURSOR_SIZE_NS;
-        break;
+        return OS_CURSOR_SIZE_NS;
     case WINDOW_SCALE_TOP_LEFT:
     case WINDOW_SCALE_BOTTOM_RIGHT:
-        cursor = OS_CURSOR_SIZE_NWSE;
-        break;
+        return OS_CURSOR_SIZE_NWSE;
     case WINDOW_SCALE_TOP_RIGHT:
     case WINDOW_SCALE_BOTTOM_LEFT:
-        cursor = OS_CURSOR_SIZE_NESW;
-        break;
+        return OS_CURSOR_SIZE_NESW;
     case WINDOW_MOVE:
-        cursor = OS_CURSOR_SIZE_ALL;
-        break;
+        return OS_CURSOR_SIZE_ALL;
     case WINDOW_CLOSE:
     case BUTTON_RESTORE:
     case BUTTON_REVERT:
     case BUTTON_SAVE:
-    case BUTTON_SELECT_EXTENSIONS:
-    case BUTTON_SEARCH_APPLY:
-    case BUTTON_LOWERCASE:
-    case BUTTON_UPPERCASE:
-    case BUTTON_TITLECASE:
-    case BUTTON_INCREMENTAL_0:
-    case BUTTON_INDEX_0:
-    case BUTTON_INCREMENTAL_1:
-    case BUTTON_INDEX_1:
-        cursor = OS_CURSOR_HAND;
-        break;
+        return OS_CURSOR_HAND;
     case INPUT_SEARCH:
-        cursor = OS_CURSOR_IBEAM;
-        break;
+        return OS_CURSOR_IBEAM;
     default:
-        break;
+        return is_tool_button(kind) ? OS_CURSOR_HAND : OS_CURSOR_ARROW;
     }
-    // Handles and the move area do nothing in fullscreen, so they show no arrows.
-    if (window_mode == WINDOW_MODE_FULLSCREEN && kind >= WINDOW_SCALE_LEFT && kind <= WINDOW_MOVE)
-        cursor = OS_CURSOR_ARROW;
-    os_set_cursor(cursor);
 }
+
+void update_cursor() { os_set_cursor(cursor_for_kind(element_table[hovered_element].kind)); }
 
 // ---------------------------------------------------------------------------
 // Restarting in one process (tests, the script runner)

@@ -292,6 +292,12 @@ TEST(FrameCycle, CursorFollowsTheHoveredKind) {
         {1, OS_CURSOR_SIZE_WE}, {4, OS_CURSOR_SIZE_NS},  {8, OS_CURSOR_SIZE_NWSE}, {6, OS_CURSOR_SIZE_NESW},
         {10, OS_CURSOR_SIZE_ALL}, {16, OS_CURSOR_HAND},  {30, OS_CURSOR_IBEAM},    {22, OS_CURSOR_ARROW},
         {14, OS_CURSOR_ARROW},  {43, OS_CURSOR_SIZE_WE},
+        {2, OS_CURSOR_SIZE_WE}, {3, OS_CURSOR_SIZE_NS},  {7, OS_CURSOR_SIZE_NESW}, {11, OS_CURSOR_ARROW},
+        {12, OS_CURSOR_ARROW},  {18, OS_CURSOR_HAND},    {19, OS_CURSOR_HAND},     {20, OS_CURSOR_HAND},
+        {21, OS_CURSOR_ARROW},  {25, OS_CURSOR_ARROW},   {27, OS_CURSOR_ARROW},    {28, OS_CURSOR_HAND},
+        {29, OS_CURSOR_ARROW},  {31, OS_CURSOR_HAND},    {33, OS_CURSOR_HAND},     {36, OS_CURSOR_HAND},
+        {39, OS_CURSOR_HAND},   {41, OS_CURSOR_ARROW},   {42, OS_CURSOR_ARROW},    {44, OS_CURSOR_ARROW},
+        {45, OS_CURSOR_ARROW},
     };
     for (const Case& c : cases) {
         app.move_to(c.slot);

@@ -147,21 +147,15 @@ void set_window_mode(u8 mode) {
 void chrome_action(u16 slot, u8 event) {
     if (slot >= ELEMENT_COUNT || !input_state) return;
     u8 kind = element_table[slot].kind;
-    bool click = event == ELEMENT_RELEASE && hovered_element == slot;
-    switch (kind) {
-    case WINDOW_SCALE_LEFT:
-    case WINDOW_SCALE_RIGHT:
-    case WINDOW_SCALE_TOP:
-    case WINDOW_SCALE_BOTTOM:
-    case WINDOW_SCALE_TOP_LEFT:
-    case WINDOW_SCALE_TOP_RIGHT:
-    case WINDOW_SCALE_BOTTOM_LEFT:
-    case WINDOW_SCALE_BOTTOM_RIGHT:
-        if (window_mode == WINDOW_MODE_FULLSCREEN) break;
+    if (is_scale_handle(kind)) {
+        if (window_mode == WINDOW_MODE_FULLSCREEN) return;
         if (event == ELEMENT_PRESS) scale_start_rect = window_rect;
         else if (event == ELEMENT_DRAG) scale_drag(kind);
         else if (event == ELEMENT_RELEASE) save_unless_portable();
-        break;
+        return;
+    }
+    bool click = event == ELEMENT_RELEASE && hovered_element == slot;
+    switch (kind) {
     case WINDOW_MOVE:
         if (window_mode == WINDOW_MODE_FULLSCREEN) break;
         if (event == ELEMENT_PRESS) move_start_rect = window_rect;

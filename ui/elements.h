@@ -106,6 +106,16 @@ enum {
 constexpr f32 CHECKBOX_BOX_FACTOR = 1.35f;
 constexpr f32 CHECKBOX_GAP_FACTOR = 0.8f;
 
+// The eight invisible scale handles along the window's edges and corners.
+inline bool is_scale_handle(u8 kind) { return kind >= WINDOW_SCALE_LEFT && kind <= WINDOW_SCALE_BOTTOM_RIGHT; }
+// The window chrome: the handles, the move area and the six window buttons.
+inline bool is_window_chrome(u8 kind) { return kind >= WINDOW_SCALE_LEFT && kind <= WINDOW_CLOSE; }
+// The grey push buttons of the tool boxes: "Select extensions", "Search" and
+// the seven case and numbering buttons.
+inline bool is_tool_button(u8 kind) {
+    return kind == BUTTON_SELECT_EXTENSIONS || (kind >= BUTTON_SEARCH_APPLY && kind <= BUTTON_INDEX_1);
+}
+
 extern Element element_table[ELEMENT_COUNT];
 extern const Str ui_labels[20];  // label of kind k is ui_labels[k - 18] for 18 <= k <= 37
 

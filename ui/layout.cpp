@@ -173,7 +173,7 @@ static void flow_children(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32*
 void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w, i32* out_h) {
     Element* e = el(slot);
     if (e->placement & ELEMENT_PLACED_BY_CODE) {
-        if (e->kind >= WINDOW_SCALE_LEFT && e->kind <= WINDOW_SCALE_BOTTOM_RIGHT) place_handle(e);
+        if (is_scale_handle(e->kind)) place_handle(e);
         *out_w = 0;
         *out_h = 0;
         return;
