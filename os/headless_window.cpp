@@ -38,8 +38,16 @@ struct MonitorList {
     OsMonitor* items;
 };
 
+// Windows created before the current one; headless_reset frees them with it.
+struct WindowList {
+    i32 count;
+    i32 capacity;
+    OsWindow** items;
+};
+
 EventQueue queue;
 MonitorList monitors;
+WindowList older_windows;
 OsEventCallback callback;
 OsEvent current_event;  // the one record handed to the callback, like the system layer's
 
@@ -228,6 +236,18 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     }
     w->handle = w;
     if (flags & OS_WINDOW_BACKBUFFER) os_backbuffer_create(w);
+    if (headless.window) {
+        if (older_windows.count == older_windows.capacity) {
+            i32 cap = older_windows.capacity ? older_windows.capacity * 2 : 8;
+            u32 bytes = (u32)(cap * (i32)sizeof(OsWindow*));
+            void* grown = older_windows.items ? os_realloc(older_windows.items, bytes) : os_alloc(bytes);
+            if (grown) {
+                older_windows.items = (OsWindow**)grown;
+                older_windows.capacity = cap;
+            }
+        }
+        if (older_windows.count < older_windows.capacity) older_windows.items[older_windows.count++] = headless.window;
+    }
     headless.window = w;
     headless.pointer_inside = 0;
     headless.create_flags = flags;
@@ -453,10 +473,13 @@ void headless_reset() {
     for (i32 i = queue.head; i < queue.count; i++) free_event_payload(&queue.items[i].event);
     queue.count = 0;
     queue.head = 0;
-    if (headless.window) {
-        if (headless.window->backbuffer.pixels) os_free(headless.window->backbuffer.pixels);
-        os_free(headless.window);
+    for (i32 i = -1; i < older_windows.count; i++) {
+        OsWindow* w = i < 0 ? headless.window : older_windows.items[i];
+        if (!w) continue;
+        if (w->backbuffer.pixels) os_free(w->backbuffer.pixels);
+        os_free(w);
     }
+    older_windows.count = 0;
     if (headless.presents.items) os_free(headless.presents.items);
     if (headless.screen.pixels) os_free(headless.screen.pixels);
     if (headless.clipboard) os_free(headless.clipboard);

@@ -25,6 +25,12 @@ static void stbi_heap_free(void* block) {
 #define STBI_MALLOC(size) stbi_heap_alloc(size)
 #define STBI_REALLOC(block, size) stbi_heap_realloc(block, size)
 #define STBI_FREE(block) stbi_heap_free(block)
+// stb copies zero bytes from a null pointer for an empty IDAT chunk; harmless,
+// but undefined behaviour that the sanitizer builds stop on. Skip empty copies.
+#include <string.h>
+static void* stbi_copy(void* to, const void* from, size_t n) { return n ? memcpy(to, from, n) : to; }
+#define memcpy(to, from, n) stbi_copy(to, from, n)
+
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR

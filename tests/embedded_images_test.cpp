@@ -48,6 +48,21 @@ struct Box {
     i32 left, top, w, h;
 };
 
+// Free what a test decoded when it ends (the sanitizer build checks for leaks).
+struct FreeBitmapAtEnd {
+    Bitmap* b;
+    ~FreeBitmapAtEnd() {
+        if (b->pixels) os_free(b->pixels);
+    }
+};
+struct FreeFontAtEnd {
+    Font* f;
+    ~FreeFontAtEnd() {
+        if (f->glyphs) os_free(f->glyphs);
+        if (f->atlas.pixels) os_free(f->atlas.pixels);
+    }
+};
+
 // 256 boxes: the printable ones from the table, the missing-glyph box elsewhere.
 std::vector<Box> expected_boxes(const char* table, Box missing) {
     std::vector<Box> boxes(256, missing);
@@ -86,6 +101,7 @@ void expect_glyphs(const Font& font, const std::vector<Box>& boxes) {
 
 TEST(EmbeddedImages, PlainFontGlyphBoxesAndMetrics) {
     Font font = font_from_png(array_str(plain_font_png, plain_font_png_size), 1.0f);
+    FreeFontAtEnd free_font{&font};
     ASSERT_NE(font.glyphs, nullptr);
     EXPECT_EQ(font.atlas.width, 192);
     EXPECT_EQ(font.atlas.height, 192);
@@ -119,6 +135,7 @@ TEST(EmbeddedImages, PlainFontGlyphBoxesAndMetrics) {
 
 TEST(EmbeddedImages, OutlinedFontGlyphBoxesAndOutline) {
     Font font = font_from_png(array_str(outlined_font_png, outlined_font_png_size), -1.0f);
+    FreeFontAtEnd free_font{&font};
     ASSERT_NE(font.glyphs, nullptr);
     EXPECT_EQ(font.atlas.width, 192);
     EXPECT_EQ(font.atlas.height, 192);
@@ -260,6 +277,7 @@ TEST(EmbeddedImages, CommittedPngFilesMatchTheEmbeddedArrays) {
 
 TEST(EmbeddedImages, IconSheetHasInkExactlyInItsRectangles) {
     Bitmap sheet{};
+    FreeBitmapAtEnd free_sheet{&sheet};
     ASSERT_EQ(image_from_png(&sheet, array_str(icon_sheet_png, icon_sheet_png_size)), PNG_OK);
     ASSERT_EQ(sheet.width, 113);
     ASSERT_EQ(sheet.height, 23);
@@ -319,6 +337,7 @@ TEST(EmbeddedImages, IconSheetHasInkExactlyInItsRectangles) {
 
 TEST(EmbeddedImages, IconPicturesHaveTheirShapes) {
     Bitmap sheet{};
+    FreeBitmapAtEnd free_sheet{&sheet};
     ASSERT_EQ(image_from_png(&sheet, array_str(icon_sheet_png, icon_sheet_png_size)), PNG_OK);
     auto filled = [&](Rect r) {
         for (i32 y = r.y; y < r.y + r.h; y++)
