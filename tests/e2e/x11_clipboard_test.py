@@ -2,10 +2,12 @@
 """The CLIPBOARD selection of the real program: Ctrl+C read back with xclip
 (UTF8_STRING, STRING and TARGETS), text from xclip pasted with Ctrl+V and
 applied to the files, and a text of more than a megabyte going both ways
-(INCR transfers)."""
+(INCR transfers), and an owner that never answers, which must not hang the
+program."""
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_harness import check, run  # noqa: E402
@@ -19,6 +21,29 @@ def xclip_out(target):
     r = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target], capture_output=True, timeout=10)
     check(r.returncode == 0, "xclip -t %s failed: %r" % (target, r.stderr))
     return r.stdout
+
+
+# A clipboard owner that takes the selection and then never reads its events.
+SILENT_OWNER = """
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = ([ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 +
+                                  [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2)
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
+x.XSetSelectionOwner(d, x.XInternAtom(d, b"CLIPBOARD", 0), w, 0)
+x.XSync(d, 0)
+print("owner", flush=True)
+time.sleep(60)
+"""
 
 
 def test(s):
@@ -59,7 +84,21 @@ def test(s):
     s.key("ctrl+a")
     s.key("ctrl+c")
     s.wait_for(lambda: s.clipboard_read() == big,
-               lambda: "large text came back with %d bytes instead of %d" % (len(s.clipboard_read()), len(big)))
+               lambda: "large text came back with %d bytes instead of %d" % (len(s.clipboard_read() or b""), len(big)))
+
+    # Pasting from an owner that never answers gives up after about a second;
+    # the keys typed meanwhile are handled afterwards.
+    owner = s.spawn([sys.executable, "-c", SILENT_OWNER], stdout=subprocess.PIPE, text=True)
+    check(owner.stdout.readline().strip() == "owner", "the silent owner did not start")
+    start = time.time()
+    s.key("ctrl+a")
+    s.key("ctrl+v")
+    s.type("Z")
+    s.key("ctrl+a")
+    s.key("ctrl+c")
+    s.wait_for(lambda: s.clipboard_read() == b"Z\nZ\nZ",
+               lambda: "after the silent owner: %r" % (s.clipboard_read() or b"")[:40])
+    check(time.time() - start < 6, "the paste took %.1f s" % (time.time() - start))
 
 
 run(test)

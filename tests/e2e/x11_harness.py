@@ -246,7 +246,11 @@ class Session:
 
     # --- clipboard ---------------------------------------------------------------
     def clipboard_read(self):
-        r = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=5)
+        """The clipboard's text, or None when the owner does not answer in time."""
+        try:
+            r = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=3)
+        except subprocess.TimeoutExpired:
+            return None
         check(r.returncode == 0, "xclip could not read the clipboard: %r" % r.stderr)
         return r.stdout
 
