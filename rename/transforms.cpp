@@ -82,7 +82,7 @@ void entry_replace_selections(FileEntry* entry, i64 n, const char* text) {
     if (list->count > 0) selections_normalize(entry);
 }
 
-static bool is_word_separator(u8 c) {
+bool is_word_separator(u8 c) {
     switch (c) {
     case '\t': case ' ': case '!': case '(': case ')': case '+': case ',':
     case '-': case '.': case ';': case '[': case ']': case '_':

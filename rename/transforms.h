@@ -6,6 +6,10 @@
 // Replaces every selection of the entry by the n bytes (text null: deletes them),
 // leaving carets behind the insertions, then normalizes.
 void entry_replace_selections(FileEntry* entry, i64 n, const char* text);
+// Tab, space and !(),+-.;[]_: where Title Case starts a word and where Ctrl
+// moves and deletes stop.
+bool is_word_separator(u8 c);
+
 void title_case(i64 n, char* bytes);
 void search_select(Str text, u8 add);
 

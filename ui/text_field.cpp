@@ -21,16 +21,6 @@ static u32 pending_high_surrogate = 0;
 
 void text_field_reset() { pending_high_surrogate = 0; }
 
-static bool is_word_separator(u8 c) {
-    switch (c) {
-    case '\t': case ' ': case '!': case '(': case ')': case '+': case ',':
-    case '-': case '.': case ';': case '[': case ']': case '_':
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Bytes a name may never contain (besides the line feed).
 static bool is_forbidden_name_byte(u32 c) {
     switch (c) {
