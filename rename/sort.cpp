@@ -69,67 +69,182 @@ static int compare_entries(const FileEntry& a, const FileEntry& b) {
 // The selection sort in O(n log n)
 //
 // Step i of the selection sort picks the leftmost smallest key among positions
-// i .. n-1 and swaps that record with the one at i. A tournament tree over the
-// positions answers "leftmost smallest" at its root: each inner node holds the
-// winner of its two halves, the left one winning ties. After a step, position i
-// leaves the tournament and the record that came from i now sits at the
-// winner's old position, so two leaf-to-root paths are replayed. This gives
-// exactly the selection sort's order, its instability included, with about
-// 2 n log2 n comparisons instead of n^2 / 2.
+// i .. n-1 and swaps that record with the one at i. Once every key has a rank
+// (equal keys, equal ranks), the steps can be followed rank by rank:
+//   - the rows of the smallest rank left are picked first, each time the one
+//     at the leftmost position;
+//   - a swap moves the record that stood at i to the picked position; that
+//     record has a larger rank (a record of the picked rank at i would itself
+//     be the leftmost), and i was the leftmost position of its rank.
+// So one min-heap of positions per rank is enough: pick = take the smallest
+// position of the current rank; swap = in the displaced record's heap, replace
+// its smallest position (i) by the picked one. With all keys distinct every
+// heap holds one position and the whole pass is linear; equal keys cost a
+// logarithm of their number. The records move once, at the end.
 //
-// Keys are taken once: a pointer to the compared bytes (they move with their
-// record but are never copied) and the first eight folded bytes as a number
-// whose order is the name order, so most comparisons are one integer compare.
+// Keys are taken once and ranked by a merge sort. The key bytes are copied,
+// folded and offset to unsigned order, into one block, so that a comparison
+// is a memcmp on nearby memory; eight of them also stand as one number beside
+// each row.
 
 struct SortKey {
-    u64 head;          // first 8 folded bytes, each offset to unsigned order, big-endian
-    const char* data;  // null for ids: the head says everything
-    i64 len;
+    u64 head;    // first 8 key bytes, big-endian, missing bytes 0
+    u32 offset;  // where the key bytes start in the block (ids have none)
+    u32 len;
 };
 
-static SortKey key_of(const FileEntry& e) {
-    SortKey k = {0, nullptr, 0};
-    Str text = {0, ""};
+struct SortKeys {
+    SortKey* keys;
+    u8* bytes;   // the block of all key bytes
+    u32 common;  // bytes every key starts with; the heads begin after them
+};
+
+static Str key_text(const FileEntry& e) {
     switch (sort_mode) {
-    case SORT_ADDED:
-        k.head = (u64)(u32)e.id ^ 0x80000000u;  // signed order as unsigned
-        return k;
-    case SORT_OLD_NAME: text = str_of(e.current_name); break;
-    case SORT_NEW_NAME: text = str_of(e.new_name); break;
-    case SORT_EXTENSION: text = extension_of(e.original_name); break;
+    case SORT_OLD_NAME: return str_of(e.current_name);
+    case SORT_NEW_NAME: return str_of(e.new_name);
+    case SORT_EXTENSION: return extension_of(e.original_name);
     }
-    // Missing bytes count as the smallest value, so when two heads differ
-    // their order is the name order; equal heads need the full comparison.
-    for (i64 i = 0; i < 8; i++) {
-        u8 b = i < text.len ? (u8)((u8)fold_byte(text.data[i]) ^ 0x80) : 0;
-        k.head = (k.head << 8) | b;
+    return Str{0, ""};
+}
+
+// The first byte key_text will read, to fetch it early.
+static const char* key_source(const FileEntry& e) {
+    switch (sort_mode) {
+    case SORT_OLD_NAME: return e.current_name.data;
+    case SORT_NEW_NAME: return e.new_name.data;
+    default: return e.original_name.data;
     }
-    k.data = text.data;
-    k.len = text.len;
-    return k;
 }
 
-static bool key_less(const SortKey& a, const SortKey& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (!a.data) return false;
-    return compare_names(a.data, a.len, b.data, b.len) < 0;
+// Fills keys (n records) and their byte block; false when memory cannot be had.
+static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
+    out->bytes = nullptr;
+    out->keys = (SortKey*)os_alloc((u32)n * (u32)sizeof(SortKey));
+    if (!out->keys) return false;
+    out->common = 0;
+    if (sort_mode == SORT_ADDED) {
+        for (i32 i = 0; i < n; i++)
+            out->keys[i] = SortKey{(u64)((u32)items[i].id ^ 0x80000000u), 0, 0};  // signed order as unsigned
+        return true;
+    }
+    u64 total = 1;
+    for (i32 i = 0; i < n; i++) total += (u64)key_text(items[i]).len;
+    if (total > 0xFFFFFFFFull) return false;
+    out->bytes = (u8*)os_alloc((u32)total);
+    if (!out->bytes) return false;
+    u32 at = 0;
+    for (i32 i = 0; i < n; i++) {
+        // The names lie scattered over the heap: ask for one a few rows ahead.
+        if (i + 8 < n) __builtin_prefetch(key_source(items[i + 8]));
+        Str text = key_text(items[i]);
+        // Folded and offset by 0x80: unsigned byte order is the name order.
+        u8* dst = out->bytes + at;
+        for (i64 k = 0; k < text.len; k++) dst[k] = (u8)((u8)fold_byte(text.data[k]) ^ 0x80);
+        out->keys[i] = SortKey{0, at, (u32)text.len};
+        at += (u32)text.len;
+    }
+    // Names in one folder often share a long start (IMG_2024...); heads taken
+    // after it tell the rows apart.
+    const u8* first = out->bytes + out->keys[0].offset;
+    u32 common = out->keys[0].len;
+    for (i32 i = 1; i < n && common > 0; i++) {
+        const u8* key = out->bytes + out->keys[i].offset;
+        u32 limit = out->keys[i].len < common ? out->keys[i].len : common;
+        u32 k = 0;
+        while (k < limit && key[k] == first[k]) k++;
+        common = k;
+    }
+    out->common = common;
+    for (i32 i = 0; i < n; i++) {
+        SortKey* key = &out->keys[i];
+        const u8* b = out->bytes + key->offset;
+        u64 head = 0;
+        for (u32 k = common; k < common + 8; k++) head = (head << 8) | (k < key->len ? b[k] : 0);
+        key->head = head;
+    }
+    return true;
 }
 
-// Winner of two positions (-1: none), the left one on equal keys.
-static i32 winner(const SortKey* keys, i32 left, i32 right) {
-    if (left < 0) return right;
-    if (right < 0) return left;
-    return key_less(keys[right], keys[left]) ? right : left;
+// Every key has the common bytes, so the heads decide from there on. Missing
+// bytes count as the smallest value (the shorter name first), so when two
+// heads differ their order is the name order; equal heads need the bytes.
+static bool key_less(const SortKeys& k, i32 a, i32 b) {
+    const SortKey& x = k.keys[a];
+    const SortKey& y = k.keys[b];
+    if (x.head != y.head) return x.head < y.head;
+    // Equal up to the end of the heads: the rest of the bytes decide.
+    u32 from = k.common + 8;
+    u32 n = x.len < y.len ? x.len : y.len;
+    if (n > from) {
+        int c = memcmp(k.bytes + x.offset + from, k.bytes + y.offset + from, n - from);
+        if (c != 0) return c < 0;
+    }
+    return x.len < y.len;
 }
 
-struct Tournament {
-    i32 leaves;  // a power of two >= the number of positions
-    i32* node;   // 2 * leaves; node[1] is the root, node[leaves + p] is position p
+// A row in the merge sort: its head beside its number, so merging reads two
+// arrays front to back.
+struct RankItem {
+    u64 head;
+    i32 row;
 };
 
-static void replay(Tournament* t, const SortKey* keys, i32 position) {
-    for (i32 at = (t->leaves + position) / 2; at >= 1; at /= 2)
-        t->node[at] = winner(keys, t->node[2 * at], t->node[2 * at + 1]);
+static bool item_less(const RankItem& a, const RankItem& b, const SortKeys& keys) {
+    if (a.head != b.head) return a.head < b.head;
+    return key_less(keys, a.row, b.row);
+}
+
+// Bottom-up merge sort of n items; returns whichever of the two buffers holds the result.
+static RankItem* merge_sort(RankItem* items, RankItem* spare, i32 n, const SortKeys& keys) {
+    for (i64 width = 1; width < n; width *= 2) {
+        for (i64 lo = 0; lo < n; lo += 2 * width) {
+            i64 mid = lo + width < n ? lo + width : n;
+            i64 hi = lo + 2 * width < n ? lo + 2 * width : n;
+            i64 i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) spare[k++] = item_less(items[j], items[i], keys) ? items[j++] : items[i++];
+            while (i < mid) spare[k++] = items[i++];
+            while (j < hi) spare[k++] = items[j++];
+        }
+        RankItem* t = items;
+        items = spare;
+        spare = t;
+    }
+    return items;
+}
+
+// Min-heaps of positions, one per rank, side by side in one array: the heap
+// of rank r starts at first[r] and holds size[r] positions.
+struct RankHeaps {
+    u32* first;
+    u32* size;
+    u32* at;
+};
+
+static u32 heap_take_min(u32* h, u32* size) {
+    u32 top = h[0];
+    u32 n = --*size;
+    u32 last = h[n];
+    u32 i = 0;
+    for (;;) {
+        u32 c = 2 * i + 1;
+        if (c >= n) break;
+        if (c + 1 < n && h[c + 1] < h[c]) c++;
+        if (h[c] >= last) break;
+        h[i] = h[c];
+        i = c;
+    }
+    if (n > 0) h[i] = last;
+    return top;
+}
+
+static void heap_put(u32* h, u32* size, u32 value) {
+    u32 i = (*size)++;
+    while (i > 0 && h[(i - 1) / 2] > value) {
+        h[i] = h[(i - 1) / 2];
+        i = (i - 1) / 2;
+    }
+    h[i] = value;
 }
 
 static void swap_entries(FileEntry* a, FileEntry* b) {
@@ -138,7 +253,30 @@ static void swap_entries(FileEntry* a, FileEntry* b) {
     *b = t;
 }
 
-// The straightforward selection sort, for a list whose tree cannot be had.
+// Puts the record that was at from[p] at position p, for every p, moving each
+// record once (one cycle of the permutation at a time). from is used up.
+static void permute(FileEntry* items, i32 n, u32* from) {
+    for (i32 start = 0; start < n; start++) {
+        if (from[start] == (u32)start) continue;
+        FileEntry held = items[start];
+        i32 at = start;
+        for (;;) {
+            i32 source = (i32)from[at];
+            from[at] = (u32)at;
+            if (source == start) {
+                items[at] = held;
+                break;
+            }
+            // Records come from all over the list: fetch the next one early.
+            __builtin_prefetch(&items[from[source]]);
+            __builtin_prefetch((const char*)&items[from[source]] + 64);
+            items[at] = items[source];
+            at = source;
+        }
+    }
+}
+
+// The straightforward selection sort, for a list whose working memory cannot be had.
 static void selection_sort(FileEntry* items, i32 count) {
     for (i32 i = 0; i + 1 < count; i++) {
         i32 min = i;
@@ -148,47 +286,83 @@ static void selection_sort(FileEntry* items, i32 count) {
     }
 }
 
+// Ranks from the keys: 0 for the smallest, one more for each larger key.
+static bool rank_keys(const SortKeys& keys, i32 n, u32* rank) {
+    RankItem* a = (RankItem*)os_alloc((u32)n * (u32)sizeof(RankItem));
+    RankItem* b = (RankItem*)os_alloc((u32)n * (u32)sizeof(RankItem));
+    if (a && b) {
+        for (i32 i = 0; i < n; i++) a[i] = RankItem{keys.keys[i].head, i};
+        RankItem* sorted = merge_sort(a, b, n, keys);
+        u32 r = 0;
+        rank[sorted[0].row] = 0;
+        for (i32 k = 1; k < n; k++) {
+            if (item_less(sorted[k - 1], sorted[k], keys)) r++;
+            rank[sorted[k].row] = r;
+        }
+    }
+    if (a) os_free(a);
+    if (b) os_free(b);
+    return a && b;
+}
+
 void sort_entries() {
     if (entry_list.count < 2 || sort_mode > SORT_EXTENSION) return;
     FileEntry* items = entry_list.items;
     const i32 n = entry_list.count;
+    const u32 bytes = (u32)n * (u32)sizeof(u32);
 
-    i32 leaves = 1;
-    while (leaves < n) leaves *= 2;
-    SortKey* keys = (SortKey*)os_alloc((u32)n * (u32)sizeof(SortKey));
-    i32* node = (i32*)os_alloc(2u * (u32)leaves * (u32)sizeof(i32));
-    if (!keys || !node) {
-        if (keys) os_free(keys);
-        if (node) os_free(node);
-        selection_sort(items, n);
-        return;
-    }
+    SortKeys keys = {nullptr, nullptr, 0};
+    bool ok = take_keys(items, n, &keys);
+    // rank[p] and from[p]: the rank and the first position of the record now at p.
+    u32* rank = (u32*)os_alloc(bytes);
+    u32* from = (u32*)os_alloc(bytes);
+    RankHeaps heaps = {(u32*)os_alloc_zeroed(bytes), (u32*)os_alloc_zeroed(bytes), (u32*)os_alloc(bytes)};
+    ok = ok && rank && from && heaps.first && heaps.size && heaps.at;
 
-    // Already in order (every drop in "Added" order, for one): the selection
-    // sort would find each minimum where it stands and swap nothing.
-    for (i32 i = 0; i < n; i++) keys[i] = key_of(items[i]);
-    bool ordered = true;
-    for (i32 i = 0; i + 1 < n && ordered; i++) ordered = !key_less(keys[i + 1], keys[i]);
-
-    if (!ordered) {
-        Tournament t = {leaves, node};
-        for (i32 p = 0; p < leaves; p++) node[leaves + p] = p < n ? p : -1;
-        for (i32 at = leaves - 1; at >= 1; at--) node[at] = winner(keys, node[2 * at], node[2 * at + 1]);
-        for (i32 i = 0; i + 1 < n; i++) {
-            i32 min = node[1];
-            if (min != i) {
-                swap_entries(&items[i], &items[min]);
-                SortKey k = keys[i];
-                keys[i] = keys[min];
-                keys[min] = k;
+    if (ok) {
+        // Already in order (every drop in "Added" order, for one): the
+        // selection sort would find each minimum where it stands and swap nothing.
+        bool ordered = true;
+        for (i32 i = 0; i + 1 < n && ordered; i++) ordered = !key_less(keys, i + 1, i);
+        if (!ordered) ok = rank_keys(keys, n, rank);
+        if (!ordered && ok) {
+            // Positions go in in rising order, so every heap starts out sorted.
+            for (i32 p = 0; p < n; p++) heaps.size[rank[p]]++;
+            for (i32 r = 1; r < n; r++) heaps.first[r] = heaps.first[r - 1] + heaps.size[r - 1];
+            for (i32 r = 0; r < n; r++) heaps.size[r] = 0;
+            for (i32 p = 0; p < n; p++) {
+                u32 r = rank[p];
+                heaps.at[heaps.first[r] + heaps.size[r]++] = (u32)p;
+                from[p] = (u32)p;
             }
-            node[leaves + i] = -1;
-            replay(&t, keys, i);
-            if (min != i) replay(&t, keys, min);
+            u32 current = 0;  // the smallest rank with rows left
+            for (i32 i = 0; i + 1 < n; i++) {
+                while (heaps.size[current] == 0) current++;
+                u32 min = heap_take_min(heaps.at + heaps.first[current], &heaps.size[current]);
+                if (min != (u32)i) {
+                    // The selection sort's swap: the record at i goes to min.
+                    u32 moved = rank[i];
+                    u32* h = heaps.at + heaps.first[moved];
+                    heap_take_min(h, &heaps.size[moved]);  // that is i
+                    heap_put(h, &heaps.size[moved], min);
+                    rank[min] = moved;
+                    rank[i] = current;
+                    u32 f = from[i];
+                    from[i] = from[min];
+                    from[min] = f;
+                }
+            }
+            permute(items, n, from);
         }
     }
-    os_free(keys);
-    os_free(node);
+    if (keys.keys) os_free(keys.keys);
+    if (keys.bytes) os_free(keys.bytes);
+    if (rank) os_free(rank);
+    if (from) os_free(from);
+    if (heaps.first) os_free(heaps.first);
+    if (heaps.size) os_free(heaps.size);
+    if (heaps.at) os_free(heaps.at);
+    if (!ok) selection_sort(items, n);
 }
 
 void set_sort_mode(u8 mode) {
