@@ -11,6 +11,7 @@ namespace {
 
 enum : u16 {
     SLOT_SCALE_LEFT = 1,
+    SLOT_SCALE_TOP = 3,
     SLOT_SCALE_BOTTOM_RIGHT = 8,
     SLOT_MINIMIZE = 12,
     SLOT_WINDOWIZE = 13,
@@ -71,6 +72,10 @@ TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
         {SLOT_SCALE_BOTTOM_RIGHT, 0, 520, {100, 100, 500, 920}},
         // Right edge within reach of the work area's width; height at its minimum.
         {SLOT_SCALE_BOTTOM_RIGHT, 1315, -500, {100, 100, 1820, 40}},
+        // The top edge stops 40 pixels above the bottom edge, and snaps to y = 0.
+        {SLOT_SCALE_TOP, 0, 380, {100, 460, 500, 40}},
+        {SLOT_SCALE_TOP, 0, -95, {100, 0, 500, 500}},
+        {SLOT_SCALE_TOP, 0, -90, {100, 10, 500, 490}},
     };
     for (const Case& c : cases) {
         Windowed app;

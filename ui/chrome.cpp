@@ -39,6 +39,31 @@ void drag_delta(i32* dx, i32* dy) {
     *dy = input_state->slots[INPUT_POINTER].position.y - input_state->slots[OS_BUTTON_LEFT].position.y;
 }
 
+// The left or top edge, along one axis: the edge follows the pointer, the
+// opposite edge stays where it was at the press (also when the minimum size
+// stops the edge), and an edge within the snap distance of the screen's
+// origin moves onto it.
+void drag_near_edge(i32 start, i32 start_size, i32 d, i32 min, i32 snap, i32* pos, i32* size) {
+    *size = start_size - d;
+    *pos = start + d;
+    if (*size < min) {
+        *pos = start + start_size - min;
+        *size = min;
+    }
+    if (-snap < *pos && *pos < snap) {
+        *size = *size + *pos;
+        *pos = 0;
+    }
+}
+
+// The right or bottom edge: the new size, at least min, snapped so that the
+// edge lands on the work area's width or height (not its far edge) when near it.
+i32 drag_far_edge(i32 origin, i32 start_size, i32 d, i32 min, i32 snap, i32 limit) {
+    i32 size = start_size + d > min ? start_size + d : min;
+    if (limit - snap < origin + size && origin + size < limit + snap) size = limit - origin;
+    return size;
+}
+
 void scale_drag(u8 kind) {
     bool left = kind == WINDOW_SCALE_LEFT || kind == WINDOW_SCALE_TOP_LEFT || kind == WINDOW_SCALE_BOTTOM_LEFT;
     bool right = kind == WINDOW_SCALE_RIGHT || kind == WINDOW_SCALE_TOP_RIGHT || kind == WINDOW_SCALE_BOTTOM_RIGHT;
@@ -51,38 +76,10 @@ void scale_drag(u8 kind) {
     const i32 s = snap_distance;
     i32 x = window_rect.x, y = window_rect.y, w = window_rect.w, h = window_rect.h;
 
-    if (left) {
-        w = S.w - dx;
-        x = S.x + dx;
-        if (w < MIN_WINDOW_WIDTH) {
-            x = S.x + S.w - MIN_WINDOW_WIDTH;
-            w = MIN_WINDOW_WIDTH;
-        }
-        if (-s < x && x < s) {  // the left edge snaps to the screen's left, the right edge stays
-            w = w + x;
-            x = 0;
-        }
-    }
-    if (right) {
-        w = S.w + dx > MIN_WINDOW_WIDTH ? S.w + dx : MIN_WINDOW_WIDTH;
-        if (A.w - s < window_rect.x + w && window_rect.x + w < A.w + s) w = A.w - window_rect.x;
-    }
-    if (top) {
-        h = S.h - dy;
-        y = S.y + dy;
-        if (h < MIN_WINDOW_HEIGHT) {
-            y = S.y + S.h - MIN_WINDOW_HEIGHT;
-            h = MIN_WINDOW_HEIGHT;
-        }
-        if (-s < y && y < s) {
-            h = h + y;
-            y = 0;
-        }
-    }
-    if (bottom) {
-        h = S.h + dy > MIN_WINDOW_HEIGHT ? S.h + dy : MIN_WINDOW_HEIGHT;
-        if (A.h - s < window_rect.y + h && window_rect.y + h < A.h + s) h = A.h - window_rect.y;
-    }
+    if (left) drag_near_edge(S.x, S.w, dx, MIN_WINDOW_WIDTH, s, &x, &w);
+    if (right) w = drag_far_edge(window_rect.x, S.w, dx, MIN_WINDOW_WIDTH, s, A.w);
+    if (top) drag_near_edge(S.y, S.h, dy, MIN_WINDOW_HEIGHT, s, &y, &h);
+    if (bottom) h = drag_far_edge(window_rect.y, S.h, dy, MIN_WINDOW_HEIGHT, s, A.h);
 
     window_rect = saved_rect = Rect{x, y, w, h};
     layout_all(window_rect.w, window_rect.h);
