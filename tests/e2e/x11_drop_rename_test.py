@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The road of one rename in the real program: files dragged in from a GTK
-drag source (offering text types first and a web link among the files), new names typed with the keyboard, "Apply changes" clicked, the
-files checked on disk, and the window's pixels compared with the headless
-program after the same steps."""
+drag source (text types offered first, a web link among the files), new
+names typed with the keyboard, "Apply changes" clicked, the files checked on
+disk, and the window's pixels compared with the headless program after the
+same steps."""
 import os
 import sys
 

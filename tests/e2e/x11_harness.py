@@ -122,8 +122,8 @@ class Session:
     def wait_for_window(self, pid, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            r = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--class", "tarnwick"],
-                               capture_output=True, text=True, timeout=5)
+            r = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                                "--class", "tarnwick"], capture_output=True, text=True, timeout=5)
             ids = r.stdout.split()
             if ids:
                 return ids[0]

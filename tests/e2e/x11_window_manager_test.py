@@ -2,7 +2,7 @@
 """The real program under a real window manager (openbox): no decorations,
 centred on the work area, always on top through _NET_WM_STATE, moves by its
 own top bar, maximize and back, minimize and restore, the close button, and
-the saved position honoured at the next start."""
+the saved position and always-on-top honoured at the next start."""
 import os
 import shutil
 import subprocess
@@ -44,7 +44,8 @@ def test(s):
     time.sleep(0.5)
 
     w = s.start_program()
-    expect(lambda: "not centred on the work area: %r" % (s.geometry(),), lambda: s.geometry() == (585, 290, 750, 500))
+    expect(lambda: "not centred on the work area: %r" % (s.geometry(),),
+           lambda: s.geometry() == (585, 290, 750, 500))
     check(xprop(w, "_NET_FRAME_EXTENTS").endswith("= 0, 0, 0, 0"),
           "the window manager drew a frame: %s" % xprop(w, "_NET_FRAME_EXTENTS"))
     s.focus(w)
@@ -61,12 +62,15 @@ def test(s):
         s.xdo("mousemove", "--window", "root", 585 + TOP_BAR[0] + 10 * step, 290 + TOP_BAR[1] + 6 * step)
         time.sleep(0.05)
     s.xdo("mouseup", "1")
-    expect(lambda: "the window did not follow the move: %r" % (s.geometry(),), lambda: s.geometry() == (685, 350, 750, 500))
+    expect(lambda: "the window did not follow the move: %r" % (s.geometry(),),
+           lambda: s.geometry() == (685, 350, 750, 500))
 
     s.click(*MAXIMIZED)
-    expect(lambda: "not maximized to the work area: %r" % (s.geometry(),), lambda: s.geometry() == (0, 0, 1920, 1080))
+    expect(lambda: "not maximized to the work area: %r" % (s.geometry(),),
+           lambda: s.geometry() == (0, 0, 1920, 1080))
     s.click(1920 - 750 + WINDOWED[0], WINDOWED[1])
-    expect(lambda: "not back to the windowed place: %r" % (s.geometry(),), lambda: s.geometry() == (685, 350, 750, 500))
+    expect(lambda: "not back to the windowed place: %r" % (s.geometry(),),
+           lambda: s.geometry() == (685, 350, 750, 500))
 
     s.click(*MINIMIZE)
     expect("not minimized", lambda: "Iconic" in xprop(w, "WM_STATE"))
@@ -74,6 +78,7 @@ def test(s):
     expect("not restored", lambda: "Normal" in xprop(w, "WM_STATE"))
     s.settle()
 
+    s.click(*PIN)  # kept on top for the next start
     s.move(*CLOSE)
     s.xdo("mousedown", "1")
     time.sleep(0.05)
@@ -87,6 +92,7 @@ def test(s):
         saved = f.read().hex()
     expect(lambda: "saved position not used: %r, settings %s" % (s.geometry(), saved),
            lambda: s.geometry() == (685, 350, 750, 500))
+    expect("always on top was not restored", lambda: "_NET_WM_STATE_ABOVE" in xprop(w, "_NET_WM_STATE"))
     s.close_window()
     expect("WM_DELETE_WINDOW did not end the program", lambda: s.program.poll() is not None)
     check(s.program.returncode == 0, "exit status %s" % s.program.returncode)
