@@ -93,6 +93,25 @@ TEST_F(InputStateTest, ChangeListsGrowAndClearEverySlotRecorded) {
     EXPECT_EQ(slot(300).flags, INPUT_PRESSED);
 }
 
+TEST_F(InputStateTest, LargeChangeListsGrowBySteps) {
+    // Past 0x7FFFFF entries doubling would take too much at once: a full list of
+    // 0x500000 grows by 0x400000 to 0x900000, not to 0xA00000.
+    InputChangeList* list = &input_state->motion_changes;
+    const i32 full = 0x500000;
+    os_free(list->items);
+    list->items = (u16*)os_alloc((u32)full * 2);
+    ASSERT_NE(list->items, nullptr);
+    for (i32 i = 0; i < full; i++) list->items[i] = INPUT_POINTER;
+    list->capacity = list->count = full;
+    input_motion(INPUT_WHEEL, 0, 1);
+    EXPECT_EQ(list->capacity, 0x900000);
+    EXPECT_EQ(list->count, full + 1);
+    EXPECT_EQ(list->items[full], INPUT_WHEEL);
+    input_begin_frame();
+    EXPECT_EQ(input_flags(INPUT_WHEEL), 0);
+    EXPECT_EQ(list->count, 0);
+}
+
 TEST(InputStateAbsent, ReadsGiveZeroAndUpdatesDoNothing) {
     input_state_free();
     input_button_down(OS_KEY_A, 0, 0);
