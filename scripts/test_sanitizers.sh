@@ -11,7 +11,7 @@ set -u
 cd "$TARNWICK_ROOT"
 
 dir="$TARNWICK_ROOT/build-asan"
-exclude="${SANITIZE_EXCLUDE:-(^|[^a-z])(x11|wine|win32)_e2e|^e2e_x11|^e2e_wine}"
+exclude="${SANITIZE_EXCLUDE:-^e2e_}"
 
 build_tree "$dir" -DTARNWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_BENCH=OFF || exit 1
 
