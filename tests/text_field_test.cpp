@@ -382,7 +382,7 @@ TEST_F(TextField, CutCopiesThenDeletes) {
 
 TEST_F(TextField, PasteSpreadsLinesOverSelectedRows) {
     struct Case {
-        const char* clip;
+        std::string clip;
         Names want;
     } cases[] = {
         {"X", {"aX", "b", "cX", "dX"}},
@@ -397,6 +397,9 @@ TEST_F(TextField, PasteSpreadsLinesOverSelectedRows) {
         {"1\n\n3", {"a1", "b", "c", "d3"}},
         {"\n2", {"a", "b", "c2", "d"}},
         {"\n", {"a", "b", "c", "d"}},
+        // No file name can hold a 0 byte: it is dropped like the forbidden characters.
+        {std::string("x\0y", 3), {"axy", "b", "cxy", "dxy"}},
+        {std::string("\0\0", 2), {"a", "b", "c", "d"}},
     };
     for (const Case& c : cases) {
         make_rows({"a", "b", "c", "d"});

@@ -250,7 +250,9 @@ static void paste(EntryList* list) {
     i64 len = 0;
     for (i64 i = 0; i < clip.len; i++) {
         u8 c = (u8)text[i];
-        if (c == '\r' || is_forbidden_name_byte(c)) continue;
+        // No file name can hold a 0 byte: Apply could never give the file
+        // the name the row shows.
+        if (c == 0 || c == '\r' || is_forbidden_name_byte(c)) continue;
         text[len++] = (char)c;
     }
     if (len > 0) {
