@@ -20,6 +20,7 @@
 #include "rename/entries.h"
 #include "rename/sort.h"
 #include "rename/validate.h"
+#include "ui/elements.h"
 
 // One folder of files per size, made once and kept until exit.
 struct DropFolder {
@@ -63,16 +64,24 @@ static void BM_DropFiles(benchmark::State& state) {
     const i32 n = (i32)state.range(0);
     DropFolder* folder = drop_folder(n);
     bench_start_app(1920, 1080);
-    set_sort_mode(SORT_OLD_NAME);
-    f64 drop_total = 0, floor_total = 0;
+    set_sort_mode((u8)state.range(1));
+    f64 drop_total = 0, floor_total = 0, sort_total = 0, exists_total = 0;
     bool all_rows = true;
     for (auto _ : state) {
         entry_list_remove_rows(0, entry_list.count);
+        // What the event callback does with a drop, with the sort timed apart.
         f64 t0 = bench_now();
-        drop(folder->list);
+        add_dropped_files(folder->list.data());
+        f64 t_sort = bench_now();
+        sort_entries();
+        dirty_add_element(SLOT_EDITOR);
         f64 t1 = bench_now();
+        sort_total += t1 - t_sort;
         open_and_close_each(folder->list);
         f64 t2 = bench_now();
+        // The existence tests alone, as the platform layer does them.
+        for (const char* p = folder->list.data(); *p; p += strlen(p) + 1) os_file_exists(Str{(i64)strlen(p), p});
+        exists_total += bench_now() - t2;
         state.SetIterationTime(t1 - t0);
         drop_total += t1 - t0;
         floor_total += t2 - t1;
@@ -81,12 +90,20 @@ static void BM_DropFiles(benchmark::State& state) {
     if (!all_rows) state.SkipWithError("the drop did not add every file");
     f64 iterations = (f64)state.iterations();
     state.counters["drop_ms"] = drop_total / iterations * 1e3;
+    state.counters["sort_ms"] = sort_total / iterations * 1e3;
+    state.counters["exists_ms"] = exists_total / iterations * 1e3;
     state.counters["floor_ms"] = floor_total / iterations * 1e3;
     state.counters["ratio_to_floor"] = drop_total / floor_total;
     state.counters["goal_ratio"] = 1.3;
     bench_stop_app();
 }
-BENCHMARK(BM_DropFiles)->Arg(bench_rows(100000))->UseManualTime()->Unit(benchmark::kMillisecond);
+// In "Added" order (the default) the new rows are in order already; in "Old
+// name" order the shuffled paths make the sort do all of its work.
+BENCHMARK(BM_DropFiles)
+    ->Args({bench_rows(100000), SORT_ADDED})
+    ->Args({bench_rows(100000), SORT_OLD_NAME})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Child: read the drop's path list (so its bytes are part of the empty
 // program), start the program and note its peak resident size, then drop the

@@ -192,8 +192,12 @@ static RowIndex known_files;
 
 void add_dropped_files(const char* paths) {
     if (!paths) return;
+    // Room for every row and every path, so the table never grows mid-drop.
+    i64 path_count = 0;
+    for (const char* path = paths; *path; path += strlen(path) + 1) path_count++;
+    i64 rows = entry_list.count + path_count;
     // Without the table every path is compared with every row, as before.
-    bool indexed = row_index_reset(&known_files, entry_list.count);
+    bool indexed = rows < 0x3FFFFFFF && row_index_reset(&known_files, (i32)rows);
     for (i32 i = 0; i < entry_list.count && indexed; i++) {
         const FileEntry& e = entry_list.items[i];
         indexed = row_index_add(&known_files, file_hash(e.directory.data, e.directory.len,
