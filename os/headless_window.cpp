@@ -53,6 +53,14 @@ OsEvent current_event;  // the one record handed to the callback, like the syste
 
 const char DEVICE_NAME[] = "HEADLESS";
 
+// An event of that type with every other field 0.
+OsEvent blank_event(u8 type) {
+    OsEvent e;
+    memset(&e, 0, sizeof(e));
+    e.type = type;
+    return e;
+}
+
 bool window_live(OsWindow* w) { return w && (w->flags & OS_WINDOW_ALIVE); }
 
 void queue_push(const OsEvent& e) {
@@ -139,18 +147,14 @@ void place_outer(OsWindow* w, i32 x, i32 y, i32 outer_w, i32 outer_h) {
     w->client_w = outer_w - l - r > 0 ? outer_w - l - r : 0;
     w->client_h = outer_h - t - b > 0 ? outer_h - t - b : 0;
     if (w->client_x != old_cx || w->client_y != old_cy) {
-        OsEvent e;
-        memset(&e, 0, sizeof(e));
-        e.type = OS_EVENT_WINDOW_MOVE;
+        OsEvent e = blank_event(OS_EVENT_WINDOW_MOVE);
         e.move.x = (u32)w->client_x & 0xFFFF;
         e.move.y = (u32)w->client_y & 0xFFFF;
         deliver(w, e);
     }
     if (w->client_w != old_cw || w->client_h != old_ch) {
         if (w->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(w);
-        OsEvent e;
-        memset(&e, 0, sizeof(e));
-        e.type = OS_EVENT_WINDOW_RESIZE;
+        OsEvent e = blank_event(OS_EVENT_WINDOW_RESIZE);
         e.resize.width = (u32)w->client_w & 0xFFFF;
         e.resize.height = (u32)w->client_h & 0xFFFF;
         deliver(w, e);
@@ -192,9 +196,7 @@ void screen_fit(i32 width, i32 height) {
 }
 
 OsEvent pointer_event(u8 type) {
-    OsEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = type;
+    OsEvent e = blank_event(type);
     e.mouse.x = headless.pointer_x;
     e.mouse.y = headless.pointer_y;
     return e;
@@ -408,18 +410,14 @@ void os_window_set_minimized(OsWindow* w, u8 minimize) {
         // A minimized window is no longer the active one.
         if (w->flags & OS_WINDOW_FOCUSED) {
             w->flags &= (u16)~OS_WINDOW_FOCUSED;
-            OsEvent e;
-            memset(&e, 0, sizeof(e));
-            e.type = OS_EVENT_FOCUS;
+            OsEvent e = blank_event(OS_EVENT_FOCUS);
             e.focus.gained = 0;
             deliver(w, e);
         }
     } else if (!minimize && headless.minimized) {
         headless.minimized = 0;
         w->flags |= OS_WINDOW_FOCUSED;
-        OsEvent e;
-        memset(&e, 0, sizeof(e));
-        e.type = OS_EVENT_FOCUS;
+        OsEvent e = blank_event(OS_EVENT_FOCUS);
         e.focus.gained = 1;
         deliver(w, e);
     }
@@ -533,9 +531,7 @@ void headless_push_button(u16 button, u8 state) {
         if (!(headless.buttons_held & bit)) return;
         headless.buttons_held &= (u8)~bit;
     }
-    OsEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = OS_EVENT_MOUSE_BUTTON;
+    OsEvent e = blank_event(OS_EVENT_MOUSE_BUTTON);
     e.button.button = button;
     e.button.x = headless.pointer_x;
     e.button.y = headless.pointer_y;
@@ -549,9 +545,7 @@ void headless_push_button(u16 button, u8 state) {
 }
 
 void headless_push_wheel(i32 notches) {
-    OsEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = OS_EVENT_MOUSE_WHEEL;
+    OsEvent e = blank_event(OS_EVENT_MOUSE_WHEEL);
     e.wheel.x = headless.pointer_x;
     e.wheel.y = headless.pointer_y;
     e.wheel.notches = notches;
@@ -559,18 +553,14 @@ void headless_push_wheel(i32 notches) {
 }
 
 void headless_push_key(u16 key, u8 state) {
-    OsEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = OS_EVENT_KEY;
+    OsEvent e = blank_event(OS_EVENT_KEY);
     e.key.key = key;
     e.key.state = state;
     queue_push(e);
 }
 
 void headless_push_char(u32 code) {
-    OsEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = OS_EVENT_CHAR;
+    OsEvent e = blank_event(OS_EVENT_CHAR);
     e.character.code = code;
     queue_push(e);
 }
@@ -588,9 +578,7 @@ void headless_push_drop(const char* const* paths, i32 count) {
         *p++ = 0;
     }
     *p = 0;
-    OsEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = OS_EVENT_DROP_FILES;
+    OsEvent e = blank_event(OS_EVENT_DROP_FILES);
     e.drop.x = headless.pointer_x - headless_client_x();
     e.drop.y = headless.pointer_y - headless_client_y();
     e.drop.paths = list;
@@ -600,18 +588,13 @@ void headless_push_drop(const char* const* paths, i32 count) {
 
 void headless_push_focus(u8 gained) {
     if (gained) headless.minimized = 0;
-    OsEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = OS_EVENT_FOCUS;
+    OsEvent e = blank_event(OS_EVENT_FOCUS);
     e.focus.gained = gained ? 1 : 0;
     queue_push(e);
 }
 
 void headless_push_close() {
-    OsEvent e;
-    memset(&e, 0, sizeof(e));
-    e.type = OS_EVENT_WINDOW_CLOSE;
-    queue_push(e);
+    queue_push(blank_event(OS_EVENT_WINDOW_CLOSE));
 }
 
 i32 headless_queue_count() { return queue.count - queue.head; }
