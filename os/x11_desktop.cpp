@@ -214,6 +214,7 @@ static void x11_place(OsWindow* window, i32 x, i32 y, i32 w, i32 h) {
     if (h < 1) h = 1;
     // Configure events made before the server sees this request are stale.
     xw->geometry_serial = NextRequest(x11.display);
+    xw->placed = 1;
     XMoveResizeWindow(x11.display, xw->xid, x, y, (unsigned)w, (unsigned)h);
     if (!xw->map_requested) {
         XSizeHints* hints = XAllocSizeHints();

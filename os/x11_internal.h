@@ -16,6 +16,7 @@ struct X11Window {
     XIC ic;
     u8 mapped;          // mapping waits until the program has placed the window
     u8 map_requested;
+    u8 placed;          // the program has given the window a position
     XShmSegmentInfo shm;  // shmaddr set while the back buffer lives in shared memory
     unsigned long geometry_serial;  // request serial of our latest move or resize
     u8 keys_down[256];  // by keycode: detects auto-repeat, released on focus loss

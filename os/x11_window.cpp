@@ -154,7 +154,8 @@ static void x11_set_normal_hints(OsWindow* window) {
     X11Window* xw = (X11Window*)window->handle;
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
-    hints->flags = PSize | PPosition | USPosition;
+    // A position only once the program chose one; else the window manager places it.
+    hints->flags = PSize | (xw->placed ? PPosition | USPosition : 0);
     hints->x = window->window_x;
     hints->y = window->window_y;
     hints->width = window->window_w;
