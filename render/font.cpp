@@ -38,11 +38,26 @@ enum { FONT_LINE_HEIGHT = 12, SPACE_WIDTH = 4 };
 
 static const u8 png_signature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
 
+// True when every chunk before IEND fits in the data. The decoder grows its
+// buffer to an IDAT chunk's stated length before it finds the bytes missing,
+// so a few hundred bytes could ask for gigabytes; such a file is corrupt anyway.
+static bool png_chunks_fit(const u8* p, i64 len) {
+    i64 at = 8;
+    while (at + 8 <= len) {
+        u32 n = (u32)p[at] << 24 | (u32)p[at + 1] << 16 | (u32)p[at + 2] << 8 | (u32)p[at + 3];
+        if (memcmp(p + at + 4, "IEND", 4) == 0) return true;
+        if ((i64)n > len - at - 12) return false;
+        at += 12 + (i64)n;
+    }
+    return true;
+}
+
 i32 image_from_png(Bitmap* out, Str data) {
     if (data.len < 9) return PNG_TOO_SHORT;
     if (!data.data) return PNG_NO_DATA;
     if (memcmp(data.data, png_signature, 8) != 0) return PNG_ERROR;
     if (data.len > 0x7fffffff) return PNG_ERROR;
+    if (!png_chunks_fit((const u8*)data.data, data.len)) return PNG_ERROR;
 
     int w = 0, h = 0, channels = 0;
     stbi_uc* decoded = stbi_load_from_memory((const stbi_uc*)data.data, (int)data.len, &w, &h,

@@ -86,6 +86,26 @@ TEST(ImageFromPng, RejectsWhatIsNotAPng) {
     EXPECT_EQ(out.pixels, nullptr);
 }
 
+TEST(ImageFromPng, ChunkLengthsMustFitTheFileBeforeIend) {
+    std::string png = png_bytes(2, 1, {0xff102030, 0xff405060});
+    // Chunks: IHDR at 8, then the others; find IDAT and IEND by their types.
+    size_t idat = png.find("IDAT") - 4, iend = png.find("IEND") - 4;
+    ASSERT_LT(idat, iend);
+    Bitmap out;
+    memset(&out, 0, sizeof out);
+    // IDAT claims 1 GiB: refused before the decoder sizes a buffer by it.
+    std::string lying = png;
+    lying[idat] = 0x40;
+    EXPECT_EQ(image_from_png(&out, Str{(i64)lying.size(), lying.data()}), PNG_ERROR);
+    EXPECT_EQ(out.pixels, nullptr);
+    // IEND's own length is never used, and bytes after it are ignored.
+    std::string tail = png + "trailing bytes";
+    tail[iend] = 0x7f;
+    ASSERT_EQ(image_from_png(&out, Str{(i64)tail.size(), tail.data()}), PNG_OK);
+    EXPECT_EQ(out.width, 2);
+    os_free(out.pixels);
+}
+
 TEST(ImageFromPng, DecodesPixelsInFileOrderAndSetsTheFlags) {
     struct Case {
         std::vector<u32> pixels;
