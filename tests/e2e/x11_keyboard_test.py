@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Typing into the real program through the X input method: editing keys,
 Return (which the program refuses), characters outside the keyboard layout
-(xdotool remaps a spare keycode for them), auto-repeat of a held key, and
-Ctrl+A on a key whose layout gives a Cyrillic letter."""
+(xdotool remaps a spare keycode for them), auto-repeat of a held key,
+Ctrl+A on a key whose layout gives a Cyrillic letter, and a modifier released
+while another window had the focus."""
 import ctypes
 import os
 import re
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_harness import check, run  # noqa: E402
+from x11_harness import HERE, SYSTEM_PYTHON, check, run  # noqa: E402
 
 APPLY = (350, 56)
 EDITOR = (400, 300)
@@ -96,6 +98,26 @@ def test(s):
     s.click(*APPLY)
     s.wait_for(lambda: os.listdir(folder) == ["Q.txt"],
                lambda: "after Ctrl+A on a Cyrillic key: %r" % os.listdir(folder))
+
+    # Shift goes down here and up in another window: coming back, it must not
+    # be held any more, so Right moves the caret instead of selecting.
+    other = s.spawn([SYSTEM_PYTHON, os.path.join(HERE, "drag_source.py"), "30", folder], stdout=subprocess.PIPE,
+                    text=True)
+    line = other.stdout.readline().split()
+    check(len(line) == 2 and line[0] == "ready", "the other window did not open: %r" % line)
+    s.focus(s.window)
+    s.key("Home")
+    s.xdo("keydown", "shift")
+    s.settle(0.2)
+    s.focus(line[1])
+    s.xdo("keyup", "shift")
+    s.settle(0.2)
+    s.focus(s.window)
+    s.key("Right")
+    s.type("Z")
+    s.click(*APPLY)
+    s.wait_for(lambda: os.listdir(folder) == ["QZ.txt"],
+               lambda: "after Shift was released elsewhere: %r" % os.listdir(folder))
 
 
 run(test)
