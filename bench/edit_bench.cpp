@@ -44,6 +44,10 @@ static void BM_TypeCharacter(benchmark::State& state) {
         app_loop_turn();
         state.ResumeTiming();
     }
+    // The duplicate check's share of a keystroke.
+    f64 t0 = bench_now();
+    for (int k = 0; k < 10; k++) check_duplicate_names();
+    state.counters["duplicate_check_ms"] = (bench_now() - t0) / 10 * 1e3;
     headless_push_char('x');
     app_loop_turn();
     const StrBuf& last = entry_list.items[n - 1].new_name;

@@ -57,20 +57,53 @@ static void check_duplicate_names_pairwise() {
     }
 }
 
+// One hash per row, kept between runs like the table.
+static u32* row_hashes;
+static i32 row_hashes_capacity;
+
+static bool reserve_row_hashes(i32 n) {
+    if (row_hashes_capacity >= n) return true;
+    u32* grown = (u32*)os_alloc((u32)n * (u32)sizeof(u32));
+    if (!grown) return false;
+    if (row_hashes) os_free(row_hashes);
+    row_hashes = grown;
+    row_hashes_capacity = n;
+    return true;
+}
+
+static u32 duplicate_key_hash(const FileEntry& e) {
+    u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
+    h = row_hash_bytes(h, e.new_name.data, folded_length(e.new_name), true);
+    return row_hash_end(h);
+}
+
 void check_duplicate_names() {
     any_duplicate_name = 0;
     if (entry_list.count == 0) return;
     FileEntry* items = entry_list.items;
-    for (i32 i = 0; i < entry_list.count; i++) items[i].flags &= ~ENTRY_DUPLICATE_NAME;
-    if (!row_index_reset(&name_index, entry_list.count)) {
+    const i32 n = entry_list.count;
+    if (!reserve_row_hashes(n) || !row_index_reset(&name_index, n)) {
+        for (i32 i = 0; i < n; i++) items[i].flags &= ~ENTRY_DUPLICATE_NAME;
         check_duplicate_names_pairwise();
         return;
     }
-    for (i32 i = 0; i < entry_list.count; i++) {
+    // Two passes, each fetching a few rows ahead: the names lie scattered over
+    // the heap and the table is larger than the caches, so waiting for each
+    // in turn would cost more than all the hashing.
+    const i32 AHEAD = 8;
+    for (i32 i = 0; i < n; i++) {
+        if (i + AHEAD < n) {
+            __builtin_prefetch(items[i + AHEAD].new_name.data);
+            __builtin_prefetch(items[i + AHEAD].directory.data);
+        }
+        items[i].flags &= ~ENTRY_DUPLICATE_NAME;
+        row_hashes[i] = duplicate_key_hash(items[i]);
+    }
+    const u32 mask = (u32)name_index.capacity - 1;
+    for (i32 i = 0; i < n; i++) {
+        if (i + AHEAD < n) __builtin_prefetch(&name_index.slots[row_hashes[i + AHEAD] & mask]);
         FileEntry* e = &items[i];
-        u64 h = row_hash_bytes(row_hash_begin(), e->directory.data, e->directory.len, false);
-        h = row_hash_bytes(h, e->new_name.data, folded_length(e->new_name), true);
-        u32 hash = row_hash_end(h);
+        u32 hash = row_hashes[i];
         i32 first = row_index_find(&name_index, hash, [&](i32 row) {
             return exact_equal(items[row].directory, e->directory) &&
                    folded_equal(items[row].new_name, e->new_name);
