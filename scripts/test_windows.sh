@@ -20,6 +20,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 
 WM_PID=""
+OPENBOX_CONFIG=""
 WINEPREFIX=""
 cleanup() {
     if [ -n "$WINEPREFIX" ]; then
@@ -30,6 +31,7 @@ cleanup() {
         kill "$WM_PID" 2>/dev/null
         wait "$WM_PID" 2>/dev/null
     fi
+    [ -n "$OPENBOX_CONFIG" ] && rm -f "$OPENBOX_CONFIG"
     stop_xvfb
 }
 trap cleanup EXIT
@@ -39,8 +41,11 @@ start_xvfb_if_needed || exit 1
 
 # Wine maps, focuses and unmaps windows through a window manager; without one
 # every window closes only after a 2 s wait, and activation does not work.
-# Another manager on the display makes openbox give up at once.
-openbox --sm-disable >/tmp/tarnwick-openbox-$$.log 2>&1 &
+# Another manager on the display makes openbox give up at once. Its
+# configuration is empty, so no key (Alt+F4 included) is taken before Wine.
+OPENBOX_CONFIG="$(mktemp /tmp/tarnwick-openbox-XXXXXX.xml)"
+echo '<openbox_config xmlns="http://openbox.org/3.4/rc"></openbox_config>' >"$OPENBOX_CONFIG"
+openbox --sm-disable --config-file "$OPENBOX_CONFIG" >/dev/null 2>&1 &
 WM_PID=$!
 sleep 1
 if ! kill -0 "$WM_PID" 2>/dev/null; then WM_PID=""; fi

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Tarnwick.exe under Wine: files dragged in from a GTK drag source (Wine makes
-WM_DROPFILES of the X drop), carets in three rows by a drag, text typed with a
-letter outside the basic plane (two UTF-16 units) and an accented one, Ctrl+C
-read back with xclip, "UPPER CASE" and "Apply changes" clicked, the files
-checked on disk, and the window's pixels compared with the headless program
-after the same steps."""
+WM_DROPFILES of the X drop), carets in three rows by a drag, text typed and
+pasted from the X clipboard (a letter outside the basic plane and an accented
+one), Ctrl+C read back with xclip, "UPPER CASE" and "Apply changes" clicked,
+the files checked on disk, and the window's pixels compared with the headless
+program after the same steps.
+
+The letters outside ASCII come through the clipboard: xdotool types them by
+remapping a spare key, and Wine, which rereads the keyboard map only when
+told, now and then turns such a press into nothing."""
 import os
 import sys
 
@@ -12,7 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import (APPLY, EDITOR, NEUTRAL, ROW_END, UPPER_CASE, check, run)  # noqa: E402
 from x11_harness import compare_pixels  # noqa: E402
 
-TYPED = "_\U0001F600\u00e9"  # a grinning face (a surrogate pair in UTF-16), e acute
+PASTED = "\U0001F600\u00e9"  # a grinning face (a surrogate pair in UTF-16), e acute
+TYPED = "_" + PASTED + "2"
 
 
 def test(s):
@@ -26,7 +31,10 @@ def test(s):
     s.drag_files([os.path.join(folder, n) for n in names], *EDITOR)
     s.move(*NEUTRAL)
     s.drag(ROW_END[0], ROW_END[2])
-    s.type(TYPED)
+    s.type("_")
+    s.clipboard_write(PASTED.encode())
+    s.key("ctrl+v")
+    s.type("2")
     s.key("ctrl+a")
     s.key("ctrl+c")
     copied = s.clipboard_read()
@@ -41,7 +49,8 @@ def test(s):
     folder2 = s.make_files("files2", names)
     steps = ["screen 1920 1080", "move %d %d" % EDITOR,
              "drop " + " ".join('"%s"' % os.path.join(folder2, n) for n in names),
-             "move %d %d" % NEUTRAL, "drag %d %d %d %d" % (ROW_END[0] + ROW_END[2]), "type " + TYPED,
+             "move %d %d" % NEUTRAL, "drag %d %d %d %d" % (ROW_END[0] + ROW_END[2]), "type _",
+             "clipboard " + PASTED, "key ctrl+v", "type 2",
              "key ctrl+a", "key ctrl+c", "click %d %d" % UPPER_CASE, "click %d %d" % APPLY,
              "move %d %d" % NEUTRAL]
     compare_pixels(s.screenshot(), s.headless_shot(steps), s.tmp if os.environ.get("KEEP") else None)

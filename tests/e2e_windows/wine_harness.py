@@ -92,14 +92,6 @@ class WineSession(Session):
         self.xdo("mouseup", "1")
         self.settle()
 
-    def type(self, text):
-        # xdotool types a letter missing from the keyboard map by remapping a
-        # spare key for it; Wine rereads the map only when told, so letters
-        # go one at a time with a pause after each remapped one.
-        for ch in text:
-            self.xdo("type", "--delay", "30", ch)
-            self.settle(0.3 if ord(ch) > 127 else 0.05)
-
     def click(self, x, y):
         super().click(x, y)
         time.sleep(0.6)  # never let two clicks make a double click
