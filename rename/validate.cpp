@@ -90,7 +90,7 @@ void check_duplicate_names() {
     // Two passes, each fetching a few rows ahead: the names lie scattered over
     // the heap and the table is larger than the caches, so waiting for each
     // in turn would cost more than all the hashing.
-    const i32 AHEAD = 8;
+    const i32 AHEAD = 16;
     for (i32 i = 0; i < n; i++) {
         if (i + AHEAD < n) {
             __builtin_prefetch(items[i + AHEAD].new_name.data);
