@@ -240,6 +240,20 @@ TEST_P(FaultMatrix, ManyFoldersInOneApply) {
     EXPECT_EQ(tree(a.path), expect);
 }
 
+TEST_P(FaultMatrix, ListedFilesNamedLikeTemporaryNames) {
+    // Row 0's file already has row 1's temporary name: it moves out of the way
+    // first. Row 3's file has row 2's: row 2 cannot take it, stays as it was,
+    // and the next Apply finishes the job.
+    files(a.path, {temp_name(1), "b", "c", temp_name(2)});
+    rename_to({"one", "two", "three", "four"});
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"one", "two", "c", "four"}));
+    EXPECT_EQ(tree(a.path), (Tree{{"one", temp_name(1) + "!"}, {"two", "b!"}, {"c", "c!"}, {"four", temp_name(2) + "!"}}));
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"one", "two", "three", "four"}));
+    EXPECT_EQ(tree(a.path), (Tree{{"one", temp_name(1) + "!"}, {"two", "b!"}, {"three", "c!"}, {"four", temp_name(2) + "!"}}));
+}
+
 TEST_P(FaultMatrix, SecondApplyRightAfterTheFirstChangesNothing) {
     files(a.path, {"a", "b", "c"});
     rename_to({"b", "c", "d"});
