@@ -6,6 +6,7 @@
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "render/painters.h"
 #include "ui/editor.h"
 #include "tests/session_support.h"
 
@@ -267,6 +268,61 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     app.move_to(SLOT_EDIT_LEFT);
     app.run("wheel -1");
     EXPECT_NE(scroll_y, scrolled);
+}
+
+// Pixels of the window as presented that a repaint of the whole window changes:
+// anything an action forgot to mark dirty.
+i32 stale_pixels() {
+    const Bitmap& s = headless.screen;
+    std::vector<u32> shown(s.pixels, s.pixels + (size_t)s.width * s.height);
+    dirty_all();
+    paint_window(app_window);
+    i32 differ = 0;
+    for (size_t i = 0; i < shown.size(); i++) differ += shown[i] != s.pixels[i];
+    return differ;
+}
+
+TEST(FrameCycle, EveryActionRepaintsWhatItChanges) {
+    AppRun app;
+    std::string drop = "drop";
+    for (i32 i = 0; i < 40; i++) {
+        std::string name = "file" + std::to_string(i) + ".txt";
+        write_file(app.dir.file(name), name);
+        drop += " " + app.dir.file(name);
+    }
+    app.start();
+    app.run("move 20 300");
+    app.run(drop);
+    EXPECT_EQ(stale_pixels(), 0) << "drop";
+    const Rect& right = element_table[SLOT_EDIT_RIGHT].rect;
+    const Rect& bar = element_table[SLOT_EDIT_SCROLLBAR].rect;
+    const Rect& del = element_table[SLOT_EDIT_DELETE].rect;
+    const Rect& resizer = element_table[SLOT_EDIT_RESIZER].rect;
+    auto xy = [](i32 x, i32 y) { return std::to_string(x) + " " + std::to_string(y); };
+    const std::string in_right = xy(right.x + 60, right.y + 30), below = xy(right.x + 80, right.y + 90);
+    const std::string lines[] = {
+        "move " + in_right, "click " + in_right, "type abc", "key left", "key shift+left", "key shift+right",
+        "key home", "key end", "key ctrl+a", "key ctrl+a", "key backspace", "key ctrl+f", "type x",
+        "key enter", "wheel -1", "wheel -3", "wheel 2", "key pagedown", "key pageup",
+        "drag " + in_right + " " + below, "key delete",
+        "drag " + xy(del.x + 5, del.y + 30) + " " + xy(del.x + 5, del.y + 80), "click " + xy(del.x + 5, del.y + 30),
+        "drag " + xy(resizer.x + 1, resizer.y + 100) + " " + xy(resizer.x - 100, resizer.y + 100),
+        "drag " + xy(bar.x + 10, bar.y + 20) + " " + xy(bar.x + 10, bar.y + 90),
+        "move 100 60", "move 150 60", "move 300 60", "key f11", "move 300 300", "key f11",
+    };
+    for (const std::string& line : lines) {
+        app.run(line);
+        EXPECT_EQ(stale_pixels(), 0) << line;
+    }
+    // The buttons, toggles, check box and search field, hovered and clicked.
+    for (u16 slot : {11, 14, 13, 18, 19, 20, 22, 23, 24, 25, 27, 28, 30, 31, 33, 34, 35, 36, 37, 38, 39}) {
+        app.move_to(slot);
+        EXPECT_EQ(stale_pixels(), 0) << "over " << slot;
+        app.click(slot);
+        EXPECT_EQ(stale_pixels(), 0) << "click " << slot;
+        app.run("type q");
+        EXPECT_EQ(stale_pixels(), 0) << "typing after " << slot;
+    }
 }
 
 // Without an input state (its allocation failed) a frame still paints what is dirty.
