@@ -31,10 +31,14 @@ static bool between(i32 i, i32 a, i32 b) {
     return a <= b ? (i >= a && i <= b) : (i >= b && i <= a);
 }
 
-// Calls row(i, top) for every row that reaches into the element.
+// Calls row(i, top) for every row that reaches into the element. The walk
+// starts at the first row that can reach it: every row before (scroll_y - 1)
+// / ROW_HEIGHT ends above the element, and a long list scrolled far down would
+// otherwise cost a step per row above the view.
 template <typename RowFn>
 static void walk_rows(Rect r, RowFn row) {
-    for (i32 i = 0; i < entry_list.count; i++) {
+    const i32 first = scroll_y > 0 ? (scroll_y - 1) / ROW_HEIGHT : 0;
+    for (i32 i = first; i < entry_list.count; i++) {
         i32 top = r.y + 1 - scroll_y + i * ROW_HEIGHT;
         if (top >= r.y + r.h) break;
         if (top + ROW_HEIGHT > r.y) row(i, top);

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "render/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
 #include "rename/validate.h"
+#include "tests/session_support.h"
 #include "tests/test_support.h"
+#include "ui/editor.h"
 
 namespace {
 
@@ -324,6 +327,55 @@ TEST_F(Differential, DropsMatchTheWholeListScanAcrossEdits) {
         }
     }
     EXPECT_GT(counter, 10);  // the drops did add rows, not only skip them
+}
+
+// The editor's columns start their walk at the first row that can be seen.
+// With every row red, no line of the new-name column may show the bare column
+// colour at any scroll offset; and a list scrolled by an even number of rows
+// paints what the same view painted from a list without those rows gives.
+TEST(DifferentialPaint, EditorRowsAboveTheViewAreSkippedWithoutChangingPixels) {
+    AppRun app;
+    app.start();
+    const i32 rows = 300;
+    auto fill = [&] {
+        for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
+        entry_list.count = 0;
+        for (i32 i = 0; i < rows; i++) {
+            add_entry("/d/", "row " + std::to_string(i) + (i % 5 == 0 ? ".jpeg" : ".txt"));
+            FileEntry& e = entry_list.items[entry_list.count - 1];
+            Selection caret = {(i32)(i % 7), (i32)(i % 4)};
+            if (i % 3 == 0) array_push(&e.selections, sizeof caret, &caret);
+            e.flags = ENTRY_DUPLICATE_NAME;
+        }
+    };
+    auto pixel = [](i32 x, i32 y) { return headless.screen.pixels[y * headless.screen.width + x]; };
+    auto columns = [&] {
+        dirty_all();
+        paint_window(app_window);
+        std::vector<u32> pixels;
+        for (u16 slot : {SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
+            const Rect& r = element_table[slot].rect;
+            for (i32 y = r.y; y < r.y + r.h; y++)
+                for (i32 x = r.x; x < r.x + r.w; x++) pixels.push_back(pixel(x, y));
+        }
+        return pixels;
+    };
+    const Rect right = element_table[SLOT_EDIT_RIGHT].rect;
+    const u32 column_colour = 0xff373737;
+    for (i32 scroll : {1, 17, 18, 19, 35, 36, 37, 1008, 1025, 3617}) {
+        fill();
+        scroll_y = scroll;
+        std::vector<u32> walked = columns();
+        for (i32 y = right.y + 1; y < right.y + right.h - 1; y++)
+            ASSERT_NE(pixel(right.x + 1, y), column_colour) << "scroll " << scroll << " line " << y;
+        if (scroll % (2 * ROW_HEIGHT) == 0) {
+            i32 removed = scroll / ROW_HEIGHT;
+            entry_list_remove_rows(0, removed);
+            scroll_y = 0;
+            EXPECT_TRUE(walked == columns()) << "scroll " << scroll;
+        }
+    }
+    scroll_y = 0;
 }
 
 }  // namespace
