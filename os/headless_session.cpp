@@ -15,6 +15,7 @@
 #include "rename/sort.h"
 #include "render/png_write.h"
 #include "ui/editor.h"
+#include "ui/text_field.h"
 
 namespace {
 
@@ -69,23 +70,8 @@ void out(Session* s, const char* bytes, i64 n) {
 // Appends the UTF-8 form of one code point.
 void utf8_append(char* buf, size_t* n, size_t cap, u32 cp) {
     char tmp[4];
-    size_t k = 0;
-    if (cp < 0x80) {
-        tmp[k++] = (char)cp;
-    } else if (cp < 0x800) {
-        tmp[k++] = (char)(0xC0 | (cp >> 6));
-        tmp[k++] = (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        tmp[k++] = (char)(0xE0 | (cp >> 12));
-        tmp[k++] = (char)(0x80 | ((cp >> 6) & 0x3F));
-        tmp[k++] = (char)(0x80 | (cp & 0x3F));
-    } else {
-        tmp[k++] = (char)(0xF0 | (cp >> 18));
-        tmp[k++] = (char)(0x80 | ((cp >> 12) & 0x3F));
-        tmp[k++] = (char)(0x80 | ((cp >> 6) & 0x3F));
-        tmp[k++] = (char)(0x80 | (cp & 0x3F));
-    }
-    for (size_t i = 0; i < k && *n + 1 < cap; i++) buf[(*n)++] = tmp[i];
+    i32 k = utf8_encode(cp, tmp);
+    for (i32 i = 0; i < k && *n + 1 < cap; i++) buf[(*n)++] = tmp[i];
 }
 
 // Decodes the rest of the line into code points: UTF-8 with the escapes

@@ -272,29 +272,33 @@ static void paste(EntryList* list) {
     os_free((void*)clip.data);
 }
 
+i32 utf8_encode(u32 code, char* out) {
+    i32 n = 0;
+    if (code <= 0x7F) {
+        out[n++] = (char)code;
+    } else if (code <= 0x7FF) {
+        out[n++] = (char)(0xC0 | (code >> 6));
+        out[n++] = (char)(0x80 | (code & 0x3F));
+    } else if (code <= 0xFFFF) {
+        out[n++] = (char)(0xE0 | (code >> 12));
+        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
+        out[n++] = (char)(0x80 | (code & 0x3F));
+    } else {
+        out[n++] = (char)(0xF0 | ((code >> 18) & 0x07));
+        out[n++] = (char)(0x80 | ((code >> 12) & 0x3F));
+        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
+        out[n++] = (char)(0x80 | (code & 0x3F));
+    }
+    return n;
+}
+
 static void type_code(EntryList* list, u32 code) {
     // The backends turn Enter's carriage return into a line feed, but a 13
     // from anywhere else must not reach a name either: paste drops it too.
     if (code == '\n' || code == '\r' || is_forbidden_name_byte(code)) return;
     char bytes[4];
-    i64 n = 0;
-    if (code == 0 || code > 0x1FFFFF) {
-        n = 0;
-    } else if (code <= 0x7F) {
-        bytes[n++] = (char)code;
-    } else if (code <= 0x7FF) {
-        bytes[n++] = (char)(0xC0 | (code >> 6));
-        bytes[n++] = (char)(0x80 | (code & 0x3F));
-    } else if (code <= 0xFFFF) {
-        bytes[n++] = (char)(0xE0 | (code >> 12));
-        bytes[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
-        bytes[n++] = (char)(0x80 | (code & 0x3F));
-    } else {
-        bytes[n++] = (char)(0xF0 | (code >> 18));
-        bytes[n++] = (char)(0x80 | ((code >> 12) & 0x3F));
-        bytes[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
-        bytes[n++] = (char)(0x80 | (code & 0x3F));
-    }
+    // 0 and codes past 0x1FFFFF type nothing: the selections are only deleted.
+    i64 n = code == 0 || code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
     for (i32 e = 0; e < list->count; e++) {
         FileEntry* entry = &list->items[e];
         if (entry->selections.count > 0) entry_replace_selections(entry, n, bytes);
