@@ -85,6 +85,47 @@ TEST_F(Win32Placement, MinimizeAndRestore) {
     os_window_set_minimized(nullptr, 1);  // nothing to do, nothing breaks
 }
 
+TEST(Win32WindowKinds, SmallPopupColourKeyAndFramedClientRects) {
+    OsWindow* small = os_window_create(640, 480, str_make("p", 1), OS_WINDOW_POPUP_SMALL | OS_WINDOW_HIDDEN |
+                                                                       OS_WINDOW_COLOR_KEY);
+    ASSERT_NE(small, nullptr);
+    HWND h = (HWND)small->handle;
+    EXPECT_EQ(small->window_x, 0);  // the requested size is ignored
+    EXPECT_EQ(small->window_y, 0);
+    EXPECT_EQ(small->window_w, 100);
+    EXPECT_EQ(small->window_h, 100);
+    EXPECT_FALSE(IsWindowVisible(h));
+    COLORREF key = 1;
+    BYTE alpha = 0;
+    DWORD how = 0;
+    ASSERT_TRUE(GetLayeredWindowAttributes(h, &key, &alpha, &how));
+    EXPECT_EQ(key, (COLORREF)0);
+    EXPECT_TRUE(how & LWA_COLORKEY);
+    SendMessageW(h, WM_CLOSE, 0, 0);
+
+    // A framed window: client rectangles are widened by the frame it really has.
+    OsWindow* framed = os_window_create(300, 200, str_make("f", 1), OS_WINDOW_HIDDEN);
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(framed->client_w, 300);
+    EXPECT_EQ(framed->client_h, 200);
+    EXPECT_GT(framed->window_w, 300);
+    EXPECT_GT(framed->window_h, 200);
+    os_window_set_rect(framed, 120, 80, 400, 250, 1);
+    EXPECT_EQ(framed->client_x, 120);
+    EXPECT_EQ(framed->client_y, 80);
+    EXPECT_EQ(framed->client_w, 400);
+    EXPECT_EQ(framed->client_h, 250);
+    os_window_set_position(framed, 10, 20, 1);
+    EXPECT_EQ(framed->client_x, 10);
+    EXPECT_EQ(framed->client_y, 20);
+    EXPECT_EQ(framed->client_w, 400);
+    os_window_set_position(framed, 10, 20, 0);  // the outer corner this time
+    EXPECT_EQ(framed->window_x, 10);
+    EXPECT_EQ(framed->window_y, 20);
+    SendMessageW((HWND)framed->handle, WM_CLOSE, 0, 0);
+    os_pump_messages();
+}
+
 TEST(Win32Cursor, IdsPickSystemCursorsHideOrDoNothing) {
     os_set_cursor(OS_CURSOR_HAND);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
