@@ -4,7 +4,9 @@
 // every temporary name to the wanted name, so swaps and cycles of names work.
 // Only files that this Apply moved to a temporary name are moved on in the
 // second pass: a foreign file that already held a temporary name is never
-// touched. An entry whose paths do not fit a path buffer is left alone.
+// touched. A file whose wanted name is refused goes back to the name it had, so
+// it is not left under a temporary name when that can be helped. An entry whose
+// paths do not fit a path buffer is left alone.
 #include "rename/apply.h"
 
 #include "app/app_state.h"
@@ -38,6 +40,13 @@ void apply_changes() {
         return;
     }
 
+    // Which rows this Apply moved to their temporary names.
+    u8* moved = (u8*)os_alloc_zeroed((u32)entry_list.count);
+    if (!moved) {
+        dirty_add_element(SLOT_EDITOR);
+        return;
+    }
+
     char temp[OS_PATH_CAPACITY];
     char from[OS_PATH_CAPACITY];
     char to[OS_PATH_CAPACITY];
@@ -50,27 +59,39 @@ void apply_changes() {
         if (!fits(e->directory, e->current_name.len) || !fits(e->directory, temp_len) ||
             !fits(e->directory, e->new_name.len))
             continue;
+        // A file that already has this row's temporary name (left by an earlier
+        // Apply) is ours and goes on from there.
+        if (same_bytes(e->current_name, temp, temp_len)) {
+            moved[i] = 1;
+            continue;
+        }
         i32 from_len = path_join(from, str_of(e->directory), str_of(e->current_name));
         i32 to_len = path_join(to, str_of(e->directory), Str{temp_len, temp});
-        if (os_move_file(Str{from_len, from}, Str{to_len, to}) != 0) continue;
-        set_name(&e->current_name, temp, temp_len);
+        if (os_move_file(Str{from_len, from}, Str{to_len, to}) == 0) moved[i] = 1;
     }
 
-    // Phase 2: every file that reached its temporary name to its new name.
+    // Phase 2: every file that reached its temporary name to its new name. The
+    // entry's current_name still holds the name the file had before this Apply.
     for (i32 i = 0; i < entry_list.count; i++) {
+        if (!moved[i]) continue;
         FileEntry* e = &entry_list.items[i];
         i32 temp_len = format_bounded(temp, sizeof temp, "__TWK__TEMP__%i", i);
-        // current_name holds the temporary name only when phase 1 moved this
-        // entry's file there (or the file already had that name, which is ours).
-        if (!same_bytes(e->current_name, temp, temp_len)) continue;
         i32 from_len = format_bounded(from, sizeof from, "%.*s__TWK__TEMP__%i",
                                       (int)e->directory.len, e->directory.data, i);
         i32 to_len = path_join(to, str_of(e->directory), str_of(e->new_name));
-        if (to_len < 0 || from_len != e->directory.len + temp_len) continue;
-        if (os_move_file(Str{from_len, from}, Str{to_len, to}) != 0) continue;
-        set_name(&e->current_name, e->new_name.data, e->new_name.len);
+        if (to_len >= 0 && os_move_file(Str{from_len, from}, Str{to_len, to}) == 0) {
+            set_name(&e->current_name, e->new_name.data, e->new_name.len);
+            continue;
+        }
+        // The new name was refused: back to the old name when it is still free,
+        // otherwise the file stays under its temporary name and the row says so.
+        if (same_bytes(e->current_name, temp, temp_len)) continue;
+        to_len = path_join(to, str_of(e->directory), str_of(e->current_name));
+        if (to_len >= 0 && os_move_file(Str{from_len, from}, Str{to_len, to}) == 0) continue;
+        set_name(&e->current_name, temp, temp_len);
     }
 
+    os_free(moved);
     dirty_add_element(SLOT_EDITOR);
 }
 

@@ -111,17 +111,34 @@ TEST_F(Apply, FolderThatRefusesRenamesLosesNothing) {
     EXPECT_EQ(read_file(b.file("s")), "r!");
 }
 
-TEST_F(Apply, RejectedNewNameLeavesTheFileUnderItsTemporaryName) {
+TEST_F(Apply, RejectedNewNameSendsTheFileBackToItsName) {
     files(a, {"m", "n"});
     rename_to({"no/such/folder", "n2"});
     apply_changes();
-    EXPECT_EQ(current_names(), (Names{"__TWK__TEMP__0", "n2"}));
-    EXPECT_EQ(read_file(a.file("__TWK__TEMP__0")), "m!");
-    // Once the name is corrected, the next Apply moves it from there.
+    EXPECT_EQ(current_names(), (Names{"m", "n2"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"m", "n2"}));
+    EXPECT_EQ(read_file(a.file("m")), "m!");
     set_new_name(0, "m2");
     apply_changes();
     EXPECT_EQ(current_names(), (Names{"m2", "n2"}));
     EXPECT_EQ(list_dir(a.path), (Names{"m2", "n2"}));
+    EXPECT_EQ(read_file(a.file("m2")), "m!");
+}
+
+TEST_F(Apply, RejectedNewNameWhoseOldNameWasTakenWaitsUnderItsTemporaryName) {
+    // Row 0 moves into row 1's old name first, so row 1 cannot go back.
+    files(a, {"n", "m"});
+    rename_to({"m", "no/such/folder"});
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"m", "__TWK__TEMP__1"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"__TWK__TEMP__1", "m"}));
+    EXPECT_EQ(read_file(a.file("m")), "n!");
+    EXPECT_EQ(read_file(a.file("__TWK__TEMP__1")), "m!");
+    // Once the name is corrected, the next Apply moves it from there.
+    set_new_name(1, "m2");
+    apply_changes();
+    EXPECT_EQ(current_names(), (Names{"m", "m2"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"m", "m2"}));
     EXPECT_EQ(read_file(a.file("m2")), "m!");
 }
 

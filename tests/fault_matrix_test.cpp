@@ -112,12 +112,12 @@ TEST_P(FaultMatrix, ListedFileReplacedByASymbolicLinkAndANewNameThatIsADanglingL
     ASSERT_EQ(symlink("nowhere", a.file("dangling").c_str()), 0);
     apply_changes();
     // The link moves, never what it points at; the dangling link is not replaced,
-    // so y waits under its temporary name.
+    // so y goes back to its own name.
     EXPECT_EQ(tree(a.path), (Tree{{"x2", "-> " + b.file("secret")},
                                   {"dangling", "-> nowhere"},
-                                  {temp_name(1), "y!"}}));
+                                  {"y", "y!"}}));
     EXPECT_EQ(tree(b.path), (Tree{{"secret", "secret!"}}));
-    EXPECT_EQ(current_names(), (Names{"x2", temp_name(1)}));
+    EXPECT_EQ(current_names(), (Names{"x2", "y"}));
 }
 
 TEST_P(FaultMatrix, ListedFileReplacedByAFifoAndANewNameThatIsAFifo) {
@@ -127,8 +127,8 @@ TEST_P(FaultMatrix, ListedFileReplacedByAFifoAndANewNameThatIsAFifo) {
     ASSERT_EQ(mkfifo(a.file("x").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo(a.file("pipe").c_str(), 0644), 0);
     apply_changes();  // must not block on either FIFO
-    EXPECT_EQ(tree(a.path), (Tree{{"x2", "<fifo>"}, {"y2", "y!"}, {"pipe", "<fifo>"}, {temp_name(2), "z!"}}));
-    EXPECT_EQ(current_names(), (Names{"x2", "y2", temp_name(2)}));
+    EXPECT_EQ(tree(a.path), (Tree{{"x2", "<fifo>"}, {"y2", "y!"}, {"pipe", "<fifo>"}, {"z", "z!"}}));
+    EXPECT_EQ(current_names(), (Names{"x2", "y2", "z"}));
 }
 
 TEST_P(FaultMatrix, NamesThatAreNotUtf8OrHoldControlCharactersAreRenamedByteExactly) {
@@ -155,7 +155,7 @@ TEST_P(FaultMatrix, NamesThatAreNotUtf8OrHoldControlCharactersAreRenamedByteExac
 
 TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     // Row 0: a 255-byte name to another 255-byte name. Row 1: to 256 bytes, which
-    // the file system refuses, so the file waits under its temporary name.
+    // the file system refuses, so the file goes back to its own name.
     const std::string long_a(255, 'a'), long_b(255, 'b'), too_long(256, 'c');
     files(a.path, {long_a, "short"});
     rename_to({long_b, too_long});
@@ -186,8 +186,8 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     ASSERT_EQ(entry_list.count, 4);
 
     apply_changes();
-    EXPECT_EQ(current_names(), (Names{long_b, temp_name(1), std::string(14, 'g'), "f"}));
-    EXPECT_EQ(tree(a.path), (Tree{{long_b, long_a + "!"}, {temp_name(1), "short!"}}));
+    EXPECT_EQ(current_names(), (Names{long_b, "short", std::string(14, 'g'), "f"}));
+    EXPECT_EQ(tree(a.path), (Tree{{long_b, long_a + "!"}, {"short", "short!"}}));
     EXPECT_EQ(list_dir(fits_dir), (Names{std::string(14, 'g')}));
     EXPECT_EQ(read_file(fits_dir + std::string(14, 'g')), "fits");
     EXPECT_EQ(list_dir(tight_dir), (Names{"f", "longer-than-the-buffer"}));
