@@ -243,7 +243,8 @@ enum : u8 {
 
 // Heap block with a terminating 0 (release with os_free), or (0, null).
 Str os_clipboard_get_text();
-// 0 success, 1 or 2 when memory for the copies cannot be had.
+// 0 success, 1 or 2 when memory for the copies cannot be had, 3 when the
+// clipboard refused the text.
 i32 os_clipboard_set_text(Str text);
 
 void os_set_cursor(u8 id);  // ids >= 32 do nothing

@@ -7,7 +7,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config libstb-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev"
 # Packages the test layers need on top.
 TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps
-  python3 python3-gi gir1.2-gtk-3.0 openbox clang libclang-rt-14-dev libfuzzer-14-dev
+  x11-utils python3 python3-gi gir1.2-gtk-3.0 openbox clang libclang-rt-14-dev libfuzzer-14-dev
   g++-mingw-w64-x86-64 wine wine64"
 
 # Installs whatever of the named Debian packages is missing (apt-get update first).
