@@ -92,9 +92,12 @@ void check_duplicate_names() {
     // in turn would cost more than all the hashing.
     const i32 AHEAD = 16;
     for (i32 i = 0; i < n; i++) {
-        if (i + AHEAD < n) {
-            __builtin_prefetch(items[i + AHEAD].new_name.data);
-            __builtin_prefetch(items[i + AHEAD].directory.data);
+        if (i + 2 * AHEAD < n) {
+            const FileEntry& ahead = items[i + 2 * AHEAD];
+            __builtin_prefetch(ahead.new_name.data);
+            __builtin_prefetch(ahead.new_name.data + 31);
+            __builtin_prefetch(ahead.directory.data);
+            __builtin_prefetch(ahead.directory.data + 31);
         }
         items[i].flags &= ~ENTRY_DUPLICATE_NAME;
         row_hashes[i] = duplicate_key_hash(items[i]);
