@@ -214,7 +214,7 @@ TEST_F(Differential, ExistingFileFlagsMatchTheWholeListScan) {
     TempDir a, b;
     std::mt19937 rng(11);
     // Files on disk under names the random lists also produce.
-    for (const std::string& n : {"a", "A", "b", "ab", "Ba", "x.TXT", "\xC3\xA9"}) {
+    for (std::string n : {"a", "A", "b", "ab", "Ba", "x.TXT", "\xC3\xA9"}) {
         write_file(a.file(n), "1");
         write_file(b.file(n + "b"), "2");
     }
@@ -261,7 +261,7 @@ TEST_F(Differential, SortMatchesTheSelectionSortInEveryMode) {
 TEST_F(Differential, DropsMatchTheWholeListScanAcrossEdits) {
     TempDir a, b;
     std::vector<std::string> files;
-    for (const std::string& n : {"a", "A", "b", "c.txt", "C.TXT", "d"}) {
+    for (std::string n : {"a", "A", "b", "c.txt", "C.TXT", "d"}) {
         write_file(a.file(n), "1");
         write_file(b.file(n), "2");
         files.push_back(a.file(n));
