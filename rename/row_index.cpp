@@ -8,7 +8,8 @@
 
 #include <string.h>
 
-static const i32 MAX_CAPACITY = 1 << 30;
+// 2 GiB of slots: the size of one block must fit the allocator's 32-bit sizes.
+static const i32 MAX_CAPACITY = 1 << 28;
 
 static bool allocate(RowIndex* index, i32 capacity) {
     if (index->slots) os_free(index->slots);
