@@ -32,3 +32,13 @@ if(TARGET tarnwick AND TARGET tarnwick-headless)
     endforeach()
   endif()
 endif()
+
+# The backend itself against the test command's X display: a program of its
+# own, since the unit-test binary links the headless window.
+if(TARGET tarnwick_x11)
+  add_executable(tarnwick_x11_backend_tests ${CMAKE_SOURCE_DIR}/tests/e2e/x11_backend_test.cpp)
+  target_link_libraries(tarnwick_x11_backend_tests PRIVATE tarnwick_core tarnwick_x11 tarnwick_posix
+    GTest::gtest GTest::gtest_main)
+  add_test(NAME e2e_x11_backend COMMAND tarnwick_x11_backend_tests)
+  set_tests_properties(e2e_x11_backend PROPERTIES TIMEOUT 60 RESOURCE_LOCK x11_display)
+endif()

@@ -1,0 +1,161 @@
+// The X11 backend on a real X server, called directly as the program calls
+// it: geometry events delivered inside the placement calls, the back buffer's
+// capacity rule, topmost state, the monitor list and the clipboard's own copy.
+// Needs DISPLAY (an Xvfb without a window manager); skipped without one.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "os/os.h"
+
+namespace {
+
+struct Seen {
+    u8 type;
+    u32 a, b;
+};
+std::vector<Seen> seen;
+
+void record(OsEvent* e) {
+    switch (e->type) {
+    case OS_EVENT_WINDOW_MOVE: seen.push_back({e->type, e->move.x, e->move.y}); break;
+    case OS_EVENT_WINDOW_RESIZE: seen.push_back({e->type, e->resize.width, e->resize.height}); break;
+    default: break;  // pointer and focus events depend on where the test runs
+    }
+}
+
+std::vector<Seen> geometry_events() {
+    std::vector<Seen> out = seen;
+    seen.clear();
+    return out;
+}
+
+bool operator==(const Seen& x, const Seen& y) { return x.type == y.type && x.a == y.a && x.b == y.b; }
+
+// Lets the server answer and handles whatever came back.
+void drain() {
+    for (int i = 0; i < 5; i++) {
+        os_pump_messages();
+        struct timespec t = {0, 20 * 1000 * 1000};
+        nanosleep(&t, nullptr);
+    }
+    os_pump_messages();
+}
+
+class X11Backend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = getenv("DISPLAY");
+        if (!display || !display[0]) GTEST_SKIP() << "needs an X display";
+        seen.clear();
+    }
+};
+
+TEST_F(X11Backend, PlacementReportsGeometryInsideTheCallAndOnlyWhenItChanges) {
+    OsWindow* w = os_window_create(750, 500, str_make("Tarnwick", 8), OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->flags, OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED | OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+    EXPECT_EQ(w->client_w, 750);
+    EXPECT_EQ(w->client_h, 500);
+    EXPECT_EQ(w->backbuffer.width, 750);
+    EXPECT_EQ(w->backbuffer.height, 500);
+    EXPECT_EQ(w->backbuffer.capacity, 2097152);
+    ASSERT_NE(w->backbuffer.pixels, nullptr);
+
+    // Before the callback is installed the events are dropped.
+    os_window_set_position(w, 10, 10, 1);
+    EXPECT_EQ(w->client_x, 10);
+    os_set_event_callback(record);
+
+    os_window_set_rect(w, 100, 120, 640, 480, 1);
+    EXPECT_EQ(geometry_events(), (std::vector<Seen>{{OS_EVENT_WINDOW_MOVE, 100, 120},
+                                                    {OS_EVENT_WINDOW_RESIZE, 640, 480}}));
+    EXPECT_EQ(w->client_x, 100);
+    EXPECT_EQ(w->client_y, 120);
+    EXPECT_EQ(w->window_w, 640);
+    EXPECT_EQ(w->window_h, 480);
+    EXPECT_EQ(w->backbuffer.width, 640);
+    EXPECT_EQ(w->backbuffer.height, 480);
+    EXPECT_EQ(w->backbuffer.capacity, 2097152);  // a smaller window keeps the block
+
+    // Showing the window and the server's confirmations add nothing.
+    Rect all = {0, 0, 640, 480};
+    for (i32 i = 0; i < 640 * 480; i++) w->backbuffer.pixels[i] = 0xFF336699u;
+    os_backbuffer_present(w, all);
+    drain();
+    EXPECT_EQ(geometry_events(), std::vector<Seen>{});
+
+    os_window_set_rect(w, 100, 120, 640, 480, 1);
+    EXPECT_EQ(geometry_events(), std::vector<Seen>{});
+    os_window_set_position(w, -20, 30, 0);
+    EXPECT_EQ(geometry_events(), (std::vector<Seen>{{OS_EVENT_WINDOW_MOVE, 0xFFEC, 30}}));  // 16-bit values
+
+    // Growing past the capacity takes a larger block.
+    os_window_set_rect(w, 0, 0, 1200, 900, 1);
+    EXPECT_EQ(w->backbuffer.capacity, 8388608);
+    EXPECT_EQ(w->backbuffer.width, 1200);
+    os_backbuffer_present(w, Rect{-50, -50, 5000, 5000});  // clipped to the buffer
+    drain();
+    geometry_events();
+
+    OsMonitor* m = os_get_monitors();
+    ASSERT_NE(m, nullptr);
+    os_window_set_rect(w, 0, 0, 766, 539, 0);
+    geometry_events();
+    os_window_center(w);
+    EXPECT_EQ(w->window_x, m->work_area.w / 2 - 766 / 2);
+    EXPECT_EQ(w->window_y, m->work_area.h / 2 - 539 / 2);
+    drain();
+    EXPECT_EQ(geometry_events().size(), 1u);  // the move of the centring, nothing after it
+
+    os_set_event_callback(nullptr);
+}
+
+TEST_F(X11Backend, TopmostFollowsTheCallsAndPopupWindowsAreSmall) {
+    OsWindow* w = os_window_create(300, 200, str_make("", 0), OS_WINDOW_POPUP_SMALL);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->client_w, 100);
+    EXPECT_EQ(w->client_h, 100);
+    EXPECT_EQ(w->flags & OS_WINDOW_BACKBUFFER, 0);
+    os_window_set_topmost(w, 1);
+    os_window_set_topmost(w, 1);
+    EXPECT_NE(w->flags & OS_WINDOW_TOPMOST, 0);
+    os_window_set_topmost(w, 0);
+    EXPECT_EQ(w->flags & OS_WINDOW_TOPMOST, 0);
+}
+
+TEST_F(X11Backend, MonitorsDescribeTheScreen) {
+    OsMonitor* m = os_get_monitors();
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(os_get_monitor_count(), 1);
+    EXPECT_GT(m->monitor.w, 0);
+    EXPECT_GT(m->monitor.h, 0);
+    // The work area lies inside the monitor.
+    EXPECT_GE(m->work_area.x, m->monitor.x);
+    EXPECT_GE(m->work_area.y, m->monitor.y);
+    EXPECT_LE(m->work_area.x + m->work_area.w, m->monitor.x + m->monitor.w);
+    EXPECT_LE(m->work_area.y + m->work_area.h, m->monitor.y + m->monitor.h);
+    EXPECT_GT(m->work_area.w, 0);
+    EXPECT_GT(m->refresh_rate, 1);
+    EXPECT_GT(m->device_name.len, 0);
+    EXPECT_EQ(os_get_monitors(), m);  // filled once
+}
+
+TEST_F(X11Backend, ClipboardReturnsOurOwnCopyWhileWeOwnIt) {
+    OsWindow* w = os_window_create(10, 10, str_make("t", 1), 0);
+    ASSERT_NE(w, nullptr);
+    const std::string text = "caf\xc3\xa9 one\ntwo";
+    ASSERT_EQ(os_clipboard_set_text(Str{(i64)text.size(), text.data()}), 0);
+    Str got = os_clipboard_get_text();
+    ASSERT_NE(got.data, nullptr);
+    EXPECT_EQ(std::string(got.data, (size_t)got.len), text);
+    EXPECT_EQ(got.data[got.len], 0);
+    os_free((void*)got.data);
+}
+
+}  // namespace
