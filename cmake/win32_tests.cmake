@@ -1,10 +1,14 @@
-# win32_tests.cmake - the Windows test suite: GoogleTest built from Debian's
-# sources with the cross compiler, and the list of test files cut down to
-# those that build and mean something on Windows.
+# win32_tests.cmake - the Windows test suites: GoogleTest built from Debian's
+# sources with the cross compiler, and two test programs:
 #
-# Included by CMakeLists.txt on WIN32 with TARNWICK_TEST_SOURCES set. Files
-# that use POSIX-only calls or the headless backend stay out; their content is
-# watched, so adding such an include later moves a file out at the next build.
+#   tarnwick_tests.exe       the Win32 window, desktop and services tests, on
+#                            the real Win32 backend;
+#   tarnwick_core_tests.exe  the program's own tests (files, Apply, settings,
+#                            whole sessions...) on the headless window and the
+#                            Win32 services.
+#
+# Included by CMakeLists.txt on WIN32 with TARNWICK_TEST_SOURCES set to every
+# test file; leaves it holding the sources of tarnwick_tests.
 
 set(TARNWICK_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -17,67 +21,30 @@ foreach(t gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
-# Files for other backends by name; the rest by what they include.
-set(TARNWICK_WIN32_EXCLUDED_TESTS "")
-foreach(f ${TARNWICK_TEST_SOURCES})
-  if(f MATCHES "/tests/(x11|posix|headless)_[^/]*$")
-    list(APPEND TARNWICK_WIN32_EXCLUDED_TESTS ${f})
-  endif()
-endforeach()
-set(TARNWICK_POSIX_ONLY_MARKERS
-  "os/headless" "os/posix_" "os/x11_" "<unistd.h>" "<dirent.h>" "<sys/" "<fcntl.h>" "<pwd.h>")
-foreach(f ${TARNWICK_TEST_SOURCES})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
-  file(READ ${f} content)
-  foreach(marker ${TARNWICK_POSIX_ONLY_MARKERS})
-    string(FIND "${content}" "${marker}" at)
-    if(at GREATER -1)
-      list(APPEND TARNWICK_WIN32_EXCLUDED_TESTS ${f})
-      break()
-    endif()
-  endforeach()
-endforeach()
-# A test header with such an include, or whose helper source was left out,
-# takes the tests that include it along; test_support.cpp is the exception:
-# win32_test_support.cpp stands in for it.
-set(TARNWICK_WIN32_EXCLUDED_HEADERS "")
-file(GLOB TARNWICK_TEST_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.h)
-foreach(h ${TARNWICK_TEST_HEADERS})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${h})
-  get_filename_component(stem ${h} NAME_WE)
-  file(READ ${h} content)
-  foreach(marker ${TARNWICK_POSIX_ONLY_MARKERS})
-    string(FIND "${content}" "${marker}" at)
-    if(at GREATER -1)
-      list(APPEND TARNWICK_WIN32_EXCLUDED_HEADERS ${stem})
-      break()
-    endif()
-  endforeach()
-endforeach()
-foreach(helper ${TARNWICK_WIN32_EXCLUDED_TESTS})
-  get_filename_component(stem ${helper} NAME_WE)
-  if(NOT stem MATCHES "_test$" AND NOT stem STREQUAL "test_support")
-    list(APPEND TARNWICK_WIN32_EXCLUDED_HEADERS ${stem})
-  endif()
-endforeach()
-foreach(stem ${TARNWICK_WIN32_EXCLUDED_HEADERS})
-  foreach(f ${TARNWICK_TEST_SOURCES})
-    file(READ ${f} content)
-    string(FIND "${content}" "\"tests/${stem}.h\"" at)
-    if(at GREATER -1)
-      list(APPEND TARNWICK_WIN32_EXCLUDED_TESTS ${f})
-    endif()
-  endforeach()
-endforeach()
-if(TARNWICK_WIN32_EXCLUDED_TESTS)
-  list(REMOVE_DUPLICATES TARNWICK_WIN32_EXCLUDED_TESTS)
-  list(REMOVE_ITEM TARNWICK_TEST_SOURCES ${TARNWICK_WIN32_EXCLUDED_TESTS})
-  foreach(f ${TARNWICK_WIN32_EXCLUDED_TESTS})
-    get_filename_component(n ${f} NAME)
-    message(STATUS "Windows test suite leaves out ${n}")
-  endforeach()
-endif()
+set(TARNWICK_CORE_TEST_SOURCES ${TARNWICK_TEST_SOURCES})
+# Other backends' tests, and the Win32 ones, which go into tarnwick_tests.
+list(FILTER TARNWICK_CORE_TEST_SOURCES EXCLUDE REGEX ".*/tests/(x11|posix|win32)_[^/]*$")
+# Tests that need what only POSIX has:
+#   fault_matrix_test.cpp      symlinks, FIFOs, the fallback modes of the POSIX move
+#   interrupted_apply_test.cpp kills a forked child in the middle of Apply
+list(REMOVE_ITEM TARNWICK_CORE_TEST_SOURCES
+  ${CMAKE_SOURCE_DIR}/tests/fault_matrix_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/interrupted_apply_test.cpp)
 
-# ctest runs the suite through CMAKE_CROSSCOMPILING_EMULATOR (Wine); the
+set(TARNWICK_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/test_support.cpp)
+foreach(f win32_desktop_test win32_services_test win32_window_test)
+  list(APPEND TARNWICK_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/${f}.cpp)
+endforeach()
+
+add_executable(tarnwick_core_tests ${TARNWICK_CORE_TEST_SOURCES})
+target_link_libraries(tarnwick_core_tests PRIVATE tarnwick_core tarnwick_headless tarnwick_win32_services
+  GTest::gtest GTest::gtest_main)
+target_link_options(tarnwick_core_tests PRIVATE -static -static-libgcc -static-libstdc++)
+target_compile_definitions(tarnwick_core_tests PRIVATE
+  TARNWICK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  TARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+
+# ctest runs the suites through CMAKE_CROSSCOMPILING_EMULATOR (Wine); the
 # Windows stage script prepares the Wine prefix first.
 add_test(NAME tarnwick_tests_windows COMMAND tarnwick_tests)
+add_test(NAME tarnwick_core_tests_windows COMMAND tarnwick_core_tests)

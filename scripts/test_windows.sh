@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows stage of the test command: cross-builds Tarnwick.exe (build-win/)
-# and the unit test suite (build-win-tests/) with mingw-w64, runs the suite
-# under Wine, then the end-to-end scripts of tests/e2e_windows/ with
-# Tarnwick.exe under Wine on the X display.
+# and the two test programs (build-win-tests/: the Win32 backend tests and the
+# core tests on the headless window) with mingw-w64, runs them under Wine, then
+# the end-to-end scripts of tests/e2e_windows/ with Tarnwick.exe under Wine on
+# the X display.
 #
 # Runs from scripts/test.sh after the Linux build (the end-to-end scripts
 # compare with its tarnwick-headless), or alone. Everything it starts (Xvfb
@@ -74,6 +75,10 @@ build_tree build-win-tests -DCMAKE_TOOLCHAIN_FILE="$TARNWICK_ROOT/cmake/mingw-w6
 
 echo "--- unit tests under Wine"
 (cd build-win-tests && timeout 900 wine ./tarnwick_tests.exe --gtest_brief=1) || fail "unit tests under Wine"
+timeout 20 wineserver -k >/dev/null 2>&1
+
+echo "--- core tests under Wine (headless window, Win32 services)"
+(cd build-win-tests && timeout 900 wine ./tarnwick_core_tests.exe --gtest_brief=1) || fail "core tests under Wine"
 timeout 20 wineserver -k >/dev/null 2>&1
 
 echo "--- end to end under Wine"

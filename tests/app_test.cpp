@@ -1,7 +1,6 @@
 // Start-up, the main loop, the event callback and the frame cycle, driven
 // through the headless backend against real files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "os/input_state.h"
 #include "rename/entries.h"
@@ -100,7 +99,7 @@ TEST(AppStart, PortableModeComesFromTheFileNameOnly) {
     {
         TempDir dir;
         std::string folder = dir.file("PORTABLE/");
-        ::mkdir(folder.c_str(), 0755);
+        make_dir(folder);
         AppRun app;
         os_set_executable_path(to_str(folder + "tarnwick"));
         app.start();

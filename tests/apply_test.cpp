@@ -1,7 +1,6 @@
 // Renaming on disk through temporary names; Revert and Restore.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include "rename/apply.h"
 #include "rename/validate.h"
@@ -161,6 +160,7 @@ TEST_F(Apply, PathsThatDoNotFitAreLeftAlone) {
     // directory + "f" is exactly 4095 bytes; "f-more" would not fit and cut to
     // the buffer would name "f".
     std::string deep = make_deep_dir(a.path, OS_PATH_CAPACITY - 2);
+    if (deep.empty()) GTEST_SKIP() << "this file system takes no folder path that long";
     write_file(deep + "f", "keep");
     add_entry(deep, "f");
     set_new_name(0, "f-more");

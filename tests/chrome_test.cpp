@@ -2,7 +2,6 @@
 // window buttons and the settings file they write.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include "tests/session_support.h"
 #include "ui/chrome.h"
@@ -165,7 +164,7 @@ TEST(ChromeModes, ButtonsSwitchModesAndSaveOnlyOnChange) {
     EXPECT_EQ(app.mode_in_file(), WINDOW_MODE_MAXIMIZED);
 
     // Maximize while maximized: nothing happens, nothing is written.
-    ::unlink(app.settings_path().c_str());
+    remove_tree(app.settings_path());
     app.click(SLOT_MAXIMIZE);
     EXPECT_FALSE(path_exists(app.settings_path()));
 
@@ -205,7 +204,7 @@ TEST(ChromeButtons, AlwaysOnTopTogglesAndSavesEachTime) {
     EXPECT_EQ(always_on_top, 1);
     EXPECT_TRUE(app_window->flags & OS_WINDOW_TOPMOST);
     EXPECT_EQ(read_file(app.settings_path())[20], 1);
-    ::unlink(app.settings_path().c_str());
+    remove_tree(app.settings_path());
     app.click(SLOT_ALWAYS_ON_TOP);
     EXPECT_EQ(always_on_top, 0);
     EXPECT_FALSE(app_window->flags & OS_WINDOW_TOPMOST);

@@ -9,7 +9,6 @@
 
 #include "app/app_state.h"
 #include "os/input_state.h"
-#include "os/posix_services_test_hooks.h"
 #include "rename/entries.h"
 #include "render/font.h"
 #include "test_support.h"
@@ -400,7 +399,7 @@ TEST_F(Editor, ResizerSetsTheSplitAndSavesOnRelease) {
     EXPECT_EQ(column_split, 1.0f);
     release(SLOT_EDIT_RESIZER, 5000, 200, 0);
     EXPECT_FALSE(path_exists(state));
-    posix_forget_executable_path();
+    restore_executable_path();
 }
 
 }  // namespace

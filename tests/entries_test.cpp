@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -181,7 +179,7 @@ TEST_F(DropTest, MakesEntriesWithThreeSeparateNameCopies) {
 TEST_F(DropTest, SkipsDuplicatesFoldersAndMissingFiles) {
     write_file(dir.file("b.txt"), "b");
     write_file(dir.file("B.txt"), "B");
-    mkdir(dir.file("sub").c_str(), 0755);
+    make_dir(dir.file("sub"));
     // The same file twice in one drop, then again in a second drop.
     drop_files({dir.file("b.txt"), dir.file("b.txt"), dir.file("sub"), dir.file("gone.txt")});
     drop_files({dir.file("b.txt"), dir.file("B.txt")});  // case matters: B.txt is new

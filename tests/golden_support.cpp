@@ -2,8 +2,8 @@
 
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,7 +31,8 @@ std::string compare_with_golden(const Bitmap* picture, const std::string& name) 
     const std::string path = std::string(TARNWICK_SOURCE_DIR) + "/tests/golden/" + name + ".png";
     const char* update = getenv("TARNWICK_UPDATE_GOLDEN");
     if (update && strcmp(update, "1") == 0) {
-        mkdir((std::string(TARNWICK_SOURCE_DIR) + "/tests/golden").c_str(), 0755);
+        std::error_code ec;
+        std::filesystem::create_directories(std::string(TARNWICK_SOURCE_DIR) + "/tests/golden", ec);
         if (bitmap_write_png(picture, path.c_str()) != 0) return "cannot write " + path;
         return "";
     }
@@ -69,7 +70,8 @@ std::string compare_with_golden(const Bitmap* picture, const std::string& name) 
     std::string message = out.str();
     if (!message.empty()) {
         std::string dir = std::string(TARNWICK_BINARY_DIR) + "/golden-actual";
-        mkdir(dir.c_str(), 0755);
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
         bitmap_write_png(picture, (dir + "/" + name + ".png").c_str());
         message += " (actual picture in " + dir + ")";
     }

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "app/app_state.h"
-#include "os/posix_services_test_hooks.h"
 #include "rename/settings.h"
 #include "rename/sort.h"
 #include "tests/test_support.h"
@@ -21,7 +20,7 @@ protected:
     void TearDown() override {
         app_state_reset();
         sort_mode = SORT_ADDED;
-        posix_forget_executable_path();
+        restore_executable_path();
     }
     TempDir dir;
     std::string state;

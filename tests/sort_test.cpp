@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "os/posix_services_test_hooks.h"
 #include "rename/settings.h"
 #include "rename/sort.h"
 #include "tests/test_support.h"
@@ -20,7 +19,7 @@ protected:
         reset_entry_list();
         app_state_reset();
         sort_mode = SORT_ADDED;
-        posix_forget_executable_path();
+        restore_executable_path();
     }
     // Entries (no files needed) named as given; new names equal the names.
     void names(std::vector<std::string> list) {

@@ -1,22 +1,53 @@
-// test_support.cpp - temporary folders, file helpers and a clean file list.
+// test_support.cpp - temporary folders, file helpers and a clean file list,
+// on std::filesystem so that the same helpers serve every platform's suite.
 #include "tests/test_support.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+// Paths in the tests are the program's own: UTF-8 bytes with '/'.
+static fs::path native(const std::string& path) {
+#ifdef _WIN32
+    // Windows takes paths past MAX_PATH only in their long "\\?\" form.
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '/', '\\');
+    if (p.size() >= 240 && p.size() > 2 && p[1] == ':') p = "\\\\?\\" + p;
+    return fs::u8path(p);
+#else
+    return fs::path(path);
+#endif
+}
+
 TempDir::TempDir() {
-    char tmpl[] = "/tmp/tarnwick-test-XXXXXX";
-    char* made = mkdtemp(tmpl);
-    path = made ? std::string(made) + "/" : std::string();
+    std::error_code ec;
+    std::string base = fs::temp_directory_path(ec).u8string();
+    if (ec || base.empty()) return;
+    std::replace(base.begin(), base.end(), '\\', '/');
+    if (base.back() != '/') base += '/';
+    // create_directory reports a name that is already taken, so two suites
+    // running at once never share a folder.
+    static unsigned counter = 0;
+    unsigned long long seed = (unsigned long long)std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 1000; attempt++) {
+        std::string name = "tarnwick-test-" + std::to_string(seed % 1000000007ull) + "-" + std::to_string(++counter);
+        if (fs::create_directory(native(base + name), ec)) {
+            path = base + name + "/";
+            return;
+        }
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    }
 }
 
 TempDir::~TempDir() {
@@ -24,12 +55,12 @@ TempDir::~TempDir() {
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(native(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), (std::streamsize)bytes.size());
 }
 
 std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(native(path), std::ios::binary);
     if (!in) return "<missing>";
     std::ostringstream ss;
     ss << in.rdbuf();
@@ -37,34 +68,65 @@ std::string read_file(const std::string& path) {
 }
 
 bool path_exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(native(path), ec));
+}
+
+bool make_dir(const std::string& path) {
+    std::error_code ec;
+    return fs::create_directory(native(path), ec);
 }
 
 std::vector<std::string> list_dir(const std::string& dir) {
     std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return names;
-    while (struct dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
+    std::error_code ec;
+    for (fs::directory_iterator it(native(dir), ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().u8string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 void remove_tree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        if (geteuid() == 0) set_immutable(path, false);
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(native(path), ec);
+    if (!fs::exists(st)) return;
+    if (fs::is_directory(st)) {
+        set_immutable(path, false);  // a test may have left it locked
         for (const std::string& n : list_dir(path)) remove_tree(path + "/" + n);
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
     }
+    fs::remove(native(path), ec);
 }
+
+bool file_names_differ_in_case(const std::string& dir) {
+    std::string probe = dir + "case-probe-a";
+    write_file(probe, "");
+    bool differ = !path_exists(dir + "case-probe-A");
+    remove_tree(probe);
+    return differ;
+}
+
+#ifdef __linux__
+bool set_immutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
+#else
+bool set_immutable(const std::string&, bool) { return false; }  // no such attribute here
+#endif
+
+// Read before any test points the program at a folder of its own.
+static const std::string program_path =
+    from_str(os_get_executable_directory()) + from_str(os_get_executable_name());
+
+void restore_executable_path() { os_set_executable_path(to_str(program_path)); }
 
 void reset_entry_list() {
     for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
@@ -93,19 +155,6 @@ void set_new_name(i32 i, const std::string& name) {
     StrBuf* s = &entry_list.items[i].new_name;
     strbuf_clear(s);
     strbuf_append(s, (i64)name.size(), name.data());
-}
-
-bool set_immutable(const std::string& path, bool on) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return ok;
 }
 
 void add_entry(const std::string& directory, const std::string& name) {
@@ -153,7 +202,7 @@ std::string make_deep_dir(const std::string& base, size_t length) {
         size_t part = left > 201 ? 200 : left - 1;
         if (left > 201 && left - 201 < 2) part = 198;  // leave room for a last part
         dir += std::string(part, 'd') + "/";
-        mkdir(dir.c_str(), 0755);
+        if (!make_dir(dir)) return "";
     }
     return dir;
 }

@@ -9,8 +9,8 @@
 #include "os/os.h"
 #include "rename/entries.h"
 
-// A fresh folder under /tmp, removed with everything in it when the object
-// goes away. path ends in '/'.
+// A fresh folder in the system's temporary folder, removed with everything in
+// it when the object goes away. path uses '/' and ends in '/'.
 struct TempDir {
     std::string path;
     TempDir();
@@ -25,15 +25,22 @@ void write_file(const std::string& path, const std::string& bytes);
 // The file's bytes; "<missing>" when it cannot be read.
 std::string read_file(const std::string& path);
 bool path_exists(const std::string& path);  // anything at all, file or folder
+bool make_dir(const std::string& path);      // one folder; false if it was not made
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& dir);
 // Removes a file or a whole folder tree.
 void remove_tree(const std::string& path);
+// Whether "a" and "A" name two files in this folder (not on Windows, for one).
+bool file_names_differ_in_case(const std::string& dir);
 
 // Sets or clears the immutable attribute of a file or folder (root only; a
 // folder with it refuses every rename, even to root). False when the file
-// system does not support it.
+// system does not support it (always on Windows, which has no such attribute).
 bool set_immutable(const std::string& path, bool on);
+
+// Points the program back at the test binary's own path, after a test gave it
+// one in a temporary folder (so later settings writes do not land there).
+void restore_executable_path();
 
 inline Str to_str(const std::string& s) { return Str{(i64)s.size(), s.data()}; }
 inline std::string from_str(Str s) { return s.len > 0 ? std::string(s.data, (size_t)s.len) : std::string(); }
@@ -50,7 +57,8 @@ void drop_files(const std::vector<std::string>& paths);
 // reach, such as paths longer than the path buffers).
 void add_entry(const std::string& directory, const std::string& name);
 // Creates nested folders under base so that the returned folder path (ending
-// in '/') is exactly length bytes long.
+// in '/') is exactly length bytes long; "" when the file system refuses one
+// (under Wine the host path of a Windows path is longer than the path itself).
 std::string make_deep_dir(const std::string& base, size_t length);
 // Sets entry i's new name.
 void set_new_name(i32 i, const std::string& name);

@@ -10,7 +10,6 @@
 
 #include "app/app_state.h"
 #include "os/input_state.h"
-#include "os/posix_services_test_hooks.h"
 #include "rename/entries.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -217,7 +216,7 @@ TEST_F(Transforms, LockIsSavedUnlessPortable) {
     EXPECT_EQ(bytes[25], 1);
     toggle_lock_extensions();
     EXPECT_EQ(read_file(state)[25], 0);
-    posix_forget_executable_path();
+    restore_executable_path();
 }
 
 TEST_F(Transforms, SelectExtensions) {

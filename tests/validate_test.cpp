@@ -1,7 +1,6 @@
 // Duplicate new names and new names taken on disk.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include "rename/validate.h"
 #include "tests/test_support.h"
@@ -43,9 +42,11 @@ TEST_F(Validate, DuplicatesFoldCaseWithinOneFolderOnly) {
 }
 
 TEST_F(Validate, FoldersDifferingInCaseAreNeverDuplicates) {
+    // On Windows "A" and "a" are one folder, so there is no second folder to drop from.
+    if (!file_names_differ_in_case(a.path)) GTEST_SKIP() << "file names here do not differ in case";
     std::string upper = a.file("A/"), lower = a.file("a/");
-    ASSERT_EQ(mkdir(upper.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(lower.c_str(), 0755), 0);
+    ASSERT_TRUE(make_dir(upper));
+    ASSERT_TRUE(make_dir(lower));
     write_file(upper + "x", "1");
     write_file(lower + "y", "2");
     drop_files({upper + "x", lower + "y"});
@@ -81,7 +82,7 @@ TEST_F(Validate, EachPassKeepsTheOtherPassesBit) {
 
 TEST_F(Validate, ExistingFilesOutsideTheList) {
     write_file(a.file("taken"), "foreign");
-    ASSERT_EQ(mkdir(a.file("folder").c_str(), 0755), 0);
+    ASSERT_TRUE(make_dir(a.file("folder")));
     rows(a, {{"1", "taken"},   // a foreign file holds the name
              {"2", "folder"},  // a folder is not a file
              {"3", "free"},
@@ -108,9 +109,15 @@ TEST_F(Validate, SwapAndCaseOnlyRenamesRaiseNoFlag) {
 TEST_F(Validate, ListedFileFoundOnlyByCaseIsStillForeign) {
     // b.txt -> c.txt and y.txt -> B.TXT. On a case-insensitive file system B.TXT
     // finds b.txt; the look-up among rows compares case, so y would be marked.
-    // Here the file system is case-sensitive: B.TXT is simply free.
     rows(a, {{"b.txt", "c.txt"}, {"y.txt", "B.TXT"}});
     check_existing_files();
+    if (!file_names_differ_in_case(a.path)) {
+        // Windows: B.TXT opens b.txt, which the row comparison does not take for
+        // a row's file, so y is marked and Apply waits (nothing is overwritten).
+        EXPECT_EQ(flags(), (std::vector<u32>{0, EXISTS}));
+        return;
+    }
+    // Here the file system is case-sensitive: B.TXT is simply free.
     EXPECT_EQ(flags(), (std::vector<u32>{0, 0}));
     // With a real B.TXT on disk that is not a row's current name, y is marked.
     write_file(a.file("B.TXT"), "foreign");
@@ -131,6 +138,7 @@ TEST_F(Validate, PathTooLongForTheBufferIsNotTested) {
     // directory + "f" is exactly 4095 bytes and names a foreign file; the new
     // name "f-more" does not fit, and its path cut to the buffer would be "f".
     std::string deep = make_deep_dir(a.path, OS_PATH_CAPACITY - 2);
+    if (deep.empty()) GTEST_SKIP() << "this file system takes no folder path that long";
     write_file(deep + "f", "foreign");
     ASSERT_EQ(read_file(deep + "f"), "foreign");
     add_entry(deep, "g");
