@@ -18,6 +18,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+# GTK on X without a desktop session: no accessibility bus to wait for.
+GTK_ENV = {"GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"}
 
 _libc = ctypes.CDLL(None, use_errno=True)
 
@@ -216,7 +218,7 @@ class Session:
         """Drags the files from a GTK drag source onto the program's client
         point (to_x, to_y) with the real pointer."""
         source = self.spawn([SYSTEM_PYTHON, os.path.join(HERE, "drag_source.py"), "30"] + list(paths),
-                            stdout=subprocess.PIPE, text=True)
+                            stdout=subprocess.PIPE, text=True, env=GTK_ENV)
         line = source.stdout.readline().split()
         check(len(line) == 2 and line[0] == "ready", "the drag source did not start: %r" % line)
         source_window = line[1]

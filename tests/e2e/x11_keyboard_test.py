@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x11_harness import HERE, SYSTEM_PYTHON, check, run  # noqa: E402
+from x11_harness import GTK_ENV, HERE, SYSTEM_PYTHON, check, run  # noqa: E402
 
 APPLY = (350, 56)
 EDITOR = (400, 300)
@@ -102,7 +102,7 @@ def test(s):
     # Shift goes down here and up in another window: coming back, it must not
     # be held any more, so Right moves the caret instead of selecting.
     other = s.spawn([SYSTEM_PYTHON, os.path.join(HERE, "drag_source.py"), "30", folder], stdout=subprocess.PIPE,
-                    text=True)
+                    text=True, env=GTK_ENV)
     line = other.stdout.readline().split()
     check(len(line) == 2 and line[0] == "ready", "the other window did not open: %r" % line)
     s.focus(s.window)
