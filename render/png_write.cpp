@@ -6,24 +6,11 @@
 #include <stdio.h>
 #include <string.h>
 
-static void* stbiw_heap_alloc(size_t size) {
-    if (size > 0xffffffffu) return nullptr;
-    return os_alloc((u32)size);
-}
+#include "render/stb_heap.h"
 
-static void* stbiw_heap_realloc(void* block, size_t size) {
-    if (size > 0xffffffffu) return nullptr;
-    if (!block) return os_alloc((u32)size);
-    return os_realloc(block, (u32)size);
-}
-
-static void stbiw_heap_free(void* block) {
-    if (block) os_free(block);
-}
-
-#define STBIW_MALLOC(size) stbiw_heap_alloc(size)
-#define STBIW_REALLOC(block, size) stbiw_heap_realloc(block, size)
-#define STBIW_FREE(block) stbiw_heap_free(block)
+#define STBIW_MALLOC(size) stb_heap_alloc(size)
+#define STBIW_REALLOC(block, size) stb_heap_realloc(block, size)
+#define STBIW_FREE(block) stb_heap_free(block)
 #define STBIW_ASSERT(x) ((void)0)
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_STATIC

@@ -5,26 +5,13 @@
 // of aborting the program.
 #include "os/os.h"
 
-static void* stbi_heap_alloc(size_t size) {
-    if (size > 0xffffffffu) return nullptr;
-    return os_alloc((u32)size);
-}
-
-static void* stbi_heap_realloc(void* block, size_t size) {
-    if (size > 0xffffffffu) return nullptr;
-    if (!block) return os_alloc((u32)size);
-    return os_realloc(block, (u32)size);
-}
-
-static void stbi_heap_free(void* block) {
-    if (block) os_free(block);
-}
+#include "render/stb_heap.h"
 
 #define STBI_ASSERT(x) \
     ((x) ? (void)0 : os_print("* STBI_ASSERT * [%s:%i] - (%s)\n", __func__, (int)__LINE__, #x))
-#define STBI_MALLOC(size) stbi_heap_alloc(size)
-#define STBI_REALLOC(block, size) stbi_heap_realloc(block, size)
-#define STBI_FREE(block) stbi_heap_free(block)
+#define STBI_MALLOC(size) stb_heap_alloc(size)
+#define STBI_REALLOC(block, size) stb_heap_realloc(block, size)
+#define STBI_FREE(block) stb_heap_free(block)
 // stb copies zero bytes from a null pointer for an empty IDAT chunk; harmless,
 // but undefined behaviour that the sanitizer builds stop on. Skip empty copies.
 #include <string.h>
