@@ -3,16 +3,20 @@
 // contents) afterwards: nothing may be overwritten, cut or lost.
 //
 // Each case runs twice: with the normal no-replace rename, and with the
-// link-and-unlink fallback used on file systems that refuse that rename.
+// link-and-unlink fallback used on POSIX file systems that refuse that rename
+// (not on Windows, whose move has no such fallback).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdio.h>
 
+#include <filesystem>
 #include <map>
 
-#include "os/posix_services_test_hooks.h"
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "rename/apply.h"
 #include "rename/sort.h"
 #include "rename/validate.h"
@@ -28,16 +32,15 @@ using Tree = std::map<std::string, std::string>;
 void scan(const std::string& root, const std::string& rel, Tree* out) {
     for (const std::string& n : list_dir(root + rel)) {
         std::string path = root + rel + n;
-        struct stat st;
-        ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
-        if (S_ISDIR(st.st_mode)) {
+        std::error_code ec;
+        std::filesystem::file_status st = std::filesystem::symlink_status(std::filesystem::u8path(path), ec);
+        ASSERT_TRUE(std::filesystem::exists(st)) << path;
+        if (std::filesystem::is_directory(st)) {
             (*out)[rel + n] = "<folder>";
             scan(root, rel + n + "/", out);
-        } else if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            ssize_t len = readlink(path.c_str(), target, sizeof target);
-            (*out)[rel + n] = "-> " + std::string(target, len > 0 ? (size_t)len : 0);
-        } else if (S_ISFIFO(st.st_mode)) {
+        } else if (std::filesystem::is_symlink(st)) {
+            (*out)[rel + n] = "-> " + std::filesystem::read_symlink(std::filesystem::u8path(path), ec).u8string();
+        } else if (std::filesystem::is_fifo(st)) {
             (*out)[rel + n] = "<fifo>";
         } else {
             (*out)[rel + n] = read_file(path);
@@ -53,18 +56,19 @@ Tree tree(const std::string& dir) {
 
 std::string temp_name(i32 index) { return "__TWK__TEMP__" + std::to_string(index); }
 
-class FaultMatrix : public ::testing::TestWithParam<int> {
+// The parameter: whether the moves use the link-and-unlink fallback.
+class FaultMatrix : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         reset_entry_list();
-        posix_move_test_mode = GetParam();
         sort_mode = SORT_ADDED;
+        ASSERT_TRUE(set_move_fallback(GetParam()));
     }
     void TearDown() override {
-        posix_move_test_mode = POSIX_MOVE_NORMAL;
+        set_move_fallback(false);
         reset_entry_list();
     }
-    bool renames_folders() const { return GetParam() == POSIX_MOVE_NORMAL; }
+    bool renames_folders() const { return !GetParam(); }
 
     // Creates each file with its name and "!" as contents, and drops them.
     void files(const std::string& dir, const Names& names) {
@@ -89,7 +93,7 @@ TEST_P(FaultMatrix, ListedFileReplacedByAFolder) {
     files(a.path, {"x", "y"});
     rename_to({"x2", "y2"});
     remove_tree(a.file("x"));
-    ASSERT_EQ(mkdir(a.file("x").c_str(), 0755), 0);
+    ASSERT_TRUE(make_dir(a.file("x")));
     write_file(a.file("x/inner"), "inside");
     apply_changes();
     if (renames_folders()) {
@@ -108,8 +112,8 @@ TEST_P(FaultMatrix, ListedFileReplacedByASymbolicLinkAndANewNameThatIsADanglingL
     files(a.path, {"x", "y"});
     rename_to({"x2", "dangling"});
     remove_tree(a.file("x"));
-    ASSERT_EQ(symlink(b.file("secret").c_str(), a.file("x").c_str()), 0);
-    ASSERT_EQ(symlink("nowhere", a.file("dangling").c_str()), 0);
+    if (!make_symlink(b.file("secret"), a.file("x"))) GTEST_SKIP() << "no symbolic links here";
+    ASSERT_TRUE(make_symlink("nowhere", a.file("dangling")));
     apply_changes();
     // The link moves, never what it points at; the dangling link is not replaced,
     // so y goes back to its own name.
@@ -124,14 +128,15 @@ TEST_P(FaultMatrix, ListedFileReplacedByAFifoAndANewNameThatIsAFifo) {
     files(a.path, {"x", "y", "z"});
     rename_to({"x2", "y2", "pipe"});
     remove_tree(a.file("x"));
-    ASSERT_EQ(mkfifo(a.file("x").c_str(), 0644), 0);
-    ASSERT_EQ(mkfifo(a.file("pipe").c_str(), 0644), 0);
+    if (!make_fifo(a.file("x"))) GTEST_SKIP() << "no FIFOs here";
+    ASSERT_TRUE(make_fifo(a.file("pipe")));
     apply_changes();  // must not block on either FIFO
     EXPECT_EQ(tree(a.path), (Tree{{"x2", "<fifo>"}, {"y2", "y!"}, {"pipe", "<fifo>"}, {"z", "z!"}}));
     EXPECT_EQ(current_names(), (Names{"x2", "y2", "z"}));
 }
 
 TEST_P(FaultMatrix, NamesThatAreNotUtf8OrHoldControlCharactersAreRenamedByteExactly) {
+    if (!file_names_are_any_bytes()) GTEST_SKIP() << "file names here cannot hold these bytes";
     const Names old_names = {"\xff\xfe.bin", "\xed\xa0\x80 lone surrogate", "ctl\x01\x1b\x7f", "\r", "plain",
                              "\xc3"};
     const Names new_names = {"\xc3\x28.bin", "\xf8\x88\x80\x80\x80 five", "tab\tand\nnewline", "cr\rback",
@@ -153,6 +158,9 @@ TEST_P(FaultMatrix, NamesThatAreNotUtf8OrHoldControlCharactersAreRenamedByteExac
     EXPECT_EQ(tree(a.path), expect);
 }
 
+#ifndef _WIN32
+// POSIX only: the file past the buffers is made relative to its folder (openat),
+// as no path that long reaches the system.
 TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     // Row 0: a 255-byte name to another 255-byte name. Row 1: to 256 bytes, which
     // the file system refuses, so the file goes back to its own name.
@@ -167,7 +175,7 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     ASSERT_EQ(entry_list.count, 3);
     set_new_name(2, std::string(14, 'g'));
     // Row 3: old and new name fit, the temporary name does not (4090 + 14).
-    ASSERT_EQ(mkdir(b.file("t").c_str(), 0755), 0);
+    ASSERT_TRUE(make_dir(b.file("t")));
     std::string tight_dir = make_deep_dir(b.file("t/"), OS_PATH_CAPACITY - 1 - 5);
     write_file(tight_dir + "f", "tight");
     drop_files({tight_dir + "f"});
@@ -193,10 +201,11 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     EXPECT_EQ(list_dir(tight_dir), (Names{"f", "longer-than-the-buffer"}));
     EXPECT_EQ(read_file(tight_dir + "f"), "tight");
 }
+#endif
 
 TEST_P(FaultMatrix, FolderRenamedAwayBetweenDropAndApply) {
     std::string folder = a.file("folder/");
-    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(make_dir(folder));
     files(folder, {"p", "q"});
     files(b.path, {"r"});
     rename_to({"p2", "q2", "r2"});
@@ -221,7 +230,7 @@ TEST_P(FaultMatrix, ManyFoldersInOneApply) {
     Names wanted;
     for (int f = 0; f < folders; f++) {
         std::string dir = a.file("f" + std::to_string(f) + "/");
-        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        ASSERT_TRUE(make_dir(dir));
         files(dir, {"n0", "n1", "n2", "same"});
         for (const char* n : {"n1", "n2", "n0", "same"}) wanted.push_back(n);
     }
@@ -296,9 +305,9 @@ TEST_P(FaultMatrix, RestoreThenApplyAfterSeveralAppliesAndResorts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MoveKinds, FaultMatrix,
-                         ::testing::Values((int)POSIX_MOVE_NORMAL, (int)POSIX_MOVE_NO_RENAME_FLAG),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == POSIX_MOVE_NORMAL ? "NoReplaceRename" : "LinkFallback";
+                         ::testing::ValuesIn(move_fallback_choices()),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LinkFallback" : "NoReplaceRename";
                          });
 
 }  // namespace

@@ -8,11 +8,16 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "os/posix_services_test_hooks.h"
+#endif
 #ifdef __linux__
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -120,6 +125,26 @@ bool set_immutable(const std::string& path, bool on) {
 }
 #else
 bool set_immutable(const std::string&, bool) { return false; }  // no such attribute here
+#endif
+
+#ifndef _WIN32
+bool make_symlink(const std::string& target, const std::string& path) {
+    return symlink(target.c_str(), path.c_str()) == 0;
+}
+bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
+bool file_names_are_any_bytes() { return true; }
+bool set_move_fallback(bool on) {
+    posix_move_test_mode = on ? POSIX_MOVE_NO_RENAME_FLAG : POSIX_MOVE_NORMAL;
+    return true;
+}
+std::vector<bool> move_fallback_choices() { return {false, true}; }
+#else
+// Links need a privilege most Windows users lack, and there are no FIFOs.
+bool make_symlink(const std::string&, const std::string&) { return false; }
+bool make_fifo(const std::string&) { return false; }
+bool file_names_are_any_bytes() { return false; }  // UTF-16, without control characters
+bool set_move_fallback(bool on) { return !on; }    // MoveFileW has no fallback
+std::vector<bool> move_fallback_choices() { return {false}; }
 #endif
 
 // Read before any test points the program at a folder of its own.

@@ -38,6 +38,18 @@ bool file_names_differ_in_case(const std::string& dir);
 // system does not support it (always on Windows, which has no such attribute).
 bool set_immutable(const std::string& path, bool on);
 
+// Platform abilities: false (and nothing made) where there is no such thing,
+// so the test can skip.
+bool make_symlink(const std::string& target, const std::string& path);
+bool make_fifo(const std::string& path);
+// Whether a file name may be any bytes but '/' and 0 (not on Windows).
+bool file_names_are_any_bytes();
+// Switches the file moves to the link-and-unlink fallback that the POSIX
+// services use on file systems without a no-replace rename; false where there
+// is none. move_fallback_choices lists the settings there are: {false, true} or {false}.
+bool set_move_fallback(bool on);
+std::vector<bool> move_fallback_choices();
+
 // Points the program back at the test binary's own path, after a test gave it
 // one in a temporary folder (so later settings writes do not land there).
 void restore_executable_path();
