@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "app/app.h"
@@ -119,6 +120,14 @@ static void BM_FullRepaint(benchmark::State& state) {
     }
     if (app_window->backbuffer.width != w || app_window->backbuffer.height != h)
         state.SkipWithError("the window does not have the wanted size");
+    // The headless backend presents by copying the whole frame to its screen
+    // (X11 hands the shared block to the server without a copy): its share of
+    // the figure, measured alone.
+    const i32 presents = 20;
+    auto t0 = std::chrono::steady_clock::now();
+    for (i32 i = 0; i < presents; i++) os_backbuffer_present(app_window, Rect{0, 0, w, h});
+    auto t1 = std::chrono::steady_clock::now();
+    state.counters["present_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count() / presents;
     state.counters["goal_ms"] = w == 750 ? 1 : 8;
     bench_stop_app();
 }

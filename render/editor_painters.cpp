@@ -45,9 +45,30 @@ static void walk_rows(Rect r, RowFn row) {
     }
 }
 
-static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty) {
+// Fills the column's inside d with the column colour, except the bands of the
+// rows that band(i) gives an opaque colour (0 for none): those are filled in
+// their turn by the row walk, so each of their pixels is written once. The
+// plain order fills the whole inside first and paints the bands over it.
+template <typename BandFn>
+static void fill_column(Bitmap* dst, Rect d, Rect r, BandFn band) {
+    if (paint_every_fill) {
+        draw_rect(dst, d, d, COLOR_COLUMN);
+        return;
+    }
+    i32 y = d.y;  // first line not yet filled or left to a band
     walk_rows(r, [&](i32 i, i32 top) {
-        if (i % 2 == 0) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, COLOR_STRIPE);
+        if (!band(i)) return;
+        draw_rect(dst, d, Rect{d.x, y, d.w, top - y}, COLOR_COLUMN);
+        y = top + ROW_HEIGHT;
+    });
+    draw_rect(dst, d, Rect{d.x, y, d.w, d.y + d.h - y}, COLOR_COLUMN);
+}
+
+static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty) {
+    auto band = [](i32 i) -> Color { return i % 2 == 0 ? COLOR_STRIPE : (Color)0; };
+    fill_column(dst, d, r, band);
+    walk_rows(r, [&](i32 i, i32 top) {
+        if (Color c = band(i)) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, c);
         const FileEntry* entry = &entry_list.items[i];
         draw_text(dst, d, &editor_font, r.x + 1 + tx, top + ty, 1.0f, 1, str_of(entry->current_name));
     });
@@ -55,14 +76,16 @@ static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty) {
 
 static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
     const bool hovered = hovered_element == slot;
+    auto band_colour = [](i32 i) -> Color {
+        if (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
+            return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
+        return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
+    };
+    fill_column(dst, d, r, band_colour);
     walk_rows(r, [&](i32 i, i32 top) {
         const FileEntry* entry = &entry_list.items[i];
         Rect band = {r.x + 1, top, r.w - 2, ROW_HEIGHT};
-        if (entry->flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS)) {
-            draw_rect(dst, d, band, i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD);
-        } else if (i % 2 == 0) {
-            draw_rect(dst, d, band, COLOR_STRIPE);
-        }
+        if (Color c = band_colour(i)) draw_rect(dst, d, band, c);
         if (hovered && i == hover_row) {
             draw_rect_blended(dst, d, band, COLOR_ROW_HOVER);
             draw_rect_blended(dst, d, Rect{r.x + 1, top, r.w - 2, 2}, COLOR_ROW_HOVER_FRAME);
@@ -91,14 +114,19 @@ static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
     const i32 pointer_y = has_pointer ? input_state->slots[INPUT_POINTER].position.y - window_rect.y : 0;
     const i32 icon_x = r.x + 1 + (ROW_HEIGHT - ICON_DELETE_ROW.w) / 2 + 1;
     const i32 icon_dy = (ROW_HEIGHT - ICON_DELETE_ROW.h) / 2;
+    auto marked = [&](i32 i) { return marking && between(i, press_row, hover_row); };
+    auto band_colour = [&](i32 i) -> Color {
+        if (marked(i)) return i % 2 == 0 ? COLOR_DELETE_EVEN : COLOR_DELETE_ODD;
+        return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
+    };
+    fill_column(dst, d, r, band_colour);
     walk_rows(r, [&](i32 i, i32 top) {
         Rect band = {r.x + 1, top, r.w - 2, ROW_HEIGHT};
-        if (marking && between(i, press_row, hover_row)) {
-            draw_rect(dst, d, band, i % 2 == 0 ? COLOR_DELETE_EVEN : COLOR_DELETE_ODD);
+        if (Color c = band_colour(i)) draw_rect(dst, d, band, c);
+        if (marked(i)) {
             draw_bitmap(dst, d, &icon_sheet, ICON_DELETE_ROW, icon_x, top + icon_dy);
             return;
         }
-        if (i % 2 == 0) draw_rect(dst, d, band, COLOR_STRIPE);
         bool pointer_row = has_pointer && pointer_y >= top && pointer_y < top + ROW_HEIGHT;
         draw_bitmap_faded(dst, d, &icon_sheet, ICON_DELETE_ROW, icon_x, top + icon_dy,
                           pointer_row ? 1.0f : 0.333f);
@@ -118,6 +146,7 @@ static void paint_scrollbar(Bitmap* dst, Rect d, Rect r, u16 slot) {
         f32 at = (f32)scroll_y / (f32)(content - visible);
         top = (i32)((f32)(track_len - len) * at + (f32)track_y);
     }
+    draw_rect(dst, d, d, COLOR_COLUMN);
     const bool hot = hovered_element == slot || active_element == slot;
     draw_rect(dst, d, Rect{r.x + 1 + SCROLLBAR_PAD, top, (r.w - 2) - 2 * SCROLLBAR_PAD, len},
               hot ? COLOR_THUMB_HOT : COLOR_THUMB);
@@ -128,7 +157,7 @@ void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
     const Rect clip = paint_clip(dst);
     const Rect d = rect_intersect(Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}, clip);
     if (d.w > 0 && d.h > 0) {
-        draw_rect(dst, d, d, COLOR_COLUMN);
+        // Each column fills its own inside, around the row bands it paints.
         const i32 tx = (i32)((f32)editor_font.max_width * 0.5f);
         const i32 ty = (ROW_HEIGHT - editor_font.line_height) / 2;
         switch (e->kind) {

@@ -230,6 +230,48 @@ static bool overlaps(Rect r, Rect d) {
     return r.x + r.w > d.x && r.x < d.x + d.w && r.y + r.h > d.y && r.y < d.y + d.h;
 }
 
+bool paint_every_fill = false;
+
+// One step of the walk over the element tree: true when *slot is painted.
+// Children lie inside their parent, so a parent outside the dirty rectangle
+// goes on with its next sibling (the last child of a parent has none, and the
+// walk simply goes on).
+static bool walk_step(u16* slot) {
+    const Element* e = &element_table[*slot];
+    if (overlaps(e->rect, dirty_rect)) {
+        (*slot)++;
+        return true;
+    }
+    *slot = e->next ? e->next : (u16)(*slot + 1);
+    return false;
+}
+
+// Fills clip with c except inside the holes (at most four).
+static void fill_around(Bitmap* dst, Rect clip, const Rect* holes, i32 count, Color c) {
+    for (i32 y = clip.y; y < clip.y + clip.h; y++) {
+        // The holes crossing this line as [x0, x1), ordered by x0.
+        i32 x0[4], x1[4], n = 0;
+        for (i32 k = 0; k < count; k++) {
+            const Rect& h = holes[k];
+            if (y < h.y || y >= h.y + h.h) continue;
+            i32 j = n++;
+            while (j > 0 && x0[j - 1] > h.x) {
+                x0[j] = x0[j - 1];
+                x1[j] = x1[j - 1];
+                j--;
+            }
+            x0[j] = h.x;
+            x1[j] = h.x + h.w;
+        }
+        i32 x = clip.x;
+        for (i32 k = 0; k < n; k++) {
+            if (x0[k] > x) draw_rect(dst, clip, Rect{x, y, x0[k] - x, 1}, c);
+            if (x1[k] > x) x = x1[k];
+        }
+        draw_rect(dst, clip, Rect{x, y, clip.x + clip.w - x, 1}, c);
+    }
+}
+
 void paint_window(OsWindow* window) {
     if (!window) return;
     Bitmap* dst = &window->backbuffer;
@@ -248,20 +290,25 @@ void paint_window(OsWindow* window) {
     const i32 cw = window_rect.w, ch = window_rect.h;
     const Rect clip = paint_clip(dst);
 
-    draw_rect(dst, clip, clip, COLOR_BACKGROUND);
+    // The editor's columns cover every pixel of their rectangles with opaque
+    // fills, so the background under them would only be painted over: at a
+    // large window that is most of the frame's memory traffic.
+    Rect holes[4];
+    i32 hole_count = 0;
+    for (u16 slot = 1; slot < ELEMENT_COUNT && !paint_every_fill;) {
+        const u16 at = slot;
+        if (!walk_step(&slot)) continue;
+        const u8 kind = element_table[at].kind;
+        if (kind != EDIT_DELETE && kind != EDIT_LEFT && kind != EDIT_RIGHT && kind != EDIT_SCROLLBAR) continue;
+        Rect h = rect_intersect(element_table[at].rect, clip);
+        if (h.w > 0 && h.h > 0 && hole_count < 4) holes[hole_count++] = h;
+    }
+    fill_around(dst, clip, holes, hole_count, COLOR_BACKGROUND);
     draw_rect_outline(dst, clip, Rect{1, 1, cw - 2, ch - 2}, COLOR_INNER_FRAME);
 
-    u16 slot = 1;
-    while (slot < ELEMENT_COUNT) {
-        const Element* e = &element_table[slot];
-        if (overlaps(e->rect, dirty_rect)) {
-            paint_element(dst, clip, slot);
-            slot++;
-        } else {
-            // Children lie inside their parent: go on with the next sibling
-            // (the last child of a parent has none, and the walk simply goes on).
-            slot = e->next ? e->next : (u16)(slot + 1);
-        }
+    for (u16 slot = 1; slot < ELEMENT_COUNT;) {
+        const u16 at = slot;
+        if (walk_step(&slot)) paint_element(dst, clip, at);
     }
 
     draw_rect_outline(dst, clip, Rect{0, 0, cw, ch}, COLOR_OUTER_BORDER);

@@ -13,6 +13,11 @@ enum : u32 {
 
 struct Element;
 
+// When set, the pass paints in its plain order: the whole background, each
+// editor column's fill under its row bands. The pixels are the same either way
+// (the tests compare the two); the default skips fills that are painted over.
+extern bool paint_every_fill;
+
 // Repaints dirty_rect of the window's back buffer, presents it, clears dirty_rect.
 void paint_window(OsWindow* window);
 

@@ -15,7 +15,9 @@
 #include "rename/validate.h"
 #include "tests/session_support.h"
 #include "tests/test_support.h"
+#include "ui/chrome.h"
 #include "ui/editor.h"
+#include "ui/elements.h"
 
 namespace {
 
@@ -376,6 +378,79 @@ TEST(DifferentialPaint, EditorRowsAboveTheViewAreSkippedWithoutChangingPixels) {
         }
     }
     scroll_y = 0;
+}
+
+// The painting pass skips fills that later opaque fills cover (the background
+// under the editor's columns, each column's fill under its row bands). On
+// random states it must leave exactly the pixels of the plain order, painted
+// over the same random pixels so that a skipped pixel nobody paints shows.
+TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
+    std::mt19937 rng(7);
+    const Rect screens[] = {{0, 0, 750, 500}, {0, 0, 1024, 700}, {0, 0, 1700, 950}, {0, 0, 640, 2000}};
+    for (const Rect& screen : screens) {
+        AppRun app;
+        app.s.has_screen = app.s.has_work_area = 1;
+        app.s.screen = screen;
+        app.s.work = screen;
+        app.start();
+        if (screen.w != 750) set_window_mode(WINDOW_MODE_FULLSCREEN);
+        for (i32 round = 0; round < 25; round++) {
+            for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
+            entry_list.count = 0;
+            const i32 rows = (i32)(rng() % 400);
+            for (i32 i = 0; i < rows; i++) {
+                add_entry("/d/", std::string(rng() % 30, (char)('a' + rng() % 26)) + ".txt");
+                FileEntry& e = entry_list.items[entry_list.count - 1];
+                if (rng() % 4 == 0) e.flags |= ENTRY_DUPLICATE_NAME;
+                if (rng() % 6 == 0) e.flags |= ENTRY_FILE_EXISTS;
+                for (u32 k = rng() % 3; k > 0; k--) {
+                    Selection sel = {(i32)(rng() % 30), (i32)(rng() % 30)};
+                    array_push(&e.selections, sizeof sel, &sel);
+                }
+            }
+            const Rect editor = element_table[SLOT_EDITOR].rect;
+            scroll_y = (i32)(rng() % (rows * ROW_HEIGHT + 1));
+            hovered_element = (u16)(rng() % ELEMENT_COUNT);
+            active_element = rng() % 3 == 0 ? hovered_element : (u16)(rng() % ELEMENT_COUNT);
+            hover_row = (i32)(rng() % (rows + 2)) - 1;
+            press_row = rng() % 2 ? -1 : (i32)(rng() % (rows + 1));
+            hover_column = (i32)(rng() % 40) - 1;
+            press_column = (i32)(rng() % 40);
+            lock_extensions = (u8)(rng() % 2);
+            always_on_top = (u8)(rng() % 2);
+            sort_mode = (u8)(rng() % 4);
+            Bitmap* b = &app_window->backbuffer;
+            Rect dirty = {0, 0, b->width, b->height};
+            if (round % 3 == 1) {
+                dirty.x = (i32)(rng() % b->width);
+                dirty.y = (i32)(rng() % b->height);
+                dirty.w = 1 + (i32)(rng() % (b->width - dirty.x));
+                dirty.h = 1 + (i32)(rng() % (b->height - dirty.y));
+            } else if (round % 3 == 2) {
+                dirty = Rect{editor.x + 3, editor.y + 5, editor.w / 2, editor.h / 3};
+            }
+            const u32 seed = rng();
+            auto paint = [&](bool every_fill) {
+                std::mt19937 noise(seed);
+                for (i64 p = 0; p < (i64)b->width * b->height; p++) b->pixels[p] = noise();
+                paint_every_fill = every_fill;
+                dirty_rect = dirty;
+                paint_window(app_window);
+                paint_every_fill = false;
+                return std::vector<u32>(b->pixels, b->pixels + (i64)b->width * b->height);
+            };
+            std::vector<u32> plain = paint(true);
+            std::vector<u32> fast = paint(false);
+            i64 differ = 0;
+            while (differ < (i64)plain.size() && plain[differ] == fast[differ]) differ++;
+            ASSERT_EQ(differ, (i64)plain.size())
+                << "screen " << screen.w << "x" << screen.h << " round " << round << " pixel "
+                << differ % b->width << "," << differ / b->width;
+        }
+        hovered_element = active_element = 0;
+        hover_row = press_row = hover_column = press_column = -1;
+        scroll_y = 0;
+    }
 }
 
 }  // namespace
