@@ -114,10 +114,13 @@ static void BM_FullRepaint(benchmark::State& state) {
     check_duplicate_names();
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
     scroll_y = std::max(0, (n * ROW_HEIGHT - visible) / 2);
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         dirty_all();
         paint_window(app_window);
     }
+    const double frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                            (double)std::max<benchmark::IterationCount>(1, state.iterations());
     if (app_window->backbuffer.width != w || app_window->backbuffer.height != h)
         state.SkipWithError("the window does not have the wanted size");
     // The headless backend presents by copying the whole frame to its screen
@@ -127,7 +130,9 @@ static void BM_FullRepaint(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     for (i32 i = 0; i < presents; i++) os_backbuffer_present(app_window, Rect{0, 0, w, h});
     auto t1 = std::chrono::steady_clock::now();
-    state.counters["present_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count() / presents;
+    const double present_ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / presents;
+    state.counters["present_ms"] = present_ms;
+    state.counters["paint_ms"] = frame_ms - present_ms;
     state.counters["goal_ms"] = w == 750 ? 1 : 8;
     bench_stop_app();
 }
