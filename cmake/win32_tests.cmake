@@ -24,10 +24,7 @@ endforeach()
 set(TARNWICK_CORE_TEST_SOURCES ${TARNWICK_TEST_SOURCES})
 # Other backends' tests, and the Win32 ones, which go into tarnwick_tests.
 list(FILTER TARNWICK_CORE_TEST_SOURCES EXCLUDE REGEX ".*/tests/(x11|posix|win32)_[^/]*$")
-# Tests that need what only POSIX has (the others skip what Windows lacks):
-#   interrupted_apply_test.cpp kills a forked child in the middle of Apply
-list(REMOVE_ITEM TARNWICK_CORE_TEST_SOURCES
-  ${CMAKE_SOURCE_DIR}/tests/interrupted_apply_test.cpp)
+# What Windows lacks (links, FIFOs, byte names, chattr) the tests skip themselves.
 
 set(TARNWICK_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/test_support.cpp)
 foreach(f win32_desktop_test win32_services_test win32_window_test)
