@@ -77,7 +77,59 @@ static u32 duplicate_key_hash(const FileEntry& e) {
     return row_hash_end(h);
 }
 
+// The hand-over from an edit pass: row i's hash in row_hashes[i] is current
+// when hint_stamps[i] equals hint_stamp. Each hand-over takes a new stamp, so
+// nothing left from an earlier one is ever taken; it covers exactly the list
+// it was opened for (same block, same count).
+static u32* hint_stamps;
+static i32 hint_stamps_capacity;
+static u32 hint_stamp;
+static bool hints_open;
+static const FileEntry* hint_items;
+static i32 hint_count;
+
+static bool reserve_row_hashes(i32 n);
+
+void duplicate_hints_begin(const EntryList* list) {
+    hints_open = false;
+    if (list != &entry_list || entry_list.count == 0 || !reserve_row_hashes(entry_list.count)) return;
+    const i32 n = entry_list.count;
+    if (hint_stamps_capacity < n) {
+        u32* grown = (u32*)os_alloc((u32)n * (u32)sizeof(u32));
+        if (!grown) return;
+        if (hint_stamps) os_free(hint_stamps);
+        hint_stamps = grown;
+        hint_stamps_capacity = n;
+        memset(hint_stamps, 0, (size_t)n * sizeof(u32));
+    }
+    if (++hint_stamp == 0) {  // wrapped: no old stamp may match again
+        memset(hint_stamps, 0, (size_t)hint_stamps_capacity * sizeof(u32));
+        hint_stamp = 1;
+    }
+    hint_items = entry_list.items;
+    hint_count = n;
+    hints_open = true;
+}
+
+void duplicate_hint_row(const EntryList* list, i32 row) {
+    if (!hints_open || list != &entry_list || row < 0 || row >= hint_count) return;
+    // The pass goes on with the next rows: fetch their folders (needed here,
+    // cold since the last check), names and selections (needed by the edit).
+    const i32 AHEAD = 16;
+    if (row + AHEAD < hint_count) {
+        const FileEntry& ahead = entry_list.items[row + AHEAD];
+        __builtin_prefetch(ahead.directory.data);
+        __builtin_prefetch(ahead.directory.data + 31);
+        __builtin_prefetch(ahead.new_name.data);
+        __builtin_prefetch(ahead.selections.items);
+    }
+    row_hashes[row] = duplicate_key_hash(entry_list.items[row]);
+    hint_stamps[row] = hint_stamp;
+}
+
 void check_duplicate_names() {
+    const bool hinted = hints_open && hint_items == entry_list.items && hint_count == entry_list.count;
+    hints_open = false;
     any_duplicate_name = 0;
     if (entry_list.count == 0) return;
     FileEntry* items = entry_list.items;
@@ -92,6 +144,10 @@ void check_duplicate_names() {
     // in turn would cost more than all the hashing.
     const i32 AHEAD = 16;
     for (i32 i = 0; i < n; i++) {
+        if (hinted && hint_stamps[i] == hint_stamp) {
+            items[i].flags &= ~ENTRY_DUPLICATE_NAME;
+            continue;
+        }
         if (i + 2 * AHEAD < n) {
             const FileEntry& ahead = items[i + 2 * AHEAD];
             __builtin_prefetch(ahead.new_name.data);

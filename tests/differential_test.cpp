@@ -15,9 +15,11 @@
 #include "rename/validate.h"
 #include "tests/session_support.h"
 #include "tests/test_support.h"
+#include "os/input_state.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/text_field.h"
 
 namespace {
 
@@ -210,6 +212,82 @@ TEST_F(Differential, DuplicateFlagsMatchThePairwiseCheck) {
         ASSERT_EQ(flags_now(ENTRY_DUPLICATE_NAME, any_duplicate_name), want) << "round " << round;
         ASSERT_EQ(flags_now(ENTRY_FILE_EXISTS, 0).bits, other) << "round " << round;
     }
+}
+
+// Typing, deleting and cutting hand the duplicate check the hashes of the rows
+// they changed; changes made any other way between checks (a name set
+// directly, a sort, removed rows, typing into the search field) must never let
+// an old hash through.
+TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> folders = {"/tmp/p/", "/tmp/P/", ""};
+    if (!input_state) input_state_create();
+    search_state_init();
+    auto key = [](u16 k, bool ctrl) {
+        if (ctrl) input_button_down(OS_KEY_CONTROL, 0, 0);
+        OsEvent ev = {};
+        ev.type = OS_EVENT_KEY;
+        ev.key.key = k;
+        ev.key.state = 1;
+        text_field_on_event(&ev);
+        input_button_up(OS_KEY_CONTROL, 0, 0);
+    };
+    auto chr = [](u32 code) {
+        OsEvent ev = {};
+        ev.type = OS_EVENT_CHAR;
+        ev.character.code = code;
+        text_field_on_event(&ev);
+    };
+    const char typed[] = {'a', 'A', 'b', 'B', '.', 'x', 'X'};
+    for (int round = 0; round < 60; round++) {
+        random_list(rng, folders, 1 + rng() % 40);
+        check_duplicate_names();
+        for (int step = 0; step < 40; step++) {
+            text_focus = rng() % 8 ? SLOT_EDIT_RIGHT : SLOT_INPUT_SEARCH;
+            if (rng() % 3 == 0) {  // new selections: carets at either end or whole names
+                for (i32 i = 0; i < entry_list.count; i++) {
+                    FileEntry& e = entry_list.items[i];
+                    e.selections.count = 0;
+                    const i32 len = (i32)e.new_name.len;
+                    Selection sel = {0, 0};
+                    switch (rng() % 4) {
+                    case 0: continue;
+                    case 1: sel = {len, len}; break;
+                    case 2: sel = {0, len}; break;
+                    default: break;
+                    }
+                    array_push(&e.selections, sizeof sel, &sel);
+                }
+            }
+            switch (rng() % 8) {
+            case 0:
+            case 1:
+            case 2: chr((u8)typed[rng() % sizeof typed]); break;
+            case 3: key(OS_KEY_BACKSPACE, rng() % 4 == 0); break;
+            case 4: key(OS_KEY_DELETE, false); break;
+            case 5: key(OS_KEY_A + ('X' - 'A'), true); break;
+            case 6: {  // a name changed outside the text field, checked now or after the next edit
+                FileEntry& e = entry_list.items[rng() % entry_list.count];
+                set_text(&e.new_name, random_name(rng));
+                if (rng() % 2) continue;
+                check_duplicate_names();
+            } break;
+            case 7:
+                if (rng() % 2 && entry_list.count > 1) {
+                    entry_list_remove_rows((i32)(rng() % entry_list.count), 1);
+                } else {
+                    sort_mode = (u8)(rng() % 4);
+                    sort_entries();
+                }
+                if (rng() % 2) continue;
+                check_duplicate_names();
+                break;
+            }
+            ASSERT_EQ(flags_now(ENTRY_DUPLICATE_NAME, any_duplicate_name), reference_duplicates())
+                << "round " << round << " step " << step;
+        }
+    }
+    text_focus = 0;
 }
 
 TEST_F(Differential, ExistingFileFlagsMatchTheWholeListScan) {

@@ -80,7 +80,10 @@ static void repaint_focus() { dirty_add_element(text_focus); }
 static void delete_selected_bytes(EntryList* list) {
     for (i32 e = 0; e < list->count; e++) {
         FileEntry* entry = &list->items[e];
-        if (entry->selections.count > 0) entry_replace_selections(entry, 0, nullptr);
+        if (entry->selections.count > 0) {
+            entry_replace_selections(entry, 0, nullptr);
+            duplicate_hint_row(list, e);
+        }
     }
 }
 
@@ -91,6 +94,8 @@ static void delete_text(EntryList* list, bool forward, bool ctrl) {
         for (i32 i = 0; i < s->count; i++)
             if (s->items[i].anchor != s->items[i].caret) any_range = true;
     }
+    // Each changed row's key is hashed for the duplicate check while its name is in the cache.
+    duplicate_hints_begin(list);
     if (any_range) {
         delete_selected_bytes(list);
     } else {
@@ -117,6 +122,7 @@ static void delete_text(EntryList* list, bool forward, bool ctrl) {
             }
             selections_normalize(entry);
             entry_replace_selections(entry, 0, nullptr);
+            duplicate_hint_row(list, e);
         }
     }
     check_duplicate_names();
@@ -299,9 +305,14 @@ static void type_code(EntryList* list, u32 code) {
     char bytes[4];
     // 0 and codes past 0x1FFFFF type nothing: the selections are only deleted.
     i64 n = code == 0 || code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
+    // Each changed row's key is hashed for the duplicate check while its name is in the cache.
+    duplicate_hints_begin(list);
     for (i32 e = 0; e < list->count; e++) {
         FileEntry* entry = &list->items[e];
-        if (entry->selections.count > 0) entry_replace_selections(entry, n, bytes);
+        if (entry->selections.count > 0) {
+            entry_replace_selections(entry, n, bytes);
+            duplicate_hint_row(list, e);
+        }
     }
     check_duplicate_names();
     repaint_focus();
@@ -374,6 +385,7 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_A + ('X' - 'A'):
         if (ctrl) {
             copy_selections(list);
+            duplicate_hints_begin(list);
             delete_selected_bytes(list);
             check_duplicate_names();
             repaint_focus();
