@@ -21,15 +21,13 @@ foreach(t gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 
+# The core tests: all but other backends' and the Win32 ones. What Windows
+# lacks (links, FIFOs, byte names, chattr) the tests skip themselves.
 set(TARNWICK_CORE_TEST_SOURCES ${TARNWICK_TEST_SOURCES})
-# Other backends' tests, and the Win32 ones, which go into tarnwick_tests.
 list(FILTER TARNWICK_CORE_TEST_SOURCES EXCLUDE REGEX ".*/tests/(x11|posix|win32)_[^/]*$")
-# What Windows lacks (links, FIFOs, byte names, chattr) the tests skip themselves.
 
-set(TARNWICK_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/test_support.cpp)
-foreach(f win32_desktop_test win32_services_test win32_window_test)
-  list(APPEND TARNWICK_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/${f}.cpp)
-endforeach()
+# tarnwick_tests: the Win32 tests and the shared helpers.
+list(FILTER TARNWICK_TEST_SOURCES INCLUDE REGEX ".*/tests/(win32_[^/]*|test_support\\.cpp)$")
 
 add_executable(tarnwick_core_tests ${TARNWICK_CORE_TEST_SOURCES})
 target_link_libraries(tarnwick_core_tests PRIVATE tarnwick_core tarnwick_headless tarnwick_win32_services
