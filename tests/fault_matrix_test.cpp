@@ -170,6 +170,7 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
 
     // Row 2: the temporary name just fits (4081 + 14 = 4095 bytes).
     std::string fits_dir = make_deep_dir(b.path, OS_PATH_CAPACITY - 1 - 14);
+    ASSERT_FALSE(fits_dir.empty());
     write_file(fits_dir + "f", "fits");
     drop_files({fits_dir + "f"});
     ASSERT_EQ(entry_list.count, 3);
@@ -177,6 +178,7 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     // Row 3: old and new name fit, the temporary name does not (4090 + 14).
     ASSERT_TRUE(make_dir(b.file("t")));
     std::string tight_dir = make_deep_dir(b.file("t/"), OS_PATH_CAPACITY - 1 - 5);
+    ASSERT_FALSE(tight_dir.empty());
     write_file(tight_dir + "f", "tight");
     drop_files({tight_dir + "f"});
     set_new_name(3, "g");
