@@ -6,6 +6,11 @@
 // every machine, so each intermediate value is kept at the precision stated.
 #include "render/bitmap.h"
 
+#include <stdint.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static inline u32 pixel_alpha(u32 p) { return p >> 24; }
 
 // A float to a byte: truncation toward zero, anything above 255 is 255.
@@ -89,8 +94,31 @@ static bool clip_target(Rect* r, Rect clip) {
     return r->w > 0 && r->h > 0;
 }
 
+// In a bitmap this large (in pixels) the frame is far beyond the caches:
+// wide fills write their lines straight to memory instead of first reading
+// them into the cache, which halves their memory traffic. A smaller frame
+// stays in the cache for the drawing over it and the present.
+static const i64 STREAMED_BITMAP_PIXELS = 1 << 22;
+static const i32 STREAMED_FILL_WIDTH = 256;
+
 void draw_rect(Bitmap* dst, Rect clip, Rect r, Color c) {
     if (!clip_target(&r, clip)) return;
+#if defined(__SSE2__)
+    if (r.w >= STREAMED_FILL_WIDTH && (i64)dst->width * dst->height >= STREAMED_BITMAP_PIXELS) {
+        const __m128i four = _mm_set1_epi32((int)c);
+        for (i32 row = 0; row < r.h; row++) {
+            u32* p = dst->pixels + (i64)(r.y + row) * dst->width + r.x;
+            i32 i = 0;
+            while (i < r.w && ((uintptr_t)(p + i) & 15)) p[i++] = c;
+            for (; i + 4 <= r.w; i += 4) _mm_stream_si128((__m128i*)(p + i), four);
+            for (; i < r.w; i++) p[i] = c;
+        }
+        // Streamed stores are ordered only by a fence: what follows (drawing,
+        // presenting from another process) sees every pixel.
+        _mm_sfence();
+        return;
+    }
+#endif
     for (i32 row = 0; row < r.h; row++) {
         u32* p = dst->pixels + (i64)(r.y + row) * dst->width + r.x;
         for (i32 i = 0; i < r.w; i++) p[i] = c;

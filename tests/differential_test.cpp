@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "render/bitmap.h"
 #include "render/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
@@ -464,15 +465,22 @@ TEST(DifferentialPaint, EditorRowsAboveTheViewAreSkippedWithoutChangingPixels) {
 // over the same random pixels so that a skipped pixel nobody paints shows.
 TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
     std::mt19937 rng(7);
-    const Rect screens[] = {{0, 0, 750, 500}, {0, 0, 1024, 700}, {0, 0, 1700, 950}, {0, 0, 640, 2000}};
+    // The last screen is large enough for the fills that write past the caches.
+    const Rect screens[] = {{0, 0, 750, 500}, {0, 0, 1024, 700}, {0, 0, 1700, 950}, {0, 0, 640, 2000},
+                            {0, 0, 2600, 1700}};
     for (const Rect& screen : screens) {
         AppRun app;
         app.s.has_screen = app.s.has_work_area = 1;
         app.s.screen = screen;
         app.s.work = screen;
         app.start();
-        if (screen.w != 750) set_window_mode(WINDOW_MODE_FULLSCREEN);
-        for (i32 round = 0; round < 25; round++) {
+        if (screen.w != 750) {
+            set_window_mode(WINDOW_MODE_FULLSCREEN);
+            ASSERT_EQ(app_window->backbuffer.width, screen.w);
+            ASSERT_EQ(app_window->backbuffer.height, screen.h);
+        }
+        const i32 rounds = screen.w * screen.h > 2000000 ? 8 : 25;
+        for (i32 round = 0; round < rounds; round++) {
             for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
             entry_list.count = 0;
             const i32 rows = (i32)(rng() % 400);
@@ -528,6 +536,34 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
         hovered_element = active_element = 0;
         hover_row = press_row = hover_column = press_column = -1;
         scroll_y = 0;
+    }
+}
+
+// Opaque fills in a bitmap past the caches take another store path; every
+// start, width and tail must give exactly the pixels of the plain loop, and
+// nothing outside the clipped rectangle may change.
+TEST(DifferentialPaint, FillsInALargeBitmapMatchThePlainLoop) {
+    const i32 w = 2100, h = 2100;
+    std::vector<u32> pixels((size_t)w * h), want((size_t)w * h);
+    Bitmap b = {};
+    b.width = w;
+    b.height = h;
+    b.pixels = pixels.data();
+    std::mt19937 rng(5);
+    for (u32& p : pixels) p = rng();
+    want = pixels;
+    const i32 widths[] = {1, 3, 255, 256, 257, 258, 259, 260, 1000, 2099, 2100};
+    for (int round = 0; round < 200; round++) {
+        Rect r = {(i32)(rng() % (w + 40)) - 20, (i32)(rng() % (h + 40)) - 20, widths[rng() % 11] + (i32)(rng() % 3),
+                  (i32)(rng() % 40)};
+        const i32 cx = (i32)(rng() % 8), cy = (i32)(rng() % 8);
+        Rect clip = {cx, cy, w - cx - (i32)(rng() % 8), h - cy - (i32)(rng() % 8)};  // inside the bitmap
+        const Color c = 0xff000000u | rng();
+        draw_rect(&b, clip, r, c);
+        Rect in = rect_intersect(rect_intersect(r, clip), Rect{0, 0, w, h});
+        for (i32 y = in.y; y < in.y + in.h; y++)
+            for (i32 x = in.x; x < in.x + in.w; x++) want[(size_t)y * w + x] = c;
+        ASSERT_TRUE(pixels == want) << "round " << round << " rect " << r.x << "," << r.y << " " << r.w << "x" << r.h;
     }
 }
 
