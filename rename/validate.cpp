@@ -115,7 +115,7 @@ void duplicate_hint_row(const EntryList* list, i32 row) {
     if (!hints_open || list != &entry_list || row < 0 || row >= hint_count) return;
     // The pass goes on with the next rows: fetch their folders (needed here,
     // cold since the last check), names and selections (needed by the edit).
-    const i32 AHEAD = 16;
+    const i32 AHEAD = 32;
     if (row + AHEAD < hint_count) {
         const FileEntry& ahead = entry_list.items[row + AHEAD];
         __builtin_prefetch(ahead.directory.data);
@@ -141,13 +141,11 @@ void check_duplicate_names() {
     }
     // Two passes, each fetching a few rows ahead: the names lie scattered over
     // the heap and the table is larger than the caches, so waiting for each
-    // in turn would cost more than all the hashing.
+    // in turn would cost more than all the hashing. Rows whose hash an edit
+    // handed over are not read in the first pass at all.
     const i32 AHEAD = 16;
     for (i32 i = 0; i < n; i++) {
-        if (hinted && hint_stamps[i] == hint_stamp) {
-            items[i].flags &= ~ENTRY_DUPLICATE_NAME;
-            continue;
-        }
+        if (hinted && hint_stamps[i] == hint_stamp) continue;
         if (i + 2 * AHEAD < n) {
             const FileEntry& ahead = items[i + 2 * AHEAD];
             __builtin_prefetch(ahead.new_name.data);
@@ -155,13 +153,15 @@ void check_duplicate_names() {
             __builtin_prefetch(ahead.directory.data);
             __builtin_prefetch(ahead.directory.data + 31);
         }
-        items[i].flags &= ~ENTRY_DUPLICATE_NAME;
         row_hashes[i] = duplicate_key_hash(items[i]);
     }
     const u32 mask = (u32)name_index.capacity - 1;
     for (i32 i = 0; i < n; i++) {
         if (i + AHEAD < n) __builtin_prefetch(&name_index.slots[row_hashes[i + AHEAD] & mask]);
         FileEntry* e = &items[i];
+        // A row's flag is cleared before any later row can find it as the
+        // first of its group and mark it again.
+        e->flags &= ~ENTRY_DUPLICATE_NAME;
         u32 hash = row_hashes[i];
         i32 first = row_index_find(&name_index, hash, [&](i32 row) {
             return exact_equal(items[row].directory, e->directory) &&
