@@ -7,9 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_state.h"
+#include "os/headless.h"
+#include "rename/sort.h"
 #include "render/embedded_images.h"
 #include "render/font.h"
 #include "render/png_write.h"
+#include "tests/test_support.h"
+#include "ui/editor.h"
+#include "ui/elements.h"
 
 void load_embedded_assets() {
     static bool loaded = false;
@@ -76,4 +82,15 @@ std::string compare_with_golden(const Bitmap* picture, const std::string& name) 
         message += " (actual picture in " + dir + ")";
     }
     return message;
+}
+
+void reset_for_painting() {
+    headless_reset();
+    load_embedded_assets();
+    app_state_reset();
+    search_state_init();
+    editor_state_reset();
+    reset_entry_list();
+    init_element_tree();
+    sort_mode = SORT_ADDED;
 }

@@ -14,6 +14,10 @@
 // Decodes icon_sheet, ui_font and editor_font from the embedded images once.
 void load_embedded_assets();
 
+// A fresh program state to paint from: headless backend, shared state, editor,
+// an empty list sorted by "Added", the element tree and the fonts.
+void reset_for_painting();
+
 // Empty when the bitmap matches tests/golden/<name>.png pixel for pixel,
 // otherwise a description of the difference.
 std::string compare_with_golden(const Bitmap* picture, const std::string& name);

@@ -28,14 +28,7 @@ protected:
     TempDir dir;
 
     void SetUp() override {
-        headless_reset();
-        load_embedded_assets();
-        app_state_reset();
-        search_state_init();
-        editor_state_reset();
-        reset_entry_list();
-        init_element_tree();
-        sort_mode = SORT_ADDED;
+        reset_for_painting();
     }
     void TearDown() override {
         reset_entry_list();

@@ -27,14 +27,7 @@ protected:
     OsWindow* window = nullptr;
 
     void SetUp() override {
-        headless_reset();
-        load_embedded_assets();
-        app_state_reset();
-        search_state_init();
-        editor_state_reset();
-        reset_entry_list();
-        init_element_tree();
-        sort_mode = SORT_ADDED;
+        reset_for_painting();
         window = os_window_create(750, 500, Str{0, ""}, OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->backbuffer.pixels, nullptr);
