@@ -18,12 +18,12 @@
 #include "ui/elements.h"
 
 void load_embedded_assets() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    image_from_png(&icon_sheet, Str{icon_sheet_png_size, (const char*)icon_sheet_png});
-    ui_font = font_from_png(Str{plain_font_png_size, (const char*)plain_font_png}, 1.0f);
-    editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
+    // Whole-program tests free the images when they reset the program, so each
+    // one is decoded again whenever it is missing.
+    if (!icon_sheet.pixels) image_from_png(&icon_sheet, Str{icon_sheet_png_size, (const char*)icon_sheet_png});
+    if (!ui_font.glyphs) ui_font = font_from_png(Str{plain_font_png_size, (const char*)plain_font_png}, 1.0f);
+    if (!editor_font.glyphs)
+        editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
 }
 
 static std::string read_bytes(const std::string& path) {

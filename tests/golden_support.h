@@ -11,7 +11,8 @@
 
 #include "os/os.h"
 
-// Decodes icon_sheet, ui_font and editor_font from the embedded images once.
+// Decodes icon_sheet, ui_font and editor_font from the embedded images, each
+// when it is not there.
 void load_embedded_assets();
 
 // A fresh program state to paint from: headless backend, shared state, editor,
