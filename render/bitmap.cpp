@@ -20,36 +20,31 @@ static inline u32 to_byte(f32 v) {
     return (u32)v;
 }
 
-u32 blend_over(u32 src, u32 dst) {
-    f32 a = (f32)pixel_alpha(src) / 255.0f;
-    u32 dst_alpha = pixel_alpha(dst);
+// Blue, green and red of src weighted by w over those of dst, each product and
+// the sum in single precision.
+static u32 mix_colour_channels(u32 src, u32 dst, f32 w) {
+    f32 inv = 1.0f - w;
     u32 out = 0;
-    if (dst_alpha == 255) {
-        f32 inv = 1.0f - a;
-        for (u32 shift = 0; shift < 24; shift += 8) {
-            f32 s = (f32)((src >> shift) & 0xff);
-            f32 d = (f32)((dst >> shift) & 0xff);
-            f32 sa = s * a;
-            f32 dinv = d * inv;
-            f32 v = sa + dinv;
-            out |= to_byte(v) << shift;
-        }
-        return out | 0xff000000u;
-    }
-    f32 da = (f32)dst_alpha / 255.0f;
-    f32 ao = (f32)((f64)da * (1.0 - (f64)a) + (f64)a);
-    f32 a2 = a / ao;
-    f32 inv2 = 1.0f - a2;
     for (u32 shift = 0; shift < 24; shift += 8) {
         f32 s = (f32)((src >> shift) & 0xff);
         f32 d = (f32)((dst >> shift) & 0xff);
-        f32 sa = s * a2;
-        f32 dinv = d * inv2;
+        f32 sa = s * w;
+        f32 dinv = d * inv;
         f32 v = sa + dinv;
         out |= to_byte(v) << shift;
     }
+    return out;
+}
+
+u32 blend_over(u32 src, u32 dst) {
+    f32 a = (f32)pixel_alpha(src) / 255.0f;
+    u32 dst_alpha = pixel_alpha(dst);
+    if (dst_alpha == 255) return mix_colour_channels(src, dst, a) | 0xff000000u;
+    f32 da = (f32)dst_alpha / 255.0f;
+    f32 ao = (f32)((f64)da * (1.0 - (f64)a) + (f64)a);
+    f32 a2 = a / ao;
     f32 alpha = ao * 255.0f;
-    return out | (to_byte(alpha) << 24);
+    return mix_colour_channels(src, dst, a2) | (to_byte(alpha) << 24);
 }
 
 i32 bitmap_capacity(i32 width, i32 height) {
