@@ -106,6 +106,21 @@ void os_write_stdout(i64 size, const void* bytes);
 void os_print(const char* format, ...);  // bounded formatting in 512-byte chunks
 
 // ---------------------------------------------------------------------------
+// Worker threads (services).
+//
+// os_parallel_run calls task(context, i) once for every i in [0, count), spread
+// over a few worker threads and the calling thread, and returns when every call
+// has returned. The calls may run in any order and at the same time, so each
+// must touch only what is its own. A call made while another is running (from
+// a task, or from a second thread) runs its tasks one after another on the
+// caller's thread. With no workers (one processor, or none could start) every
+// task runs on the caller's thread.
+typedef void (*OsTask)(void* context, i32 index);
+void os_parallel_run(i32 count, OsTask task, void* context);
+// The threads os_parallel_run spreads work over, the caller's included (1 or more).
+i32 os_worker_count();
+
+// ---------------------------------------------------------------------------
 // Window, events, message pump and back buffer (per backend).
 
 enum : u16 {
