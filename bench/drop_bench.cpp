@@ -1,7 +1,7 @@
 // drop_bench.cpp - a drop of many files onto the window (existence tests, new
-// rows, the duplicate test, the sort), against the opens and closes that the
-// existence tests cannot avoid, timed in the same run; and the memory a row
-// costs, measured in a fresh process.
+// rows, the duplicate test, the sort), against one open and close per file
+// timed in the same run; and the memory a row costs, measured in a fresh
+// process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -79,7 +79,8 @@ static void BM_DropFiles(benchmark::State& state) {
         sort_total += t1 - t_sort;
         open_and_close_each(folder->list);
         f64 t2 = bench_now();
-        // The existence tests alone, as the platform layer does them.
+        // The existence tests alone, one after another on this thread (the
+        // drop spreads them over the worker threads).
         for (const char* p = folder->list.data(); *p; p += strlen(p) + 1) os_file_exists(Str{(i64)strlen(p), p});
         exists_total += bench_now() - t2;
         state.SetIterationTime(t1 - t0);

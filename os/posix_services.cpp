@@ -51,16 +51,18 @@ i32 os_free(void* block) {
 // ---------------------------------------------------------------------------
 // Files
 
+// A regular file that this process could open for reading, found without
+// opening it: opens in one process queue on its descriptor table, so a drop of
+// many files could not test them side by side. Not opening also leaves FIFOs
+// (which would wait for a writer) and the files' own watchers alone.
 i32 os_file_exists(Str path) {
     char buf[OS_PATH_CAPACITY];
     if (!copy_path(buf, path)) return 0;
-    // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    int fd = open(buf, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
     struct stat st;
-    int ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return ok ? 1 : 0;
+    if (stat(buf, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    // The effective ids, as open() would use; permission bits, access lists
+    // and security modules all have their say.
+    return faccessat(AT_FDCWD, buf, R_OK, AT_EACCESS) == 0 ? 1 : 0;
 }
 
 OsFileData os_read_entire_file(Str path) {

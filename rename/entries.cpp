@@ -190,11 +190,42 @@ static u32 file_hash(const char* directory, i64 directory_len, const char* name,
 // and one pass over the list costs far less than the opens of the drop.
 static RowIndex known_files;
 
+// The existence tests of a drop, spread over the worker threads in pieces of
+// this many paths: for a large drop the opens are most of the wait.
+static const i32 EXISTS_PIECE = 256;
+
+struct DropTests {
+    const char** paths;  // every dropped path, in order
+    u8* exists;          // its answer, for each
+    i64 count;
+};
+
+static void test_dropped_piece(void* context, i32 piece) {
+    DropTests* t = (DropTests*)context;
+    i64 end = (i64)(piece + 1) * EXISTS_PIECE;
+    if (end > t->count) end = t->count;
+    for (i64 i = (i64)piece * EXISTS_PIECE; i < end; i++)
+        t->exists[i] = (u8)(os_file_exists(Str{(i64)strlen(t->paths[i]), t->paths[i]}) ? 1 : 0);
+}
+
 void add_dropped_files(const char* paths) {
     if (!paths) return;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) path_count++;
+
+    // Every path is tested before any row is made; without room for the
+    // answers, each is tested in its turn below.
+    DropTests tests = {nullptr, nullptr, path_count};
+    if (path_count > EXISTS_PIECE && path_count < 0x10000000) {
+        tests.paths = (const char**)os_alloc((u32)(path_count * (i64)sizeof(char*)));
+        tests.exists = tests.paths ? (u8*)os_alloc((u32)path_count) : nullptr;
+    }
+    if (tests.exists) {
+        i64 k = 0;
+        for (const char* path = paths; *path; path += strlen(path) + 1) tests.paths[k++] = path;
+        os_parallel_run((i32)((path_count + EXISTS_PIECE - 1) / EXISTS_PIECE), test_dropped_piece, &tests);
+    }
     i64 rows = entry_list.count + path_count;
     // Without the table every path is compared with every row, as before.
     bool indexed = rows < 0x3FFFFFFF && row_index_reset(&known_files, (i32)rows);
@@ -204,9 +235,11 @@ void add_dropped_files(const char* paths) {
                                                         e.current_name.data, e.current_name.len), i);
     }
 
+    i64 k = -1;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
+        k++;
         i64 len = (i64)strlen(path);
-        if (!os_file_exists(Str{len, path})) continue;
+        if (tests.exists ? !tests.exists[k] : !os_file_exists(Str{len, path})) continue;
 
         i64 split = len;
         while (split > 0 && path[split - 1] != '/') split--;
@@ -244,4 +277,6 @@ void add_dropped_files(const char* paths) {
         }
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
+    if (tests.paths) os_free(tests.paths);
+    if (tests.exists) os_free(tests.exists);
 }

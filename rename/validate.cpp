@@ -202,20 +202,60 @@ static bool is_listed(const StrBuf& directory, const StrBuf& name, bool indexed)
     return false;
 }
 
-void check_existing_files() {
-    any_file_exists = 0;
-    if (entry_list.count == 0) return;
-    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~ENTRY_FILE_EXISTS;
+// The disk half of the check, for rows [piece * EXISTS_PIECE, ...): 1 in
+// on_disk[i - first] when row i's new name differs from its current one (more
+// than in letter case, which cannot hit another file) and a file of that name
+// exists. The pieces run on the worker threads; each reads only its rows.
+static const i32 EXISTS_PIECE = 256;
+
+struct DiskTests {
+    u8* on_disk;
+    i32 first;  // the row on_disk[0] answers for
+};
+
+static void test_new_names(void* context, i32 piece) {
+    const DiskTests* t = (const DiskTests*)context;
+    u8* on_disk = t->on_disk;
     char path[OS_PATH_CAPACITY];
-    bool built = false, indexed = false;
-    for (i32 i = 0; i < entry_list.count; i++) {
-        FileEntry* e = &entry_list.items[i];
-        // Unchanged, or changed only in letter case: cannot hit another file.
+    i32 end = entry_list.count - piece * EXISTS_PIECE > EXISTS_PIECE ? (piece + 1) * EXISTS_PIECE : entry_list.count;
+    for (i32 i = piece * EXISTS_PIECE; i < end; i++) {
+        const FileEntry* e = &entry_list.items[i];
+        on_disk[i - t->first] = 0;
         if (folded_equal(e->current_name, e->new_name)) continue;
         // A path that does not fit is never tested (and never moved by Apply).
         i32 len = path_join(path, str_of(e->directory), str_of(e->new_name));
         if (len < 0) continue;
-        if (!os_file_exists(Str{len, path})) continue;
+        on_disk[i - t->first] = (u8)(os_file_exists(Str{len, path}) ? 1 : 0);
+    }
+}
+
+void check_existing_files() {
+    any_file_exists = 0;
+    if (entry_list.count == 0) return;
+    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~ENTRY_FILE_EXISTS;
+    // Every row's test first, spread over the workers; without room for the
+    // answers, one piece at a time on this thread.
+    u8 one_piece[EXISTS_PIECE];
+    u8* on_disk = (u8*)os_alloc((u32)entry_list.count);
+    const i32 pieces = (entry_list.count + EXISTS_PIECE - 1) / EXISTS_PIECE;
+    if (on_disk) {
+        DiskTests all = {on_disk, 0};
+        os_parallel_run(pieces, test_new_names, &all);
+    }
+    bool built = false, indexed = false;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        FileEntry* e = &entry_list.items[i];
+        bool exists;
+        if (on_disk) {
+            exists = on_disk[i] != 0;
+        } else {
+            if (i % EXISTS_PIECE == 0) {
+                DiskTests piece = {one_piece, i};
+                test_new_names(&piece, i / EXISTS_PIECE);
+            }
+            exists = one_piece[i % EXISTS_PIECE] != 0;
+        }
+        if (!exists) continue;
         // The file on disk may be one of ours that Apply moves out of the way.
         if (!built) {
             indexed = build_current_index();
@@ -226,4 +266,5 @@ void check_existing_files() {
             any_file_exists = 1;
         }
     }
+    if (on_disk) os_free(on_disk);
 }

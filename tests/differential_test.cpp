@@ -302,7 +302,8 @@ TEST_F(Differential, ExistingFileFlagsMatchTheWholeListScan) {
     const std::vector<std::string> folders = {a.path, b.path};
     for (int round = 0; round < 300; round++) {
         reset_entry_list();
-        size_t rows = 1 + rng() % 30;
+        // Now and then a list long enough to be tested in several pieces at once.
+        size_t rows = round % 10 == 9 ? 300 + rng() % 700 : 1 + rng() % 30;
         const char* names[] = {"a", "A", "b", "B", "ab", "Ba", "bb", "Bb", "x.TXT", "x.txt", "", "\xC3\xA9",
                                "\xC3\xA9" "b", "c"};
         for (size_t i = 0; i < rows; i++) {
@@ -350,6 +351,13 @@ TEST_F(Differential, DropsMatchTheWholeListScanAcrossEdits) {
     }
     files.push_back(a.file("missing"));
     files.push_back(a.path);  // a folder
+    // For the large drops: many files of their own, and paths naming none.
+    TempDir c;
+    std::vector<std::string> many;
+    for (int i = 0; i < 900; i++) {
+        many.push_back(c.file("m" + std::to_string(i)));
+        if (i % 7 != 3) write_file(many.back(), "3");
+    }
 
     struct Model {
         i32 id;
@@ -362,7 +370,10 @@ TEST_F(Differential, DropsMatchTheWholeListScanAcrossEdits) {
         switch (rng() % 4) {
         case 0: {  // a drop, often naming the same file twice
             std::vector<std::string> paths;
-            for (size_t k = rng() % 6; k > 0; k--) paths.push_back(files[rng() % files.size()]);
+            // Now and then a drop large enough to be tested in several pieces at once.
+            const std::vector<std::string>& from = step % 25 == 24 ? many : files;
+            size_t count = step % 25 == 24 ? 300 + rng() % 600 : rng() % 6;
+            for (size_t k = count; k > 0; k--) paths.push_back(from[rng() % from.size()]);
             for (const std::string& p : paths) {
                 if (!os_file_exists(to_str(p))) continue;
                 size_t cut = p.rfind('/') + 1;

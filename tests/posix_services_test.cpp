@@ -2,6 +2,7 @@
 // block, whole-file reading and writing, executable location and the clock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -89,6 +90,33 @@ TEST(FileExists, OnlyRegularFilesAndNeverBlocks) {
     EXPECT_EQ(os_file_exists(Str{(i64)longer.size() - 1, longer.data()}), 1);
     EXPECT_EQ(os_file_exists(to_str(longer)), 0);
     close(sock);
+}
+
+TEST(FileExists, AnswersWhatOpeningForReadingWouldAnswer) {
+    // The test never opens the file; its answer must still be the open's.
+    TempDir dir;
+    write_file(dir.file("f"), "x");
+    write_file(dir.file("locked"), "x");
+    ASSERT_EQ(chmod(dir.file("locked").c_str(), 0), 0);  // readable only with override rights (root)
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(dir.file("f").c_str(), dir.file("to_f").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("sub").c_str(), dir.file("to_sub").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("gone").c_str(), dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("closed").c_str(), 0755), 0);
+    write_file(dir.file("closed/inner"), "x");
+    ASSERT_EQ(chmod(dir.file("closed").c_str(), 0), 0);  // its files cannot be reached
+    const char* names[] = {"f", "locked", "sub", "to_f", "to_sub", "dangling", "closed/inner", "f/"};
+    for (const char* name : names) {
+        std::string path = dir.file(name);
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        struct stat st;
+        int expected = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(os_file_exists(to_str(path)), expected) << name;
+    }
+    EXPECT_EQ(os_file_exists(to_str(dir.file("to_f"))), 1);
+    EXPECT_EQ(os_file_exists(to_str(dir.file("dangling"))), 0);
+    chmod(dir.file("closed").c_str(), 0755);
 }
 
 TEST(WholeFiles, ReadIsTerminatedAndWriteDoesNotTruncate) {
