@@ -348,6 +348,28 @@ void os_backbuffer_free(OsWindow* w) {
     w->flags &= (u16)~OS_WINDOW_BACKBUFFER;
 }
 
+// A present copies lines to the screen in pieces of this many lines, spread
+// over the worker threads: a whole 4K frame is 33 MB.
+static const i32 PRESENT_PIECE_LINES = 64;
+static const i64 PRESENT_SHARED_PIXELS = 1 << 20;
+
+struct PresentJob {
+    u32* to;
+    const u32* from;
+    i32 stride;
+    Rect c;
+};
+
+static void present_piece(void* context, i32 piece) {
+    const PresentJob* job = (const PresentJob*)context;
+    const i32 first = job->c.y + piece * PRESENT_PIECE_LINES;
+    i32 end = first + PRESENT_PIECE_LINES;
+    if (end > job->c.y + job->c.h) end = job->c.y + job->c.h;
+    for (i32 y = first; y < end; y++)
+        memcpy(job->to + (i64)y * job->stride + job->c.x, job->from + (i64)y * job->stride + job->c.x,
+               (size_t)job->c.w * 4);
+}
+
 void os_backbuffer_present(OsWindow* w, Rect r) {
     if (!window_live(w) || !(w->flags & OS_WINDOW_BACKBUFFER) || !w->backbuffer.pixels) return;
     const Bitmap* b = &w->backbuffer;
@@ -357,9 +379,14 @@ void os_backbuffer_present(OsWindow* w, Rect r) {
     screen_fit(b->width, b->height);
     Rect c = rect_intersect(r, Rect{0, 0, b->width, b->height});
     if (c.w <= 0 || c.h <= 0 || !headless.screen.pixels) return;
-    for (i32 y = c.y; y < c.y + c.h; y++)
-        memcpy(headless.screen.pixels + (i64)y * b->width + c.x, b->pixels + (i64)y * b->width + c.x,
-               (size_t)c.w * 4);
+    PresentJob job = {headless.screen.pixels, b->pixels, b->width, c};
+    const i32 pieces = (c.h + PRESENT_PIECE_LINES - 1) / PRESENT_PIECE_LINES;
+    // A small present is over before the workers would have woken up.
+    if ((i64)c.w * c.h < PRESENT_SHARED_PIXELS) {
+        for (i32 k = 0; k < pieces; k++) present_piece(&job, k);
+    } else {
+        os_parallel_run(pieces, present_piece, &job);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -34,9 +34,16 @@ static const BevelColors BEVEL_GREEN = {0xff419b41, 0xff5aaf5b, 0xff87d787, 0xff
 
 static const Str TITLE_TEXT = {14, "Tarnwick 2.0.3"};
 
-Rect paint_clip(const Bitmap* dst) {
-    return rect_intersect(dirty_rect, Rect{0, 0, dst->width, dst->height});
-}
+// The rows of the back buffer this thread paints: all of them, or one band
+// when a large frame is painted by several threads at once. Every drawing is
+// cut to it, even the few that ignore the dirty rectangle, so bands never write
+// each other's pixels. Each pixel's drawing reads only that pixel, so the bands
+// together give exactly the frame painted in one go.
+static thread_local Rect paint_band = {0, 0, 0x3fffffff, 0x3fffffff};
+
+Rect paint_bounds(const Bitmap* dst) { return rect_intersect(Rect{0, 0, dst->width, dst->height}, paint_band); }
+
+Rect paint_clip(const Bitmap* dst) { return rect_intersect(dirty_rect, paint_bounds(dst)); }
 
 // Top row, left column, right column, bottom row.
 static void draw_edges(Bitmap* dst, Rect clip, Rect r, Color c) {
@@ -107,7 +114,7 @@ static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool ho
     draw_edges(dst, clip, e->rect, COLOR_SEARCH_EDGE);
     // The text is clipped to the field's inside, not to the dirty rectangle;
     // only the back buffer's own bounds are kept.
-    Rect text_clip = rect_intersect(inner, Rect{0, 0, dst->width, dst->height});
+    Rect text_clip = rect_intersect(inner, paint_bounds(dst));
     draw_text_field(dst, str_of(search_text), &search_selections, -1, -1, text_clip, inner.x, inner.y,
                     e->padding[SIDE_LEFT], e->padding[SIDE_TOP]);
 }
@@ -116,30 +123,15 @@ static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) 
     if (window_mode == WINDOW_MODE_FULLSCREEN) return;
     if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
     draw_bitmap(dst, clip, &icon_sheet, ICON_APP, e->rect.x + 1, e->rect.y);
-    i32 spacing = ui_font.spacing;
-    ui_font.spacing = 2;
-    draw_text(dst, clip, &ui_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
-    ui_font.spacing = spacing;
+    Font title_font = ui_font;  // a copy: other threads may be painting with ui_font
+    title_font.spacing = 2;
+    draw_text(dst, clip, &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
 }
 
 // The pin is cut to the back buffer only, not to the dirty rectangle.
 static void paint_pin(Bitmap* dst, const Element* e) {
-    Rect s = ICON_PIN;
-    i32 x = e->rect.x + 5, y = e->rect.y + 4;
-    if (x < 0) {
-        s.x -= x;
-        s.w += x;
-        x = 0;
-    }
-    if (y < 0) {
-        s.y -= y;
-        s.h += y;
-        y = 0;
-    }
-    if (x + s.w > dst->width) s.w = dst->width - x;
-    if (y + s.h > dst->height) s.h = dst->height - y;
-    if (s.w <= 0 || s.h <= 0) return;
-    blit_bitmap_faded(dst, &icon_sheet, s, x, y, always_on_top ? 1.0f : 0.6f);
+    draw_bitmap_faded(dst, paint_bounds(dst), &icon_sheet, ICON_PIN, e->rect.x + 5, e->rect.y + 4,
+                      always_on_top ? 1.0f : 0.6f);
 }
 
 static void paint_window_button(Bitmap* dst, Rect clip, const Element* e, bool hovered, u8 mode,
@@ -272,21 +264,9 @@ static void fill_around(Bitmap* dst, Rect clip, const Rect* holes, i32 count, Co
     }
 }
 
-void paint_window(OsWindow* window) {
-    if (!window) return;
-    Bitmap* dst = &window->backbuffer;
-    // Without a usable block there is nothing to paint into: no pixels, or a
-    // block that could not grow with the window and is smaller than its size.
-    // dirty_rect stays so the picture is painted once the buffer is back.
-    if (!(window->flags & OS_WINDOW_BACKBUFFER) || !dst->pixels) return;
-    if (dst->width < 0 || dst->height < 0) return;
-    if ((i64)dst->width * dst->height * 4 > (i64)dst->capacity) return;
-    if (dirty_rect.w <= 0 || dirty_rect.h <= 0) {
-        // A rectangle that was cut to nothing outside the client area (its
-        // size went negative) paints and presents nothing.
-        dirty_rect = Rect{0, 0, 0, 0};
-        return;
-    }
+// Everything of the frame that lies inside paint_band: the background around
+// the editor's columns, the frames, then every element in tree order.
+static void paint_frame(Bitmap* dst) {
     const i32 cw = window_rect.w, ch = window_rect.h;
     const Rect clip = paint_clip(dst);
 
@@ -312,6 +292,62 @@ void paint_window(OsWindow* window) {
     }
 
     draw_rect_outline(dst, clip, Rect{0, 0, cw, ch}, COLOR_OUTER_BORDER);
+}
+
+i32 paint_band_count = 0;
+
+// A dirty rectangle of at least this many pixels is painted in bands, one per
+// worker thread, each at least BAND_MIN_LINES tall: a large frame is bound by
+// memory writes, which several cores share out better than one.
+static const i64 BAND_MIN_PIXELS = 1 << 20;
+static const i32 BAND_MIN_LINES = 32;
+
+struct BandJob {
+    Bitmap* dst;
+    Rect clip;
+    i32 bands;
+};
+
+// Band k of the job. The bands split the dirty rectangle's lines evenly, and
+// the first and last reach to the buffer's edges, so together they hold every
+// line any drawing could touch.
+static void paint_one_band(void* context, i32 k) {
+    const BandJob* job = (const BandJob*)context;
+    const i32 top = k == 0 ? 0 : job->clip.y + (i32)((i64)job->clip.h * k / job->bands);
+    const i32 bottom = k == job->bands - 1 ? job->dst->height
+                                           : job->clip.y + (i32)((i64)job->clip.h * (k + 1) / job->bands);
+    const Rect whole = paint_band;
+    paint_band = Rect{0, top, job->dst->width, bottom - top};
+    paint_frame(job->dst);
+    paint_band = whole;
+}
+
+void paint_window(OsWindow* window) {
+    if (!window) return;
+    Bitmap* dst = &window->backbuffer;
+    // Without a usable block there is nothing to paint into: no pixels, or a
+    // block that could not grow with the window and is smaller than its size.
+    // dirty_rect stays so the picture is painted once the buffer is back.
+    if (!(window->flags & OS_WINDOW_BACKBUFFER) || !dst->pixels) return;
+    if (dst->width < 0 || dst->height < 0) return;
+    if ((i64)dst->width * dst->height * 4 > (i64)dst->capacity) return;
+    if (dirty_rect.w <= 0 || dirty_rect.h <= 0) {
+        // A rectangle that was cut to nothing outside the client area (its
+        // size went negative) paints and presents nothing.
+        dirty_rect = Rect{0, 0, 0, 0};
+        return;
+    }
+    const i32 cw = window_rect.w, ch = window_rect.h;
+    BandJob job = {dst, paint_clip(dst), 1};
+    if (paint_band_count > 0) {
+        job.bands = paint_band_count;
+    } else if ((i64)job.clip.w * job.clip.h >= BAND_MIN_PIXELS) {
+        job.bands = os_worker_count();
+        if (job.bands > job.clip.h / BAND_MIN_LINES) job.bands = job.clip.h / BAND_MIN_LINES;
+    }
+    if (job.bands > job.clip.h) job.bands = job.clip.h;
+    if (job.bands > 1) os_parallel_run(job.bands, paint_one_band, &job);
+    else paint_frame(dst);
 
     if (dirty_rect.x == 0 && (dirty_rect.w < cw || dirty_rect.h < ch)) {
         dirty_rect.x = 1;

@@ -18,10 +18,17 @@ struct Element;
 // (the tests compare the two); the default skips fills that are painted over.
 extern bool paint_every_fill;
 
+// Painting a large dirty rectangle is split into bands of lines, painted by
+// the worker threads at once. 0 (the default) chooses the number by the
+// rectangle's size; tests set a number to compare the bands with one pass.
+extern i32 paint_band_count;
+
 // Repaints dirty_rect of the window's back buffer, presents it, clears dirty_rect.
 void paint_window(OsWindow* window);
 
-// The part of dirty_rect that lies inside dst: the clip of every painter.
+// The part of dst this thread paints: the whole buffer, or its band of lines.
+Rect paint_bounds(const Bitmap* dst);
+// The part of dirty_rect inside paint_bounds: the clip of every painter.
 Rect paint_clip(const Bitmap* dst);
 // The four drawn parts of the name editor: EDIT_DELETE, EDIT_LEFT, EDIT_RIGHT, EDIT_SCROLLBAR.
 void paint_editor_column(Bitmap* dst, u16 slot, const Element* element);
