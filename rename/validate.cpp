@@ -21,8 +21,6 @@ u8 any_file_exists;
 
 static const i64 FOLD_LIMIT = 512;
 
-// Reused by every run, so a keystroke allocates nothing once the list has settled.
-static RowIndex name_index;
 
 static char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 0x20) : c; }
 
@@ -127,48 +125,132 @@ void duplicate_hint_row(const EntryList* list, i32 row) {
     hint_stamps[row] = hint_stamp;
 }
 
-void check_duplicate_names() {
-    const bool hinted = hints_open && hint_items == entry_list.items && hint_count == entry_list.count;
-    hints_open = false;
-    any_duplicate_name = 0;
-    if (entry_list.count == 0) return;
-    FileEntry* items = entry_list.items;
-    const i32 n = entry_list.count;
-    if (!reserve_row_hashes(n) || !row_index_reset(&name_index, n)) {
-        for (i32 i = 0; i < n; i++) items[i].flags &= ~ENTRY_DUPLICATE_NAME;
-        check_duplicate_names_pairwise();
-        return;
-    }
-    // Two passes, each fetching a few rows ahead: the names lie scattered over
-    // the heap and the table is larger than the caches, so waiting for each
-    // in turn would cost more than all the hashing. Rows whose hash an edit
-    // handed over are not read in the first pass at all.
+// A long list is checked on the worker threads in two steps. The rows' hashes
+// are computed in pieces of HASH_PIECE rows. Then the rows are split by the top
+// bits of their hash into up to MAX_GROUPS sets with a table each: rows with
+// equal names have equal hashes, so every group of clashing names lies within
+// one set, and each set walks its rows in list order as the single table does.
+static const i32 HASH_PIECE = 1024;
+static const i32 SHARED_MIN_ROWS = 32768;
+enum { MAX_GROUPS = 8 };
+
+// A set's clashing rows go to its own list, not into the rows' flags: rows of
+// different sets lie side by side in memory, and threads writing next to each
+// other would spend their time handing cache lines back and forth.
+struct HashSet {
+    RowIndex index;
+    i32 rows;
+    bool ready;  // its table and list could be had
+    i32* clashes;
+    i32 clash_count;
+    i32 clash_capacity;
+};
+static HashSet hash_sets[MAX_GROUPS];
+i32 duplicate_check_sets = 0;
+
+struct DuplicateJob {
+    FileEntry* items;
+    i32 n;
+    bool hinted;
+    i32 shift;  // a row's set: its hash >> shift (0 sets when there is one)
+};
+
+static void hash_piece(void* context, i32 piece) {
+    const DuplicateJob* job = (const DuplicateJob*)context;
+    const i32 first = piece * HASH_PIECE;
+    const i32 end = job->n - first > HASH_PIECE ? first + HASH_PIECE : job->n;
+    // The names lie scattered over the heap: fetch a few rows ahead rather
+    // than wait for each in turn. Rows whose hash an edit handed over are not
+    // read at all.
     const i32 AHEAD = 16;
-    for (i32 i = 0; i < n; i++) {
-        if (hinted && hint_stamps[i] == hint_stamp) continue;
-        if (i + 2 * AHEAD < n) {
-            const FileEntry& ahead = items[i + 2 * AHEAD];
+    for (i32 i = first; i < end; i++) {
+        if (job->hinted && hint_stamps[i] == hint_stamp) continue;
+        if (i + 2 * AHEAD < end) {
+            const FileEntry& ahead = job->items[i + 2 * AHEAD];
             __builtin_prefetch(ahead.new_name.data);
             __builtin_prefetch(ahead.new_name.data + 31);
             __builtin_prefetch(ahead.directory.data);
             __builtin_prefetch(ahead.directory.data + 31);
         }
-        row_hashes[i] = duplicate_key_hash(items[i]);
+        row_hashes[i] = duplicate_key_hash(job->items[i]);
     }
-    const u32 mask = (u32)name_index.capacity - 1;
-    for (i32 i = 0; i < n; i++) {
-        if (i + AHEAD < n) __builtin_prefetch(&name_index.slots[row_hashes[i + AHEAD] & mask]);
-        FileEntry* e = &items[i];
-        // A row's flag is cleared before any later row can find it as the
-        // first of its group and mark it again.
-        e->flags &= ~ENTRY_DUPLICATE_NAME;
-        u32 hash = row_hashes[i];
-        i32 first = row_index_find(&name_index, hash, [&](i32 row) {
+    for (i32 i = first; i < end; i++) job->items[i].flags &= ~ENTRY_DUPLICATE_NAME;
+}
+
+static bool note_clash(HashSet* hs, i32 row) {
+    if (hs->clash_count == hs->clash_capacity) {
+        i32 capacity = hs->clash_capacity ? 2 * hs->clash_capacity : 64;
+        if (capacity > 0x10000000) return false;
+        void* grown = hs->clashes ? os_realloc(hs->clashes, (u32)capacity * 4) : os_alloc((u32)capacity * 4);
+        if (!grown) return false;
+        hs->clashes = (i32*)grown;
+        hs->clash_capacity = capacity;
+    }
+    hs->clashes[hs->clash_count++] = row;
+    return true;
+}
+
+static void check_set(void* context, i32 set) {
+    const DuplicateJob* job = (const DuplicateJob*)context;
+    FileEntry* items = job->items;
+    HashSet* hs = &hash_sets[set];
+    hs->clash_count = 0;
+    // Each set clears its own table: at 100,000 rows that is megabytes.
+    hs->ready = row_index_reset(&hs->index, hs->rows);
+    if (!hs->ready) return;
+    const u32 mask = (u32)hs->index.capacity - 1;
+    const i32 AHEAD = 16;
+    for (i32 i = 0; i < job->n; i++) {
+        const u32 hash = row_hashes[i];
+        if (job->shift < 32 && (i32)(hash >> job->shift) != set) continue;
+        if (i + AHEAD < job->n) __builtin_prefetch(&hs->index.slots[row_hashes[i + AHEAD] & mask]);
+        const FileEntry* e = &items[i];
+        i32 first = row_index_find(&hs->index, hash, [&](i32 row) {
             return exact_equal(items[row].directory, e->directory) &&
                    folded_equal(items[row].new_name, e->new_name);
         });
-        if (first >= 0) mark_duplicates(&items[first], e);
-        else row_index_add(&name_index, hash, i);  // cannot fail: sized for every row
+        if (first >= 0) {
+            // The first row of a group is noted again by every later member.
+            if (!note_clash(hs, first) || !note_clash(hs, i)) {
+                hs->ready = false;
+                return;
+            }
+        } else {
+            row_index_add(&hs->index, hash, i);  // cannot fail: sized for every row of the set
+        }
+    }
+}
+
+void check_duplicate_names() {
+    const bool hinted = hints_open && hint_items == entry_list.items && hint_count == entry_list.count;
+    hints_open = false;
+    any_duplicate_name = 0;
+    if (entry_list.count == 0) return;
+    const i32 n = entry_list.count;
+    DuplicateJob job = {entry_list.items, n, hinted, 32};
+    i32 sets = 1;
+    const i32 wanted = duplicate_check_sets > 0 ? duplicate_check_sets : n >= SHARED_MIN_ROWS ? os_worker_count() : 1;
+    while (sets < MAX_GROUPS && sets * 2 <= wanted) {
+        sets *= 2;
+        job.shift--;
+    }
+    bool ready = reserve_row_hashes(n);
+    if (ready) os_parallel_run((n + HASH_PIECE - 1) / HASH_PIECE, hash_piece, &job);
+    for (i32 k = 0; k < sets; k++) hash_sets[k].rows = 0;
+    if (ready && sets > 1)
+        for (i32 i = 0; i < n; i++) hash_sets[row_hashes[i] >> job.shift].rows++;
+    if (sets == 1) hash_sets[0].rows = n;
+    if (ready) os_parallel_run(sets, check_set, &job);
+    for (i32 k = 0; k < sets && ready; k++) ready = hash_sets[k].ready;
+    if (!ready) {
+        for (i32 i = 0; i < n; i++) entry_list.items[i].flags &= ~ENTRY_DUPLICATE_NAME;
+        check_duplicate_names_pairwise();
+        return;
+    }
+    for (i32 k = 0; k < sets; k++) {
+        const HashSet& hs = hash_sets[k];
+        for (i32 c = 0; c < hs.clash_count; c++) entry_list.items[hs.clashes[c]].flags |= ENTRY_DUPLICATE_NAME;
+        if (hs.clash_count) any_duplicate_name = 1;
     }
 }
 

@@ -7,6 +7,10 @@ extern u8 any_duplicate_name;
 extern u8 any_file_exists;
 
 void check_duplicate_names();  // new names that clash within one folder
+// A long list's duplicate check splits its rows by hash into sets checked side
+// by side. 0 (the default) chooses the number by the list's length and the
+// worker threads; tests set 2, 4 or 8 to check short lists in sets too.
+extern i32 duplicate_check_sets;
 
 // An edit pass over the rows hands the duplicate check that directly follows
 // it the key of every row it changed, hashed while that row's name is still
