@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,6 +211,44 @@ TEST_F(TextField, AnySelectionMakesDeletingRemoveOnlySelectedBytes) {
     EXPECT_EQ(sels(1), (Sels{{1, 1}, {3, 3}}));
     tap(OS_KEY_DELETE);  // now only carets: each deletes one character
     EXPECT_EQ(names(), (Names{"abcef", "gk", "mnop"}));
+}
+
+// A long list is edited in pieces of rows side by side; every row must come
+// out as if it had been edited alone, and a range anywhere in the list still
+// makes deleting remove only selected bytes in every row.
+TEST_F(TextField, LongListsEditEveryRowAsIfAlone) {
+    const i32 n = 5000;
+    Names model;
+    for (i32 i = 0; i < n; i++) model.push_back("name" + std::to_string(i));
+    make_rows(model);
+    std::vector<i32> caret(n);
+    std::mt19937 rng(3);
+    for (i32 i = 0; i < n; i++) {
+        caret[i] = i % 97 == 5 ? -1 : (i32)(rng() % (model[i].size() + 1));  // -1: no selection
+        if (caret[i] >= 0) set_sels(i, {{caret[i], caret[i]}});
+    }
+    chr('x');
+    for (i32 i = 0; i < n; i++)
+        if (caret[i] >= 0) model[i].insert((size_t)caret[i]++, "x");
+    ASSERT_EQ(names(), model);
+
+    tap(OS_KEY_BACKSPACE);
+    for (i32 i = 0; i < n; i++)
+        if (caret[i] > 0) model[i].erase((size_t)--caret[i], 1);
+    ASSERT_EQ(names(), model);
+
+    tap(OS_KEY_DELETE);
+    for (i32 i = 0; i < n; i++)
+        if (caret[i] >= 0 && (size_t)caret[i] < model[i].size()) model[i].erase((size_t)caret[i], 1);
+    ASSERT_EQ(names(), model);
+    for (i32 i = 0; i < n; i += 499)
+        if (caret[i] >= 0) EXPECT_EQ(sels(i), (Sels{{caret[i], caret[i]}})) << i;
+
+    // One range, in the last piece: the carets of every other row delete nothing.
+    set_sels(n - 3, {{0, 2}});
+    tap(OS_KEY_BACKSPACE);
+    model[n - 3].erase(0, 2);
+    ASSERT_EQ(names(), model);
 }
 
 TEST_F(TextField, LockedExtensionCannotBeEdited) {

@@ -77,53 +77,92 @@ static i32 word_step_left(const StrBuf* name, i32 p) {
 
 static void repaint_focus() { dirty_add_element(text_focus); }
 
+// The edits that change each row on its own (typing, deleting) run over the
+// rows in pieces on the worker threads: with a caret in each of 100,000 rows
+// the names lie scattered over the heap, and one thread would mostly wait for
+// memory. A row's edit touches only that row and its duplicate-check hint.
+static const i32 EDIT_PIECE = 1024;
+
+struct RowEdit {
+    EntryList* list;
+    void (*edit)(const RowEdit* job, i32 row);
+    i64 n;             // typing: the bytes to type
+    const char* text;
+    bool forward;      // deleting: the direction and the Ctrl key
+    bool ctrl;
+    u8 any_range;      // set by any piece that finds a selection that is a range
+};
+
+static void edit_piece(void* context, i32 piece) {
+    const RowEdit* job = (const RowEdit*)context;
+    const i32 first = piece * EDIT_PIECE;
+    const i32 end = job->list->count - first > EDIT_PIECE ? first + EDIT_PIECE : job->list->count;
+    for (i32 e = first; e < end; e++) job->edit(job, e);
+}
+
+static void edit_rows(RowEdit* job) {
+    os_parallel_run((job->list->count + EDIT_PIECE - 1) / EDIT_PIECE, edit_piece, job);
+}
+
+static void replace_in_row(const RowEdit* job, i32 e) {
+    FileEntry* entry = &job->list->items[e];
+    if (entry->selections.count == 0) return;
+    entry_replace_selections(entry, job->n, job->text);
+    duplicate_hint_row(job->list, e);
+}
+
 static void delete_selected_bytes(EntryList* list) {
-    for (i32 e = 0; e < list->count; e++) {
-        FileEntry* entry = &list->items[e];
-        if (entry->selections.count > 0) {
-            entry_replace_selections(entry, 0, nullptr);
-            duplicate_hint_row(list, e);
+    RowEdit job = {list, replace_in_row, 0, nullptr, false, false, 0};
+    edit_rows(&job);
+}
+
+static void find_range(const RowEdit* job, i32 e) {
+    const SelectionList* s = &job->list->items[e].selections;
+    for (i32 i = 0; i < s->count; i++)
+        if (s->items[i].anchor != s->items[i].caret) {
+            __atomic_store_n(&((RowEdit*)job)->any_range, (u8)1, __ATOMIC_RELAXED);
+            return;
         }
+}
+
+// Backspace or Delete with only carets: each caret takes the character (or
+// with Ctrl the word) before or after it with it.
+static void delete_at_carets(const RowEdit* job, i32 e) {
+    FileEntry* entry = &job->list->items[e];
+    if (entry->selections.count == 0) return;
+    const StrBuf* name = &entry->new_name;
+    i32 n = edit_limit(name);
+    for (i32 i = 0; i < entry->selections.count; i++) {
+        Selection* s = &entry->selections.items[i];
+        if (job->forward) {
+            if (s->caret != n) {
+                s->caret = step_right(name, s->caret);
+                while (job->ctrl && s->caret < n && !separator_at(name, s->caret))
+                    s->caret = step_right(name, s->caret);
+            }
+        } else if (s->caret != 0) {
+            s->caret = step_left(name, s->caret);
+            while (job->ctrl && s->caret > 0 && !separator_at(name, s->caret - 1))
+                s->caret = step_left(name, s->caret);
+        }
+        s->anchor = clamp_i32(s->anchor, 0, n);
+        s->caret = clamp_i32(s->caret, 0, n);
     }
+    selections_normalize(entry);
+    entry_replace_selections(entry, 0, nullptr);
+    duplicate_hint_row(job->list, e);
 }
 
 static void delete_text(EntryList* list, bool forward, bool ctrl) {
-    bool any_range = false;
-    for (i32 e = 0; e < list->count && !any_range; e++) {
-        const SelectionList* s = &list->items[e].selections;
-        for (i32 i = 0; i < s->count; i++)
-            if (s->items[i].anchor != s->items[i].caret) any_range = true;
-    }
+    RowEdit job = {list, find_range, 0, nullptr, forward, ctrl, 0};
+    edit_rows(&job);
     // Each changed row's key is hashed for the duplicate check while its name is in the cache.
     duplicate_hints_begin(list);
-    if (any_range) {
+    if (job.any_range) {
         delete_selected_bytes(list);
     } else {
-        for (i32 e = 0; e < list->count; e++) {
-            FileEntry* entry = &list->items[e];
-            if (entry->selections.count == 0) continue;
-            const StrBuf* name = &entry->new_name;
-            i32 n = edit_limit(name);
-            for (i32 i = 0; i < entry->selections.count; i++) {
-                Selection* s = &entry->selections.items[i];
-                if (forward) {
-                    if (s->caret != n) {
-                        s->caret = step_right(name, s->caret);
-                        while (ctrl && s->caret < n && !separator_at(name, s->caret))
-                            s->caret = step_right(name, s->caret);
-                    }
-                } else if (s->caret != 0) {
-                    s->caret = step_left(name, s->caret);
-                    while (ctrl && s->caret > 0 && !separator_at(name, s->caret - 1))
-                        s->caret = step_left(name, s->caret);
-                }
-                s->anchor = clamp_i32(s->anchor, 0, n);
-                s->caret = clamp_i32(s->caret, 0, n);
-            }
-            selections_normalize(entry);
-            entry_replace_selections(entry, 0, nullptr);
-            duplicate_hint_row(list, e);
-        }
+        job.edit = delete_at_carets;
+        edit_rows(&job);
     }
     check_duplicate_names();
     repaint_focus();
@@ -307,13 +346,8 @@ static void type_code(EntryList* list, u32 code) {
     i64 n = code == 0 || code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
     // Each changed row's key is hashed for the duplicate check while its name is in the cache.
     duplicate_hints_begin(list);
-    for (i32 e = 0; e < list->count; e++) {
-        FileEntry* entry = &list->items[e];
-        if (entry->selections.count > 0) {
-            entry_replace_selections(entry, n, bytes);
-            duplicate_hint_row(list, e);
-        }
-    }
+    RowEdit job = {list, replace_in_row, n, bytes, false, false, 0};
+    edit_rows(&job);
     check_duplicate_names();
     repaint_focus();
 }
