@@ -183,6 +183,7 @@ protected:
     void TearDown() override {
         reset_entry_list();
         sort_mode = SORT_ADDED;
+        duplicate_check_sets = 0;
     }
     // A random list in up to three folders, two of which differ only in case.
     void random_list(std::mt19937& rng, const std::vector<std::string>& folders, size_t rows) {
@@ -203,6 +204,9 @@ TEST_F(Differential, DuplicateFlagsMatchThePairwiseCheck) {
     std::mt19937 rng(7);
     const std::vector<std::string> folders = {"/tmp/p/", "/tmp/P/", ""};
     for (int round = 0; round < 400; round++) {
+        // One table, or the rows split by hash into sets checked side by side.
+        const i32 sets[] = {0, 2, 8};
+        duplicate_check_sets = sets[round % 3];
         random_list(rng, folders, 1 + rng() % 60);
         // Flags from an earlier pass must not leak into this one; the other bit stays.
         for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags = rng() % 4;
@@ -241,6 +245,7 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
     };
     const char typed[] = {'a', 'A', 'b', 'B', '.', 'x', 'X'};
     for (int round = 0; round < 60; round++) {
+        duplicate_check_sets = round % 2 ? 4 : 0;
         random_list(rng, folders, 1 + rng() % 40);
         check_duplicate_names();
         for (int step = 0; step < 40; step++) {
@@ -526,24 +531,36 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
             } else if (round % 3 == 2) {
                 dirty = Rect{editor.x + 3, editor.y + 5, editor.w / 2, editor.h / 3};
             }
+            // The search text is drawn to the field's inside even past the dirty rectangle.
+            const std::string search = std::string(rng() % 12, (char)('a' + rng() % 26));
+            set_text(&search_text, search);
             const u32 seed = rng();
-            auto paint = [&](bool every_fill) {
+            auto paint = [&](bool every_fill, i32 bands) {
                 std::mt19937 noise(seed);
                 for (i64 p = 0; p < (i64)b->width * b->height; p++) b->pixels[p] = noise();
                 paint_every_fill = every_fill;
+                paint_band_count = bands;
                 dirty_rect = dirty;
                 paint_window(app_window);
                 paint_every_fill = false;
+                paint_band_count = 0;
                 return std::vector<u32>(b->pixels, b->pixels + (i64)b->width * b->height);
             };
-            std::vector<u32> plain = paint(true);
-            std::vector<u32> fast = paint(false);
-            i64 differ = 0;
-            while (differ < (i64)plain.size() && plain[differ] == fast[differ]) differ++;
-            ASSERT_EQ(differ, (i64)plain.size())
-                << "screen " << screen.w << "x" << screen.h << " round " << round << " pixel "
-                << differ % b->width << "," << differ / b->width;
+            // The plain order in one pass; the fast order in one pass, and in
+            // bands of lines painted side by side.
+            const i32 band_counts[] = {2, 3, 7, 16};
+            const i32 bands = band_counts[rng() % 4];
+            std::vector<u32> plain = paint(true, 1);
+            const std::vector<u32> others[] = {paint(false, 1), paint(false, bands)};
+            for (const std::vector<u32>& fast : others) {
+                i64 differ = 0;
+                while (differ < (i64)plain.size() && plain[differ] == fast[differ]) differ++;
+                ASSERT_EQ(differ, (i64)plain.size())
+                    << "screen " << screen.w << "x" << screen.h << " round " << round << " pixel "
+                    << differ % b->width << "," << differ / b->width << (&fast == &others[1] ? " in bands" : "");
+            }
         }
+        set_text(&search_text, "");
         hovered_element = active_element = 0;
         hover_row = press_row = hover_column = press_column = -1;
         scroll_y = 0;
