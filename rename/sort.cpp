@@ -117,6 +117,81 @@ static const char* key_source(const FileEntry& e) {
     }
 }
 
+// A long list's keys are taken, ranked and moved on the worker threads, in
+// pieces of rows: the names lie scattered over the heap, and one thread would
+// mostly wait for memory.
+i32 sort_piece_rows = 4096;
+
+static i32 piece_rows() { return sort_piece_rows > 0 ? sort_piece_rows : 1; }
+static i32 piece_count(i32 n) { return (i32)(((i64)n + piece_rows() - 1) / piece_rows()); }
+static i32 piece_start(i32 piece) { return piece * piece_rows(); }
+static i32 piece_end(i32 n, i32 piece) {
+    return n - piece_start(piece) > piece_rows() ? piece_start(piece) + piece_rows() : n;
+}
+
+struct KeyJob {
+    const FileEntry* items;
+    i32 n;
+    SortKeys* out;
+    u32* piece_at;      // first byte of each piece's keys in the block
+    u32* piece_common;  // how far each piece's keys agree with the first key
+};
+
+// Step 1: the bytes of each piece's keys.
+static void measure_piece(void* context, i32 piece) {
+    KeyJob* job = (KeyJob*)context;
+    u64 total = 0;
+    for (i32 i = piece_start(piece); i < piece_end(job->n, piece); i++) total += (u64)key_text(job->items[i]).len;
+    job->piece_at[piece] = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : (u32)total;
+}
+
+// Step 2: each key's bytes, folded and offset by 0x80 so that unsigned byte
+// order is the name order.
+static void copy_piece(void* context, i32 piece) {
+    KeyJob* job = (KeyJob*)context;
+    u32 at = job->piece_at[piece];
+    const i32 end = piece_end(job->n, piece);
+    for (i32 i = piece_start(piece); i < end; i++) {
+        // Ask for a name a few rows ahead.
+        if (i + 8 < end) __builtin_prefetch(key_source(job->items[i + 8]));
+        Str text = key_text(job->items[i]);
+        u8* dst = job->out->bytes + at;
+        for (i64 k = 0; k < text.len; k++) dst[k] = (u8)((u8)fold_byte(text.data[k]) ^ 0x80);
+        job->out->keys[i] = SortKey{0, at, (u32)text.len};
+        at += (u32)text.len;
+    }
+}
+
+// Step 3: how many bytes every key of the piece shares with the first key.
+static void common_piece(void* context, i32 piece) {
+    KeyJob* job = (KeyJob*)context;
+    const SortKeys* out = job->out;
+    const u8* first = out->bytes + out->keys[0].offset;
+    u32 common = out->keys[0].len;
+    for (i32 i = piece_start(piece); i < piece_end(job->n, piece) && common > 0; i++) {
+        const u8* key = out->bytes + out->keys[i].offset;
+        u32 limit = out->keys[i].len < common ? out->keys[i].len : common;
+        u32 k = 0;
+        while (k < limit && key[k] == first[k]) k++;
+        common = k;
+    }
+    job->piece_common[piece] = common;
+}
+
+// Step 4: the eight key bytes after the common start, as one number.
+static void head_piece(void* context, i32 piece) {
+    KeyJob* job = (KeyJob*)context;
+    SortKeys* out = job->out;
+    const u32 common = out->common;
+    for (i32 i = piece_start(piece); i < piece_end(job->n, piece); i++) {
+        SortKey* key = &out->keys[i];
+        const u8* b = out->bytes + key->offset;
+        u64 head = 0;
+        for (u32 k = common; k < common + 8; k++) head = (head << 8) | (k < key->len ? b[k] : 0);
+        key->head = head;
+    }
+}
+
 // Fills keys (n records) and their byte block; false when memory cannot be had.
 static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
     out->bytes = nullptr;
@@ -128,41 +203,32 @@ static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
             out->keys[i] = SortKey{(u64)((u32)items[i].id ^ 0x80000000u), 0, 0};  // signed order as unsigned
         return true;
     }
+    const i32 pieces = piece_count(n);
+    u32* piece_at = (u32*)os_alloc((u32)pieces * 8u);
+    if (!piece_at) return false;
+    KeyJob job = {items, n, out, piece_at, piece_at + pieces};
+    os_parallel_run(pieces, measure_piece, &job);
     u64 total = 1;
-    for (i32 i = 0; i < n; i++) total += (u64)key_text(items[i]).len;
-    if (total > 0xFFFFFFFFull) return false;
-    out->bytes = (u8*)os_alloc((u32)total);
-    if (!out->bytes) return false;
-    u32 at = 0;
-    for (i32 i = 0; i < n; i++) {
-        // The names lie scattered over the heap: ask for one a few rows ahead.
-        if (i + 8 < n) __builtin_prefetch(key_source(items[i + 8]));
-        Str text = key_text(items[i]);
-        // Folded and offset by 0x80: unsigned byte order is the name order.
-        u8* dst = out->bytes + at;
-        for (i64 k = 0; k < text.len; k++) dst[k] = (u8)((u8)fold_byte(text.data[k]) ^ 0x80);
-        out->keys[i] = SortKey{0, at, (u32)text.len};
-        at += (u32)text.len;
+    for (i32 p = 0; p < pieces; p++) {
+        u64 size = piece_at[p];
+        piece_at[p] = (u32)(total - 1 <= 0xFFFFFFFFull ? total - 1 : 0);
+        total += size;
     }
+    if (total <= 0xFFFFFFFFull) out->bytes = (u8*)os_alloc((u32)total);
+    if (!out->bytes) {
+        os_free(piece_at);
+        return false;
+    }
+    os_parallel_run(pieces, copy_piece, &job);
     // Names in one folder often share a long start (IMG_2024...); heads taken
     // after it tell the rows apart.
-    const u8* first = out->bytes + out->keys[0].offset;
-    u32 common = out->keys[0].len;
-    for (i32 i = 1; i < n && common > 0; i++) {
-        const u8* key = out->bytes + out->keys[i].offset;
-        u32 limit = out->keys[i].len < common ? out->keys[i].len : common;
-        u32 k = 0;
-        while (k < limit && key[k] == first[k]) k++;
-        common = k;
-    }
+    os_parallel_run(pieces, common_piece, &job);
+    u32 common = job.piece_common[0];
+    for (i32 p = 1; p < pieces; p++)
+        if (job.piece_common[p] < common) common = job.piece_common[p];
     out->common = common;
-    for (i32 i = 0; i < n; i++) {
-        SortKey* key = &out->keys[i];
-        const u8* b = out->bytes + key->offset;
-        u64 head = 0;
-        for (u32 k = common; k < common + 8; k++) head = (head << 8) | (k < key->len ? b[k] : 0);
-        key->head = head;
-    }
+    os_parallel_run(pieces, head_piece, &job);
+    os_free(piece_at);
     return true;
 }
 
@@ -276,6 +342,38 @@ static void permute(FileEntry* items, i32 n, u32* from) {
     }
 }
 
+// For a long list: the records gathered into a new block in their new order,
+// side by side, which then becomes the list's block. False when no block can be
+// had (permute then moves the records in place).
+struct GatherJob {
+    const FileEntry* from_items;
+    FileEntry* to_items;
+    const u32* from;
+    i32 n;
+};
+
+static void gather_piece(void* context, i32 piece) {
+    const GatherJob* job = (const GatherJob*)context;
+    const i32 end = piece_end(job->n, piece);
+    for (i32 p = piece_start(piece); p < end; p++) {
+        if (p + 8 < end) __builtin_prefetch(&job->from_items[job->from[p + 8]]);
+        job->to_items[p] = job->from_items[job->from[p]];
+    }
+}
+
+static bool gather(i32 n, const u32* from) {
+    if (n < 2 * piece_rows() || os_worker_count() < 2) return false;
+    const u64 bytes = (u64)entry_list.capacity * sizeof(FileEntry);
+    if (entry_list.capacity < n || bytes > 0xFFFFFFFFull) return false;
+    FileEntry* moved = (FileEntry*)os_alloc((u32)bytes);
+    if (!moved) return false;
+    GatherJob job = {entry_list.items, moved, from, n};
+    os_parallel_run(piece_count(n), gather_piece, &job);
+    os_free(entry_list.items);
+    entry_list.items = moved;
+    return true;
+}
+
 // The straightforward selection sort, for a list whose working memory cannot be had.
 static void selection_sort(FileEntry* items, i32 count) {
     for (i32 i = 0; i + 1 < count; i++) {
@@ -286,13 +384,62 @@ static void selection_sort(FileEntry* items, i32 count) {
     }
 }
 
+// Two sorted runs, a[lo, mid) and a[mid, hi), into out[lo, hi). Among equal
+// items the first run's go first (any order of equal keys gives the same ranks).
+static void merge_runs(const RankItem* a, RankItem* out, i64 lo, i64 mid, i64 hi, const SortKeys& keys) {
+    i64 i = lo, j = mid, k = lo;
+    while (i < mid && j < hi) out[k++] = item_less(a[j], a[i], keys) ? a[j++] : a[i++];
+    while (i < mid) out[k++] = a[i++];
+    while (j < hi) out[k++] = a[j++];
+}
+
+// A long list is ranked in runs side by side, then the runs are merged in
+// pairs, each level's merges side by side too.
+struct RankJob {
+    RankItem* items;
+    RankItem* spare;
+    i64 n;
+    i64 run;  // items per run at the current level
+    const SortKeys* keys;
+};
+
+static void sort_run(void* context, i32 k) {
+    RankJob* job = (RankJob*)context;
+    const i64 lo = (i64)k * job->run;
+    const i64 hi = lo + job->run < job->n ? lo + job->run : job->n;
+    if (lo >= hi) return;
+    RankItem* sorted = merge_sort(job->items + lo, job->spare + lo, (i32)(hi - lo), *job->keys);
+    if (sorted != job->items + lo) memcpy(job->items + lo, sorted, (size_t)(hi - lo) * sizeof(RankItem));
+}
+
+static void merge_pair(void* context, i32 k) {
+    RankJob* job = (RankJob*)context;
+    const i64 lo = (i64)k * 2 * job->run;
+    if (lo >= job->n) return;
+    const i64 mid = lo + job->run < job->n ? lo + job->run : job->n;
+    const i64 hi = lo + 2 * job->run < job->n ? lo + 2 * job->run : job->n;
+    merge_runs(job->items, job->spare, lo, mid, hi, *job->keys);
+}
+
 // Ranks from the keys: 0 for the smallest, one more for each larger key.
 static bool rank_keys(const SortKeys& keys, i32 n, u32* rank) {
     RankItem* a = (RankItem*)os_alloc((u32)n * (u32)sizeof(RankItem));
     RankItem* b = (RankItem*)os_alloc((u32)n * (u32)sizeof(RankItem));
     if (a && b) {
         for (i32 i = 0; i < n; i++) a[i] = RankItem{keys.keys[i].head, i};
-        RankItem* sorted = merge_sort(a, b, n, keys);
+        i32 runs = 1;
+        const i32 workers = os_worker_count();
+        while (runs < workers && (i64)runs * 2 * piece_rows() <= n) runs *= 2;
+        RankJob job = {a, b, n, (n + runs - 1) / runs, &keys};
+        os_parallel_run(runs, sort_run, &job);
+        for (; runs > 1; runs = (runs + 1) / 2) {
+            os_parallel_run((runs + 1) / 2, merge_pair, &job);
+            RankItem* t = job.items;
+            job.items = job.spare;
+            job.spare = t;
+            job.run *= 2;
+        }
+        const RankItem* sorted = job.items;
         u32 r = 0;
         rank[sorted[0].row] = 0;
         for (i32 k = 1; k < n; k++) {
@@ -352,7 +499,7 @@ void sort_entries() {
                     from[min] = f;
                 }
             }
-            permute(items, n, from);
+            if (!gather(n, from)) permute(items, n, from);
         }
     }
     if (keys.keys) os_free(keys.keys);

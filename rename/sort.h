@@ -13,4 +13,7 @@ enum : u8 {
 extern u8 sort_mode;  // any value above 3 makes sorting do nothing
 
 void sort_entries();
+// A long list is sorted in pieces of this many rows on the worker threads.
+// Tests make it small so that short lists take that path too.
+extern i32 sort_piece_rows;
 void set_sort_mode(u8 mode);  // the toggles' action

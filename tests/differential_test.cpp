@@ -184,6 +184,7 @@ protected:
         reset_entry_list();
         sort_mode = SORT_ADDED;
         duplicate_check_sets = 0;
+        sort_piece_rows = 4096;
     }
     // A random list in up to three folders, two of which differ only in case.
     void random_list(std::mt19937& rng, const std::vector<std::string>& folders, size_t rows) {
@@ -324,6 +325,9 @@ TEST_F(Differential, ExistingFileFlagsMatchTheWholeListScan) {
 TEST_F(Differential, SortMatchesTheSelectionSortInEveryMode) {
     std::mt19937 rng(3);
     for (int round = 0; round < 300; round++) {
+        // In one go, or in pieces of a few rows as a long list is sorted.
+        const i32 pieces[] = {4096, 1, 5, 16};
+        sort_piece_rows = pieces[round % 4];
         random_list(rng, {"/d/"}, 1 + rng() % 80);
         for (u8 mode = SORT_ADDED; mode <= SORT_EXTENSION; mode++) {
             std::vector<Row> want = reference_sort(rows_now(), mode);
@@ -332,6 +336,7 @@ TEST_F(Differential, SortMatchesTheSelectionSortInEveryMode) {
             ASSERT_TRUE(rows_now() == want) << "round " << round << " mode " << (int)mode;
         }
     }
+    sort_piece_rows = 4096;
     // A list already in order, and one in reverse order with many equal keys.
     for (bool reverse : {false, true}) {
         reset_entry_list();
