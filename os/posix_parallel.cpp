@@ -49,7 +49,9 @@ void take_tasks() {
 
 void* worker_main(void*) {
     pthread_mutex_lock(&pool.lock);
-    u64 seen = pool.job;
+    // From job 0 (none was ever posted): a worker that starts while the first
+    // job is running still takes its share of it.
+    u64 seen = 0;
     for (;;) {
         while (pool.job == seen) pthread_cond_wait(&pool.wake, &pool.lock);
         seen = pool.job;

@@ -45,7 +45,9 @@ void take_tasks() {
 
 DWORD WINAPI worker_main(LPVOID) {
     AcquireSRWLockExclusive(&pool.lock);
-    u64 seen = pool.job;
+    // From job 0 (none was ever posted): a worker that starts while the first
+    // job is running still takes its share of it.
+    u64 seen = 0;
     for (;;) {
         while (pool.job == seen) SleepConditionVariableSRW(&pool.wake, &pool.lock, INFINITE, 0);
         seen = pool.job;
