@@ -111,16 +111,6 @@ void duplicate_hints_begin(const EntryList* list) {
 
 void duplicate_hint_row(const EntryList* list, i32 row) {
     if (!hints_open || list != &entry_list || row < 0 || row >= hint_count) return;
-    // The pass goes on with the next rows: fetch their folders (needed here,
-    // cold since the last check), names and selections (needed by the edit).
-    const i32 AHEAD = 32;
-    if (row + AHEAD < hint_count) {
-        const FileEntry& ahead = entry_list.items[row + AHEAD];
-        __builtin_prefetch(ahead.directory.data);
-        __builtin_prefetch(ahead.directory.data + 31);
-        __builtin_prefetch(ahead.new_name.data);
-        __builtin_prefetch(ahead.selections.items);
-    }
     row_hashes[row] = duplicate_key_hash(entry_list.items[row]);
     hint_stamps[row] = hint_stamp;
 }

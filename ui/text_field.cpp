@@ -97,7 +97,20 @@ static void edit_piece(void* context, i32 piece) {
     const RowEdit* job = (const RowEdit*)context;
     const i32 first = piece * EDIT_PIECE;
     const i32 end = job->list->count - first > EDIT_PIECE ? first + EDIT_PIECE : job->list->count;
-    for (i32 e = first; e < end; e++) job->edit(job, e);
+    for (i32 e = first; e < end; e++) {
+        // Fetch the folder (hashed for the duplicate check, cold since the
+        // last one), name and selections of a row further on in this piece;
+        // rows of other pieces are being changed by other threads.
+        const i32 AHEAD = 32;
+        if (e + AHEAD < end) {
+            const FileEntry& ahead = job->list->items[e + AHEAD];
+            __builtin_prefetch(ahead.directory.data);
+            __builtin_prefetch(ahead.directory.data + 31);
+            __builtin_prefetch(ahead.new_name.data);
+            __builtin_prefetch(ahead.selections.items);
+        }
+        job->edit(job, e);
+    }
 }
 
 static void edit_rows(RowEdit* job) {
