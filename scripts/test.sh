@@ -28,7 +28,7 @@ unit_and_end_to_end() {
 }
 
 stage "build and test" unit_and_end_to_end
-for extra in scripts/test_sanitizers.sh scripts/test_fuzz.sh scripts/test_windows.sh; do
+for extra in scripts/test_sanitizers.sh scripts/test_threads.sh scripts/test_fuzz.sh scripts/test_windows.sh; do
     [ -f "$extra" ] && stage "$extra" bash "$extra"
 done
 
