@@ -67,3 +67,16 @@ stop_xvfb() {
         XVFB_PID=""
     fi
 }
+
+# Prints the sanitizer report files in the folder given and returns 1 when
+# there are any: reports of helper processes whose exit status no test looks at
+# reach the run this way.
+show_sanitizer_reports() {
+    [ -n "$(ls -A "$1")" ] || return 0
+    echo "Sanitizer reports:"
+    for f in "$1"/*; do
+        echo "--- $f"
+        cat "$f"
+    done
+    return 1
+}

@@ -38,12 +38,5 @@ export LSAN_OPTIONS="log_path=$reports/lsan"
 status=0
 (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 900 -E "$exclude") || status=1
 
-if [ -n "$(ls -A "$reports")" ]; then
-    echo "Sanitizer reports:"
-    for f in "$reports"/*; do
-        echo "--- $f"
-        cat "$f"
-    done
-    status=1
-fi
+show_sanitizer_reports "$reports" || status=1
 exit "$status"

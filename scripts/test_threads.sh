@@ -20,12 +20,5 @@ export TSAN_OPTIONS="halt_on_error=1:log_path=$reports/tsan"
 status=0
 (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 900) || status=1
 
-if [ -n "$(ls -A "$reports")" ]; then
-    echo "Sanitizer reports:"
-    for f in "$reports"/*; do
-        echo "--- $f"
-        cat "$f"
-    done
-    status=1
-fi
+show_sanitizer_reports "$reports" || status=1
 exit "$status"
