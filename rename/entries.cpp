@@ -187,11 +187,11 @@ static u32 file_hash(const char* directory, i64 directory_len, const char* name,
 
 // (directory, current name) of every row, rebuilt at each drop: rows change
 // names, order and number between drops in too many places to keep it current,
-// and one pass over the list costs far less than the opens of the drop.
+// and one pass over the list costs far less than the drop's existence tests.
 static RowIndex known_files;
 
 // The existence tests of a drop, spread over the worker threads in pieces of
-// this many paths: for a large drop the opens are most of the wait.
+// this many paths: for a large drop they are most of the wait.
 static const i32 EXISTS_PIECE = 256;
 
 struct DropTests {

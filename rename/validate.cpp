@@ -21,7 +21,6 @@ u8 any_file_exists;
 
 static const i64 FOLD_LIMIT = 512;
 
-
 static char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 0x20) : c; }
 
 static i64 folded_length(const StrBuf& s) { return s.len < FOLD_LIMIT ? s.len : FOLD_LIMIT; }
@@ -142,7 +141,7 @@ struct DuplicateJob {
     FileEntry* items;
     i32 n;
     bool hinted;
-    i32 shift;  // a row's set: its hash >> shift (0 sets when there is one)
+    i32 shift;  // a row's set is its hash >> shift; 32 when there is one set
 };
 
 static void hash_piece(void* context, i32 piece) {

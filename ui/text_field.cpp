@@ -85,7 +85,7 @@ static const i32 EDIT_PIECE = 1024;
 
 struct RowEdit {
     EntryList* list;
-    void (*edit)(const RowEdit* job, i32 row);
+    void (*edit)(RowEdit* job, i32 row);
     i64 n;             // typing: the bytes to type
     const char* text;
     bool forward;      // deleting: the direction and the Ctrl key
@@ -94,7 +94,7 @@ struct RowEdit {
 };
 
 static void edit_piece(void* context, i32 piece) {
-    const RowEdit* job = (const RowEdit*)context;
+    RowEdit* job = (RowEdit*)context;
     const i32 first = piece * EDIT_PIECE;
     const i32 end = job->list->count - first > EDIT_PIECE ? first + EDIT_PIECE : job->list->count;
     for (i32 e = first; e < end; e++) {
@@ -117,7 +117,7 @@ static void edit_rows(RowEdit* job) {
     os_parallel_run((job->list->count + EDIT_PIECE - 1) / EDIT_PIECE, edit_piece, job);
 }
 
-static void replace_in_row(const RowEdit* job, i32 e) {
+static void replace_in_row(RowEdit* job, i32 e) {
     FileEntry* entry = &job->list->items[e];
     if (entry->selections.count == 0) return;
     entry_replace_selections(entry, job->n, job->text);
@@ -129,18 +129,18 @@ static void delete_selected_bytes(EntryList* list) {
     edit_rows(&job);
 }
 
-static void find_range(const RowEdit* job, i32 e) {
+static void find_range(RowEdit* job, i32 e) {
     const SelectionList* s = &job->list->items[e].selections;
     for (i32 i = 0; i < s->count; i++)
         if (s->items[i].anchor != s->items[i].caret) {
-            __atomic_store_n(&((RowEdit*)job)->any_range, (u8)1, __ATOMIC_RELAXED);
+            __atomic_store_n(&job->any_range, (u8)1, __ATOMIC_RELAXED);
             return;
         }
 }
 
 // Backspace or Delete with only carets: each caret takes the character (or
 // with Ctrl the word) before or after it with it.
-static void delete_at_carets(const RowEdit* job, i32 e) {
+static void delete_at_carets(RowEdit* job, i32 e) {
     FileEntry* entry = &job->list->items[e];
     if (entry->selections.count == 0) return;
     const StrBuf* name = &entry->new_name;
