@@ -1,9 +1,10 @@
 // win32_layer.h - what the Win32 sources share with each other (and with their
 // tests); the rest of the program only ever sees os/os.h.
 //
-// The three sources are win32_services.cpp (memory, files, executable location,
-// clock, console), win32_window.cpp (window, messages, back buffer) and
-// win32_desktop.cpp (monitors, placement, cursors, clipboard).
+// The sources are win32_services.cpp (memory, files, executable location,
+// clock, console), win32_parallel.cpp (the worker pool's lock and threads),
+// win32_window.cpp (window, messages, back buffer) and win32_desktop.cpp
+// (monitors, placement, cursors, clipboard).
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN

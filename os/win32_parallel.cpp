@@ -1,109 +1,38 @@
-// win32_parallel.cpp - a small pool of worker threads for work that splits into
-// independent pieces, such as painting a large frame in bands or testing many
-// dropped paths.
-//
-// The pool starts at the first call and lives as long as the process. Indices
-// are handed out under one lock: callers give pieces large enough (a band, a few
-// hundred paths) that the lock is never what they wait for.
+// win32_parallel.cpp - the lock, conditions and threads of the worker pool
+// (worker_pool.cpp) on Windows: an SRW lock and condition variables.
 #include "os/win32_layer.h"
+#include "os/worker_pool.h"
 
-namespace {
+static SRWLOCK pool_srw = SRWLOCK_INIT;
+static CONDITION_VARIABLE job_posted = CONDITION_VARIABLE_INIT;
+static CONDITION_VARIABLE job_done = CONDITION_VARIABLE_INIT;
 
-enum { MAX_WORKERS = 7 };  // with the caller, at most 8 threads share a job
+void pool_lock() { AcquireSRWLockExclusive(&pool_srw); }
+void pool_unlock() { ReleaseSRWLockExclusive(&pool_srw); }
+void pool_wait_for_job() { SleepConditionVariableSRW(&job_posted, &pool_srw, INFINITE, 0); }
+void pool_wait_for_done() { SleepConditionVariableSRW(&job_done, &pool_srw, INFINITE, 0); }
+void pool_wake_workers() { WakeAllConditionVariable(&job_posted); }
+void pool_wake_caller() { WakeConditionVariable(&job_done); }
 
-struct Pool {
-    SRWLOCK lock;
-    CONDITION_VARIABLE wake;  // a new job was posted
-    CONDITION_VARIABLE done;  // the last task of the job finished
-    bool tried;               // workers were started (or could not be)
-    i32 workers;
-    bool busy;  // a job is running
-    u64 job;    // number of the newest job
-    OsTask task;
-    void* context;
-    i32 count;
-    i32 next;      // next index to hand out
-    i32 finished;  // tasks that have returned
-};
-
-Pool pool = {SRWLOCK_INIT, CONDITION_VARIABLE_INIT, CONDITION_VARIABLE_INIT, false, 0, false, 0,
-             nullptr, nullptr, 0, 0, 0};
-
-// Runs tasks of the current job until none is left to hand out. Called and
-// returns with the lock held.
-void take_tasks() {
-    while (pool.next < pool.count) {
-        const i32 index = pool.next++;
-        const OsTask task = pool.task;
-        void* const context = pool.context;
-        ReleaseSRWLockExclusive(&pool.lock);
-        task(context, index);
-        AcquireSRWLockExclusive(&pool.lock);
-        if (++pool.finished == pool.count) WakeConditionVariable(&pool.done);
-    }
+i32 pool_processors() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 && info.dwNumberOfProcessors < 0x10000 ? (i32)info.dwNumberOfProcessors : 1;
 }
 
-DWORD WINAPI worker_main(LPVOID) {
-    AcquireSRWLockExclusive(&pool.lock);
-    // From job 0 (none was ever posted): a worker that starts while the first
-    // job is running still takes its share of it.
-    u64 seen = 0;
-    for (;;) {
-        while (pool.job == seen) SleepConditionVariableSRW(&pool.wake, &pool.lock, INFINITE, 0);
-        seen = pool.job;
-        take_tasks();
-    }
+static DWORD WINAPI thread_main(LPVOID) {
+    pool_worker();
     return 0;
 }
 
-// Called with the lock held.
-void start_workers() {
-    pool.tried = true;
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    i32 wanted = info.dwNumberOfProcessors > 1 ? (i32)info.dwNumberOfProcessors - 1 : 0;
-    if (wanted > MAX_WORKERS) wanted = MAX_WORKERS;
-    for (i32 i = 0; i < wanted; i++) {
-        HANDLE thread = CreateThread(nullptr, 0, worker_main, nullptr, 0, nullptr);
+// Windows delivers no signals to threads; console events go to a thread of
+// their own.
+i32 pool_start_threads(i32 wanted) {
+    i32 started = 0;
+    for (; started < wanted; started++) {
+        HANDLE thread = CreateThread(nullptr, 0, thread_main, nullptr, 0, nullptr);
         if (!thread) break;
         CloseHandle(thread);  // the thread runs on; nothing waits for it
-        pool.workers++;
     }
-}
-
-}  // namespace
-
-void os_parallel_run(i32 count, OsTask task, void* context) {
-    if (count <= 0 || !task) return;
-    AcquireSRWLockExclusive(&pool.lock);
-    if (!pool.tried) start_workers();
-    if (pool.busy || pool.workers == 0 || count == 1) {
-        ReleaseSRWLockExclusive(&pool.lock);
-        for (i32 i = 0; i < count; i++) task(context, i);
-        return;
-    }
-    pool.busy = true;
-    pool.task = task;
-    pool.context = context;
-    pool.count = count;
-    pool.next = 0;
-    pool.finished = 0;
-    pool.job++;
-    WakeAllConditionVariable(&pool.wake);
-    take_tasks();
-    while (pool.finished < pool.count) SleepConditionVariableSRW(&pool.done, &pool.lock, INFINITE, 0);
-    pool.busy = false;
-    pool.task = nullptr;
-    pool.context = nullptr;
-    pool.count = 0;
-    pool.next = 0;
-    ReleaseSRWLockExclusive(&pool.lock);
-}
-
-i32 os_worker_count() {
-    AcquireSRWLockExclusive(&pool.lock);
-    if (!pool.tried) start_workers();
-    const i32 n = 1 + pool.workers;
-    ReleaseSRWLockExclusive(&pool.lock);
-    return n;
+    return started;
 }
