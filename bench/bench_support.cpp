@@ -87,18 +87,8 @@ void bench_start_app(i32 screen_w, i32 screen_h) {
 void bench_stop_app() { session_reset(&session); }
 
 void bench_add_rows(const std::string& dir, const std::vector<std::string>& names) {
-    for (const std::string& n : names) {
-        FileEntry e;
-        memset(&e, 0, sizeof e);
-        e.id = ++entry_counter;
-        e.directory = strbuf_from_bytes((i64)dir.size(), dir.data());
-        e.original_name = strbuf_from_bytes((i64)n.size(), n.data());
-        e.current_name = strbuf_from_bytes((i64)n.size(), n.data());
-        e.new_name = strbuf_from_bytes((i64)n.size(), n.data());
-        e.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
-        e.selections.capacity = 16;
-        array_push(&entry_list, (i32)sizeof e, &e);
-    }
+    for (const std::string& n : names)
+        entry_list_add(Str{(i64)dir.size(), dir.data()}, Str{(i64)n.size(), n.data()});
 }
 
 void bench_caret_in_every_row() {

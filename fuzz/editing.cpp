@@ -303,16 +303,7 @@ static u16 slot_of_kind(u8 kind) {
 }
 
 static void add_entry(const std::string& dir, const std::string& name) {
-    FileEntry e;
-    memset(&e, 0, sizeof e);
-    e.id = ++entry_counter;
-    e.directory = strbuf_from_bytes((i64)dir.size(), dir.data());
-    e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
-    e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
-    e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
-    e.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
-    e.selections.capacity = 16;
-    array_push(&entry_list, sizeof e, &e);
+    entry_list_add(Str{(i64)dir.size(), dir.data()}, Str{(i64)name.size(), name.data()});
 }
 
 template <size_t N, typename T>

@@ -156,6 +156,23 @@ void entry_list_init() {
     entry_list.capacity = entry_list.items ? 128 : 0;
 }
 
+bool entry_list_add(Str directory, Str name) {
+    FileEntry entry;
+    memset(&entry, 0, sizeof entry);
+    entry.id = ++entry_counter;
+    entry.directory = strbuf_from_bytes(directory.len, directory.data);
+    entry.original_name = strbuf_from_bytes(name.len, name.data);
+    entry.current_name = strbuf_from_bytes(name.len, name.data);
+    entry.new_name = strbuf_from_bytes(name.len, name.data);
+    entry.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
+    entry.selections.capacity = entry.selections.items ? 16 : 0;
+    const i32 before = entry_list.count;
+    array_push(&entry_list, (i32)sizeof(FileEntry), &entry);
+    if (entry_list.count > before) return true;
+    entry_free(&entry);  // no room: drop it whole
+    return false;
+}
+
 void entry_free(FileEntry* entry) {
     strbuf_free(&entry->directory);
     strbuf_free(&entry->original_name);
@@ -259,22 +276,8 @@ void add_dropped_files(const char* paths) {
         }
         if (known) continue;
 
-        FileEntry entry;
-        memset(&entry, 0, sizeof entry);
-        entry.id = ++entry_counter;
-        entry.flags = 0;
-        entry.directory = strbuf_from_bytes(split, path);
-        entry.original_name = strbuf_from_bytes(name_len, name);
-        entry.current_name = strbuf_from_bytes(name_len, name);
-        entry.new_name = strbuf_from_bytes(name_len, name);
-        entry.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
-        entry.selections.capacity = entry.selections.items ? 16 : 0;
-        i32 before = entry_list.count;
-        array_push(&entry_list, (i32)sizeof(FileEntry), &entry);
-        if (entry_list.count == before) {
-            entry_free(&entry);  // no room: drop it whole
-            continue;
-        }
+        const i32 before = entry_list.count;
+        if (!entry_list_add(Str{split, path}, Str{name_len, name})) continue;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     if (tests.paths) os_free(tests.paths);

@@ -73,6 +73,9 @@ void selections_normalize(FileEntry* entry);
 
 // Creates the global list with room for 128 entries (capacity 0 on failure).
 void entry_list_init();
+// Appends a row for the file directory + name: the next id, all three names
+// equal to name, room for 16 selections. False when the list cannot grow.
+bool entry_list_add(Str directory, Str name);
 // Frees the five blocks an entry owns (not the record itself).
 void entry_free(FileEntry* entry);
 // Removes rows [start, start + n): frees what they own, keeps the others' order.

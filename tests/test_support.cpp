@@ -183,15 +183,7 @@ void set_new_name(i32 i, const std::string& name) {
 }
 
 void add_entry(const std::string& directory, const std::string& name) {
-    FileEntry e = {};
-    e.id = ++entry_counter;
-    e.directory = strbuf_from_bytes((i64)directory.size(), directory.data());
-    e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
-    e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
-    e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
-    e.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
-    e.selections.capacity = 16;
-    array_push(&entry_list, sizeof e, &e);
+    entry_list_add(to_str(directory), to_str(name));
 }
 
 void make_rows(const std::vector<std::string>& names) {
