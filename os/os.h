@@ -85,8 +85,48 @@ void os_free_file_data(OsFileData* file);
 // Writes from offset 0 without truncating; creates the file when missing.
 // 0 success, 1 cannot open or create, 2 write failed.
 i32 os_write_entire_file(Str path, i32 size, const void* bytes);
-// Moves a file; never replaces an existing target. 0 success, 1 failure.
+// Moves a file; never replaces an existing target. 0 success, otherwise one
+// of the OS_MOVE_ codes below saying why it did not move.
 i32 os_move_file(Str from, Str to);
+
+enum : u8 {
+    OS_MOVE_OK = 0,
+    OS_MOVE_FAILED = 1,          // any other reason
+    OS_MOVE_TARGET_TAKEN = 2,    // something already has the new name
+    OS_MOVE_SOURCE_MISSING = 3,  // nothing at the old name
+    OS_MOVE_DENIED = 4,          // no permission in the folder
+    OS_MOVE_READ_ONLY = 5,       // the file system is read-only
+    OS_MOVE_NO_SPACE = 6,        // the file system is full
+    OS_MOVE_BAD_NAME = 7,        // the new name is refused (too long, a missing folder, bad bytes)
+    OS_MOVE_BUSY = 8,            // the file or folder is in use
+    OS_MOVE_STRAY_LINK = 9,      // not moved, and a second link to the file, at the
+                                 // new name, could not be removed
+};
+
+// What is at a path, the final link not followed.
+enum : u8 {
+    OS_PATH_MISSING = 0,
+    OS_PATH_FILE = 1,
+    OS_PATH_FOLDER = 2,
+    OS_PATH_LINK = 3,
+    OS_PATH_OTHER = 4,  // FIFO, socket, device
+};
+
+// Which file a name leads to: device and inode on POSIX, volume serial and
+// file index on Windows. Two names with equal identities are one file.
+// All zero: not known.
+struct OsFileId {
+    u64 volume;
+    u64 index;
+};
+
+inline bool os_file_id_equal(OsFileId a, OsFileId b) { return a.volume == b.volume && a.index == b.index; }
+inline bool os_file_id_known(OsFileId a) { return a.volume != 0 || a.index != 0; }
+
+// The kind of thing at the path (OS_PATH_ codes) and, when id is not null and
+// something is there, its identity. Never opens the file's contents, never
+// blocks on a FIFO.
+u8 os_path_identity(Str path, OsFileId* id);
 
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'
@@ -192,6 +232,7 @@ enum : u16 {
     OS_KEY_0 = 48,   // '0'..'9' are 48..57
     OS_KEY_A = 65,   // 'A'..'Z' are 65..90
     OS_KEY_F1 = 112, // F1..F12 are 112..123
+    OS_KEY_F8 = 119,
     OS_KEY_F11 = 122,
     OS_KEY_F12 = 123,
 };

@@ -27,7 +27,19 @@ static void* thread_main(void*) {
     return nullptr;
 }
 
+// A child made by fork() has only the forking thread: the parent's workers,
+// and any of them waiting on a condition, are not there. Waking or waiting for
+// them would hang (the tests fork an Apply child), so the child starts afresh.
+static void pool_after_fork_in_child() {
+    pthread_mutex_init(&pool_mutex, nullptr);
+    pthread_cond_init(&job_posted, nullptr);
+    pthread_cond_init(&job_done, nullptr);
+    pool_forget_workers();
+}
+
 i32 pool_start_threads(i32 wanted) {
+    static bool fork_handled;
+    if (!fork_handled) fork_handled = pthread_atfork(nullptr, nullptr, pool_after_fork_in_child) == 0;
     // Workers take no signals: they stay with the program's main thread.
     sigset_t all, old;
     sigfillset(&all);

@@ -139,6 +139,16 @@ static int move_rename_noreplace(const char* from, const char* to) {
     return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
+// `first` is true for the old name's removal, false for the clean-up.
+static int move_unlink(const char* path, bool first) {
+    if (posix_move_test_mode == POSIX_MOVE_NO_UNLINK ||
+        (first && posix_move_test_mode == POSIX_MOVE_NO_FIRST_UNLINK)) {
+        errno = EPERM;
+        return -1;
+    }
+    return unlink(path);
+}
+
 static int move_link(const char* from, const char* to) {
     if (posix_move_test_mode == POSIX_MOVE_NO_LINKS) {
         errno = EPERM;
@@ -147,22 +157,71 @@ static int move_link(const char* from, const char* to) {
     return link(from, to);
 }
 
+// The reason a move failed, from errno. ENOENT means a missing source only
+// when nothing is at the old name; otherwise a folder of the new name is missing.
+static i32 move_failure(const char* src) {
+    switch (errno) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return OS_MOVE_TARGET_TAKEN;
+    case EACCES:
+    case EPERM:
+        return OS_MOVE_DENIED;
+    case EROFS:
+        return OS_MOVE_READ_ONLY;
+    case ENOSPC:
+    case EDQUOT:
+        return OS_MOVE_NO_SPACE;
+    case EBUSY:
+    case ETXTBSY:
+        return OS_MOVE_BUSY;
+    case ENOENT: {
+        struct stat st;
+        return lstat(src, &st) != 0 ? OS_MOVE_SOURCE_MISSING : OS_MOVE_BAD_NAME;
+    }
+    case ENAMETOOLONG:
+    case ENOTDIR:
+    case EINVAL:
+    case EILSEQ:
+    case EXDEV:
+        return OS_MOVE_BAD_NAME;
+    }
+    return OS_MOVE_FAILED;
+}
+
 i32 os_move_file(Str from, Str to) {
     char src[OS_PATH_CAPACITY];
     char dst[OS_PATH_CAPACITY];
-    if (!copy_path(src, from) || !copy_path(dst, to)) return 1;
-    if (move_rename_noreplace(src, dst) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return 1;
+    if (!copy_path(src, from)) return OS_MOVE_SOURCE_MISSING;
+    if (!copy_path(dst, to)) return OS_MOVE_BAD_NAME;
+    if (move_rename_noreplace(src, dst) == 0) return OS_MOVE_OK;
+    if (errno != EINVAL && errno != ENOSYS) return move_failure(src);
     // The file system cannot refuse to replace during a rename. A hard link
     // fails on an existing target just the same; plain rename() would not.
-    if (move_link(src, dst) != 0) return 1;
-    if (unlink(src) != 0) {
+    if (move_link(src, dst) != 0) return move_failure(src);
+    if (move_unlink(src, true) != 0) {
+        i32 why = move_failure(src);
         // Both names are the same file now; drop the new one so the file is
-        // where it was.
-        unlink(dst);
-        return 1;
+        // where it was. When that fails too, say so: the caller must report
+        // the second name.
+        if (move_unlink(dst, false) != 0) return OS_MOVE_STRAY_LINK;
+        return why;
     }
-    return 0;
+    return OS_MOVE_OK;
+}
+
+u8 os_path_identity(Str path, OsFileId* id) {
+    if (id) *id = OsFileId{0, 0};
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return OS_PATH_MISSING;
+    struct stat st;
+    if (lstat(buf, &st) != 0) return OS_PATH_MISSING;
+    // The inode alone can be 0 on some file systems; the device never is.
+    if (id) *id = OsFileId{(u64)st.st_dev, (u64)st.st_ino};
+    if (S_ISREG(st.st_mode)) return OS_PATH_FILE;
+    if (S_ISDIR(st.st_mode)) return OS_PATH_FOLDER;
+    if (S_ISLNK(st.st_mode)) return OS_PATH_LINK;
+    return OS_PATH_OTHER;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@ enum {
     POSIX_MOVE_NORMAL = 0,
     POSIX_MOVE_NO_RENAME_FLAG = 1,  // renameat2 acts as if the flag were refused (EINVAL)
     POSIX_MOVE_NO_LINKS = 2,        // as 1, and link() is refused too (EPERM, as on FAT)
+    POSIX_MOVE_NO_FIRST_UNLINK = 3, // as 1, and removing the old name after the link fails
+    POSIX_MOVE_NO_UNLINK = 4,       // as 3, and removing the new link again fails too
 };
 
 extern int posix_move_test_mode;

@@ -201,15 +201,74 @@ i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
     return result;
 }
 
+// The reason a move failed, from GetLastError.
+static i32 win32_move_failure(DWORD error, const wchar_t* from) {
+    switch (error) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return OS_MOVE_TARGET_TAKEN;
+    case ERROR_ACCESS_DENIED:
+        return OS_MOVE_DENIED;
+    case ERROR_WRITE_PROTECT:
+        return OS_MOVE_READ_ONLY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return OS_MOVE_NO_SPACE;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return OS_MOVE_BUSY;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return from && GetFileAttributesW(from) == INVALID_FILE_ATTRIBUTES ? OS_MOVE_SOURCE_MISSING
+                                                                            : OS_MOVE_BAD_NAME;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_DIRECTORY:
+        return OS_MOVE_BAD_NAME;
+    }
+    return OS_MOVE_FAILED;
+}
+
 i32 os_move_file(Str from, Str to) {
     wchar_t* wide_from = win32_path_to_wide(from);
     wchar_t* wide_to = win32_path_to_wide(to);
-    i32 result = 1;
+    i32 result = !wide_from ? OS_MOVE_SOURCE_MISSING : !wide_to ? OS_MOVE_BAD_NAME : OS_MOVE_OK;
     // MoveFileW without MOVEFILE_REPLACE_EXISTING fails on an existing target.
-    if (wide_from && wide_to && MoveFileW(wide_from, wide_to)) result = 0;
+    if (result == OS_MOVE_OK && !MoveFileW(wide_from, wide_to)) result = win32_move_failure(GetLastError(), wide_from);
     if (wide_from) os_free(wide_from);
     if (wide_to) os_free(wide_to);
     return result;
+}
+
+u8 os_path_identity(Str path, OsFileId* id) {
+    if (id) *id = OsFileId{0, 0};
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return OS_PATH_MISSING;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        os_free(wide);
+        return OS_PATH_MISSING;
+    }
+    u8 kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? OS_PATH_LINK
+              : (attributes & FILE_ATTRIBUTE_DIRECTORY)    ? OS_PATH_FOLDER
+                                                           : OS_PATH_FILE;
+    // No access to the contents: only the attributes are read, so a file
+    // that is open elsewhere, or a folder, opens too. The link itself, not
+    // what it points at.
+    HANDLE file = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return kind;
+    if (kind == OS_PATH_FILE && GetFileType(file) != FILE_TYPE_DISK) kind = OS_PATH_OTHER;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (id && GetFileInformationByHandle(file, &info))
+        *id = OsFileId{(u64)info.dwVolumeSerialNumber + 1,  // + 1: a serial of 0 is still known
+                       ((u64)info.nFileIndexHigh << 32) | info.nFileIndexLow};
+    CloseHandle(file);
+    return kind;
 }
 
 // ---------------------------------------------------------------------------
