@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "os/input_state.h"
+#include "rename/apply.h"
 #include "rename/entries.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -445,6 +446,19 @@ void text_field_on_event(OsEvent* event) {
     if (event->type != OS_EVENT_KEY && event->type != OS_EVENT_CHAR) return;
     if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F11 && event->key.state == 1) {
         set_window_mode(window_mode == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_WINDOWED : WINDOW_MODE_FULLSCREEN);
+        return;
+    }
+    // F8, as "next problem" in code editors: a caret in every row that the
+    // last Apply could not rename, so all of them can be fixed at once.
+    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F8 && event->key.state == 1) {
+        if (select_failed_rows(lock_extensions != 0) > 0) {
+            if (text_focus == SLOT_INPUT_SEARCH) {
+                search_selections.count = 0;
+                dirty_add_element(SLOT_INPUT_SEARCH);
+            }
+            text_focus = SLOT_EDIT_RIGHT;
+            dirty_add_element(SLOT_EDIT_RIGHT);
+        }
         return;
     }
     EntryList* list;
