@@ -12,6 +12,7 @@
 #include "rename/entries.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
+#include "render/text_columns.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -33,27 +34,18 @@ static bool is_forbidden_name_byte(u32 c) {
 
 static i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// One character right of p: the length the lead byte announces.
+// One character right of p (an invalid byte is a character of its own).
 static i32 step_right(const StrBuf* name, i32 p) {
     if (p < 0 || p >= name->len) return p + 1;
-    u8 c = (u8)name->data[p];
-    i32 n = 1;
-    if ((c & 0xE0) == 0xC0) n = 2;
-    else if ((c & 0xF0) == 0xE0) n = 3;
-    else if ((c & 0xF8) == 0xF0) n = 4;
-    else if ((c & 0xFC) == 0xF8) n = 5;
-    else if ((c & 0xFE) == 0xFC) n = 6;
-    else if (c == 0xFE) n = 7;
-    else if (c == 0xFF) n = 8;
-    return p + n;
+    u32 code;
+    return p + utf8_next(name->data, name->len, p, &code);
 }
 
-// One character left of p: back over continuation bytes, never below 0.
+// One character left of p, never below 0.
 static i32 step_left(const StrBuf* name, i32 p) {
     if (p <= 0) return 0;
-    p--;
-    while (p > 0 && p < name->len && ((u8)name->data[p] & 0xC0) == 0x80) p--;
-    return p;
+    if (p > name->len) return p - 1;
+    return (i32)utf8_previous(name->data, name->len, p);
 }
 
 static bool separator_at(const StrBuf* name, i32 p) {
