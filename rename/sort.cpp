@@ -8,10 +8,7 @@
 
 #include "rename/sort.h"
 
-#include "app/app_state.h"
 #include "rename/entries.h"
-#include "rename/settings.h"
-#include "ui/elements.h"
 
 u8 sort_mode = SORT_ADDED;
 
@@ -593,10 +590,9 @@ void sort_entries() {
     if (!ok) selection_sort(items, n);
 }
 
-void set_sort_mode(u8 mode) {
-    if (mode == sort_mode) return;
+bool set_sort_mode(u8 mode) {
+    if (mode == sort_mode) return false;
     sort_mode = mode;
-    if (!portable_mode) settings_save();
     sort_entries();
-    dirty_add_element(SLOT_EDITOR);
+    return true;
 }

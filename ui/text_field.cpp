@@ -7,14 +7,15 @@
 // locked, carets and anchors stay in front of the last '.' of a name.
 #include "ui/text_field.h"
 
-#include "app/app_state.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
+#include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 // High half of a UTF-16 surrogate pair waiting for its low half; 0 for none.
 static u32 pending_high_surrogate = 0;
