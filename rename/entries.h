@@ -6,29 +6,6 @@
 
 #include "os/os.h"
 
-// Owned, growable, NUL-terminated byte string. The first two fields have the
-// layout of Str, so str_of() can hand it to anything that reads a Str.
-struct StrBuf {
-    i64 len;
-    char* data;  // cap + 1 bytes; data[len] is always 0
-    i64 cap;     // capacity, terminator not counted
-};
-
-inline Str str_of(const StrBuf& s) { return Str{s.len, s.data}; }
-
-// Selected bytes are [min(anchor, caret), max(anchor, caret)); equal is a caret.
-struct Selection {
-    i32 anchor;
-    i32 caret;
-};
-
-// Growable arrays share one layout: count, capacity, pointer.
-struct SelectionList {
-    i32 count;
-    i32 capacity;
-    Selection* items;
-};
-
 enum : u32 {
     ENTRY_DUPLICATE_NAME = 0x01,
     ENTRY_FILE_EXISTS = 0x02,
@@ -52,13 +29,6 @@ struct EntryList {
 
 extern EntryList entry_list;
 extern i32 entry_counter;
-
-// Layout shared by every growable array (count, capacity, pointer).
-struct ArrayHeader {
-    i32 count;
-    i32 capacity;
-    void* items;
-};
 
 StrBuf strbuf_from_bytes(i64 n, const void* bytes);
 void strbuf_append(StrBuf* s, i64 n, const void* bytes);

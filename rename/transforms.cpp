@@ -8,13 +8,9 @@
 
 #include <string.h>
 
-#include "app/app_state.h"
-#include "os/input_state.h"
-#include "rename/settings.h"
 #include "rename/validate.h"
-#include "ui/elements.h"
 
-enum : u16 { SLOT_CHECKBOX_LOCK_EXTENSIONS = 27 };
+u8 lock_extensions = 1;
 
 static i32 sel_min(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 sel_max(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
@@ -147,7 +143,6 @@ static void transform_case(int mode) {
             }
         }
     }
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 void transform_lowercase() { transform_case(CASE_LOWER); }
@@ -186,7 +181,6 @@ void insert_numbers(u8 incremental, i32 base) {
         entry_replace_selections(entry, digits, text);
     }
     check_duplicate_names();
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 void toggle_lock_extensions() {
@@ -202,14 +196,11 @@ void toggle_lock_extensions() {
             }
             if (entry->selections.count > 0) selections_normalize(entry);
         }
-        dirty_add_element(SLOT_EDITOR);
     }
-    dirty_add_element(SLOT_CHECKBOX_LOCK_EXTENSIONS);
-    if (!portable_mode) settings_save();
 }
 
-void select_extensions() {
-    if (lock_extensions) return;
+bool select_extensions() {
+    if (lock_extensions) return false;
     for (i32 e = 0; e < entry_list.count; e++) {
         FileEntry* entry = &entry_list.items[e];
         i32 len = (i32)entry->new_name.len;
@@ -218,45 +209,29 @@ void select_extensions() {
         entry->selections.count = 0;
         array_push(&entry->selections, sizeof(Selection), &s);
     }
-    dirty_add_element(SLOT_EDIT_RIGHT);
+    return true;
 }
 
-void search_select(Str text, u8 add) {
-    if (text.len > 0) {
-        for (i32 e = 0; e < entry_list.count; e++) {
-            FileEntry* entry = &entry_list.items[e];
-            if (!add) entry->selections.count = 0;
-            const StrBuf* name = &entry->new_name;
-            if (text.len <= name->len) {
-                // Matches do not overlap: the next try starts after a match.
-                i64 p = 0;
-                while (p + text.len <= name->len) {
-                    if (memcmp(name->data + p, text.data, (size_t)text.len) == 0) {
-                        Selection s = {(i32)p, (i32)(p + text.len)};
-                        array_push(&entry->selections, sizeof(Selection), &s);
-                        p += text.len;
-                    } else {
-                        p++;
-                    }
+bool select_occurrences(Str text, u8 add) {
+    if (text.len <= 0) return false;
+    for (i32 e = 0; e < entry_list.count; e++) {
+        FileEntry* entry = &entry_list.items[e];
+        if (!add) entry->selections.count = 0;
+        const StrBuf* name = &entry->new_name;
+        if (text.len <= name->len) {
+            // Matches do not overlap: the next try starts after a match.
+            i64 p = 0;
+            while (p + text.len <= name->len) {
+                if (memcmp(name->data + p, text.data, (size_t)text.len) == 0) {
+                    Selection s = {(i32)p, (i32)(p + text.len)};
+                    array_push(&entry->selections, sizeof(Selection), &s);
+                    p += text.len;
+                } else {
+                    p++;
                 }
             }
-            if (entry->selections.count > 0) selections_normalize(entry);
         }
-        dirty_add_element(SLOT_EDIT_RIGHT);
+        if (entry->selections.count > 0) selections_normalize(entry);
     }
-    search_selections.count = 0;
-    dirty_add_element(text_focus);
-    text_focus = SLOT_EDIT_RIGHT;
-}
-
-void search_field_press() {
-    text_focus = SLOT_INPUT_SEARCH;
-    search_selections.count = 0;
-    Selection all = {0, (i32)search_text.len};
-    array_push(&search_selections, sizeof(Selection), &all);
-    dirty_add_element(SLOT_INPUT_SEARCH);
-}
-
-void search_apply() {
-    search_select(str_of(search_text), input_held(OS_KEY_CONTROL) ? 1 : 0);
+    return true;
 }

@@ -8,19 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "render/bitmap.h"
-#include "render/painters.h"
+#include "os/input_state.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
+#include "render/bitmap.h"
 #include "tests/session_support.h"
 #include "tests/test_support.h"
-#include "os/input_state.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -220,10 +221,10 @@ TEST_F(Differential, DuplicateFlagsMatchThePairwiseCheck) {
     }
 }
 
-// Typing, deleting and cutting hand the duplicate check the hashes of the rows
-// they changed; changes made any other way between checks (a name set
-// directly, a sort, removed rows, typing into the search field) must never let
-// an old hash through.
+// Typing, deleting and cutting change the rows on the worker threads and then
+// check them; changes made any other way between checks (a name set directly,
+// a sort, removed rows, typing into the search field) must never leave a stale
+// flag or a stale row hash behind.
 TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
     std::mt19937 rng(11);
     const std::vector<std::string> folders = {"/tmp/p/", "/tmp/P/", ""};
@@ -453,7 +454,7 @@ TEST(DifferentialPaint, EditorRowsAboveTheViewAreSkippedWithoutChangingPixels) {
     auto pixel = [](i32 x, i32 y) { return headless.screen.pixels[y * headless.screen.width + x]; };
     auto columns = [&] {
         dirty_all();
-        paint_window(app_window);
+        paint_window(main_window);
         std::vector<u32> pixels;
         for (u16 slot : {SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
             const Rect& r = element_table[slot].rect;
@@ -497,8 +498,8 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
         app.start();
         if (screen.w != 750) {
             set_window_mode(WINDOW_MODE_FULLSCREEN);
-            ASSERT_EQ(app_window->backbuffer.width, screen.w);
-            ASSERT_EQ(app_window->backbuffer.height, screen.h);
+            ASSERT_EQ(main_window->backbuffer.width, screen.w);
+            ASSERT_EQ(main_window->backbuffer.height, screen.h);
         }
         const i32 rounds = screen.w * screen.h > 2000000 ? 8 : 25;
         for (i32 round = 0; round < rounds; round++) {
@@ -526,7 +527,7 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
             lock_extensions = (u8)(rng() % 2);
             always_on_top = (u8)(rng() % 2);
             sort_mode = (u8)(rng() % 4);
-            Bitmap* b = &app_window->backbuffer;
+            Bitmap* b = &main_window->backbuffer;
             Rect dirty = {0, 0, b->width, b->height};
             if (round % 3 == 1) {
                 dirty.x = (i32)(rng() % b->width);
@@ -546,7 +547,7 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
                 paint_every_fill = every_fill;
                 paint_band_count = bands;
                 dirty_rect = dirty;
-                paint_window(app_window);
+                paint_window(main_window);
                 paint_every_fill = false;
                 paint_band_count = 0;
                 return std::vector<u32>(b->pixels, b->pixels + (i64)b->width * b->height);

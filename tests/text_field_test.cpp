@@ -8,15 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
 #include "os/headless.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
 #include "test_support.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 namespace {
 

@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
+#include "app/settings.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "test_support.h"
+#include "ui/actions.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -24,6 +27,12 @@ std::vector<std::string> names() {
     std::vector<std::string> out;
     for (i32 i = 0; i < entry_list.count; i++) out.push_back(name(i));
     return out;
+}
+
+// A click on a button: the release over it that the frame cycle sends.
+void click(u16 slot) {
+    hovered_element = slot;
+    element_action(slot, ELEMENT_RELEASE);
 }
 
 class Transforms : public ::testing::Test {
@@ -161,11 +170,11 @@ TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
     set_sels(0, {{0, 7}});
     set_sels(1, {{10, 0}});
     dirty_rect = Rect{0, 0, 0, 0};
-    transform_uppercase();
+    click(SLOT_BUTTON_UPPERCASE);
     EXPECT_EQ(names(), (std::vector<std::string>{"STRA\xC3\x9F" "E.txt", "MIXED CASE", "untouched"}));
-    transform_lowercase();
+    click(SLOT_BUTTON_LOWERCASE);
     EXPECT_EQ(names(), (std::vector<std::string>{"stra\xC3\x9F" "e.txt", "mixed case", "untouched"}));
-    transform_titlecase();
+    click(SLOT_BUTTON_TITLECASE);
     EXPECT_EQ(names(), (std::vector<std::string>{"Stra\xC3\x9F" "e.txt", "Mixed Case", "untouched"}));
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{10, 0}}));
     EXPECT_EQ(dirty_rect.x, element_table[SLOT_EDIT_RIGHT].rect.x);
@@ -255,16 +264,20 @@ TEST_F(Transforms, LockIsSavedUnlessPortable) {
     os_set_executable_path(to_str(exe));
     std::string state = dir.file("_tarnwick.state");
 
+    // The check box records the change; the file is written once the event is handled.
     portable_mode = 1;
-    toggle_lock_extensions();
+    lock_checkbox_clicked();
+    settings_save_if_changed();
     EXPECT_FALSE(path_exists(state));
 
     portable_mode = 0;
-    toggle_lock_extensions();  // back on
+    lock_checkbox_clicked();  // back on
+    settings_save_if_changed();
     std::string bytes = read_file(state);
     ASSERT_EQ(bytes.size(), 26u);
     EXPECT_EQ(bytes[25], 1);
-    toggle_lock_extensions();
+    lock_checkbox_clicked();
+    settings_save_if_changed();
     EXPECT_EQ(read_file(state)[25], 0);
     restore_executable_path();
 }

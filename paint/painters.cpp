@@ -5,13 +5,14 @@
 // completely from its rectangle and the current state. Every drawing is
 // clipped to dirty_rect, which is also kept inside the back buffer so that a
 // stale rectangle can never write past the pixels.
-#include "render/painters.h"
+#include "paint/painters.h"
 
-#include "app/app_state.h"
+#include "rename/sort.h"
+#include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
-#include "rename/sort.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 enum : u32 {
     COLOR_TOGGLE_EDGE = 0xff373737,
@@ -116,7 +117,7 @@ static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool ho
     // only the back buffer's own bounds are kept.
     Rect text_clip = rect_intersect(inner, paint_bounds(dst));
     draw_text_field(dst, str_of(search_text), &search_selections, -1, -1, text_clip, inner.x, inner.y,
-                    e->padding[SIDE_LEFT], e->padding[SIDE_TOP]);
+                    e->padding[SIDE_LEFT], e->padding[SIDE_TOP], 0);
 }
 
 static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) {

@@ -3,14 +3,15 @@
 //
 // Row i of the list has its top at y + 1 - scroll_y + 18 i in every column; the
 // columns walk only the rows that reach into the element.
-#include "app/app_state.h"
 #include "os/input_state.h"
+#include "paint/painters.h"
+#include "rename/entries.h"
+#include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
-#include "render/painters.h"
-#include "rename/entries.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 enum : u32 {
     COLOR_COLUMN = 0xff373737,
@@ -98,7 +99,8 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
             pa = press_column;
             pc = hover_column;
         }
-        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx, ty);
+        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx, ty,
+                        lock_extensions);
     });
     if (hovered && hover_column != -1) {
         i32 advance = editor_font.max_width + editor_font.spacing;
