@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "app/app_state.h"
+#include "ui/ui_state.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
 

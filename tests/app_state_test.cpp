@@ -1,9 +1,12 @@
 // Shared state: initial values, the search field record and repaint requests.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/app.h"
+#include "app/settings.h"
+#include "rename/transforms.h"
 #include "tests/test_support.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 class AppState : public ::testing::Test {
 protected:

@@ -2,12 +2,15 @@
 // through the headless backend against real files.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
+#include "app/settings.h"
 #include "os/input_state.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
-#include "render/painters.h"
-#include "ui/editor.h"
 #include "tests/session_support.h"
+#include "ui/editor.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -44,9 +47,9 @@ TEST(AppStart, NoSettingsFileGivesCentredWindowAndRemembersThePosition) {
     // 1920 x 1040 work area: (1920 - 750) / 2, (1040 - 500) / 2.
     EXPECT_TRUE(rect_is(window_rect, 585, 270, 750, 500));
     EXPECT_TRUE(rect_is(saved_rect, 585, 270, 750, 500));
-    ASSERT_NE(app_window, nullptr);
-    EXPECT_EQ(app_window->client_x, 585);
-    EXPECT_EQ(app_window->client_y, 270);
+    ASSERT_NE(main_window, nullptr);
+    EXPECT_EQ(main_window->client_x, 585);
+    EXPECT_EQ(main_window->client_y, 270);
     EXPECT_EQ(snap_distance, 10);
     EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
     EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
@@ -72,13 +75,13 @@ TEST(AppStart, SavedModesPlaceTheWindow) {
         app.start();
         const Rect& w = c.window;
         EXPECT_TRUE(rect_is(window_rect, w.x, w.y, w.w, w.h)) << int(c.mode);
-        EXPECT_EQ(app_window->client_x, w.x);
-        EXPECT_EQ(app_window->client_w, w.w);
-        EXPECT_EQ(app_window->client_h, w.h);
-        EXPECT_EQ(app_window->backbuffer.width, w.w);
+        EXPECT_EQ(main_window->client_x, w.x);
+        EXPECT_EQ(main_window->client_w, w.w);
+        EXPECT_EQ(main_window->client_h, w.h);
+        EXPECT_EQ(main_window->backbuffer.width, w.w);
         // The windowed rectangle is kept for a later switch back.
         EXPECT_TRUE(rect_is(saved_rect, 100, 120, 600, 400)) << int(c.mode);
-        EXPECT_TRUE(app_window->flags & OS_WINDOW_TOPMOST);
+        EXPECT_TRUE(main_window->flags & OS_WINDOW_TOPMOST);
         EXPECT_TRUE(rect_is(headless.presents.items[headless.presents.count - 1], 0, 0, w.w, w.h));
     }
 }
@@ -124,7 +127,7 @@ TEST(AppStart, WindowFailureEndsWithStatusOne) {
     headless.fail_next_window = 1;
     EXPECT_EQ(session_start(&app.s), 1);
     EXPECT_EQ(session_finish(&app.s), 1);
-    EXPECT_EQ(app_window, nullptr);
+    EXPECT_EQ(main_window, nullptr);
 }
 
 TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
@@ -141,7 +144,7 @@ TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
     EXPECT_EQ(names_in_rows(), "one.txt");
     EXPECT_EQ(headless.create_flags, (u32)(OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER));
     EXPECT_STREQ(headless.title, "Tarnwick");
-    EXPECT_EQ(app_window->flags & OS_WINDOW_ALIVE, 0);
+    EXPECT_EQ(main_window->flags & OS_WINDOW_ALIVE, 0);
 
     AppRun failing;
     headless.fail_next_window = 1;
@@ -276,7 +279,7 @@ i32 stale_pixels() {
     const Bitmap& s = headless.screen;
     std::vector<u32> shown(s.pixels, s.pixels + (size_t)s.width * s.height);
     dirty_all();
-    paint_window(app_window);
+    paint_window(main_window);
     i32 differ = 0;
     for (size_t i = 0; i < shown.size(); i++) differ += shown[i] != s.pixels[i];
     return differ;

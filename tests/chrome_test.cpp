@@ -5,6 +5,7 @@
 
 #include "tests/session_support.h"
 #include "ui/chrome.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ struct Windowed : AppRun {
 };
 
 bool client_is(i32 x, i32 y, i32 w, i32 h) {
-    return app_window->client_x == x && app_window->client_y == y && app_window->client_w == w &&
-           app_window->client_h == h;
+    return main_window->client_x == x && main_window->client_y == y && main_window->client_w == w &&
+           main_window->client_h == h;
 }
 
 TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
@@ -85,7 +86,7 @@ TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
             << window_rect.h;
         EXPECT_TRUE(rect_is(saved_rect, w.x, w.y, w.w, w.h));
         EXPECT_TRUE(client_is(w.x, w.y, w.w, w.h));
-        EXPECT_EQ(app_window->backbuffer.width, w.w);
+        EXPECT_EQ(main_window->backbuffer.width, w.w);
         Rect f = app.saved_in_file();
         EXPECT_TRUE(rect_is(f, w.x, w.y, w.w, w.h));
         // Laid out for the new size: the close button sits at the right end.
@@ -202,12 +203,12 @@ TEST(ChromeButtons, AlwaysOnTopTogglesAndSavesEachTime) {
     Windowed app;
     app.click(SLOT_ALWAYS_ON_TOP);
     EXPECT_EQ(always_on_top, 1);
-    EXPECT_TRUE(app_window->flags & OS_WINDOW_TOPMOST);
+    EXPECT_TRUE(main_window->flags & OS_WINDOW_TOPMOST);
     EXPECT_EQ(read_file(app.settings_path())[20], 1);
     remove_tree(app.settings_path());
     app.click(SLOT_ALWAYS_ON_TOP);
     EXPECT_EQ(always_on_top, 0);
-    EXPECT_FALSE(app_window->flags & OS_WINDOW_TOPMOST);
+    EXPECT_FALSE(main_window->flags & OS_WINDOW_TOPMOST);
     EXPECT_EQ(read_file(app.settings_path())[20], 0);
     EXPECT_EQ(headless.topmost_changes, 2);
 }

@@ -7,8 +7,10 @@
 
 #include "os/input_state.h"
 #include "rename/entries.h"
-#include "ui/editor.h"
+#include "rename/transforms.h"
 #include "tests/session_support.h"
+#include "ui/editor.h"
+#include "ui/ui_state.h"
 
 namespace {
 

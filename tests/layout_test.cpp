@@ -3,11 +3,12 @@
 
 #include <string.h>
 
-#include "app/app_state.h"
+#include "app/app.h"
 #include "render/font.h"
 #include "tests/golden_support.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 namespace {
 

@@ -6,19 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "os/headless.h"
 #include "os/input_state.h"
-#include "render/bitmap.h"
-#include "render/font.h"
-#include "render/painters.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
+#include "render/bitmap.h"
+#include "render/font.h"
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 namespace {
 

@@ -6,22 +6,19 @@
 // never read back.
 #include "ui/chrome.h"
 
-#include "app/app.h"
-#include "app/app_state.h"
 #include "os/input_state.h"
-#include "rename/settings.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 Rect scale_start_rect = {0, 0, 0, 0};
 Rect move_start_rect = {0, 0, 0, 0};
 
 namespace {
 
-void save_unless_portable() {
-    if (!portable_mode) settings_save();
-}
+// The geometry or the mode changed: the settings file is written after the event.
+void record_settings_change() { settings_changed = 1; }
 
 // Screen rectangle of the first monitor: its corner and the display mode's size.
 Rect first_monitor_screen() {
@@ -30,7 +27,7 @@ Rect first_monitor_screen() {
 }
 
 void move_system_window_to_window_rect() {
-    os_window_set_rect(app_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
+    os_window_set_rect(main_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
 }
 
 // Pointer travel since the left button went down (both in screen pixels).
@@ -86,7 +83,7 @@ void scale_drag(u8 kind) {
     clamp_scroll();
     dirty_all();
     move_system_window_to_window_rect();
-    save_unless_portable();
+    record_settings_change();
 }
 
 void move_drag() {
@@ -120,7 +117,7 @@ void move_drag() {
     // The contents move with the window: nothing to lay out or repaint.
     window_rect.x = saved_rect.x = x;
     window_rect.y = saved_rect.y = y;
-    os_window_set_position(app_window, x, y, 1);
+    os_window_set_position(main_window, x, y, 1);
 }
 
 }  // namespace
@@ -138,7 +135,7 @@ void set_window_mode(u8 mode) {
     clamp_scroll();
     dirty_all();
     move_system_window_to_window_rect();
-    save_unless_portable();
+    record_settings_change();
 }
 
 void chrome_action(u16 slot, u8 event) {
@@ -148,7 +145,7 @@ void chrome_action(u16 slot, u8 event) {
         if (window_mode == WINDOW_MODE_FULLSCREEN) return;
         if (event == ELEMENT_PRESS) scale_start_rect = window_rect;
         else if (event == ELEMENT_DRAG) scale_drag(kind);
-        else if (event == ELEMENT_RELEASE) save_unless_portable();
+        else if (event == ELEMENT_RELEASE) record_settings_change();
         return;
     }
     bool click = event == ELEMENT_RELEASE && hovered_element == slot;
@@ -157,17 +154,17 @@ void chrome_action(u16 slot, u8 event) {
         if (window_mode == WINDOW_MODE_FULLSCREEN) break;
         if (event == ELEMENT_PRESS) move_start_rect = window_rect;
         else if (event == ELEMENT_DRAG) move_drag();
-        else if (event == ELEMENT_RELEASE) save_unless_portable();
+        else if (event == ELEMENT_RELEASE) record_settings_change();
         break;
     case WINDOW_ALWAYS_ON_TOP:
         if (!click) break;
         always_on_top ^= 1;
-        save_unless_portable();
-        os_window_set_topmost(app_window, always_on_top);
+        record_settings_change();
+        os_window_set_topmost(main_window, always_on_top);
         dirty_add_element(SLOT_ALWAYS_ON_TOP);
         break;
     case WINDOW_MINIMIZE:
-        if (click) os_window_set_minimized(app_window, 1);
+        if (click) os_window_set_minimized(main_window, 1);
         break;
     case WINDOW_WINDOWIZE:
         if (click) set_window_mode(WINDOW_MODE_WINDOWED);
@@ -179,7 +176,7 @@ void chrome_action(u16 slot, u8 event) {
         if (click) set_window_mode(WINDOW_MODE_FULLSCREEN);
         break;
     case WINDOW_CLOSE:
-        if (click) frame_proc = nullptr;  // the main loop ends after this frame
+        if (click) close_requested = 1;  // the main loop ends after this frame
         break;
     default:
         break;

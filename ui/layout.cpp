@@ -7,9 +7,9 @@
 // editor's parts are placed by their own rules. Runs on size changes only.
 #include "ui/layout.h"
 
-#include "app/app_state.h"
 #include "render/font.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 // The client size handed to layout_all, for the scale handles.
 static i32 layout_client_w;

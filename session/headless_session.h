@@ -6,7 +6,7 @@
 // start-up runs lazily before the first other line, or at the end. Each event
 // line is pushed and then handled as one main-loop turn (pump and frame);
 // click, drag and chords are several turns, one per system message a person
-// would cause. The command list is in tools/script_runner.cpp.
+// would cause. The command list is in session/script_runner.cpp.
 #pragma once
 
 #include "os/os.h"

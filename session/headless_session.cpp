@@ -1,22 +1,23 @@
 // headless_session.cpp - text commands that drive the program on the headless
 // backend: pointer, buttons, wheel, keys, typing, drops, focus, clipboard,
 // screenshots and dumps of the program's state.
-#include "os/headless_session.h"
+#include "session/headless_session.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "app/app.h"
-#include "app/app_state.h"
 #include "app/command_line.h"
 #include "os/headless.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "render/png_write.h"
 #include "ui/editor.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -543,8 +544,8 @@ i32 session_line(Session* s, const char* line) {
     } else if (strcmp(cmd, "shot") == 0) {
         skip_spaces(&c);
         if (!*c.p) return fail(s, "expected a file name");
-        if (!app_window || !app_window->backbuffer.pixels) return fail(s, "no back buffer to write");
-        if (bitmap_write_png(&app_window->backbuffer, c.p) != 0) return fail(s, "cannot write the PNG file");
+        if (!main_window || !main_window->backbuffer.pixels) return fail(s, "no back buffer to write");
+        if (bitmap_write_png(&main_window->backbuffer, c.p) != 0) return fail(s, "cannot write the PNG file");
     } else if (strcmp(cmd, "dump") == 0) {
         if (!at_end(&c)) return fail(s, "too many arguments");
         print_dump(s);

@@ -22,7 +22,7 @@
 
 #include <string>
 
-#include "os/headless_session.h"
+#include "session/headless_session.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
