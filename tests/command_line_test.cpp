@@ -30,6 +30,13 @@ std::string current_folder() {
     return n > 0 ? std::string(buf, (size_t)n - 1) : std::string("<none>");
 }
 
+// "/" on Linux, the current drive's root ("C:/") on Windows.
+std::string root() {
+    char buf[OS_PATH_CAPACITY];
+    i32 n = os_absolute_path(str_make("/", 1), buf, sizeof buf);
+    return n > 0 ? std::string(buf, (size_t)n) : std::string("<none>");
+}
+
 std::string rows_dump() {
     std::string s;
     for (i32 i = 0; i < entry_list.count; i++) {
@@ -43,6 +50,7 @@ std::string rows_dump() {
 
 TEST(CommandLine, OptionsFilesAndTheEndOfOptions) {
     const std::string here = current_folder();
+    const std::string abs = root() + "abs/b.txt";
     struct Case {
         std::vector<const char*> args;
         std::vector<u8> given;
@@ -52,7 +60,7 @@ TEST(CommandLine, OptionsFilesAndTheEndOfOptions) {
         {{}, {}, {}, nullptr},
         {{"--help"}, {CLI_HELP}, {}, nullptr},
         {{"-h", "-V"}, {CLI_HELP, CLI_VERSION}, {}, nullptr},
-        {{"a.txt", "--version", "/abs/b.txt"}, {CLI_VERSION}, {here + "a.txt", "/abs/b.txt"}, nullptr},
+        {{"a.txt", "--version", abs.c_str()}, {CLI_VERSION}, {here + "a.txt", abs}, nullptr},
         {{"--", "--help", "-0"}, {}, {here + "--help", here + "-0"}, nullptr},
         {{"-", "./c"}, {}, {here + "-", here + "c"}, nullptr},
         {{"--nope", "x", "-q"}, {}, {here + "x"}, "--nope"},
@@ -99,11 +107,12 @@ TEST(CommandLine, EveryOptionInTheTableIsFoundByBothNames) {
 }
 
 TEST(CommandLine, APathTooLongIsCountedNotCut) {
-    std::string long_path = "/" + std::string(OS_PATH_CAPACITY, 'x');
-    const char* argv[] = {"tarnwick", long_path.c_str(), "/ok"};
+    std::string long_path = root() + std::string(OS_PATH_CAPACITY, 'x');
+    std::string ok = root() + "ok";
+    const char* argv[] = {"tarnwick", long_path.c_str(), ok.c_str()};
     CommandLine line;
     command_line_parse(&line, 3, argv);
-    EXPECT_EQ(paths_of(line), (std::vector<std::string>{"/ok"}));
+    EXPECT_EQ(paths_of(line), (std::vector<std::string>{ok}));
     EXPECT_EQ(line.unusable, 1);
     command_line_free(&line);
 }
@@ -111,7 +120,7 @@ TEST(CommandLine, APathTooLongIsCountedNotCut) {
 TEST(CommandLine, ManyPathsGrowTheList) {
     std::vector<std::string> names;
     std::vector<const char*> argv = {"tarnwick"};
-    for (int i = 0; i < 3000; i++) names.push_back("/folder/file-with-a-long-name-" + std::to_string(i));
+    for (int i = 0; i < 3000; i++) names.push_back(root() + "folder/file-with-a-long-name-" + std::to_string(i));
     for (const std::string& n : names) argv.push_back(n.c_str());
     CommandLine line;
     command_line_parse(&line, (i32)argv.size(), argv.data());
