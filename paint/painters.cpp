@@ -7,6 +7,7 @@
 // stale rectangle can never write past the pixels.
 #include "paint/painters.h"
 
+#include "base/tuning.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "render/bitmap.h"
@@ -218,8 +219,6 @@ static bool overlaps(Rect r, Rect d) {
     return r.x + r.w > d.x && r.x < d.x + d.w && r.y + r.h > d.y && r.y < d.y + d.h;
 }
 
-bool paint_every_fill = false;
-
 // One step of the walk over the element tree: true when *slot is painted.
 // Children lie inside their parent, so a parent outside the dirty rectangle
 // goes on with its next sibling (the last child of a parent has none, and the
@@ -271,7 +270,7 @@ static void paint_frame(Bitmap* dst) {
     // large window that is most of the frame's memory traffic.
     Rect holes[4];
     i32 hole_count = 0;
-    for (u16 slot = 1; slot < ELEMENT_COUNT && !paint_every_fill;) {
+    for (u16 slot = 1; slot < ELEMENT_COUNT && !tuning.paint_every_fill;) {
         const u16 at = slot;
         if (!walk_step(&slot)) continue;
         const u8 kind = element_table[at].kind;
@@ -289,8 +288,6 @@ static void paint_frame(Bitmap* dst) {
 
     draw_rect_outline(dst, clip, Rect{0, 0, cw, ch}, COLOR_OUTER_BORDER);
 }
-
-i32 paint_band_count = 0;
 
 // A dirty rectangle of at least this many pixels is painted in bands, one per
 // worker thread, each at least BAND_MIN_LINES tall: a large frame is bound by
@@ -335,8 +332,8 @@ void paint_window(OsWindow* window) {
     }
     const i32 cw = window_rect.w, ch = window_rect.h;
     BandJob job = {dst, paint_clip(dst), 1};
-    if (paint_band_count > 0) {
-        job.bands = paint_band_count;
+    if (tuning.paint_band_count > 0) {
+        job.bands = tuning.paint_band_count;
     } else if ((i64)job.clip.w * job.clip.h >= BAND_MIN_PIXELS) {
         job.bands = os_worker_count();
         if (job.bands > job.clip.h / BAND_MIN_LINES) job.bands = job.clip.h / BAND_MIN_LINES;

@@ -39,6 +39,8 @@ void strbuf_free(StrBuf* s);
 void array_push(void* list, i32 element_size, const void* element);
 void array_remove_range(void* list, i32 element_size, i32 start, i32 n);
 
+// Sorts the selections by position and merges those that overlap or touch
+// (closed intervals: a caret at a range's edge joins it).
 void selections_normalize(FileEntry* entry);
 
 // Creates the global list with room for 128 entries (capacity 0 on failure).
