@@ -3,6 +3,7 @@
 //
 // Row i of the list has its top at y + 1 - scroll_y + 18 i in every column; the
 // columns walk only the rows that reach into the element.
+#include "base/tuning.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
@@ -52,7 +53,7 @@ static void walk_rows(Rect r, RowFn row) {
 // plain order fills the whole inside first and paints the bands over it.
 template <typename BandFn>
 static void fill_column(Bitmap* dst, Rect d, Rect r, BandFn band) {
-    if (paint_every_fill) {
+    if (tuning.paint_every_fill) {
         draw_rect(dst, d, d, COLOR_COLUMN);
         return;
     }

@@ -9,16 +9,6 @@
 
 namespace {
 
-enum : u16 {
-    SLOT_SCALE_LEFT = 1,
-    SLOT_SCALE_TOP = 3,
-    SLOT_SCALE_BOTTOM_RIGHT = 8,
-    SLOT_MINIMIZE = 12,
-    SLOT_WINDOWIZE = 13,
-    SLOT_MAXIMIZE = 14,
-    SLOT_FULLSCREEN = 15,
-};
-
 struct Point {
     i32 x, y;
 };
@@ -93,7 +83,7 @@ TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
         Rect f = app.saved_in_file();
         EXPECT_TRUE(rect_is(f, w.x, w.y, w.w, w.h));
         // Laid out for the new size: the close button sits at the right end.
-        EXPECT_GT(element_table[16].rect.x + element_table[16].rect.w, w.w - 20);
+        EXPECT_GT(element_table[SLOT_CLOSE].rect.x + element_table[SLOT_CLOSE].rect.w, w.w - 20);
     }
 }
 
