@@ -57,13 +57,8 @@ static void draw_edges(Bitmap* dst, Rect clip, Rect r, Color c) {
 
 static Rect inner_rect(Rect r) { return Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}; }
 
-static Str label_of(u8 kind) {
-    if (kind >= 18 && kind <= 37) return ui_labels[kind - 18];
-    return Str{0, nullptr};
-}
-
 static void paint_label(Bitmap* dst, Rect clip, const Element* e) {
-    Str label = label_of(e->kind);
+    Str label = element_label(e->kind);
     if (label.len <= 0) return;
     draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP],
               1.0f, 0, label);
@@ -84,7 +79,7 @@ static void paint_toggle(Bitmap* dst, Rect clip, const Element* e, bool hovered,
     u32 level = selected ? (hovered ? 140 : 125) : (hovered ? 100 : 80);
     draw_rect(dst, clip, inner_rect(e->rect), 0xff000000u | level * 0x010101u);
     draw_edges(dst, clip, e->rect, COLOR_TOGGLE_EDGE);
-    Str label = label_of(e->kind);
+    Str label = element_label(e->kind);
     if (label.len > 0) {
         draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT],
                   e->rect.y + e->padding[SIDE_TOP], selected ? 1.0f : 0.6f, 0, label);
@@ -107,7 +102,7 @@ static void paint_checkbox(Bitmap* dst, Rect clip, const Element* e, bool hovere
     }
     i32 tx = x + e->padding[SIDE_LEFT] + b + (i32)((f32)mw * CHECKBOX_GAP_FACTOR);
     i32 ty = y + e->padding[SIDE_TOP] + (lh < b ? (b - lh + 1) / 2 : 0);
-    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, label_of(e->kind));
+    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, element_label(e->kind));
 }
 
 static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
@@ -127,7 +122,9 @@ static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) 
     draw_bitmap(dst, clip, &icon_sheet, ICON_APP, e->rect.x + 1, e->rect.y);
     Font title_font = ui_font;  // a copy: other threads may be painting with ui_font
     title_font.spacing = 2;
-    draw_text(dst, clip, &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
+    // A narrow window's move area ends before the title does: the rest would
+    // run under the pin button.
+    draw_text(dst, rect_intersect(clip, e->rect), &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
 }
 
 // The pin is cut to the back buffer only, not to the dirty rectangle.

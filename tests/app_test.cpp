@@ -188,7 +188,7 @@ TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
     app.start();
     app.move_to(22);  // "Added"
     EXPECT_EQ(hovered_element, 22);
-    const Rect a = element_table[22].rect, b = element_table[23].rect;
+    const Rect a = element_table[SLOT_TOGGLE_SORT_ADDED].rect, b = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
     app.move_to(23);  // "Old name"
     EXPECT_EQ(hovered_element, 23);
     const Rect last = headless.presents.items[headless.presents.count - 1];
@@ -199,7 +199,7 @@ TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
 
     // Moving inside the same button, or over empty space to empty space, paints nothing.
     i32 presents = headless.presents.count;
-    const Rect& r = element_table[23].rect;
+    const Rect& r = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
     app.run("move " + std::to_string(r.x + 2) + " " + std::to_string(r.y + 2));
     EXPECT_EQ(headless.presents.count, presents);
     // A frame without input changes presents nothing either.
@@ -247,7 +247,7 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     ASSERT_EQ(entry_list.count, 40);
 
     // Move, press and release in one pump: one frame, and the toggle acts.
-    const Rect& t = element_table[23].rect;  // "Old name"
+    const Rect& t = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;  // "Old name"
     headless_push_mouse_move(t.x + 5, t.y + 5);
     headless_push_button(OS_BUTTON_LEFT, 1);
     headless_push_button(OS_BUTTON_LEFT, 0);
@@ -375,7 +375,7 @@ TEST(Session, RoadOfOneRename) {
     ASSERT_EQ(entry_list.items[1].selections.count, 1);
     app.run("type -new");
     EXPECT_EQ(names_in_rows(), "a.txt,b-new.txt,c.txt");  // the extension is locked
-    app.click(20);                                        // "Apply changes"
+    app.click(SLOT_BUTTON_SAVE);                                        // "Apply changes"
     EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"a.txt", "b-new.txt", "c.txt"}));
     EXPECT_EQ(read_file(app.dir.file("b-new.txt")), "b.txt");
     EXPECT_EQ(from_buf(entry_list.items[1].current_name), "b-new.txt");
@@ -392,7 +392,7 @@ TEST(Session, ApplyRefusesWhileARowIsRedAndSucceedsAfterTheFix) {
     app.run("type a");
     EXPECT_EQ(names_in_rows(), "a.txt,a.txt");
     EXPECT_TRUE(entry_list.items[1].flags & ENTRY_DUPLICATE_NAME);
-    app.click(20);
+    app.click(SLOT_BUTTON_SAVE);
     EXPECT_EQ(read_file(app.dir.file("a.txt")), "a.txt");
     EXPECT_EQ(read_file(app.dir.file("b.txt")), "b.txt");
 
@@ -400,7 +400,7 @@ TEST(Session, ApplyRefusesWhileARowIsRedAndSucceedsAfterTheFix) {
     app.run("key backspace");
     app.run("type z");
     EXPECT_EQ(entry_list.items[1].flags, 0u);
-    app.click(20);
+    app.click(SLOT_BUTTON_SAVE);
     EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"a.txt", "z.txt"}));
     EXPECT_EQ(read_file(app.dir.file("z.txt")), "b.txt");
 }

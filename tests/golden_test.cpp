@@ -130,7 +130,7 @@ TEST_F(Golden, FullscreenHasNoTitleAndNoHandleOverlays) {
     open_window(750, 500);
     drop(photo_names(5));
     window_mode = WINDOW_MODE_FULLSCREEN;
-    hovered_element = 2;  // the right scale handle
+    hovered_element = SLOT_SCALE_RIGHT;  // the right scale handle
     check("fullscreen");
 }
 
@@ -144,7 +144,7 @@ TEST_F(Golden, MaximizedOnTopWithTheCloseButtonHovered) {
     open_window(750, 500);
     window_mode = WINDOW_MODE_MAXIMIZED;
     always_on_top = 1;
-    hovered_element = 16;
+    hovered_element = SLOT_CLOSE;
     check("maximized_on_top");
 }
 
