@@ -15,11 +15,9 @@
 #include <math.h>
 #include <string.h>
 
-#include "app/app_state.h"
 #include "render/bitmap.h"
 #include "render/glyphs.h"
 #include "render/text_columns.h"
-#include "ui/elements.h"
 
 // stb_image is compiled in stb_image_impl.cpp; only the declarations here.
 #define STBI_NO_STDIO
@@ -278,20 +276,20 @@ static i32 column_advance() { return editor_font.max_width + editor_font.spacing
 void draw_selection(Bitmap* dst, Rect clip, i32 xs, i32 y, i32 anchor, i32 caret) {
     i32 adv = column_advance();
     if (anchor == caret) {
-        draw_rect_blended(dst, clip, Rect{xs + caret * adv - 1, y, 2, ROW_HEIGHT}, 0xdcffffff);
+        draw_rect_blended(dst, clip, Rect{xs + caret * adv - 1, y, 2, TEXT_ROW_HEIGHT}, 0xdcffffff);
         return;
     }
     i32 lo = anchor < caret ? anchor : caret;
     i32 hi = anchor < caret ? caret : anchor;
     i32 left = xs + lo * adv;
     i32 width = (hi - lo) * adv;
-    draw_rect_blended(dst, clip, Rect{left, y, width, ROW_HEIGHT}, 0x28ffffff);
+    draw_rect_blended(dst, clip, Rect{left, y, width, TEXT_ROW_HEIGHT}, 0x28ffffff);
     draw_rect_blended(dst, clip, Rect{left, y, width, 1}, 0xc8ffffff);
-    draw_rect_blended(dst, clip, Rect{left, y + ROW_HEIGHT - 1, width, 1}, 0xc8ffffff);
-    draw_rect_blended(dst, clip, Rect{left, y + 1, 1, ROW_HEIGHT - 2}, 0xc8ffffff);
-    draw_rect_blended(dst, clip, Rect{left + width - 1, y + 1, 1, ROW_HEIGHT - 2}, 0xc8ffffff);
+    draw_rect_blended(dst, clip, Rect{left, y + TEXT_ROW_HEIGHT - 1, width, 1}, 0xc8ffffff);
+    draw_rect_blended(dst, clip, Rect{left, y + 1, 1, TEXT_ROW_HEIGHT - 2}, 0xc8ffffff);
+    draw_rect_blended(dst, clip, Rect{left + width - 1, y + 1, 1, TEXT_ROW_HEIGHT - 2}, 0xc8ffffff);
     i32 bar_x = xs + caret * adv - 2 + (anchor >= caret ? 1 : 0);
-    draw_rect_blended(dst, clip, Rect{bar_x, y, 3, ROW_HEIGHT}, 0x96ffffff);
+    draw_rect_blended(dst, clip, Rect{bar_x, y, 3, TEXT_ROW_HEIGHT}, 0x96ffffff);
 }
 
 // The column of the character boundary a grid column falls on: a column
@@ -301,7 +299,7 @@ static i32 snap_column(Str text, i32 column) {
 }
 
 void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
-                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy) {
+                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy, u8 lock_extension) {
     const Font* font = &editor_font;
     i32 xs = x + dx;
     if (font->glyphs && text.data) {
@@ -343,7 +341,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
         // to the end of the name (or its extension with the lock on), on
         // character boundaries.
         Str reach = text;
-        if (lock_extensions && text.data) {
+        if (lock_extension && text.data) {
             for (i64 i = text.len - 1; i >= 1; i--) {
                 if (text.data[i] == '.') {
                     reach.len = i;

@@ -5,7 +5,7 @@
 // two bytes a row), one bit a pixel, the leftmost pixel in the highest bit.
 #pragma once
 
-#include "os/os.h"
+#include "base/types.h"
 
 enum { GLYPH_ROWS = 16 };
 

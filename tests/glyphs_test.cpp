@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
 #include "render/font.h"
 #include "render/glyphs.h"
 #include "render/text_columns.h"
@@ -159,7 +159,7 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
         for (i32 column : {0, 3}) {
             std::string text = std::string((size_t)column, ' ') + utf8(c.code);
             Canvas got(W, H);
-            draw_text_field(&got.bitmap, S(text), nullptr, -1, -1, got.all(), x, top, dx, 3);
+            draw_text_field(&got.bitmap, S(text), nullptr, -1, -1, got.all(), x, top, dx, 3, 0);
             std::vector<u32> want = expected_glyph(file.at(c.code), true, x + dx + column * 9, top, W, H);
             ASSERT_EQ(got.store, want) << std::hex << c.code << " column " << column;
             // The box has the documented width and exactly the row's height.
@@ -174,7 +174,7 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
         }
         // The old-name column draws the same pixels through draw_text.
         Canvas field(W, H), left(W, H);
-        draw_text_field(&field.bitmap, S(utf8(c.code)), nullptr, -1, -1, field.all(), x, top, dx, 3);
+        draw_text_field(&field.bitmap, S(utf8(c.code)), nullptr, -1, -1, field.all(), x, top, dx, 3, 0);
         draw_text(&left.bitmap, left.all(), &editor_font, x + dx, top + 3, 1.0f, 1, S(utf8(c.code)));
         EXPECT_EQ(field.store, left.store) << std::hex << c.code;
     }
@@ -213,9 +213,9 @@ TEST_F(Glyphs, WideGlyphsTakeTwoColumnsOfTheGrid) {
     SelectionList after_wide = {2, 2, items.data()};
     Canvas got(W, H), want(W, H);
     // "日Z": Z at column 2; the caret after 日 (byte 3) at column 2, the range over Z.
-    draw_text_field(&got.bitmap, S("\xE6\x97\xA5Z"), &after_wide, -1, -1, got.all(), x, top, dx, 3);
-    draw_text_field(&want.bitmap, S("\xE6\x97\xA5"), nullptr, -1, -1, want.all(), x, top, dx, 3);
-    draw_text_field(&want.bitmap, S("Z"), nullptr, -1, -1, want.all(), x + 18, top, dx, 3);
+    draw_text_field(&got.bitmap, S("\xE6\x97\xA5Z"), &after_wide, -1, -1, got.all(), x, top, dx, 3, 0);
+    draw_text_field(&want.bitmap, S("\xE6\x97\xA5"), nullptr, -1, -1, want.all(), x, top, dx, 3, 0);
+    draw_text_field(&want.bitmap, S("Z"), nullptr, -1, -1, want.all(), x + 18, top, dx, 3, 0);
     draw_selection(&want.bitmap, want.all(), x + dx, top, 2, 2);
     draw_selection(&want.bitmap, want.all(), x + dx, top, 2, 3);
     EXPECT_EQ(got.store, want.store);
@@ -223,8 +223,8 @@ TEST_F(Glyphs, WideGlyphsTakeTwoColumnsOfTheGrid) {
     // A block selection dragged into the middle of a wide glyph shows it
     // starting at the glyph's start, as the release will make it.
     Canvas pending(W, H), at_start(W, H);
-    draw_text_field(&pending.bitmap, S("a\xE6\x97\xA5" "b"), nullptr, 2, 4, pending.all(), x, top, dx, 3);
-    draw_text_field(&at_start.bitmap, S("a\xE6\x97\xA5" "b"), nullptr, -1, -1, at_start.all(), x, top, dx, 3);
+    draw_text_field(&pending.bitmap, S("a\xE6\x97\xA5" "b"), nullptr, 2, 4, pending.all(), x, top, dx, 3, 0);
+    draw_text_field(&at_start.bitmap, S("a\xE6\x97\xA5" "b"), nullptr, -1, -1, at_start.all(), x, top, dx, 3, 0);
     draw_selection(&at_start.bitmap, at_start.all(), x + dx, top, 1, 4);
     EXPECT_EQ(pending.store, at_start.store);
 }
