@@ -23,12 +23,10 @@
 
 #include <string.h>
 
-#include "app/app_state.h"
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
-#include "ui/elements.h"
 
 i32 apply_last_wanted;
 i32 apply_last_failed;
@@ -270,16 +268,12 @@ void apply_changes() {
     apply_last_wanted = apply_last_failed = 0;
     check_duplicate_names();
     check_existing_files();
-    if (any_duplicate_name || any_file_exists || entry_list.count == 0) {
-        dirty_add_element(SLOT_EDITOR);
-        return;
-    }
+    if (any_duplicate_name || any_file_exists || entry_list.count == 0) return;
     const i32 n = entry_list.count;
     // One block for the run's arrays: 2 x i32 and 4 x u8 per row.
     u8* block = (u8*)os_alloc((u32)n * 12);
     if (!block) {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
-        dirty_add_element(SLOT_EDITOR);
         return;
     }
     ApplyRun run;
@@ -307,7 +301,6 @@ void apply_changes() {
     if (!link_rows(&run, n)) {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
         os_free(block);
-        dirty_add_element(SLOT_EDITOR);
         return;
     }
     run_moves(&run, n);
@@ -331,7 +324,6 @@ void apply_changes() {
     }
     report(&run, n);
     os_free(block);
-    dirty_add_element(SLOT_EDITOR);
 }
 
 i32 select_failed_rows(bool before_extension) {
@@ -365,7 +357,6 @@ static void reset_new_names(bool to_original) {
     }
     check_duplicate_names();
     check_existing_files();
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 void revert_changes() { reset_new_names(false); }

@@ -8,19 +8,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "base/tuning.h"
 #include "os/os.h"
 #include "os/posix_services_test_hooks.h"
 #include "tests/test_support.h"
 
 struct MoveModeGuard {
-    explicit MoveModeGuard(int mode) { posix_move_test_mode = mode; }
-    ~MoveModeGuard() { posix_move_test_mode = POSIX_MOVE_NORMAL; }
+    explicit MoveModeGuard(u8 mode) { tuning.move_fallback = mode; }
+    ~MoveModeGuard() { tuning.move_fallback = MOVE_NORMAL; }
 };
 
 TEST(MoveFile, MovesAndNeverReplacesInEitherPath) {
-    const int modes[] = {POSIX_MOVE_NORMAL, POSIX_MOVE_NO_RENAME_FLAG};
-    for (int mode : modes) {
-        SCOPED_TRACE(mode == POSIX_MOVE_NORMAL ? "renameat2" : "link + unlink");
+    const u8 modes[] = {MOVE_NORMAL, MOVE_NO_RENAME_FLAG};
+    for (u8 mode : modes) {
+        SCOPED_TRACE(mode == MOVE_NORMAL ? "renameat2" : "link + unlink");
         MoveModeGuard guard(mode);
         TempDir dir;
         write_file(dir.file("a"), "alpha\n");
@@ -42,7 +43,7 @@ TEST(MoveFile, MovesAndNeverReplacesInEitherPath) {
 }
 
 TEST(MoveFile, RefusedLinksFailWithoutFallingBackToRename) {
-    MoveModeGuard guard(POSIX_MOVE_NO_LINKS);
+    MoveModeGuard guard(MOVE_NO_LINKS);
     TempDir dir;
     write_file(dir.file("a"), "alpha");
     EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("c"))), OS_MOVE_DENIED);
@@ -60,9 +61,9 @@ TEST(MoveFile, LinkFallbackCleansUpOrReportsTheStrayLink) {
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {POSIX_MOVE_NO_RENAME_FLAG, OS_MOVE_OK, {"c"}},
-        {POSIX_MOVE_NO_FIRST_UNLINK, OS_MOVE_DENIED, {"a"}},
-        {POSIX_MOVE_NO_UNLINK, OS_MOVE_STRAY_LINK, {"a", "c"}},
+        {MOVE_NO_RENAME_FLAG, OS_MOVE_OK, {"c"}},
+        {MOVE_NO_FIRST_UNLINK, OS_MOVE_DENIED, {"a"}},
+        {MOVE_NO_UNLINK, OS_MOVE_STRAY_LINK, {"a", "c"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -260,4 +261,40 @@ TEST(Console, PrintWritesLongTextInChunks) {
     os_write_stdout(3, "end");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "* STBI_ASSERT * [decode:42] - (" + long_text + ")\nend");
+}
+
+// Where the settings and the journal live: the base folder variables when
+// they are absolute, the home's defaults otherwise, nothing without a home.
+TEST(ProgramFolder, FollowsTheBaseFolderVariables) {
+    struct Case {
+        const char *home, *config, *state, *config_out, *state_out;
+    } cases[] = {
+        {"/home/u", nullptr, nullptr, "/home/u/.config/tarnwick/", "/home/u/.local/state/tarnwick/"},
+        {"/home/u/", "/x/conf", "/x/st/", "/x/conf/tarnwick/", "/x/st/tarnwick/"},
+        {"/home/u", "relative/conf", "", "/home/u/.config/tarnwick/", "/home/u/.local/state/tarnwick/"},
+        {nullptr, "/x/conf", nullptr, "/x/conf/tarnwick/", "<none>"},
+        {"", nullptr, nullptr, "<none>", "<none>"},
+        {"/", nullptr, nullptr, "/.config/tarnwick/", "/.local/state/tarnwick/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config_out);
+        EnvGuard home("HOME", c.home), config("XDG_CONFIG_HOME", c.config), state("XDG_STATE_HOME", c.state);
+        char buf[OS_PATH_CAPACITY];
+        i32 n = os_get_program_folder(OS_FOLDER_CONFIG, 0, buf, sizeof buf);
+        EXPECT_EQ(n < 0 ? std::string("<none>") : std::string(buf, (size_t)n), c.config_out);
+        n = os_get_program_folder(OS_FOLDER_STATE, 0, buf, sizeof buf);
+        EXPECT_EQ(n < 0 ? std::string("<none>") : std::string(buf, (size_t)n), c.state_out);
+    }
+}
+
+TEST(ProgramFolder, NewFoldersAreTheUsersOnly) {
+    TempDir dir;
+    EnvGuard state("XDG_STATE_HOME", (dir.path + "deep/er").c_str());
+    char buf[OS_PATH_CAPACITY];
+    ASSERT_GT(os_get_program_folder(OS_FOLDER_STATE, 1, buf, sizeof buf), 0);
+    struct stat st;
+    ASSERT_EQ(stat(buf, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((dir.path + "deep").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
