@@ -109,6 +109,13 @@ i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap);
 // is at path (a link, folder, FIFO or device: it is not touched, nothing is
 // written through it). 0 success, 1 refused or cannot create, 2 write failed.
 i32 os_replace_own_file(Str path, i32 size, const void* bytes);
+// Overwrites `size` bytes at `offset` of an existing regular file of the
+// program's own (never through a link) and waits until they are on disk.
+// 0 success, 1 cannot open, 2 write or flush failed.
+i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes);
+// Waits until the names in a folder (renames, new files) are on disk.
+// 0 success, 1 failure. Windows keeps names with the files: always 0 there.
+i32 os_sync_folder(Str folder);
 // Makes a path absolute against the current folder, in '/' form, into buf with
 // a 0. Does not follow links (the path keeps naming the same entry). Returns
 // the length, or -1 when the result does not fit cap.

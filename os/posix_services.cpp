@@ -343,6 +343,43 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
     return result;
 }
 
+i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path) || offset < 0 || size < 0 || (size > 0 && !bytes)) return 1;
+    int fd = open(buf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 1;
+    }
+    const u8* p = (const u8*)bytes;
+    i64 done = 0;
+    i32 result = 0;
+    while (result == 0 && done < size) {
+        ssize_t n = pwrite(fd, p + done, (size_t)(size - done), (off_t)(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) result = 2;
+        else done += n;
+    }
+    if (result == 0 && fsync(fd) != 0) result = 2;
+    if (close(fd) != 0 && result == 0) result = 2;
+    return result;
+}
+
+i32 os_sync_folder(Str folder) {
+    char buf[OS_PATH_CAPACITY];
+    if (folder.len == 0) folder = Str{1, "."};
+    if (!copy_path(buf, folder)) return 1;
+    int fd = open(buf, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    // Some file systems cannot sync a folder (EINVAL): their names are as
+    // safe as they get.
+    i32 result = fsync(fd) == 0 || errno == EINVAL ? 0 : 1;
+    close(fd);
+    return result;
+}
+
 i32 os_absolute_path(Str path, char* buf, i32 cap) {
     if (!buf || cap < 2 || path.len < 0 || (path.len > 0 && !path.data)) return -1;
     if (path.len > 0 && memchr(path.data, 0, (size_t)path.len)) return -1;

@@ -384,6 +384,34 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
     return result;
 }
 
+i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
+    if (offset < 0 || size < 0 || (size > 0 && !bytes)) return 1;
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return 1;
+    DWORD attributes = GetFileAttributesW(wide);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    i32 result = GetFileType(file) == FILE_TYPE_DISK ? 0 : 1;
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (result == 0 && !SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) result = 2;
+    DWORD total = 0;
+    while (result == 0 && total < (DWORD)size) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0)
+            result = 2;
+        total += wrote;
+    }
+    if (result == 0 && !FlushFileBuffers(file)) result = 2;
+    CloseHandle(file);
+    return result;
+}
+
+i32 os_sync_folder(Str) { return 0; }
+
 i32 os_absolute_path(Str path, char* buf, i32 cap) {
     if (!buf || cap < 2) return -1;
     wchar_t* wide = win32_utf8_to_wide(path, 1, nullptr);

@@ -25,6 +25,7 @@
 
 #include "rename/entries.h"
 #include "rename/format.h"
+#include "rename/journal.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
@@ -62,6 +63,8 @@ const char* apply_failure_text(u8 reason) {
     case OS_MOVE_STRAY_LINK: return "not moved, and a second link to the file could not be removed";
     case APPLY_FILE_CHANGED: return "another file has its name now";
     case APPLY_PATH_TOO_LONG: return "the path is too long";
+    case APPLY_INTERRUPTED: return "an earlier Apply was interrupted before this file";
+    case APPLY_NOT_FOUND: return "the file is under none of its names";
     }
     return "the system refused the move";
 }
@@ -270,8 +273,8 @@ void apply_changes() {
     check_existing_files();
     if (any_duplicate_name || any_file_exists || entry_list.count == 0) return;
     const i32 n = entry_list.count;
-    // One block for the run's arrays: 2 x i32 and 4 x u8 per row.
-    u8* block = (u8*)os_alloc((u32)n * 12);
+    // One block for the run's arrays: 2 x i32 and 5 x u8 per row.
+    u8* block = (u8*)os_alloc((u32)n * 13);
     if (!block) {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
         return;
@@ -283,6 +286,7 @@ void apply_changes() {
     run.reason = run.state + n;
     run.temp_try = run.reason + n;
     run.failed_step = run.temp_try + n;
+    u8* moves = run.failed_step + n;  // which rows the journal covers, then which files moved
 
     char temp[64];
     for (i32 r = 0; r < n; r++) {
@@ -303,7 +307,14 @@ void apply_changes() {
         os_free(block);
         return;
     }
+    // The journal is on disk before the first move.
+    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
+    if (!journal_begin(moves, n) && journal_folder().len > 0)
+        os_print("No journal of this Apply could be written in %.*s; renaming without one.\n",
+                 (int)journal_folder().len, journal_folder().data);
     run_moves(&run, n);
+    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP;
+    journal_finish(moves, n);
 
     for (i32 r = 0; r < n; r++) {
         FileEntry* e = &entry_list.items[r];

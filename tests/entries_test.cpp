@@ -183,6 +183,11 @@ TEST_F(DropTest, SkipsDuplicatesFoldersAndMissingFiles) {
     // The same file twice in one drop, then again in a second drop.
     drop_files({dir.file("b.txt"), dir.file("b.txt"), dir.file("sub"), dir.file("gone.txt")});
     drop_files({dir.file("b.txt"), dir.file("B.txt")});  // case matters: B.txt is new
+    if (!file_names_differ_in_case(dir.path)) {
+        // The second write went to b.txt: one file, one row.
+        ASSERT_EQ(entry_list.count, 1);
+        return;
+    }
     ASSERT_EQ(entry_list.count, 2);
     EXPECT_EQ(from_buf(entry_list.items[0].current_name), "b.txt");
     EXPECT_EQ(from_buf(entry_list.items[1].current_name), "B.txt");
