@@ -229,6 +229,7 @@ enum : u16 {
     OS_KEY_A = 65,   // 'A'..'Z' are 65..90
     OS_KEY_F1 = 112, // F1..F12 are 112..123
     OS_KEY_F8 = 119,
+    OS_KEY_F9 = 120,
     OS_KEY_F11 = 122,
     OS_KEY_F12 = 123,
 };

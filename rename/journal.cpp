@@ -110,6 +110,10 @@ bool journal_begin(const u8* moves, i32 n) {
         headers[s] = read_header(s);
         if (headers[s].valid && headers[s].seq > newest) newest = headers[s].seq;
     }
+    // An undo takes the place of the batch it takes back, so that undos do
+    // not push older batches out.
+    for (i32 s = 0; s < JOURNAL_SLOTS && pending_undo != 0; s++)
+        if (headers[s].valid && headers[s].seq == pending_undo && !recovered[s]) slot = s;
     for (i32 s = 0; s < JOURNAL_SLOTS && slot < 0; s++)
         if (!headers[s].valid) slot = s;
     if (slot < 0)
@@ -253,8 +257,16 @@ static i32 load_batch(const OsFileData& file, bool undo, RowIndex* listed, i32* 
     while (next_row(file, &at, &row)) {
         u64 h = row_hash_bytes(row_hash_begin(), (const char*)&row.id, sizeof row.id, false);
         u32 hash = row_hash_end(h);
-        if (row_index_find(listed, hash, [&](i32 r) { return os_file_id_equal(entry_list.items[r].file, row.id); }) >= 0)
+        i32 known = row_index_find(listed, hash, [&](i32 r) { return os_file_id_equal(entry_list.items[r].file, row.id); });
+        if (known >= 0) {
+            // Already a row: for an undo it gets the name from before the batch.
+            if (undo) {
+                set_text(&entry_list.items[known].new_name, row.old_name);
+                entry_list.items[known].selections.count = 0;
+                added++;
+            }
             continue;
+        }
         char temp[64];
         i32 temp_len = 0;
         i32 where = find_file(row, temp, &temp_len);

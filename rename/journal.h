@@ -3,7 +3,8 @@
 // and the last finished batches, so that they can be taken back later.
 //
 // A batch is one file, "batch-<slot>.journal", in journal_folder; the last
-// JOURNAL_SLOTS batches are kept (the oldest slot is written over). Each
+// JOURNAL_SLOTS batches are kept (the oldest slot is written over, and an
+// undo's batch takes the place of the batch it takes back). Each
 // holds, for every row that is to move: its folder, its file's identity, its
 // old name, the row number of its temporary name and its new name.
 #pragma once

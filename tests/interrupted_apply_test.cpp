@@ -2,13 +2,16 @@
 // Windows) while it runs.
 //
 // A child process (forked on POSIX; on Windows this program started again)
-// runs the real apply_changes on 5,000 files (1,000 on Windows) whose new
+// runs the real apply_changes on 10,000 files (1,000 on Windows) whose new
 // names either shift every file onto its neighbour's name (one long chain:
 // each move waits for the one before) or rotate all names by one (one cycle,
 // broken with a temporary name). The parent kills the child at a random
 // moment of the Apply, then checks the folder: every file must still be there
 // exactly once, with its contents, under its old name, its temporary name or
-// its new name, and nothing else may be in the folder.
+// its new name, and nothing else may be in the folder. Then the program
+// "starts again": the journal brings the batch back as rows, and "Apply
+// changes" must end with every file under its new name, or, after "Restore
+// original names", under its old name, with no temporary name left.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -28,6 +31,7 @@
 #include <set>
 
 #include "rename/apply.h"
+#include "rename/journal.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -38,7 +42,7 @@ namespace {
 // count: 5,000 files take minutes there.
 const int FILE_COUNT = 1000;
 #else
-const int FILE_COUNT = 5000;
+const int FILE_COUNT = 10000;
 #endif
 
 // The shift (f00000 -> f00001, ..., f04999 -> f05000) or the rotation
@@ -77,12 +81,16 @@ void prepare(const std::string& dir) {
 // before the test framework, and ends.
 const wchar_t* const CHILD_FOLDER = L"TARNWICK_INTERRUPTED_APPLY_FOLDER";
 const wchar_t* const CHILD_ROTATE = L"TARNWICK_INTERRUPTED_APPLY_ROTATE";
+const wchar_t* const CHILD_JOURNAL = L"TARNWICK_INTERRUPTED_APPLY_JOURNAL";
 const DWORD KILLED = 0xdead;
 
 int run_apply_child_if_asked() {
     const wchar_t* dir = _wgetenv(CHILD_FOLDER);
     if (!dir) return 0;
     rotate = _wgetenv(CHILD_ROTATE) != nullptr;
+    const wchar_t* journal = _wgetenv(CHILD_JOURNAL);
+    std::string journal_dir = journal ? std::filesystem::path(journal).u8string() : std::string();
+    journal_set_folder(to_str(journal_dir));
     if (!drop_and_name(std::filesystem::path(dir).u8string())) ExitProcess(3);
     apply_changes();
     ExitProcess(0);
@@ -98,6 +106,7 @@ bool child_start(const std::string& dir, Child* c) {
     if (n == 0 || n >= 32768) return false;
     SetEnvironmentVariableW(CHILD_FOLDER, std::filesystem::u8path(dir).wstring().c_str());
     SetEnvironmentVariableW(CHILD_ROTATE, rotate ? L"1" : nullptr);
+    SetEnvironmentVariableW(CHILD_JOURNAL, std::filesystem::u8path(from_str(journal_folder())).wstring().c_str());
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -193,6 +202,9 @@ void check_folder(const std::string& dir, Outcome* out) {
 }
 
 TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
+    TempDir state;
+    journal_reset_memory();
+    journal_set_folder(to_str(state.path));
     unsigned seed = (unsigned)time(nullptr);
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -226,11 +238,38 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
             // One move per file: a shift never uses a temporary name, a
             // rotation at most one.
             EXPECT_LE(o.at_temp, rotation ? 1 : 0);
+
+            // The next start: the batch comes back; Apply finishes it, or
+            // Restore then Apply takes it back.
+            bool take_back = trial == 1;
+            reset_entry_list();
+            journal_reset_memory();
+            testing::internal::CaptureStdout();
+            i32 recovered = journal_recover();
+            testing::internal::GetCapturedStdout();
+            if (o.killed && o.at_new < FILE_COUNT && o.at_old < FILE_COUNT) EXPECT_EQ(recovered, FILE_COUNT);
+            if (recovered == 0) {
+                // Killed before its journal was on disk: then before any move.
+                EXPECT_TRUE(o.at_new == FILE_COUNT || o.at_old == FILE_COUNT) << "files moved without a journal";
+                continue;
+            }
+            if (take_back) restore_original_names();
+            testing::internal::CaptureStdout();
+            apply_changes();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(apply_last_failed, 0);
+            Outcome after;
+            check_folder(d.path, &after);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(take_back ? after.at_old : after.at_new, FILE_COUNT)
+                << (take_back ? "Restore and Apply" : "Apply") << " after the kill";
         }
     }
     // A child that finished before the kill, or was killed before its first
     // move, tells nothing; it may happen now and then.
     EXPECT_GE(inside, trials / 2);
+    journal_set_folder(Str{0, ""});
+    journal_reset_memory();
     reset_entry_list();
 }
 

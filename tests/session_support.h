@@ -29,6 +29,14 @@ inline void session_capture(const char* bytes, i64 n) { session_output().append(
 
 struct AppRun {
     TempDir dir;
+    // The program's state folder (the Apply journal) inside the test's folder,
+    // never the user's.
+    TempDir state;
+#ifdef _WIN32
+    EnvGuard state_home{"LOCALAPPDATA", state.path.c_str()};
+#else
+    EnvGuard state_home{"XDG_STATE_HOME", state.path.c_str()};
+#endif
     Session s;
     std::string& out = session_output();
 

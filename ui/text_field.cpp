@@ -13,6 +13,7 @@
 #include "os/input_state.h"
 #include "rename/apply.h"
 #include "rename/entries.h"
+#include "rename/journal.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "ui/actions.h"
@@ -475,6 +476,16 @@ void text_field_on_event(OsEvent* event) {
             }
             text_focus = SLOT_EDIT_RIGHT;
             dirty_add_element(SLOT_EDIT_RIGHT);
+        }
+        return;
+    }
+    // F9: the last Apply (then the one before it) as new names that take it back.
+    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F9 && event->key.state == 1) {
+        if (journal_load_undo() > 0) {
+            check_duplicate_names();
+            check_existing_files();
+            text_focus = SLOT_EDIT_RIGHT;
+            dirty_all();
         }
         return;
     }
