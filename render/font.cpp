@@ -11,6 +11,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "base/utf8.h"
 #include "render/bitmap.h"
 
 // stb_image is compiled in stb_image_impl.cpp; only the declarations here.
@@ -203,25 +204,13 @@ void measure_text(Str text, i32* width, i32* height) {
     *height = lines * FONT_LINE_HEIGHT;
 }
 
-// Bytes of the UTF-8 sequence that starts with b, as the caret movement counts them.
-static i64 sequence_length(u8 b) {
-    if (b < 0xc0) return 1;
-    if (b < 0xe0) return 2;
-    if (b < 0xf0) return 3;
-    if (b < 0xf8) return 4;
-    if (b < 0xfc) return 5;
-    if (b < 0xfe) return 6;
-    if (b < 0xff) return 7;
-    return 8;
-}
-
 // The character column of a byte offset.
 static i32 column_of(Str text, i64 offset) {
     i64 pos = 0;
     i32 column = 0;
     if (!text.data) return 0;
     while (pos < offset && pos < text.len) {
-        pos += sequence_length((u8)text.data[pos]);
+        pos += utf8_sequence_length((u8)text.data[pos]);
         column++;
     }
     return column;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "app/app.h"
+#include "base/utf8.h"
 #include "os/headless.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
@@ -78,6 +79,7 @@ void utf8_append(char* buf, size_t* n, size_t cap, u32 cp) {
 // Decodes the rest of the line into code points: UTF-8 with the escapes
 // \n, \t, \\ and \u{HEX}. Returns the count, or -1 on a malformed line.
 i32 decode_text(const char* p, u32* cps, i32 cap) {
+    const char* end = p + strlen(p);
     i32 n = 0;
     while (*p) {
         u32 cp;
@@ -96,18 +98,11 @@ i32 decode_text(const char* p, u32* cps, i32 cap) {
             } else {
                 return -1;
             }
-        } else if (b < 0x80) {
-            cp = b;
-            p++;
         } else {
-            i32 extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-            if (extra < 0 || b > 0xF4) return -1;
-            cp = b & (0x3F >> extra);
-            for (i32 i = 1; i <= extra; i++) {
-                if (((u8)p[i] & 0xC0) != 0x80) return -1;
-                cp = (cp << 6) | ((u8)p[i] & 0x3F);
-            }
-            p += 1 + extra;
+            // Leads past 0xF4 would give code points beyond U+10FFFF.
+            i32 k = b > 0xF4 ? 0 : utf8_decode(p, end - p, &cp);
+            if (k == 0) return -1;
+            p += k;
         }
         if (n >= cap) return -1;
         cps[n++] = cp;

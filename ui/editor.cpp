@@ -7,6 +7,7 @@
 // rows; the resizer moves column_split; the wheel and the scroll bar scroll.
 #include "ui/editor.h"
 
+#include "base/utf8.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/transforms.h"
@@ -164,19 +165,10 @@ static void resizer(u8 event) {
     }
 }
 
-// Byte length of the UTF-8 character led by c, as the mouse counts characters:
-// a continuation byte counts as a character of its own.
-static i32 lead_byte_length(u8 c) {
-    if (c < 0x80 || (c & 0xC0) == 0x80) return 1;
-    i32 ones = 0;
-    while (ones < 8 && (c & (0x80 >> ones))) ones++;
-    return ones;
-}
-
 // Byte offset of character boundary `index`, never past the end of the name.
 static i32 character_offset(const StrBuf* name, i32 index) {
     i64 pos = 0;
-    for (i32 i = 0; i < index && pos < name->len; i++) pos += lead_byte_length((u8)name->data[pos]);
+    for (i32 i = 0; i < index && pos < name->len; i++) pos += utf8_sequence_length((u8)name->data[pos]);
     return (i32)(pos < name->len ? pos : name->len);
 }
 
@@ -194,7 +186,7 @@ static i64 selectable_end(const StrBuf* name) {
 static i32 character_limit(const StrBuf* name) {
     i64 end = selectable_end(name);
     i32 count = 0;
-    for (i64 pos = 0; pos < end; count++) pos += lead_byte_length((u8)name->data[pos]);
+    for (i64 pos = 0; pos < end; count++) pos += utf8_sequence_length((u8)name->data[pos]);
     return count;
 }
 
