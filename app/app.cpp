@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include "app/command_line.h"
 #include "app/settings.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
@@ -82,6 +83,7 @@ i32 app_start() {
     os_set_event_callback(app_event_callback);
 
     entry_list_init();
+    command_line_drop_files();
     if (image_from_png(&icon_sheet, Str{icon_sheet_png_size, (const char*)icon_sheet_png}) != PNG_OK) return 1;
     ui_font = font_from_png(Str{plain_font_png_size, (const char*)plain_font_png}, 1.0f);
     editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
@@ -110,8 +112,10 @@ i32 app_loop_turn() {
     return frame_proc ? 1 : 0;
 }
 
-i32 app_main() {
-    i32 status = app_start();
+i32 app_main(i32 argc, const char* const* argv) {
+    i32 status = command_line_before_start(argc, argv);
+    if (status >= 0) return status;
+    status = app_start();
     if (status) return status;
     while (app_loop_turn()) {
     }
@@ -252,6 +256,7 @@ void app_state_reset() {
 }
 
 void app_reset() {
+    command_line_free(&startup_command_line);
     app_state_reset();
     editor_state_reset();
     text_field_reset();

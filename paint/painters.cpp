@@ -122,7 +122,9 @@ static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) 
     draw_bitmap(dst, clip, &icon_sheet, ICON_APP, e->rect.x + 1, e->rect.y);
     Font title_font = ui_font;  // a copy: other threads may be painting with ui_font
     title_font.spacing = 2;
-    draw_text(dst, clip, &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
+    // A narrow window's move area ends before the title does: the rest would
+    // run under the pin button.
+    draw_text(dst, rect_intersect(clip, e->rect), &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
 }
 
 // The pin is cut to the back buffer only, not to the dirty rectangle.

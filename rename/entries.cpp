@@ -248,8 +248,8 @@ static void test_dropped_piece(void* context, i32 piece) {
         t->exists[i] = (u8)(os_file_exists(Str{(i64)strlen(t->paths[i]), t->paths[i]}) ? 1 : 0);
 }
 
-void add_dropped_files(const char* paths) {
-    if (!paths) return;
+i64 add_dropped_files(const char* paths) {
+    if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) path_count++;
@@ -276,10 +276,14 @@ void add_dropped_files(const char* paths) {
     }
 
     i64 k = -1;
+    i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
-        if (tests.exists ? !tests.exists[k] : !os_file_exists(Str{len, path})) continue;
+        if (tests.exists ? !tests.exists[k] : !os_file_exists(Str{len, path})) {
+            skipped++;
+            continue;
+        }
 
         i64 split = len;
         while (split > 0 && path[split - 1] != '/') split--;
@@ -305,4 +309,5 @@ void add_dropped_files(const char* paths) {
     }
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
+    return skipped;
 }

@@ -54,4 +54,5 @@ void entry_free(FileEntry* entry);
 void entry_list_remove_rows(i32 start, i32 n);
 
 // paths: UTF-8 paths, each ended by a 0 byte, the list ended by an empty string.
-void add_dropped_files(const char* paths);
+// Returns how many paths were skipped because they name no regular file.
+i64 add_dropped_files(const char* paths);

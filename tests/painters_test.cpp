@@ -288,6 +288,26 @@ TEST_F(Painters, FullscreenHidesTheTitleAndHandleOverlays) {
     EXPECT_EQ(px(rs.x + 1, rs.y + 50), blend_over(HOVER_OVERLAY, 0xff555555));
 }
 
+// In a narrow window the move area ends before the title text would: the
+// text is cut there and never runs under the pin button (white is the title's
+// colour; a pin that is not on top is grey).
+TEST_F(Painters, TitleIsClippedToTheMoveArea) {
+    always_on_top = 0;
+    for (i32 w : {750, 400, 330, 300, 250}) {
+        layout_all(w, 500);
+        window_rect = Rect{0, 0, w, 500};
+        fill(0xff010203);
+        paint_all();
+        const Rect move = rect(SLOT_WINDOW_MOVE);
+        const Rect pin = rect(SLOT_ALWAYS_ON_TOP);
+        ASSERT_LE(move.x + move.w, pin.x) << w;
+        EXPECT_EQ(count(pin, 0xffffffff), 0) << w;
+        const Rect beyond = {move.x + move.w, move.y, pin.x - (move.x + move.w), move.h};
+        EXPECT_EQ(count(beyond, 0xffffffff), 0) << w;
+        if (move.w > 40) EXPECT_GT(count(move, 0xffffffff), 0) << w;  // what fits is still drawn
+    }
+}
+
 TEST_F(Painters, TitleHoverAndSpacing) {
     const Rect move = rect(SLOT_WINDOW_MOVE);
     hovered_element = SLOT_WINDOW_MOVE;
