@@ -1,41 +1,23 @@
-// utf8.h - the UTF-8 rules of the program, written once: how many bytes a
-// caret step covers, decoding one sequence, encoding one code point.
+// utf8.h - the characters of UTF-8 text, invalid bytes included.
 //
-// Names are shown and edited as the bytes they are, valid UTF-8 or not, so
-// the step rule accepts any byte; decoding is strict.
+// A character is a valid UTF-8 sequence. Bytes that are not one stay
+// contained: the longest start of a sequence that could still have been valid
+// (a sequence cut short) is one character, and so is each byte that cannot
+// begin a sequence (a stray continuation byte, C0, C1, F5..FF, the lead of an
+// overlong form, of a surrogate or of a code above U+10FFFF). The program
+// draws each such character as one box, and the bytes after it as themselves.
 #pragma once
 
 #include "base/types.h"
 
-// Bytes of the sequence that byte c leads, as carets and the mouse count
-// characters: 1 for ASCII and for a continuation byte (a stray one is a
-// character of its own), else the number of leading one bits (2 to 8).
-inline i32 utf8_sequence_length(u8 c) {
-    if (c < 0xC0) return 1;
-    i32 ones = 0;
-    while (ones < 8 && (c & (0x80 >> ones))) ones++;
-    return ones;
-}
+enum : u32 { UTF8_INVALID = 0xFFFFFFFFu };
 
-// Decodes the sequence of 1 to 4 bytes at s (len bytes are readable) into
-// *code. Returns its length, or 0 when s holds no whole sequence: a
-// continuation byte or a lead of 0xF8 or above first, a missing continuation
-// byte, or the end of the bytes inside the sequence. Overlong forms are not
-// refused.
-inline i32 utf8_decode(const char* s, i64 len, u32* code) {
-    if (len <= 0) return 0;
-    const u8 c = (u8)s[0];
-    const i32 extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || extra >= len) return 0;
-    u32 v = extra == 0 ? c : (u32)(c & (0x3F >> extra));
-    for (i32 k = 1; k <= extra; k++) {
-        const u8 b = (u8)s[k];
-        if ((b & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (b & 0x3F);
-    }
-    *code = v;
-    return extra + 1;
-}
+// Byte length (1 to 4) of the character at data[at], at < len, and its code
+// point in *code, or UTF8_INVALID for invalid bytes.
+i32 utf8_next(const char* data, i64 len, i64 at, u32* code);
+// Start of the character that ends at byte offset at (at a character
+// boundary); 0 when at is 0 or less.
+i64 utf8_previous(const char* data, i64 len, i64 at);
 
 // Writes the UTF-8 form of a code up to 0x1FFFFF (1 to 4 bytes) to out and
 // returns the number of bytes.

@@ -553,13 +553,8 @@ static void x11_send_utf8(OsWindow* window, const char* text, int len) {
     int i = 0;
     while (i < len) {
         u32 code;
-        i32 n = utf8_decode(text + i, len - i, &code);
-        if (n == 0) {
-            i++;
-            continue;
-        }
-        i += n;
-        x11_send_char(window, code);
+        i += utf8_next(text, len, i, &code);
+        if (code != UTF8_INVALID) x11_send_char(window, code);
     }
 }
 

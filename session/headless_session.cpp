@@ -153,10 +153,8 @@ i64 decode_text(const char* p, Bytes* cps) {
                 return -1;
             }
         } else {
-            // Leads past 0xF4 would give code points beyond U+10FFFF.
-            i32 k = b > 0xF4 ? 0 : utf8_decode(p, end - p, &cp);
-            if (k == 0) return -1;
-            p += k;
+            p += utf8_next(p, end - p, 0, &cp);
+            if (cp == UTF8_INVALID) return -1;
         }
         if (!bytes_push(cps, &cp, 4)) return -1;
         n++;

@@ -1,5 +1,5 @@
-// The pure helpers of base/ and the worker pool's piece split: UTF-8 steps,
-// decoding and encoding, the letter-case fold, clamping, pieces of rows.
+// The pure helpers of base/ and the worker pool's piece split: UTF-8
+// encoding, the letter-case fold, clamping, pieces of rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,52 +11,7 @@
 
 namespace {
 
-TEST(Utf8, SequenceLengthOfEveryLeadByte) {
-    const struct {
-        int first, last, length;
-    } ranges[] = {
-        {0x00, 0x7F, 1},  // ASCII
-        {0x80, 0xBF, 1},  // a stray continuation byte is a character of its own
-        {0xC0, 0xDF, 2}, {0xE0, 0xEF, 3}, {0xF0, 0xF7, 4},
-        {0xF8, 0xFB, 5}, {0xFC, 0xFD, 6}, {0xFE, 0xFE, 7}, {0xFF, 0xFF, 8},
-    };
-    int covered = 0;
-    for (const auto& r : ranges) {
-        for (int b = r.first; b <= r.last; b++, covered++)
-            EXPECT_EQ(utf8_sequence_length((u8)b), r.length) << std::hex << b;
-    }
-    EXPECT_EQ(covered, 256);
-}
-
-TEST(Utf8, DecodeTakesWholeSequencesOnly) {
-    const struct {
-        const char* bytes;
-        i64 len;
-        i32 length;  // 0: refused
-        u32 code;
-    } cases[] = {
-        {"A", 1, 1, 0x41},
-        {"\xC3\xA9z", 3, 2, 0xE9},
-        {"\xE2\x82\xAC", 3, 3, 0x20AC},
-        {"\xF0\x9F\x98\x80", 4, 4, 0x1F600},
-        {"\xF4\x8F\xBF\xBF", 4, 4, 0x10FFFF},
-        {"\xC3", 1, 0, 0},              // the end comes inside the sequence
-        {"\xE2\x82", 2, 0, 0},
-        {"\xE2\x41\xAC", 3, 0, 0},      // a continuation byte is missing
-        {"\xA9", 1, 0, 0},              // a continuation byte first
-        {"\xF8\x88\x80\x80\x80", 5, 0, 0},  // five-byte forms are not UTF-8
-        {"\xFF", 1, 0, 0},
-        {"", 0, 0, 0},
-    };
-    for (const auto& c : cases) {
-        u32 code = 0xDEAD;
-        EXPECT_EQ(utf8_decode(c.bytes, c.len, &code), c.length) << c.bytes;
-        if (c.length) EXPECT_EQ(code, c.code) << c.bytes;
-        else EXPECT_EQ(code, 0xDEADu) << "a refused sequence leaves the code alone";
-    }
-}
-
-TEST(Utf8, EncodeGivesTheBytesDecodeReadsBack) {
+TEST(Utf8, EncodeGivesTheBytesTheWalkReadsBack) {
     const struct {
         u32 code;
         const char* bytes;
@@ -70,7 +25,7 @@ TEST(Utf8, EncodeGivesTheBytesDecodeReadsBack) {
         i32 n = utf8_encode(c.code, out);
         EXPECT_EQ(std::string(out, (size_t)n), c.bytes) << std::hex << c.code;
         u32 back = 0;
-        EXPECT_EQ(utf8_decode(out, n, &back), n);
+        EXPECT_EQ(utf8_next(out, n, 0, &back), n);
         EXPECT_EQ(back, c.code);
     }
 }

@@ -36,18 +36,18 @@ static bool is_forbidden_name_byte(u32 c) {
     }
 }
 
-// One character right of p: the length the lead byte announces.
+// One character right of p (an invalid byte is a character of its own).
 static i32 step_right(const StrBuf* name, i32 p) {
     if (p < 0 || p >= name->len) return p + 1;
-    return p + utf8_sequence_length((u8)name->data[p]);
+    u32 code;
+    return p + utf8_next(name->data, name->len, p, &code);
 }
 
-// One character left of p: back over continuation bytes, never below 0.
+// One character left of p, never below 0.
 static i32 step_left(const StrBuf* name, i32 p) {
     if (p <= 0) return 0;
-    p--;
-    while (p > 0 && p < name->len && ((u8)name->data[p] & 0xC0) == 0x80) p--;
-    return p;
+    if (p > name->len) return p - 1;
+    return (i32)utf8_previous(name->data, name->len, p);
 }
 
 static bool separator_at(const StrBuf* name, i32 p) {
