@@ -18,3 +18,25 @@ i32 utf8_next(const char* data, i64 len, i64 at, u32* code);
 // Start of the character that ends at byte offset at (at a character
 // boundary); 0 when at is 0 or less.
 i64 utf8_previous(const char* data, i64 len, i64 at);
+
+// Writes the UTF-8 form of a code up to 0x1FFFFF (1 to 4 bytes) to out and
+// returns the number of bytes.
+inline i32 utf8_encode(u32 code, char* out) {
+    i32 n = 0;
+    if (code <= 0x7F) {
+        out[n++] = (char)code;
+    } else if (code <= 0x7FF) {
+        out[n++] = (char)(0xC0 | (code >> 6));
+        out[n++] = (char)(0x80 | (code & 0x3F));
+    } else if (code <= 0xFFFF) {
+        out[n++] = (char)(0xE0 | (code >> 12));
+        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
+        out[n++] = (char)(0x80 | (code & 0x3F));
+    } else {
+        out[n++] = (char)(0xF0 | ((code >> 18) & 0x07));
+        out[n++] = (char)(0x80 | ((code >> 12) & 0x3F));
+        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
+        out[n++] = (char)(0x80 | (code & 0x3F));
+    }
+    return n;
+}

@@ -11,6 +11,7 @@
 // the table cannot be had the checks fall back to the pairwise scans.
 #include <string.h>
 
+#include "base/ascii.h"
 #include "base/tuning.h"
 #include "rename/entries.h"
 #include "rename/format.h"
@@ -21,8 +22,6 @@ u8 any_duplicate_name;
 u8 any_file_exists;
 
 static const i64 FOLD_LIMIT = 512;
-
-static char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 0x20) : c; }
 
 static i64 folded_length(const StrBuf& s) { return s.len < FOLD_LIMIT ? s.len : FOLD_LIMIT; }
 
@@ -105,8 +104,8 @@ struct DuplicateJob {
 
 static void hash_piece(void* context, i32 piece) {
     const DuplicateJob* job = (const DuplicateJob*)context;
-    const i32 first = piece * HASH_PIECE;
-    const i32 end = job->n - first > HASH_PIECE ? first + HASH_PIECE : job->n;
+    const PieceRange rows = os_piece_range(piece, job->n, HASH_PIECE);
+    const i32 first = rows.begin, end = rows.end;
     // The names lie scattered over the heap: fetch a few rows ahead rather
     // than wait for each in turn.
     const i32 AHEAD = 16;
@@ -180,7 +179,7 @@ void check_duplicate_names() {
         job.shift--;
     }
     bool ready = reserve_row_hashes(n);
-    if (ready) os_parallel_run((n + HASH_PIECE - 1) / HASH_PIECE, hash_piece, &job);
+    if (ready) os_parallel_run(os_piece_count(n, HASH_PIECE), hash_piece, &job);
     for (i32 k = 0; k < sets; k++) hash_sets[k].rows = 0;
     if (ready && sets > 1)
         for (i32 i = 0; i < n; i++) hash_sets[row_hashes[i] >> job.shift].rows++;
@@ -241,7 +240,7 @@ static bool is_listed(const StrBuf& directory, const StrBuf& name, OsFileId id, 
     return false;
 }
 
-// The disk half of the check, for rows [piece * EXISTS_PIECE, ...): 1 in
+// The disk half of the check, for the rows of one piece of EXISTS_PIECE: 1 in
 // on_disk[i - first] when row i's new name differs from its current one and
 // anything at all (file, folder, link, FIFO) is at that path that is not the
 // row's own file (the same file under a name that differs in letter case, on
@@ -259,8 +258,8 @@ static void test_new_names(void* context, i32 piece) {
     const DiskTests* t = (const DiskTests*)context;
     u8* on_disk = t->on_disk;
     char path[OS_PATH_CAPACITY];
-    i32 end = entry_list.count - piece * EXISTS_PIECE > EXISTS_PIECE ? (piece + 1) * EXISTS_PIECE : entry_list.count;
-    for (i32 i = piece * EXISTS_PIECE; i < end; i++) {
+    const PieceRange rows = os_piece_range(piece, entry_list.count, EXISTS_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++) {
         const FileEntry* e = &entry_list.items[i];
         on_disk[i - t->first] = 0;
         if (exact_equal(e->current_name, e->new_name)) continue;
@@ -292,7 +291,7 @@ void check_existing_files() {
         os_free(on_disk);
         on_disk = nullptr;
     }
-    const i32 pieces = (entry_list.count + EXISTS_PIECE - 1) / EXISTS_PIECE;
+    const i32 pieces = os_piece_count(entry_list.count, EXISTS_PIECE);
     if (on_disk) {
         DiskTests all = {on_disk, ids, 0};
         os_parallel_run(pieces, test_new_names, &all);

@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include "base/geometry.h"
 #include "base/utf8.h"
 #include "os/input_state.h"
 #include "rename/apply.h"
@@ -36,8 +37,6 @@ static bool is_forbidden_name_byte(u32 c) {
         return false;
     }
 }
-
-static i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // One character right of p (an invalid byte is a character of its own).
 static i32 step_right(const StrBuf* name, i32 p) {
@@ -92,8 +91,8 @@ struct RowEdit {
 
 static void edit_piece(void* context, i32 piece) {
     RowEdit* job = (RowEdit*)context;
-    const i32 first = piece * EDIT_PIECE;
-    const i32 end = job->list->count - first > EDIT_PIECE ? first + EDIT_PIECE : job->list->count;
+    const PieceRange rows = os_piece_range(piece, job->list->count, EDIT_PIECE);
+    const i32 first = rows.begin, end = rows.end;
     for (i32 e = first; e < end; e++) {
         // Fetch the name and selections of a row further on in this piece;
         // rows of other pieces are being changed by other threads.
@@ -108,7 +107,7 @@ static void edit_piece(void* context, i32 piece) {
 }
 
 static void edit_rows(RowEdit* job) {
-    os_parallel_run((job->list->count + EDIT_PIECE - 1) / EDIT_PIECE, edit_piece, job);
+    os_parallel_run(os_piece_count(job->list->count, EDIT_PIECE), edit_piece, job);
 }
 
 static void replace_in_row(RowEdit* job, i32 e) {
@@ -352,26 +351,6 @@ static void paste(EntryList* list) {
     os_free((void*)clip.data);
 }
 
-i32 utf8_encode(u32 code, char* out) {
-    i32 n = 0;
-    if (code <= 0x7F) {
-        out[n++] = (char)code;
-    } else if (code <= 0x7FF) {
-        out[n++] = (char)(0xC0 | (code >> 6));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    } else if (code <= 0xFFFF) {
-        out[n++] = (char)(0xE0 | (code >> 12));
-        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    } else {
-        out[n++] = (char)(0xF0 | ((code >> 18) & 0x07));
-        out[n++] = (char)(0x80 | ((code >> 12) & 0x3F));
-        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    }
-    return n;
-}
-
 static void type_code(EntryList* list, u32 code) {
     // The backends turn Enter's carriage return into a line feed, but a 13
     // from anywhere else must not reach a name either: paste drops it too.
@@ -448,6 +427,12 @@ static void on_key(EntryList* list, u16 key) {
         break;
     case OS_KEY_A + ('V' - 'A'):
         if (ctrl) paste(list);
+        break;
+    case OS_KEY_INSERT:
+        // The other clipboard keys of X11 and Windows alike: Ctrl+Insert copies,
+        // Shift+Insert pastes (both together mean neither).
+        if (ctrl && !shift) copy_selections(list);
+        if (shift && !ctrl) paste(list);
         break;
     case OS_KEY_A + ('X' - 'A'):
         // Only carets: nothing is cut, and the clipboard keeps what it had.
