@@ -135,7 +135,9 @@ TEST_F(Painters, OnlyTheDirtyRectangleChanges) {
     for (i32 y = 0; y < 500; y++) {
         for (i32 x = 0; x < 750; x++) {
             bool inside = x >= dirty.x && x < dirty.x + dirty.w && y >= dirty.y && y < dirty.y + dirty.h;
-            if (!inside) ASSERT_EQ(px(x, y), 0xff010203u) << x << "," << y;
+            if (!inside) {
+                ASSERT_EQ(px(x, y), 0xff010203u) << x << "," << y;
+            }
         }
     }
     EXPECT_EQ(px(b.x + b.w - 2, b.y + 1), 0xff737373u);  // inner fill
@@ -304,7 +306,9 @@ TEST_F(Painters, TitleIsClippedToTheMoveArea) {
         EXPECT_EQ(count(pin, 0xffffffff), 0) << w;
         const Rect beyond = {move.x + move.w, move.y, pin.x - (move.x + move.w), move.h};
         EXPECT_EQ(count(beyond, 0xffffffff), 0) << w;
-        if (move.w > 40) EXPECT_GT(count(move, 0xffffffff), 0) << w;  // what fits is still drawn
+        if (move.w > 40) {
+            EXPECT_GT(count(move, 0xffffffff), 0) << w;  // what fits is still drawn
+        }
     }
 }
 
