@@ -3,8 +3,9 @@
 into UTF-8): --help and --version print and end with 0, an unknown option
 ends with 2 and one line on standard error, and files given as a relative
 path, a Windows path with backslashes and a name outside ASCII become rows in
-the order given (a folder is skipped and counted), are renamed on disk, and
-look as the headless program shows the same command line."""
+the order given (a folder is skipped and counted) and look as the headless
+program shows the same command line; Ctrl+Insert copies, Shift+Insert pastes,
+and the names are renamed on disk."""
 import os
 import subprocess
 import sys
@@ -54,11 +55,17 @@ def test(s):
                    s.tmp if os.environ.get("KEEP") else None)
 
     s.key("ctrl+a")
+    s.key("ctrl+Insert")
+    copied = s.clipboard_read()
+    check(copied == "beta\nalpha\ncaf\u00e9".encode(), "Ctrl+Insert copied %r" % copied)
+    s.clipboard_write(b"one\ntwo\nthree")
+    s.key("shift+Insert")
+    s.key("ctrl+a")
     s.click(*UPPER_CASE)
     s.click(*APPLY)
     s.move(*NEUTRAL)
-    expected = {"BETA.txt": "contents of beta.txt", "ALPHA.txt": "contents of alpha.txt",
-                "CAF\u00e9.txt": "contents of caf\u00e9.txt"}  # letters outside ASCII keep their case
+    expected = {"ONE.txt": "contents of beta.txt", "TWO.txt": "contents of alpha.txt",
+                "THREE.txt": "contents of caf\u00e9.txt"}
     s.wait_for(lambda: s.folder_contents(folder) == expected,
                lambda: "files on disk: %r" % s.folder_contents(folder))
 
