@@ -323,11 +323,21 @@ TEST_F(Painters, TitleHoverAndSpacing) {
 
 // ---- editor columns -----------------------------------------------------------
 
-TEST_F(Painters, EmptyListShowsBackgroundBorderAndAFullThumb) {
+TEST_F(Painters, EmptyListShowsBackgroundBorderAHintAndAFullThumb) {
     paint_all();
     for (u16 s : {SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
         const Rect r = rect(s);
-        EXPECT_EQ(count(Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}, 0xff373737), (r.w - 2) * (r.h - 2)) << s;
+        const Rect inside = {r.x + 1, r.y + 1, r.w - 2, r.h - 2};
+        // The new-names column holds the hint, two lines around its middle; the rest is plain.
+        const i32 band_top = r.y + r.h / 2 - 16, band_h = 32;
+        const Rect band = {inside.x, band_top, inside.w, band_h};
+        const i32 plain = count(inside, 0xff373737);
+        if (s == SLOT_EDIT_RIGHT) {
+            EXPECT_LT(count(band, 0xff373737), band.w * band.h);
+            EXPECT_EQ(plain, inside.w * inside.h - (band.w * band.h - count(band, 0xff373737)));
+        } else {
+            EXPECT_EQ(plain, inside.w * inside.h) << s;
+        }
         EXPECT_EQ(count(Rect{r.x, r.y, r.w, 1}, 0xff000000), r.w) << s;
         EXPECT_EQ(count(Rect{r.x, r.y + r.h - 1, r.w, 1}, 0xff000000), r.w) << s;
     }
