@@ -821,6 +821,8 @@ static void x11_note_time(XEvent* ev) {
     if (t != 0) x11.last_time = t;
 }
 
+static void x11_answer_ping(XEvent* ev);
+
 static void x11_handle_event(XEvent* ev) {
     if (XFilterEvent(ev, None)) return;  // taken by the input method (compose sequences...)
     x11_note_time(ev);
@@ -841,10 +843,7 @@ static void x11_handle_event(XEvent* ev) {
             if (protocol == x11.atoms[X11_ATOM_WM_DELETE_WINDOW]) {
                 x11_close_window(window, true);
             } else if (protocol == x11.atoms[X11_ATOM_NET_WM_PING]) {
-                XEvent reply = *ev;
-                reply.xclient.window = x11.root;
-                XSendEvent(x11.display, x11.root, False, SubstructureNotifyMask | SubstructureRedirectMask,
-                           &reply);
+                x11_answer_ping(ev);
             }
             return;
         }
@@ -900,14 +899,50 @@ i32 os_pump_messages() {
     return handled;
 }
 
+// The window manager's ping, answered by sending it back to the root.
+static bool x11_is_ping(XEvent* ev) {
+    return ev->type == ClientMessage && ev->xclient.message_type == x11.atoms[X11_ATOM_WM_PROTOCOLS] &&
+           ev->xclient.format == 32 && (Atom)ev->xclient.data.l[0] == x11.atoms[X11_ATOM_NET_WM_PING];
+}
+
+static void x11_answer_ping(XEvent* ev) {
+    XEvent reply = *ev;
+    reply.xclient.window = x11.root;
+    XSendEvent(x11.display, x11.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+}
+
+struct X11WaitFilter {
+    Bool (*predicate)(Display*, XEvent*, XPointer);
+    XPointer arg;
+};
+
+// What a wait takes from the queue: the caller's event, and what keeps the
+// window answering meanwhile (exposures repainted from the back buffer, pings).
+static Bool x11_wait_takes(Display* d, XEvent* ev, XPointer arg) {
+    X11WaitFilter* filter = (X11WaitFilter*)arg;
+    if (filter->predicate(d, ev, filter->arg)) return True;
+    if (ev->type == Expose && x11_find_window(ev->xexpose.window)) return True;
+    return x11_is_ping(ev) && x11_find_window(ev->xclient.window) ? True : False;
+}
+
 bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*, XEvent*, XPointer),
                         XPointer arg) {
     u64 start = os_ticks_to_microseconds(os_get_ticks());
+    X11WaitFilter filter = {predicate, arg};
     for (;;) {
         // Serve clipboard requests while waiting, so a peer waiting for us
         // cannot deadlock with us; every other event stays queued in order.
         XEvent ev;
-        while (XCheckIfEvent(x11.display, &ev, predicate, arg)) {
+        while (XCheckIfEvent(x11.display, &ev, x11_wait_takes, (XPointer)&filter)) {
+            if (!predicate(x11.display, &ev, arg)) {
+                if (ev.type == Expose) {
+                    OsWindow* window = x11_find_window(ev.xexpose.window);
+                    if (window) x11_expose(window, Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height});
+                } else {
+                    x11_answer_ping(&ev);
+                }
+                continue;
+            }
             if (x11_clipboard_wants_event(&ev)) {
                 x11_clipboard_handle_event(&ev);
                 continue;
