@@ -7,7 +7,7 @@
 
 #include <string.h>
 
-#include "render/bitmap.h"
+#include "base/geometry.h"
 
 HeadlessState headless;
 

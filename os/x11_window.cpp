@@ -5,9 +5,9 @@
 // server allows it and in an os_alloc block otherwise. Geometry changes that
 // the program asks for are reported inside the call that asks (as Win32 does);
 // later ConfigureNotify events only when they differ from what we already have.
+#include "base/geometry.h"
 #include "os/x11_internal.h"
 #include "os/x11_keys.h"
-#include "render/bitmap.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

@@ -8,10 +8,8 @@
 
 #include "rename/sort.h"
 
-#include "app/app_state.h"
+#include "base/tuning.h"
 #include "rename/entries.h"
-#include "rename/settings.h"
-#include "ui/elements.h"
 
 u8 sort_mode = SORT_ADDED;
 
@@ -118,11 +116,9 @@ static const char* key_source(const FileEntry& e) {
 }
 
 // A long list's keys are taken and ranked on the worker threads, in pieces of
-// rows: the names lie scattered over the heap, and one thread would mostly
-// wait for memory.
-i32 sort_piece_rows = 4096;
-
-static i32 piece_rows() { return sort_piece_rows > 0 ? sort_piece_rows : 1; }
+// rows (tuning.sort_piece_rows): the names lie scattered over the heap, and one
+// thread would mostly wait for memory.
+static i32 piece_rows() { return tuning.sort_piece_rows > 0 ? tuning.sort_piece_rows : 1; }
 static i32 piece_count(i32 n) { return (i32)(((i64)n + piece_rows() - 1) / piece_rows()); }
 static i32 piece_start(i32 piece) { return piece * piece_rows(); }
 static i32 piece_end(i32 n, i32 piece) {
@@ -481,10 +477,9 @@ void sort_entries() {
     if (!ok) selection_sort(items, n);
 }
 
-void set_sort_mode(u8 mode) {
-    if (mode == sort_mode) return;
+bool set_sort_mode(u8 mode) {
+    if (mode == sort_mode) return false;
     sort_mode = mode;
-    if (!portable_mode) settings_save();
     sort_entries();
-    dirty_add_element(SLOT_EDITOR);
+    return true;
 }

@@ -11,6 +11,7 @@
 // the table cannot be had the checks fall back to the pairwise scans.
 #include <string.h>
 
+#include "base/tuning.h"
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/row_index.h"
@@ -95,7 +96,6 @@ struct HashSet {
     i32 clash_capacity;
 };
 static HashSet hash_sets[MAX_GROUPS];
-i32 duplicate_check_sets = 0;
 
 struct DuplicateJob {
     FileEntry* items;
@@ -173,7 +173,8 @@ void check_duplicate_names() {
     const i32 n = entry_list.count;
     DuplicateJob job = {entry_list.items, n, 32};
     i32 sets = 1;
-    const i32 wanted = duplicate_check_sets > 0 ? duplicate_check_sets : n >= SHARED_MIN_ROWS ? os_worker_count() : 1;
+    const i32 chosen = tuning.duplicate_check_sets;
+    const i32 wanted = chosen > 0 ? chosen : n >= SHARED_MIN_ROWS ? os_worker_count() : 1;
     while (sets < MAX_GROUPS && sets * 2 <= wanted) {
         sets *= 2;
         job.shift--;

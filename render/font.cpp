@@ -11,9 +11,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "app/app_state.h"
 #include "render/bitmap.h"
-#include "ui/elements.h"
 
 // stb_image is compiled in stb_image_impl.cpp; only the declarations here.
 #define STBI_NO_STDIO
@@ -234,24 +232,24 @@ static i32 column_advance() { return editor_font.max_width + editor_font.spacing
 void draw_selection(Bitmap* dst, Rect clip, i32 xs, i32 y, i32 anchor, i32 caret) {
     i32 adv = column_advance();
     if (anchor == caret) {
-        draw_rect_blended(dst, clip, Rect{xs + caret * adv - 1, y, 2, ROW_HEIGHT}, 0xdcffffff);
+        draw_rect_blended(dst, clip, Rect{xs + caret * adv - 1, y, 2, TEXT_ROW_HEIGHT}, 0xdcffffff);
         return;
     }
     i32 lo = anchor < caret ? anchor : caret;
     i32 hi = anchor < caret ? caret : anchor;
     i32 left = xs + lo * adv;
     i32 width = (hi - lo) * adv;
-    draw_rect_blended(dst, clip, Rect{left, y, width, ROW_HEIGHT}, 0x28ffffff);
+    draw_rect_blended(dst, clip, Rect{left, y, width, TEXT_ROW_HEIGHT}, 0x28ffffff);
     draw_rect_blended(dst, clip, Rect{left, y, width, 1}, 0xc8ffffff);
-    draw_rect_blended(dst, clip, Rect{left, y + ROW_HEIGHT - 1, width, 1}, 0xc8ffffff);
-    draw_rect_blended(dst, clip, Rect{left, y + 1, 1, ROW_HEIGHT - 2}, 0xc8ffffff);
-    draw_rect_blended(dst, clip, Rect{left + width - 1, y + 1, 1, ROW_HEIGHT - 2}, 0xc8ffffff);
+    draw_rect_blended(dst, clip, Rect{left, y + TEXT_ROW_HEIGHT - 1, width, 1}, 0xc8ffffff);
+    draw_rect_blended(dst, clip, Rect{left, y + 1, 1, TEXT_ROW_HEIGHT - 2}, 0xc8ffffff);
+    draw_rect_blended(dst, clip, Rect{left + width - 1, y + 1, 1, TEXT_ROW_HEIGHT - 2}, 0xc8ffffff);
     i32 bar_x = xs + caret * adv - 2 + (anchor >= caret ? 1 : 0);
-    draw_rect_blended(dst, clip, Rect{bar_x, y, 3, ROW_HEIGHT}, 0x96ffffff);
+    draw_rect_blended(dst, clip, Rect{bar_x, y, 3, TEXT_ROW_HEIGHT}, 0x96ffffff);
 }
 
 void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
-                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy) {
+                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy, u8 lock_extension) {
     const Font* font = &editor_font;
     i32 xs = x + dx;
     if (font->glyphs && text.data) {
@@ -277,7 +275,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
 
     if (pending_anchor != -1 && pending_caret != -1) {
         i32 limit = column_of(text, text.len);
-        if (lock_extensions && text.data) {
+        if (lock_extension && text.data) {
             for (i64 i = text.len - 1; i >= 1; i--) {
                 if (text.data[i] == '.') {
                     limit = column_of(text, i);

@@ -7,13 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
+#include "app/settings.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/transforms.h"
 #include "render/font.h"
 #include "test_support.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -71,6 +74,7 @@ void release(u16 slot, i32 x, i32 y, u16 hovered) {
     hovered_element = hovered;
     editor_action(slot, ELEMENT_RELEASE);
     active_element = 0;
+    settings_save_if_changed();  // as the frame does once its actions have run
 }
 void wheel(u16 slot, i32 notches) {
     input_motion(INPUT_WHEEL, 0, notches);

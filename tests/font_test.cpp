@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
+#include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/embedded_images.h"
 #include "render/font.h"
 #include "render/png_write.h"
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -374,7 +376,7 @@ TEST_F(Fonts, TextFieldDrawsCaretsAndRanges) {
         Canvas canvas;
         SelectionList list = selections_of(c.sel);
         // Spaces draw no pixels, so only the selections show.
-        draw_text_field(&canvas.bitmap, S("      "), &list, -1, -1, canvas.all(), x, y, dx, 3);
+        draw_text_field(&canvas.bitmap, S("      "), &list, -1, -1, canvas.all(), x, y, dx, 3, 1);
         EXPECT_EQ(row_of(canvas, y + 5), c.row.px) << c.sel[0].anchor << "," << c.sel[0].caret;
         // Every rectangle spans the 18 rows from the row origin.
         Rect changed = canvas.changed();
@@ -388,9 +390,9 @@ TEST_F(Fonts, TextFieldCountsColumnsInCharacters) {
     std::vector<Selection> sel = {{3, 3}};
     SelectionList list = selections_of(sel);
     Canvas got, want;
-    draw_text_field(&got.bitmap, S("\xC3\xA9" "ab"), &list, -1, -1, got.all(), 0, 0, 10, 3);
+    draw_text_field(&got.bitmap, S("\xC3\xA9" "ab"), &list, -1, -1, got.all(), 0, 0, 10, 3, 1);
     draw_selection(&want.bitmap, want.all(), 10, 0, 2, 2);
-    draw_text_field(&want.bitmap, S("\xC3\xA9" "ab"), nullptr, -1, -1, want.all(), 0, 0, 10, 3);
+    draw_text_field(&want.bitmap, S("\xC3\xA9" "ab"), nullptr, -1, -1, want.all(), 0, 0, 10, 3, 1);
     EXPECT_EQ(got.store, want.store);
 }
 
@@ -408,24 +410,23 @@ TEST_F(Fonts, PendingRangeStopsAtTheLockedExtension) {
         {"abc", 1, 5, 5, 3, 3},
     };
     for (const Case& c : cases) {
-        lock_extensions = c.lock;
         Canvas got, want;
-        draw_text_field(&got.bitmap, S(c.text), nullptr, c.pa, c.pc, got.all(), 0, 0, 5, 3);
-        draw_text_field(&want.bitmap, S(c.text), nullptr, -1, -1, want.all(), 0, 0, 5, 3);
+        draw_text_field(&got.bitmap, S(c.text), nullptr, c.pa, c.pc, got.all(), 0, 0, 5, 3, c.lock);
+        draw_text_field(&want.bitmap, S(c.text), nullptr, -1, -1, want.all(), 0, 0, 5, 3, c.lock);
         draw_selection(&want.bitmap, want.all(), 5, 0, c.a, c.c);
         EXPECT_EQ(got.store, want.store) << c.text << " lock " << int(c.lock);
     }
     // Half a pending range draws nothing.
     Canvas got, want;
-    draw_text_field(&got.bitmap, S("abc"), nullptr, 1, -1, got.all(), 0, 0, 5, 3);
-    draw_text_field(&want.bitmap, S("abc"), nullptr, -1, -1, want.all(), 0, 0, 5, 3);
+    draw_text_field(&got.bitmap, S("abc"), nullptr, 1, -1, got.all(), 0, 0, 5, 3, 1);
+    draw_text_field(&want.bitmap, S("abc"), nullptr, -1, -1, want.all(), 0, 0, 5, 3, 1);
     EXPECT_EQ(got.store, want.store);
 }
 
 TEST_F(Fonts, TextFieldDrawsEveryByteAsAGlyphAtFullOpacity) {
     // The line feed is glyph 10, a box like glyph 1, not a line break.
     Canvas got, want;
-    draw_text_field(&got.bitmap, S("a\nb"), nullptr, -1, -1, got.all(), 4, 2, 5, 3);
+    draw_text_field(&got.bitmap, S("a\nb"), nullptr, -1, -1, got.all(), 4, 2, 5, 3, 1);
     draw_text(&want.bitmap, want.all(), &editor_font, 9, 5, 1.0f, 1, S("a\x01" "b"));
     EXPECT_EQ(got.store, want.store);
     EXPECT_GT(got.changed().w, 18);

@@ -1,6 +1,6 @@
 // session_support.h - running the whole program in a test: the headless
 // backend, an executable path in a temporary folder (so the settings file lands
-// there), and script lines as input (os/headless_session.h lists them).
+// there), and script lines as input (session/headless_session.h lists them).
 //
 //   AppRun app;                        // fresh program, exe at <tmp>/tarnwick
 //   app.run("drop " + app.dir.file("a.txt"));
@@ -14,11 +14,11 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/app_state.h"
 #include "os/headless.h"
-#include "os/headless_session.h"
+#include "session/headless_session.h"
 #include "tests/test_support.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 inline std::string& session_output() {
     static std::string text;

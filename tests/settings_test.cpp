@@ -3,10 +3,13 @@
 
 #include <string.h>
 
-#include "app/app_state.h"
-#include "rename/settings.h"
+#include "app/app.h"
+#include "app/settings.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "tests/test_support.h"
+#include "ui/actions.h"
+#include "ui/ui_state.h"
 
 class Settings : public ::testing::Test {
 protected:
@@ -119,7 +122,8 @@ TEST_F(Settings, PortableModeNeitherReadsNorWrites) {
     EXPECT_EQ(sort_mode, SORT_ADDED);
     saved_rect.w = 999;
     settings_save();
-    set_sort_mode(SORT_NEW_NAME);
+    sort_toggle_clicked(SORT_NEW_NAME);
+    settings_save_if_changed();
     EXPECT_EQ(read_file(state), known_bytes());
 
     remove_tree(state);

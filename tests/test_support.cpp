@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "os/posix_services_test_hooks.h"
+#include "base/tuning.h"
 #endif
 #ifdef __linux__
 #include <fcntl.h>
@@ -139,7 +139,7 @@ bool make_symlink(const std::string& target, const std::string& path) {
 bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
 bool file_names_are_any_bytes() { return true; }
 bool set_move_fallback(bool on) {
-    posix_move_test_mode = on ? POSIX_MOVE_NO_RENAME_FLAG : POSIX_MOVE_NORMAL;
+    tuning.move_fallback = on ? MOVE_NO_RENAME_FLAG : MOVE_NORMAL;
     return true;
 }
 std::vector<bool> move_fallback_choices() { return {false, true}; }

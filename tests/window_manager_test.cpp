@@ -14,15 +14,6 @@
 
 namespace {
 
-enum : u16 {
-    SLOT_WINDOWIZE = 13,
-    SLOT_MAXIMIZE = 14,
-    SLOT_FULLSCREEN = 15,
-    SLOT_SAVE = 20,
-    SLOT_UPPERCASE = 33,
-    SLOT_INCREMENTAL_0 = 36,
-};
-
 std::string rect_text(Rect r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
 }
@@ -47,7 +38,7 @@ struct Started : AppRun {
 
 // Every presented pixel is the back buffer's: nothing stale or scrambled is on screen.
 ::testing::AssertionResult screen_shows_the_back_buffer() {
-    const Bitmap& b = app_window->backbuffer;
+    const Bitmap& b = main_window->backbuffer;
     const Bitmap& s = headless.screen;
     if (s.width != b.width || s.height != b.height)
         return ::testing::AssertionFailure() << "screen " << s.width << "x" << s.height << ", back buffer "
@@ -60,7 +51,7 @@ struct Started : AppRun {
 }
 
 std::vector<u32> back_buffer_pixels() {
-    const Bitmap& b = app_window->backbuffer;
+    const Bitmap& b = main_window->backbuffer;
     return std::vector<u32>(b.pixels, b.pixels + (size_t)b.width * b.height);
 }
 
@@ -94,8 +85,8 @@ TEST(SystemGeometry, TheRectanglesFollowWhatTheWindowManagerDid) {
         else
             EXPECT_EQ(app.file(), before);
         // Laid out and painted whole at the new size.
-        EXPECT_EQ(app_window->backbuffer.width, c.window.w);
-        EXPECT_EQ(app_window->backbuffer.height, c.window.h);
+        EXPECT_EQ(main_window->backbuffer.width, c.window.w);
+        EXPECT_EQ(main_window->backbuffer.height, c.window.h);
         EXPECT_EQ(rect_text(element_table[SLOT_ROOT].rect), rect_text(Rect{0, 0, c.window.w, c.window.h}));
         EXPECT_TRUE(screen_shows_the_back_buffer());
     }
@@ -137,9 +128,9 @@ TEST(SystemGeometry, AfterAMoveAClickHitsTheButtonTheUserSees) {
         const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
         app.run("drag " + std::to_string(r.x + 2) + " " + std::to_string(r.y + 1 + ROW_HEIGHT / 2) + " " +
                 std::to_string(r.x + r.w - 4) + " " + std::to_string(r.y + 1 + 2 * ROW_HEIGHT + ROW_HEIGHT / 2));
-        app.click(SLOT_UPPERCASE);
-        EXPECT_EQ(hovered_element, SLOT_UPPERCASE) << rect_text(c.system);
-        app.click(SLOT_SAVE);
+        app.click(SLOT_BUTTON_UPPERCASE);
+        EXPECT_EQ(hovered_element, SLOT_BUTTON_UPPERCASE) << rect_text(c.system);
+        app.click(SLOT_BUTTON_SAVE);
         EXPECT_EQ(list_dir(app.dir.path),
                   (std::vector<std::string>{"A.txt", "B.txt", "C.txt", "_tarnwick.state"}))
             << rect_text(c.system);
@@ -158,7 +149,7 @@ TEST(SystemGeometry, APictureAfterAResizeIsThatOfAProgramStartedAtThatSize) {
     AppRun fresh;
     write_file(fresh.settings_path(), settings_bytes(Rect{100, 100, 900, 620}, WINDOW_MODE_WINDOWED, 0, 0, 0.4f, 1));
     fresh.start();
-    ASSERT_EQ(app_window->backbuffer.width, 900);
+    ASSERT_EQ(main_window->backbuffer.width, 900);
     EXPECT_TRUE(resized == back_buffer_pixels());
 }
 
@@ -175,8 +166,8 @@ TEST(SystemGeometry, ARefusedSizeLeavesNoGarbage) {
         app.click(c.button);
         EXPECT_EQ(window_mode, c.mode);
         EXPECT_EQ(rect_text(window_rect), "0,0,1200,800");
-        EXPECT_EQ(app_window->client_w, 1200);
-        EXPECT_EQ(app_window->backbuffer.width, 1200);
+        EXPECT_EQ(main_window->client_w, 1200);
+        EXPECT_EQ(main_window->backbuffer.width, 1200);
         EXPECT_EQ(rect_text(element_table[SLOT_ROOT].rect), "0,0,1200,800");
         EXPECT_TRUE(screen_shows_the_back_buffer());
         // Back to windowed, which fits: the saved rectangle was kept.
@@ -197,18 +188,18 @@ TEST(SystemGeometry, AMinimizedSizeIsNotALayout) {
 
 TEST(SystemGeometry, HoverFollowsAWindowMovedUnderAStillPointer) {
     Started app;
-    app.move_to(SLOT_UPPERCASE);
-    ASSERT_EQ(hovered_element, SLOT_UPPERCASE);
+    app.move_to(SLOT_BUTTON_UPPERCASE);
+    ASSERT_EQ(hovered_element, SLOT_BUTTON_UPPERCASE);
     // The window moves 300 pixels right under the pointer, which is now over
     // what lies 300 pixels left of the button: no longer the button.
     app.run(wmrect(Rect{400, 100, 500, 400}));
-    EXPECT_NE(hovered_element, SLOT_UPPERCASE);
+    EXPECT_NE(hovered_element, SLOT_BUTTON_UPPERCASE);
 }
 
 TEST(WindowManagerHints, MinimumSizeAndModeAreTold) {
     Started app;
-    EXPECT_EQ(app_window->min_w, MIN_WINDOW_WIDTH);
-    EXPECT_EQ(app_window->min_h, MIN_WINDOW_HEIGHT);
+    EXPECT_EQ(main_window->min_w, MIN_WINDOW_WIDTH);
+    EXPECT_EQ(main_window->min_h, MIN_WINDOW_HEIGHT);
     EXPECT_EQ(MIN_WINDOW_WIDTH, 250);
     EXPECT_EQ(MIN_WINDOW_HEIGHT, 40);
     EXPECT_EQ(headless.window_state, OS_WINDOW_STATE_NORMAL);

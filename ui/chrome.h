@@ -12,7 +12,7 @@ extern u8 title_toggled;  // the held press on the title bar was a double click
 void set_window_mode(u8 mode);
 // The system window's client origin or size as the system reports it. False for
 // what the program asked for itself (window_rect has it already); otherwise the
-// rectangles follow: in windowed mode the saved rectangle too, saved to the
+// rectangles follow: in windowed mode the saved rectangle too, marked for the
 // settings file as a move or resize of the program's own is. A new size lays
 // the window out again and repaints all of it.
 bool follow_system_move(i32 x, i32 y);

@@ -7,14 +7,14 @@
 // rows; the resizer moves column_split; the wheel and the scroll bar scroll.
 #include "ui/editor.h"
 
-#include "app/app_state.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
-#include "rename/settings.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/font.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 i32 scroll_y = 0;
 i32 hover_row = -1;
@@ -159,7 +159,7 @@ static void resizer(u8 event) {
         dirty_add_element(SLOT_EDITOR);
     } break;
     case ELEMENT_RELEASE:
-        if (!portable_mode) settings_save();
+        settings_changed = 1;
         break;
     }
 }

@@ -298,12 +298,15 @@ class Session:
         with open(path, "rb") as f:
             return parse_xwd(f.read())
 
-    def headless_shot(self, script_lines):
+    def headless_shot(self, script_lines, fresh=False):
         """Runs the same steps in the headless runner and returns its pixels."""
         png = os.path.join(self.tmp, "headless.png")
-        # A fresh folder each time: no settings file of an earlier run.
-        self.headless_runs = getattr(self, "headless_runs", 0) + 1
-        app_dir = os.path.join(self.tmp, "headless-%d" % self.headless_runs)
+        # One folder for every run, so the settings file carries over as the
+        # real program's does from one start to the next; fresh: a new folder.
+        app_dir = os.path.join(self.tmp, "headless")
+        if fresh:
+            self.headless_runs = getattr(self, "headless_runs", 0) + 1
+            app_dir += "-%d" % self.headless_runs
         os.makedirs(app_dir, exist_ok=True)
         script = os.path.join(self.tmp, "steps.txt")
         with open(script, "w") as f:

@@ -27,11 +27,11 @@ def test(s):
         s.move(*NEUTRAL)
         # The picture must be that of the program on a screen of the granted size.
         steps = ["screen 1200 800", "click %d %d" % point, "move %d %d" % NEUTRAL]
-        s.expect_pixels(s.headless_shot(steps))
+        s.expect_pixels(s.headless_shot(steps, fresh=True))
         s.click(*WINDOWED_AT_1200)
         s.wait_for(lambda: s.geometry() == (585, 290, 750, 500), lambda: "windowed: geometry %r" % (s.geometry(),))
         s.move(700, 450)
-        s.expect_pixels(s.headless_shot(steps + ["click %d %d" % WINDOWED_AT_1200, "move 700 450"]))
+        s.expect_pixels(s.headless_shot(steps + ["click %d %d" % WINDOWED_AT_1200, "move 700 450"], fresh=True))
 
 
 run(test)

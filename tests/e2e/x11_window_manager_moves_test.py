@@ -47,7 +47,7 @@ def headless_shot(s, names, steps):
     headless_shot.runs = getattr(headless_shot, "runs", 0) + 1
     folder = s.make_files("headless-files-%d" % headless_shot.runs, names)
     drop = "drop " + " ".join('"%s"' % os.path.join(folder, n) for n in names)
-    return s.headless_shot([drop if line == "DROP" else line for line in steps])
+    return s.headless_shot([drop if line == "DROP" else line for line in steps], fresh=True)
 
 
 def test(s):

@@ -3,14 +3,16 @@
 //
 // Row i of the list has its top at y + 1 - scroll_y + 18 i in every column; the
 // columns walk only the rows that reach into the element.
-#include "app/app_state.h"
+#include "base/tuning.h"
 #include "os/input_state.h"
+#include "paint/painters.h"
+#include "rename/entries.h"
+#include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
-#include "render/painters.h"
-#include "rename/entries.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 enum : u32 {
     COLOR_COLUMN = 0xff373737,
@@ -51,7 +53,7 @@ static void walk_rows(Rect r, RowFn row) {
 // plain order fills the whole inside first and paints the bands over it.
 template <typename BandFn>
 static void fill_column(Bitmap* dst, Rect d, Rect r, BandFn band) {
-    if (paint_every_fill) {
+    if (tuning.paint_every_fill) {
         draw_rect(dst, d, d, COLOR_COLUMN);
         return;
     }
@@ -98,7 +100,8 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
             pa = press_column;
             pc = hover_column;
         }
-        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx, ty);
+        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx, ty,
+                        lock_extensions);
     });
     if (hovered && hover_column != -1) {
         i32 advance = editor_font.max_width + editor_font.spacing;

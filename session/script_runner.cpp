@@ -3,6 +3,8 @@
 //
 // One command per line, `#` starts a comment, coordinates are client pixels:
 //   screen W H | workarea X Y W H | exe PATH     set-up, before the first event
+//   args ARG...             set-up: the program's command line ("quoted args" too);
+//                           -0 reads the runner's own standard input
 //   move X Y | down [left|middle|right] | up [...] | click X Y | drag X1 Y1 X2 Y2
 //   wheel N                 N notches, positive away from the user
 //   key NAME | keydown NAME | keyup NAME
@@ -10,7 +12,8 @@
 //                           right up down home end pageup pagedown space shift
 //                           ctrl alt, chords joined with +: ctrl+shift+right
 //   type TEXT               one character per code point; \n \t \\ \u{HEX}
-//   drop PATH...            one drop; "a path with spaces" in double quotes
+//   drop PATH...            one drop of any number of paths; "a path with spaces"
+//                           in double quotes
 //   focus 0|1 | clipboard TEXT | shot FILE.png | dump | state | close
 //   doubleclick X Y         two clicks, the second a double click
 //   wmrect X Y W H          the window manager moves and sizes the client area
@@ -24,7 +27,7 @@
 
 #include <string>
 
-#include "os/headless_session.h"
+#include "session/headless_session.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

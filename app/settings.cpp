@@ -6,12 +6,15 @@
 // the 26 we own are kept. In portable mode it is neither read nor written.
 #include <string.h>
 
-#include "rename/settings.h"
+#include "app/settings.h"
 
-#include "app/app_state.h"
 #include "rename/format.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "ui/chrome.h"
+#include "ui/ui_state.h"
+
+u8 portable_mode = 0;
 
 static const char SETTINGS_NAME[] = "_tarnwick.state";
 
@@ -79,4 +82,10 @@ void settings_save() {
     put_u32(record + 21, split_bits);
     record[25] = lock_extensions;
     os_write_entire_file(Str{len, path}, SETTINGS_FILE_SIZE, record);  // failure ignored
+}
+
+void settings_save_if_changed() {
+    if (!settings_changed) return;
+    settings_changed = 0;
+    settings_save();
 }
