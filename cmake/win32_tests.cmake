@@ -35,7 +35,8 @@ target_link_libraries(tarnwick_core_tests PRIVATE tarnwick_session tarnwick_core
 target_link_options(tarnwick_core_tests PRIVATE -static -static-libgcc -static-libstdc++)
 target_compile_definitions(tarnwick_core_tests PRIVATE
   TARNWICK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  TARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  TARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}"
+  TARNWICK_UNIFONT_HEX="${TARNWICK_UNIFONT_HEX}")
 
 # ctest runs the suites through CMAKE_CROSSCOMPILING_EMULATOR (Wine); the
 # Windows stage script prepares the Wine prefix first.

@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "base/utf8.h"
 #include "os/headless.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
@@ -131,6 +132,7 @@ void out(Session* s, const char* bytes, i64 n) {
 // with the escapes \n, \t, \\ and \u{HEX}. Returns the count, or -1 on a
 // malformed line.
 i64 decode_text(const char* p, Bytes* cps) {
+    const char* end = p + strlen(p);
     i64 n = 0;
     cps->len = 0;
     while (*p) {
@@ -150,18 +152,9 @@ i64 decode_text(const char* p, Bytes* cps) {
             } else {
                 return -1;
             }
-        } else if (b < 0x80) {
-            cp = b;
-            p++;
         } else {
-            i32 extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-            if (extra < 0 || b > 0xF4) return -1;
-            cp = b & (0x3F >> extra);
-            for (i32 i = 1; i <= extra; i++) {
-                if (((u8)p[i] & 0xC0) != 0x80) return -1;
-                cp = (cp << 6) | ((u8)p[i] & 0x3F);
-            }
-            p += 1 + extra;
+            p += utf8_next(p, end - p, 0, &cp);
+            if (cp == UTF8_INVALID) return -1;
         }
         if (!bytes_push(cps, &cp, 4)) return -1;
         n++;

@@ -192,6 +192,16 @@ TEST_F(TextField, BackspaceAndDeleteByCharacterAndWord) {
         {"a\xC3\xA9", 3, OS_KEY_BACKSPACE, false, "a", 1},
         {"\xE2\x82\xAC" "a", 0, OS_KEY_DELETE, false, "a", 0},
         {"a_b-c", 5, OS_KEY_BACKSPACE, true, "a_b-", 4},
+        // A wide character, and bytes that are not UTF-8: each is one character.
+        {"\xE6\x97\xA5" "a", 3, OS_KEY_BACKSPACE, false, "a", 0},
+        {"caf\xE9latin1", 4, OS_KEY_BACKSPACE, false, "caflatin1", 3},
+        {"caf\xE9latin1", 3, OS_KEY_DELETE, false, "caflatin1", 3},
+        {"a\xE2\x82" "b", 1, OS_KEY_DELETE, false, "ab", 1},        // a sequence cut short
+        {"a\xE2\x82" "b", 3, OS_KEY_BACKSPACE, false, "ab", 1},
+        {"\xC3\xA9\x80", 3, OS_KEY_BACKSPACE, false, "\xC3\xA9", 2},  // a stray continuation byte
+        {"\x80\x80\x80\x80\x80", 5, OS_KEY_BACKSPACE, false, "\x80\x80\x80\x80", 4},
+        {"\xED\xA0\x80", 0, OS_KEY_DELETE, false, "\xA0\x80", 0},     // a surrogate's bytes
+        {"\xC0\xAF", 2, OS_KEY_BACKSPACE, false, "\xC0", 1},           // an overlong form's
     };
     for (const Case& c : cases) {
         make_rows({c.name});
@@ -301,6 +311,15 @@ TEST_F(TextField, MovingByCharacterAndWord) {
         {"abc def", {{0, 0}}, OS_KEY_LEFT, false, false, {{0, 0}}},
         {"\xC3\xA9\xE2\x82\xAC", {{0, 0}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
         {"\xC3\xA9\xE2\x82\xAC", {{5, 5}}, OS_KEY_LEFT, false, false, {{2, 2}}},
+        {"caf\xE9latin1", {{3, 3}}, OS_KEY_RIGHT, false, false, {{4, 4}}},
+        {"caf\xE9latin1", {{5, 5}}, OS_KEY_LEFT, false, false, {{4, 4}}},
+        {"caf\xE9latin1", {{4, 4}}, OS_KEY_LEFT, false, false, {{3, 3}}},
+        {"\xE2\x82" "ab", {{0, 0}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
+        {"\xE2\x82" "ab", {{2, 2}}, OS_KEY_LEFT, false, false, {{0, 0}}},
+        {"\xF0\x9F\x98\x80\xF0\x9F", {{4, 4}}, OS_KEY_RIGHT, false, true, {{4, 6}}},
+        {"\xF0\x9F\x98\x80\xF0\x9F", {{6, 6}}, OS_KEY_LEFT, false, false, {{4, 4}}},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", {{0, 0}}, OS_KEY_RIGHT, false, false, {{3, 3}}},
+        {"a\xFF" "b", {{1, 1}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
     };
     for (const Case& c : cases) {
         make_rows({c.name});
