@@ -428,7 +428,8 @@ TEST_F(Editor, FontThatFailedToBuildStillSelects) {
 TEST_F(Editor, ResizerSetsTheSplitAndSavesOnRelease) {
     TempDir dir;
     os_set_executable_path(to_str(dir.file("tarnwick")));
-    std::string state = dir.file("_tarnwick.state");
+    ConfigHome home;
+    std::string state = home.settings();
 
     press(SLOT_EDIT_RESIZER, 305, 200);
     drag(SLOT_EDIT_RESIZER, 32 + 343, 200, SLOT_EDIT_RIGHT);

@@ -15,7 +15,8 @@ itself ignores every comment); $DIR stands for the fresh folder (no trailing /) 
   #! no-stdout LINE        this exact line must not appear
   #! stderr TEXT           standard error must contain TEXT
   #! png NAME W H          NAME must be a PNG image of W x H pixels
-  #! byte NAME OFFSET N    byte OFFSET of file NAME must be N
+  #! byte NAME OFFSET N    byte OFFSET of file NAME must be N (NAME $CONFIG/...: in the config folder)
+  #! no-file PATH          nothing may be at PATH afterwards (relative to the folder)
   #! stdin TEXT            standard input of the run (Python escapes: \\0 is a 0 byte)
   #! dir NAME              create a folder before the run
   #! fifo NAME             create a FIFO before the run
@@ -46,6 +47,9 @@ def main():
 def run(runner, script, folder, home):
     with open(script, encoding="utf-8") as f:
         text = f.read().replace("$DIR", folder)
+    # Where the program keeps its settings when none sit beside it.
+    config = home + "/config/tarnwick"
+    text = text.replace("$CONFIG", config)
     folder += "/"
     checks = [line[2:].strip().split(" ", 1) for line in text.splitlines() if line.startswith("#!")]
     status = 0
@@ -94,6 +98,8 @@ def run(runner, script, folder, home):
                 have = "<missing>"
             if have != want:
                 failures.append(f"{fname} holds {have!r}, wanted {want!r}")
+        elif name == "no-file" and os.path.lexists(os.path.join(folder, arg)):
+            failures.append(f"{arg} exists")
         elif name == "stdout" and arg not in out_lines:
             failures.append(f"no line {arg!r} on standard output")
         elif name == "quiet" and done.stdout:
@@ -114,7 +120,7 @@ def run(runner, script, folder, home):
         elif name == "byte":
             fname, offset, want = arg.split()
             try:
-                with open(folder + fname, "rb") as f:
+                with open(os.path.join(folder, fname), "rb") as f:
                     data = f.read()
             except OSError:
                 data = b""
