@@ -132,7 +132,7 @@ TEST(SystemGeometry, AfterAMoveAClickHitsTheButtonTheUserSees) {
         EXPECT_EQ(hovered_element, SLOT_BUTTON_UPPERCASE) << rect_text(c.system);
         app.click(SLOT_BUTTON_SAVE);
         EXPECT_EQ(list_dir(app.dir.path),
-                  (std::vector<std::string>{"A.txt", "B.txt", "C.txt", "_tarnwick.state"}))
+                  (std::vector<std::string>{"A.txt", "B.txt", "C.txt"}))
             << rect_text(c.system);
         EXPECT_EQ(read_file(app.dir.file("B.txt")), "b.txt");
     }
