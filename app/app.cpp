@@ -30,6 +30,11 @@ u8 input_seen = 0;
 u8 hover_stale = 0;
 FrameProc frame_proc = app_frame;
 
+// The painters only read the state; what they painted is clean again.
+static void paint() {
+    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};
+}
+
 // ---------------------------------------------------------------------------
 // Start-up
 
@@ -203,7 +208,7 @@ void app_frame() {
     // Without an input state nothing can have happened, but what is dirty
     // (the whole window at start-up) is still painted.
     if (!input_state) {
-        paint_window(main_window);
+        paint();
         return;
     }
     const InputButton& pointer = input_state->slots[INPUT_POINTER];
@@ -253,7 +258,7 @@ void app_frame() {
 
     settings_save_if_changed();
     if (close_requested) frame_proc = nullptr;
-    paint_window(main_window);
+    paint();
 }
 
 // ---------------------------------------------------------------------------

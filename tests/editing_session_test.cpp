@@ -283,3 +283,30 @@ TEST(EditingSession, PageDownAndWheelScrollALongList) {
 }
 
 }  // namespace
+
+// The hint of an empty list goes when the first row comes and comes back when
+// the last row is deleted: what is on screen is always what a full repaint gives.
+TEST(EditingSession, TheEmptyListHintFollowsTheRows) {
+    Editing app;
+    app.start();
+    auto screen = [] { return std::vector<u32>(headless.screen.pixels, headless.screen.pixels +
+                                                   headless.screen.width * headless.screen.height); };
+    auto full_repaint = [&] {
+        dirty_all();
+        app_frame();
+        return screen();
+    };
+    const std::vector<u32> empty = screen();
+    app.drop({"a.txt"});
+    app.run("move 700 450");
+    std::vector<u32> with_row = screen();
+    EXPECT_EQ(with_row, full_repaint());
+    EXPECT_NE(with_row, empty);
+
+    app.run("click " + delete_cross(0));
+    app.run("move 700 450");
+    ASSERT_EQ(entry_list.count, 0);
+    std::vector<u32> emptied = screen();
+    EXPECT_EQ(emptied, full_repaint());
+    EXPECT_EQ(emptied, empty);
+}

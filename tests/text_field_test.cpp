@@ -254,7 +254,9 @@ TEST_F(TextField, LongListsEditEveryRowAsIfAlone) {
         if (caret[i] >= 0 && (size_t)caret[i] < model[i].size()) model[i].erase((size_t)caret[i], 1);
     ASSERT_EQ(names(), model);
     for (i32 i = 0; i < n; i += 499)
-        if (caret[i] >= 0) EXPECT_EQ(sels(i), (Sels{{caret[i], caret[i]}})) << i;
+        if (caret[i] >= 0) {
+            EXPECT_EQ(sels(i), (Sels{{caret[i], caret[i]}})) << i;
+        }
 
     // One range, in the last piece: the carets of every other row delete nothing.
     set_sels(n - 3, {{0, 2}});
@@ -474,6 +476,33 @@ TEST_F(TextField, CopyWritesOneLinePerSelectedRow) {
     set_sels(3, {{0, 0}});
     ctrl('C');
     EXPECT_EQ(clipboard(), "ab\n\n");
+}
+
+// Ctrl+Insert copies and Shift+Insert pastes, as Ctrl+C and Ctrl+V do; the
+// Insert key alone, or with both, leaves names and clipboard as they were.
+TEST_F(TextField, InsertChordsCopyAndPaste) {
+    struct Case {
+        std::vector<u16> held;
+        std::string clipboard_after;
+        Names names_after;
+    } cases[] = {
+        {{OS_KEY_CONTROL}, "ab\ncd", {"abX", "cdY"}},
+        {{OS_KEY_SHIFT}, "P\nQ", {"PX", "QY"}},
+        {{}, "P\nQ", {"abX", "cdY"}},
+        {{OS_KEY_CONTROL, OS_KEY_SHIFT}, "P\nQ", {"abX", "cdY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held.size() == 1 ? (c.held[0] == OS_KEY_CONTROL ? "ctrl" : "shift") : "other");
+        make_rows({"abX", "cdY"});
+        set_sels(0, {{0, 2}});
+        set_sels(1, {{0, 2}});
+        set_clipboard("P\nQ");
+        for (u16 k : c.held) key(k, 1);
+        tap(OS_KEY_INSERT);
+        for (u16 k : c.held) key(k, 0);
+        EXPECT_EQ(clipboard(), c.clipboard_after);
+        EXPECT_EQ(names(), c.names_after);
+    }
 }
 
 TEST_F(TextField, CopyWithNothingSelectedKeepsTheClipboard) {
