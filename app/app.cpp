@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include "app/command_line.h"
 #include "app/settings.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
@@ -28,6 +29,11 @@
 
 u8 input_seen = 0;
 FrameProc frame_proc = app_frame;
+
+// The painters only read the state; what they painted is clean again.
+static void paint() {
+    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -83,6 +89,7 @@ i32 app_start() {
     os_set_event_callback(app_event_callback);
 
     entry_list_init();
+    command_line_drop_files();
     if (image_from_png(&icon_sheet, Str{icon_sheet_png_size, (const char*)icon_sheet_png}) != PNG_OK) return 1;
     ui_font = font_from_png(Str{plain_font_png_size, (const char*)plain_font_png}, 1.0f);
     editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
@@ -111,8 +118,10 @@ i32 app_loop_turn() {
     return frame_proc ? 1 : 0;
 }
 
-i32 app_main() {
-    i32 status = app_start();
+i32 app_main(i32 argc, const char* const* argv) {
+    i32 status = command_line_before_start(argc, argv);
+    if (status >= 0) return status;
+    status = app_start();
     if (status) return status;
     while (app_loop_turn()) {
     }
@@ -182,7 +191,7 @@ void app_frame() {
     // Without an input state nothing can have happened, but what is dirty
     // (the whole window at start-up) is still painted.
     if (!input_state) {
-        paint_window(main_window);
+        paint();
         return;
     }
     const InputButton& pointer = input_state->slots[INPUT_POINTER];
@@ -230,7 +239,7 @@ void app_frame() {
 
     settings_save_if_changed();
     if (close_requested) frame_proc = nullptr;
-    paint_window(main_window);
+    paint();
 }
 
 // ---------------------------------------------------------------------------
@@ -255,6 +264,7 @@ void app_state_reset() {
 
 void app_reset() {
     history_clear();
+    command_line_free(&startup_command_line);
     app_state_reset();
     editor_state_reset();
     text_field_reset();

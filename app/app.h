@@ -13,8 +13,8 @@ i32 app_start();
 // One turn of the main loop without waiting: begin the input frame, pump, frame.
 // Returns 1 while the program goes on, 0 when it has ended.
 i32 app_loop_turn();
-// Start-up and the main loop; returns the process exit status.
-i32 app_main();
+// The command line, start-up and the main loop; returns the process exit status.
+i32 app_main(i32 argc, const char* const* argv);
 
 void app_event_callback(OsEvent* event);
 void app_frame();

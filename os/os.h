@@ -109,6 +109,25 @@ void os_parallel_run(i32 count, OsTask task, void* context);
 // The threads os_parallel_run spreads work over, the caller's included (1 or more).
 i32 os_worker_count();
 
+// Work over `count` rows cut into pieces of `piece` rows (a piece below 1
+// counts as 1): os_piece_count tasks, task `index` taking the rows [begin, end)
+// that os_piece_range gives. Written once, here.
+struct PieceRange {
+    i32 begin;
+    i32 end;
+};
+inline i32 os_piece_count(i32 count, i32 piece) {
+    if (piece < 1) piece = 1;
+    return count <= 0 ? 0 : (i32)(((i64)count + piece - 1) / piece);
+}
+inline PieceRange os_piece_range(i32 index, i32 count, i32 piece) {
+    if (piece < 1) piece = 1;
+    i64 begin = (i64)index * piece, end = begin + piece;
+    if (begin > count) begin = count;
+    if (end > count) end = count;
+    return PieceRange{(i32)begin, (i32)end};
+}
+
 // ---------------------------------------------------------------------------
 // Window, events, message pump and back buffer (per backend).
 
@@ -177,6 +196,7 @@ enum : u16 {
     OS_KEY_UP = 38,
     OS_KEY_RIGHT = 39,
     OS_KEY_DOWN = 40,
+    OS_KEY_INSERT = 45,
     OS_KEY_DELETE = 46,
     OS_KEY_0 = 48,   // '0'..'9' are 48..57
     OS_KEY_A = 65,   // 'A'..'Z' are 65..90

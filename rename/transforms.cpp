@@ -8,14 +8,13 @@
 
 #include <string.h>
 
+#include "base/geometry.h"
 #include "rename/validate.h"
 
 u8 lock_extensions = 1;
 
 static i32 sel_min(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 sel_max(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
-
-static i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 i32 extension_limit(const StrBuf* name) {
     for (i64 i = name->len - 1; i >= 0; i--) {

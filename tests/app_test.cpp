@@ -139,7 +139,8 @@ TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
     headless_push_drop(paths, 1);
     headless_push_mouse_move(100, 100);
     // The headless wait closes the window once nothing is left to handle.
-    EXPECT_EQ(app_main(), 0);
+    const char* const no_arguments[] = {"tarnwick"};
+    EXPECT_EQ(app_main(1, no_arguments), 0);
     EXPECT_EQ(names_in_rows(), "one.txt");
     EXPECT_EQ(headless.create_flags, (u32)(OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER));
     EXPECT_STREQ(headless.title, "Tarnwick");
@@ -147,7 +148,7 @@ TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
 
     AppRun failing;
     headless.fail_next_window = 1;
-    EXPECT_EQ(app_main(), 1);
+    EXPECT_EQ(app_main(1, no_arguments), 1);
 }
 
 TEST(AppLoop, FocusBeforeInputWaitsForTheFirstInput) {
@@ -278,7 +279,7 @@ i32 stale_pixels() {
     const Bitmap& s = headless.screen;
     std::vector<u32> shown(s.pixels, s.pixels + (size_t)s.width * s.height);
     dirty_all();
-    paint_window(main_window);
+    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};  // as a frame leaves it
     i32 differ = 0;
     for (size_t i = 0; i < shown.size(); i++) differ += shown[i] != s.pixels[i];
     return differ;

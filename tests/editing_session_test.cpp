@@ -285,6 +285,33 @@ TEST(EditingSession, PageDownAndWheelScrollALongList) {
 
 }  // namespace
 
+// The hint of an empty list goes when the first row comes and comes back when
+// the last row is deleted: what is on screen is always what a full repaint gives.
+TEST(EditingSession, TheEmptyListHintFollowsTheRows) {
+    Editing app;
+    app.start();
+    auto screen = [] { return std::vector<u32>(headless.screen.pixels, headless.screen.pixels +
+                                                   headless.screen.width * headless.screen.height); };
+    auto full_repaint = [&] {
+        dirty_all();
+        app_frame();
+        return screen();
+    };
+    const std::vector<u32> empty = screen();
+    app.drop({"a.txt"});
+    app.run("move 700 450");
+    std::vector<u32> with_row = screen();
+    EXPECT_EQ(with_row, full_repaint());
+    EXPECT_NE(with_row, empty);
+
+    app.run("click " + delete_cross(0));
+    app.run("move 700 450");
+    ASSERT_EQ(entry_list.count, 0);
+    std::vector<u32> emptied = screen();
+    EXPECT_EQ(emptied, full_repaint());
+    EXPECT_EQ(emptied, empty);
+}
+
 namespace {
 
 // Buttons, a sort toggle and the delete column through the window, undone one
@@ -326,11 +353,18 @@ TEST(EditingSession, UndoAndRedoThroughTheWindow) {
     EXPECT_EQ(names(), (Names{"x1.txt", "x3.txt"}));
     EXPECT_EQ(sort_mode, SORT_OLD_NAME);
 
+    // The files, leaving out a settings file the sort toggle may have written there.
+    auto files = [&] {
+        Names all = list_dir(app.dir.path), out;
+        for (const std::string& f : all)
+            if (f != "_tarnwick.state") out.push_back(f);
+        return out;
+    };
     app.click(SLOT_BUTTON_SAVE);
-    EXPECT_EQ(list_dir(app.dir.path), (Names{"_tarnwick.state", "a2.txt", "x1.txt", "x3.txt"}));
+    EXPECT_EQ(files(), (Names{"a2.txt", "x1.txt", "x3.txt"}));
     app.run("key ctrl+z");
     EXPECT_EQ(names(), (Names{"x1.txt", "x3.txt"}));
-    EXPECT_EQ(list_dir(app.dir.path), (Names{"_tarnwick.state", "a2.txt", "x1.txt", "x3.txt"}));
+    EXPECT_EQ(files(), (Names{"a2.txt", "x1.txt", "x3.txt"}));
 }
 
 }  // namespace

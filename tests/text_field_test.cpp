@@ -192,6 +192,16 @@ TEST_F(TextField, BackspaceAndDeleteByCharacterAndWord) {
         {"a\xC3\xA9", 3, OS_KEY_BACKSPACE, false, "a", 1},
         {"\xE2\x82\xAC" "a", 0, OS_KEY_DELETE, false, "a", 0},
         {"a_b-c", 5, OS_KEY_BACKSPACE, true, "a_b-", 4},
+        // A wide character, and bytes that are not UTF-8: each is one character.
+        {"\xE6\x97\xA5" "a", 3, OS_KEY_BACKSPACE, false, "a", 0},
+        {"caf\xE9latin1", 4, OS_KEY_BACKSPACE, false, "caflatin1", 3},
+        {"caf\xE9latin1", 3, OS_KEY_DELETE, false, "caflatin1", 3},
+        {"a\xE2\x82" "b", 1, OS_KEY_DELETE, false, "ab", 1},        // a sequence cut short
+        {"a\xE2\x82" "b", 3, OS_KEY_BACKSPACE, false, "ab", 1},
+        {"\xC3\xA9\x80", 3, OS_KEY_BACKSPACE, false, "\xC3\xA9", 2},  // a stray continuation byte
+        {"\x80\x80\x80\x80\x80", 5, OS_KEY_BACKSPACE, false, "\x80\x80\x80\x80", 4},
+        {"\xED\xA0\x80", 0, OS_KEY_DELETE, false, "\xA0\x80", 0},     // a surrogate's bytes
+        {"\xC0\xAF", 2, OS_KEY_BACKSPACE, false, "\xC0", 1},           // an overlong form's
     };
     for (const Case& c : cases) {
         make_rows({c.name});
@@ -244,7 +254,9 @@ TEST_F(TextField, LongListsEditEveryRowAsIfAlone) {
         if (caret[i] >= 0 && (size_t)caret[i] < model[i].size()) model[i].erase((size_t)caret[i], 1);
     ASSERT_EQ(names(), model);
     for (i32 i = 0; i < n; i += 499)
-        if (caret[i] >= 0) EXPECT_EQ(sels(i), (Sels{{caret[i], caret[i]}})) << i;
+        if (caret[i] >= 0) {
+            EXPECT_EQ(sels(i), (Sels{{caret[i], caret[i]}})) << i;
+        }
 
     // One range, in the last piece: the carets of every other row delete nothing.
     set_sels(n - 3, {{0, 2}});
@@ -301,6 +313,15 @@ TEST_F(TextField, MovingByCharacterAndWord) {
         {"abc def", {{0, 0}}, OS_KEY_LEFT, false, false, {{0, 0}}},
         {"\xC3\xA9\xE2\x82\xAC", {{0, 0}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
         {"\xC3\xA9\xE2\x82\xAC", {{5, 5}}, OS_KEY_LEFT, false, false, {{2, 2}}},
+        {"caf\xE9latin1", {{3, 3}}, OS_KEY_RIGHT, false, false, {{4, 4}}},
+        {"caf\xE9latin1", {{5, 5}}, OS_KEY_LEFT, false, false, {{4, 4}}},
+        {"caf\xE9latin1", {{4, 4}}, OS_KEY_LEFT, false, false, {{3, 3}}},
+        {"\xE2\x82" "ab", {{0, 0}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
+        {"\xE2\x82" "ab", {{2, 2}}, OS_KEY_LEFT, false, false, {{0, 0}}},
+        {"\xF0\x9F\x98\x80\xF0\x9F", {{4, 4}}, OS_KEY_RIGHT, false, true, {{4, 6}}},
+        {"\xF0\x9F\x98\x80\xF0\x9F", {{6, 6}}, OS_KEY_LEFT, false, false, {{4, 4}}},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", {{0, 0}}, OS_KEY_RIGHT, false, false, {{3, 3}}},
+        {"a\xFF" "b", {{1, 1}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
     };
     for (const Case& c : cases) {
         make_rows({c.name});
@@ -455,6 +476,33 @@ TEST_F(TextField, CopyWritesOneLinePerSelectedRow) {
     set_sels(3, {{0, 0}});
     ctrl('C');
     EXPECT_EQ(clipboard(), "ab\n\n");
+}
+
+// Ctrl+Insert copies and Shift+Insert pastes, as Ctrl+C and Ctrl+V do; the
+// Insert key alone, or with both, leaves names and clipboard as they were.
+TEST_F(TextField, InsertChordsCopyAndPaste) {
+    struct Case {
+        std::vector<u16> held;
+        std::string clipboard_after;
+        Names names_after;
+    } cases[] = {
+        {{OS_KEY_CONTROL}, "ab\ncd", {"abX", "cdY"}},
+        {{OS_KEY_SHIFT}, "P\nQ", {"PX", "QY"}},
+        {{}, "P\nQ", {"abX", "cdY"}},
+        {{OS_KEY_CONTROL, OS_KEY_SHIFT}, "P\nQ", {"abX", "cdY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held.size() == 1 ? (c.held[0] == OS_KEY_CONTROL ? "ctrl" : "shift") : "other");
+        make_rows({"abX", "cdY"});
+        set_sels(0, {{0, 2}});
+        set_sels(1, {{0, 2}});
+        set_clipboard("P\nQ");
+        for (u16 k : c.held) key(k, 1);
+        tap(OS_KEY_INSERT);
+        for (u16 k : c.held) key(k, 0);
+        EXPECT_EQ(clipboard(), c.clipboard_after);
+        EXPECT_EQ(names(), c.names_after);
+    }
 }
 
 TEST_F(TextField, CopyWithNothingSelectedKeepsTheClipboard) {

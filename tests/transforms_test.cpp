@@ -262,7 +262,8 @@ TEST_F(Transforms, LockIsSavedUnlessPortable) {
     TempDir dir;
     std::string exe = dir.file("tarnwick");
     os_set_executable_path(to_str(exe));
-    std::string state = dir.file("_tarnwick.state");
+    ConfigHome home;
+    std::string state = home.settings();
 
     // The check box records the change; the file is written once the event is handled.
     portable_mode = 1;

@@ -13,6 +13,7 @@
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/font.h"
+#include "render/text_columns.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
 #include "ui/ui_state.h"
@@ -165,22 +166,6 @@ static void resizer(u8 event) {
     }
 }
 
-// Byte length of the UTF-8 character led by c, as the mouse counts characters:
-// a continuation byte counts as a character of its own.
-static i32 lead_byte_length(u8 c) {
-    if (c < 0x80 || (c & 0xC0) == 0x80) return 1;
-    i32 ones = 0;
-    while (ones < 8 && (c & (0x80 >> ones))) ones++;
-    return ones;
-}
-
-// Byte offset of character boundary `index`, never past the end of the name.
-static i32 character_offset(const StrBuf* name, i32 index) {
-    i64 pos = 0;
-    for (i32 i = 0; i < index && pos < name->len; i++) pos += lead_byte_length((u8)name->data[pos]);
-    return (i32)(pos < name->len ? pos : name->len);
-}
-
 // Byte offset the mouse may select up to: the end of the name, or with the
 // lock on the last '.' that is not the first byte.
 static i64 selectable_end(const StrBuf* name) {
@@ -189,14 +174,6 @@ static i64 selectable_end(const StrBuf* name) {
             if (name->data[i] == '.') return i;
     }
     return name->len;
-}
-
-// Characters the mouse may select, counted up to selectable_end.
-static i32 character_limit(const StrBuf* name) {
-    i64 end = selectable_end(name);
-    i32 count = 0;
-    for (i64 pos = 0; pos < end; count++) pos += lead_byte_length((u8)name->data[pos]);
-    return count;
 }
 
 // Alt: cuts the byte range lo..hi out of the entry's selections.
@@ -244,16 +221,11 @@ static void apply_block_selection() {
     if (last > entry_list.count - 1) last = entry_list.count - 1;
     for (i32 r = first; r <= last; r++) {
         FileEntry* entry = &entry_list.items[r];
-        i32 limit = character_limit(&entry->new_name);
-        i32 a = press_column < limit ? press_column : limit;
-        i32 b = hover_column < limit ? hover_column : limit;
-        // A lead byte that announces more bytes than there are before the '.'
-        // (invalid UTF-8) would carry its boundary into the extension.
-        i32 reach = (i32)selectable_end(&entry->new_name);
-        i32 start = character_offset(&entry->new_name, a);
-        i32 end = character_offset(&entry->new_name, b);
-        if (start > reach) start = reach;
-        if (end > reach) end = reach;
+        // The columns become character boundaries of the part the mouse may
+        // select; a column inside a wide character moves to its start.
+        Str reach = Str{selectable_end(&entry->new_name), entry->new_name.data};
+        i32 start = (i32)text_offset_of_column(reach, press_column);
+        i32 end = (i32)text_offset_of_column(reach, hover_column);
         if (cut) {
             cut_selections(entry, start < end ? start : end, start < end ? end : start);
         } else {

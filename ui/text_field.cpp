@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+#include "base/geometry.h"
+#include "base/utf8.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/history.h"
@@ -35,29 +37,18 @@ static bool is_forbidden_name_byte(u32 c) {
     }
 }
 
-static i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// One character right of p: the length the lead byte announces.
+// One character right of p (an invalid byte is a character of its own).
 static i32 step_right(const StrBuf* name, i32 p) {
     if (p < 0 || p >= name->len) return p + 1;
-    u8 c = (u8)name->data[p];
-    i32 n = 1;
-    if ((c & 0xE0) == 0xC0) n = 2;
-    else if ((c & 0xF0) == 0xE0) n = 3;
-    else if ((c & 0xF8) == 0xF0) n = 4;
-    else if ((c & 0xFC) == 0xF8) n = 5;
-    else if ((c & 0xFE) == 0xFC) n = 6;
-    else if (c == 0xFE) n = 7;
-    else if (c == 0xFF) n = 8;
-    return p + n;
+    u32 code;
+    return p + utf8_next(name->data, name->len, p, &code);
 }
 
-// One character left of p: back over continuation bytes, never below 0.
+// One character left of p, never below 0.
 static i32 step_left(const StrBuf* name, i32 p) {
     if (p <= 0) return 0;
-    p--;
-    while (p > 0 && p < name->len && ((u8)name->data[p] & 0xC0) == 0x80) p--;
-    return p;
+    if (p > name->len) return p - 1;
+    return (i32)utf8_previous(name->data, name->len, p);
 }
 
 static bool separator_at(const StrBuf* name, i32 p) {
@@ -99,8 +90,8 @@ struct RowEdit {
 
 static void edit_piece(void* context, i32 piece) {
     RowEdit* job = (RowEdit*)context;
-    const i32 first = piece * EDIT_PIECE;
-    const i32 end = job->list->count - first > EDIT_PIECE ? first + EDIT_PIECE : job->list->count;
+    const PieceRange rows = os_piece_range(piece, job->list->count, EDIT_PIECE);
+    const i32 first = rows.begin, end = rows.end;
     for (i32 e = first; e < end; e++) {
         // Fetch the name and selections of a row further on in this piece;
         // rows of other pieces are being changed by other threads.
@@ -115,7 +106,7 @@ static void edit_piece(void* context, i32 piece) {
 }
 
 static void edit_rows(RowEdit* job) {
-    os_parallel_run((job->list->count + EDIT_PIECE - 1) / EDIT_PIECE, edit_piece, job);
+    os_parallel_run(os_piece_count(job->list->count, EDIT_PIECE), edit_piece, job);
 }
 
 static void replace_in_row(RowEdit* job, i32 e) {
@@ -362,26 +353,6 @@ static void paste(EntryList* list) {
     os_free((void*)clip.data);
 }
 
-i32 utf8_encode(u32 code, char* out) {
-    i32 n = 0;
-    if (code <= 0x7F) {
-        out[n++] = (char)code;
-    } else if (code <= 0x7FF) {
-        out[n++] = (char)(0xC0 | (code >> 6));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    } else if (code <= 0xFFFF) {
-        out[n++] = (char)(0xE0 | (code >> 12));
-        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    } else {
-        out[n++] = (char)(0xF0 | ((code >> 18) & 0x07));
-        out[n++] = (char)(0x80 | ((code >> 12) & 0x3F));
-        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    }
-    return n;
-}
-
 static void type_code(EntryList* list, u32 code) {
     // The backends turn Enter's carriage return into a line feed, but a 13
     // from anywhere else must not reach a name either: paste drops it too.
@@ -497,6 +468,12 @@ static void on_key(EntryList* list, u16 key) {
         break;
     case OS_KEY_A + ('V' - 'A'):
         if (ctrl) paste(list);
+        break;
+    case OS_KEY_INSERT:
+        // The other clipboard keys of X11 and Windows alike: Ctrl+Insert copies,
+        // Shift+Insert pastes (both together mean neither).
+        if (ctrl && !shift) copy_selections(list);
+        if (shift && !ctrl) paste(list);
         break;
     case OS_KEY_A + ('X' - 'A'):
         // Only carets: nothing is cut, and the clipboard keeps what it had.
