@@ -13,6 +13,7 @@
 #include "os/input_state.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/history.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -174,6 +175,7 @@ void app_event_callback(OsEvent* event) {
         if (event->focus.gained) dirty_all();
         break;
     case OS_EVENT_DROP_FILES:
+        history_break();  // typing after a drop is a step of its own
         if (event->drop.paths) add_dropped_files(event->drop.paths);
         sort_entries();
         dirty_add_element(SLOT_EDITOR);
@@ -282,6 +284,7 @@ void app_state_reset() {
 }
 
 void app_reset() {
+    history_clear();
     command_line_free(&startup_command_line);
     app_state_reset();
     editor_state_reset();
