@@ -288,7 +288,9 @@ TEST_F(ApplyPlan, MatchesTheTwoPassRenameOverRandomGraphsWithFaults) {
         for (const auto& kv : disk.tree) after.insert(kv.second);
         ASSERT_EQ(before, after);
         for (const auto& kv : round.tree)
-            if (kv.second >= 1000) ASSERT_EQ(disk.tree.at(kv.first), kv.second) << kv.first;
+            if (kv.second >= 1000) {
+                ASSERT_EQ(disk.tree.at(kv.first), kv.second) << kv.first;
+            }
 
         i32 failed = 0;
         for (size_t i = 0; i < n; i++) {
@@ -310,9 +312,8 @@ TEST_F(ApplyPlan, MatchesTheTwoPassRenameOverRandomGraphsWithFaults) {
             bool wanted = r.old_name != r.new_name;
             ASSERT_EQ((e.flags & ENTRY_MOVE_FAILED) != 0, wanted && !renamed) << "row " << i;
             if (wanted && !renamed) failed++;
-            if (sound) {
-                if (want[i] == AT_NEW)
-                    ASSERT_EQ(got[i], AT_NEW) << "row " << i << " was renamed by the two passes" << describe(round, want, got);
+            if (sound && want[i] == AT_NEW) {
+                ASSERT_EQ(got[i], AT_NEW) << "row " << i << " was renamed by the two passes" << describe(round, want, got);
             }
             // A file is left under a temporary name only when its own rename
             // failed and another row's file has taken its old name.

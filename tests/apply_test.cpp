@@ -257,8 +257,9 @@ TEST_F(Apply, StrandedRowRenamesNothingWrongly) {
             const FileEntry& e = entry_list.items[i];
             bool stranded = from_buf(e.original_name) == "b.txt";
             EXPECT_EQ((e.flags & ENTRY_MOVE_FAILED) != 0, stranded) << i;
-            if (stranded)
+            if (stranded) {
                 EXPECT_EQ(entry_failure(e), stranger ? (int)APPLY_FILE_CHANGED : (int)OS_MOVE_SOURCE_MISSING);
+            }
         }
 
         // Restore + Apply puts every file that is still the row's own back
@@ -272,7 +273,9 @@ TEST_F(Apply, StrandedRowRenamesNothingWrongly) {
         EXPECT_EQ(read_file(d.file("c.txt")), "c.txt!");
         EXPECT_EQ(read_file(d.file("d.txt")), "d.txt!");
         EXPECT_EQ(read_file(d.file("rescued")), "b.txt!");
-        if (stranger) EXPECT_EQ(read_file(d.file("__TWK__TEMP__1")), "stranger");
+        if (stranger) {
+            EXPECT_EQ(read_file(d.file("__TWK__TEMP__1")), "stranger");
+        }
     }
     sort_mode = SORT_ADDED;
 }

@@ -180,7 +180,9 @@ double run_killed_apply(const std::string& dir, double delay, Outcome* out) {
     }
     bool ok = false;
     child_wait(&child, &out->killed, &ok);
-    if (!out->killed) EXPECT_TRUE(ok) << "the Apply child failed";
+    if (!out->killed) {
+        EXPECT_TRUE(ok) << "the Apply child failed";
+    }
     return seconds_now() - start;
 }
 
@@ -247,7 +249,9 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
             testing::internal::CaptureStdout();
             i32 recovered = journal_recover();
             testing::internal::GetCapturedStdout();
-            if (o.killed && o.at_new < FILE_COUNT && o.at_old < FILE_COUNT) EXPECT_EQ(recovered, FILE_COUNT);
+            if (o.killed && o.at_new < FILE_COUNT && o.at_old < FILE_COUNT) {
+                EXPECT_EQ(recovered, FILE_COUNT);
+            }
             if (recovered == 0) {
                 // Killed before its journal was on disk: then before any move.
                 EXPECT_TRUE(o.at_new == FILE_COUNT || o.at_old == FILE_COUNT) << "files moved without a journal";
