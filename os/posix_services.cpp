@@ -10,7 +10,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -365,6 +368,61 @@ i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
     if (result == 0 && fsync(fd) != 0) result = 2;
     if (close(fd) != 0 && result == 0) result = 2;
     return result;
+}
+
+// Whether "sample" and the same name with its ASCII letters' case swapped
+// lead to one file: the folder folds case.
+static u8 probe_case(const char* folder_path, i64 folder_len, Str sample) {
+    char a[OS_PATH_CAPACITY], b[OS_PATH_CAPACITY];
+    if (folder_len + sample.len > OS_PATH_CAPACITY - 1 || sample.len <= 0) return 0;
+    memcpy(a, folder_path, (size_t)folder_len);
+    if (folder_len > 0 && a[folder_len - 1] != '/') return 0;
+    bool letter = false;
+    for (i64 i = 0; i < sample.len; i++) {
+        char c = sample.data[i];
+        a[folder_len + i] = c;
+        if (c >= 'a' && c <= 'z') c = (char)(c - 32), letter = true;
+        else if (c >= 'A' && c <= 'Z') c = (char)(c + 32), letter = true;
+        b[folder_len + i] = c;
+    }
+    if (!letter) return 0;
+    memcpy(b, folder_path, (size_t)folder_len);
+    a[folder_len + sample.len] = b[folder_len + sample.len] = 0;
+    struct stat sa, sb;
+    if (lstat(a, &sa) != 0 || lstat(b, &sb) != 0) return 0;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
+u8 os_folder_folds_case(Str folder, Str sample) {
+    char buf[OS_PATH_CAPACITY];
+    if (folder.len == 0) folder = Str{2, "./"};
+    if (!copy_path(buf, folder)) return 0;
+    struct statfs fs;
+    if (statfs(buf, &fs) != 0) return 0;
+    switch ((u32)fs.f_type) {
+    case 0x4d44:      // vfat, msdos
+    case 0x2011BAB0:  // exFAT
+    case 0x5346544e:  // NTFS (ntfs3)
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x482b:      // HFS+
+    case 0x4244:      // HFS
+        return 1;
+    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell
+        return probe_case(buf, folder.len, sample);
+    case 0xEF53:      // ext2/3/4
+    case 0xF2F52010:  // f2fs
+    {
+        // A folder of its own can be made case-insensitive (casefold).
+        int fd = open(buf, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return 0;
+        int flags = 0;
+        u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? 1 : 0;
+        close(fd);
+        return folds;
+    }
+    }
+    return 0;
 }
 
 i32 os_sync_folder(Str folder) {

@@ -412,6 +412,26 @@ i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
 
 i32 os_sync_folder(Str) { return 0; }
 
+// Windows compares names without case, unless a folder was made case-
+// sensitive of its own (fsutil file setCaseSensitiveInfo).
+u8 os_folder_folds_case(Str folder, Str) {
+    wchar_t* wide = win32_path_to_wide(folder.len ? folder : Str{2, "./"});
+    if (!wide) return 1;
+    HANDLE dir = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    os_free(wide);
+    if (dir == INVALID_HANDLE_VALUE) return 1;
+    FILE_CASE_SENSITIVE_INFO info = {};
+    u8 folds = 1;
+    if (GetFileInformationByHandleEx(dir, FileCaseSensitiveInfo, &info, sizeof info) &&
+        (info.Flags & 1 /* FILE_CS_FLAG_CASE_SENSITIVE_DIR */))
+        folds = 0;
+    CloseHandle(dir);
+    return folds;
+}
+
+
+
 i32 os_absolute_path(Str path, char* buf, i32 cap) {
     if (!buf || cap < 2) return -1;
     wchar_t* wide = win32_utf8_to_wide(path, 1, nullptr);

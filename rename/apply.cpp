@@ -158,9 +158,24 @@ static void move_direct(ApplyRun* run, i32 r) {
         fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
 }
 
+// Names are keys as the folder compares them: a case-only rename in a folder
+// that ignores case wants its own name, a cycle of one, which takes a
+// temporary name (Linux refuses to rename a file onto itself by another case).
 static u32 name_hash(const FileEntry& e, const StrBuf& name) {
     u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
-    return row_hash_end(row_hash_bytes(h, name.data, name.len, false));
+    return row_hash_end(row_hash_bytes(h, name.data, name.len, true));
+}
+
+static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
+    if (e.case_sensitive) return same_bytes(a, b);
+    if (a.len != b.len) return false;
+    for (i64 i = 0; i < a.len; i++) {
+        char x = a.data[i], y = b.data[i];
+        if (x >= 'A' && x <= 'Z') x = (char)(x + 32);
+        if (y >= 'A' && y <= 'Z') y = (char)(y + 32);
+        if (x != y) return false;
+    }
+    return true;
 }
 
 // Finds for every row to be moved the row whose old name it wants. False when
@@ -179,12 +194,13 @@ static bool link_rows(ApplyRun* run, i32 n) {
         if (run->state[r] != ROW_PENDING) continue;
         const FileEntry& e = items[r];
         i32 s = row_index_find(&old_names, name_hash(e, e.new_name), [&](i32 row) {
-            return same_bytes(items[row].directory, e.directory) && same_bytes(items[row].current_name, e.new_name);
+            return same_bytes(items[row].directory, e.directory) && same_name(e, items[row].current_name, e.new_name);
         });
         // Two rows can want one name only when the duplicate check let them
         // (it looks at a name's first 512 bytes): the second just tries, and
         // the no-replace move refuses it.
         if (s < 0 || run->waiter[s] >= 0) continue;
+        // A cycle of one: a case-only rename where case does not count.
         run->waits_on[r] = s;
         run->waiter[s] = r;
     }

@@ -317,6 +317,8 @@ i64 add_dropped_files(const char* paths) {
     }
 
     char folder[OS_PATH_CAPACITY];
+    StrBuf case_folder = strbuf_from_bytes(0, nullptr);  // the folder case_sensitive answers for
+    bool case_sensitive = false, case_known = false;
     i64 k = -1;
     i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
@@ -361,10 +363,19 @@ i64 add_dropped_files(const char* paths) {
         const i32 before = entry_list.count;
         if (!entry_list_add(Str{dir_len, dir}, Str{name_len, name})) continue;
         entry_list.items[before].file = id;
+        // One look per folder: the paths of a drop come folder by folder.
+        if (!case_known || !bytes_equal(case_folder, dir, dir_len)) {
+            case_known = true;
+            strbuf_clear(&case_folder);
+            strbuf_append(&case_folder, dir_len, dir);
+            case_sensitive = os_folder_folds_case(Str{dir_len, dir}, Str{name_len, name}) == 0;
+        }
+        entry_list.items[before].case_sensitive = case_sensitive ? 1 : 0;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
     if (tests.ids) os_free(tests.ids);
+    strbuf_free(&case_folder);
     return skipped;
 }

@@ -28,6 +28,10 @@ struct FileEntry {
     StrBuf current_name; // the name on disk as far as we know
     StrBuf new_name;     // the name the user wants
     SelectionList selections;
+    // 1 when its folder tells names apart by letter case, so "a" and "A" are
+    // two names there. 0 (also for rows made without a look at the disk):
+    // names are compared case-folded, which is the safe side.
+    u8 case_sensitive;
 };
 
 struct EntryList {

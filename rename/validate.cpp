@@ -37,6 +37,20 @@ static bool exact_equal(const StrBuf& a, const StrBuf& b) {
     return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
 }
 
+// Two new names of one folder clash when they are equal as the folder
+// compares names: byte for byte where it tells case apart, case-folded
+// otherwise (and whenever it is not known). The hash is always the folded
+// one, so that both kinds of equal names meet in the table.
+static bool exact_equal_512(const StrBuf& a, const StrBuf& b) {
+    i64 n = folded_length(a);
+    return n == folded_length(b) && (n == 0 || memcmp(a.data, b.data, (size_t)n) == 0);
+}
+
+static bool names_clash(const FileEntry& a, const FileEntry& b) {
+    if (a.case_sensitive && b.case_sensitive) return exact_equal_512(a.new_name, b.new_name);
+    return folded_equal(a.new_name, b.new_name);
+}
+
 static void mark_duplicates(FileEntry* a, FileEntry* b) {
     a->flags |= ENTRY_DUPLICATE_NAME;
     b->flags |= ENTRY_DUPLICATE_NAME;
@@ -48,7 +62,7 @@ static void check_duplicate_names_pairwise() {
         FileEntry* a = &entry_list.items[i];
         for (i32 j = i + 1; j < entry_list.count; j++) {
             FileEntry* b = &entry_list.items[j];
-            if (exact_equal(a->directory, b->directory) && folded_equal(a->new_name, b->new_name))
+            if (exact_equal(a->directory, b->directory) && names_clash(*a, *b))
                 mark_duplicates(a, b);
         }
     }
@@ -151,8 +165,7 @@ static void check_set(void* context, i32 set) {
         if (i + AHEAD < job->n) __builtin_prefetch(&hs->index.slots[row_hashes[i + AHEAD] & mask]);
         const FileEntry* e = &items[i];
         i32 first = row_index_find(&hs->index, hash, [&](i32 row) {
-            return exact_equal(items[row].directory, e->directory) &&
-                   folded_equal(items[row].new_name, e->new_name);
+            return exact_equal(items[row].directory, e->directory) && names_clash(items[row], *e);
         });
         if (first >= 0) {
             // The first row of a group is noted again by every later member.

@@ -149,7 +149,7 @@ TEST_F(Apply, RedRowsOrAnEmptyListRenameNothing) {
     apply_changes();  // empty list: nothing to do, nothing breaks
     files(a, {"1", "2", "3"});
     write_file(a.file("taken"), "foreign");
-    rename_to({"same", "SAME", "3b"});
+    rename_to({"same", "same", "3b"});
     apply_changes();
     EXPECT_EQ(any_duplicate_name, 1);
     rename_to({"taken", "2b", "3b"});
@@ -337,4 +337,46 @@ TEST_F(Apply, SummaryCountsWithSeparators) {
     apply_changes();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("\nRenamed 1,233 of 1,234 files; 1 failed\n"), std::string::npos) << out;
+}
+
+// Case by folder: where the folder tells case apart, a.txt and A.txt are two
+// files that can be renamed side by side; a case-only rename onto another
+// file is red. Where it does not, a case-only rename still works (through a
+// temporary name where the system refuses a rename onto the same file).
+TEST_F(Apply, CaseOnlyRenamesAndNamesThatDifferInCase) {
+    const bool sensitive = file_names_differ_in_case(a.path);
+    if (sensitive) {
+        files(a, {"a.txt", "A.txt", "c.txt", "d.txt", "D.txt"});
+        rename_to({"b.txt", "B.txt", "C.txt", "D.txt", "e.txt"});
+        check_duplicate_names();
+        EXPECT_EQ(any_duplicate_name, 0);
+        // d.txt -> D.txt waits for D.txt to leave: a chain, not a clash.
+        apply_changes();
+        EXPECT_EQ(apply_last_failed, 0);
+        EXPECT_EQ(list_dir(a.path), (Names{"B.txt", "C.txt", "D.txt", "b.txt", "e.txt"}));
+        EXPECT_EQ(read_file(a.file("b.txt")), "a.txt!");
+        EXPECT_EQ(read_file(a.file("B.txt")), "A.txt!");
+        EXPECT_EQ(read_file(a.file("D.txt")), "d.txt!");
+        // A case-only rename onto another file of that name: red, nothing moves.
+        write_file(a.file("E.txt"), "foreign");
+        set_new_name(4, "E.txt");
+        apply_changes();
+        EXPECT_NE(entry_list.items[4].flags & ENTRY_FILE_EXISTS, 0u);
+        EXPECT_EQ(read_file(a.file("E.txt")), "foreign");
+        EXPECT_EQ(read_file(a.file("e.txt")), "D.txt!");
+    } else {
+        files(a, {"a.txt", "c.txt"});
+        rename_to({"A.TXT", "b.txt"});
+        apply_changes();
+        EXPECT_EQ(apply_last_failed, 0);
+        EXPECT_EQ(list_dir(a.path), (Names{"A.TXT", "b.txt"}));
+        EXPECT_EQ(read_file(a.file("A.TXT")), "a.txt!");
+        // A row whose new name is another row's old name in another case
+        // waits for it, as the folder sees one name.
+        rename_to({"x.txt", "A.txt"});
+        apply_changes();
+        EXPECT_EQ(apply_last_failed, 0);
+        EXPECT_EQ(list_dir(a.path), (Names{"A.txt", "x.txt"}));
+        EXPECT_EQ(read_file(a.file("A.txt")), "c.txt!");
+    }
 }

@@ -31,7 +31,7 @@ protected:
 const u32 DUP = ENTRY_DUPLICATE_NAME, EXISTS = ENTRY_FILE_EXISTS;
 
 TEST_F(Validate, DuplicatesFoldCaseWithinOneFolderOnly) {
-    rows(a, {{"1", "Photo.JPG"}, {"2", "photo.jpg"}, {"3", "other"}});
+    rows(a, {{"1", "photo.jpg"}, {"2", "photo.jpg"}, {"3", "other"}});
     rows(b, {{"4", "photo.jpg"}});
     check_duplicate_names();
     EXPECT_EQ(flags(), (std::vector<u32>{DUP, DUP, 0, 0}));
@@ -41,6 +41,24 @@ TEST_F(Validate, DuplicatesFoldCaseWithinOneFolderOnly) {
     check_duplicate_names();  // the marks follow the names
     EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0, 0}));
     EXPECT_EQ(any_duplicate_name, 0);
+}
+
+// Letter case counts where the folder tells names apart by case, and only
+// there: a.txt and A.txt side by side are two names, not a clash.
+TEST_F(Validate, CaseCountsWhereTheFolderTellsCaseApart) {
+    const bool sensitive = file_names_differ_in_case(a.path);
+    rows(a, {{"1", "Photo.jpg"}, {"2", "photo.jpg"}});
+    for (i32 i = 0; i < entry_list.count; i++) EXPECT_EQ(entry_list.items[i].case_sensitive, sensitive ? 1 : 0);
+    check_duplicate_names();
+    EXPECT_EQ(flags(), sensitive ? (std::vector<u32>{0, 0}) : (std::vector<u32>{DUP, DUP}));
+    // Rows made without a look at the disk fold case: the safe side.
+    reset_entry_list();
+    add_entry(a.path, "x");
+    add_entry(a.path, "y");
+    set_new_name(0, "same");
+    set_new_name(1, "SAME");
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{DUP, DUP}));
 }
 
 TEST_F(Validate, FoldersDifferingInCaseAreNeverDuplicates) {
@@ -74,7 +92,7 @@ TEST_F(Validate, EmptyNamesAndTheFirst512Bytes) {
 }
 
 TEST_F(Validate, EachPassKeepsTheOtherPassesBit) {
-    rows(a, {{"1", "x"}, {"2", "X"}});
+    rows(a, {{"1", "x"}, {"2", "x"}});
     entry_list.items[0].flags = EXISTS | 0x80;
     check_duplicate_names();
     EXPECT_EQ(entry_list.items[0].flags, EXISTS | 0x80 | DUP);
