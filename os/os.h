@@ -72,14 +72,18 @@ enum : u8 {
 
 // Which file a name leads to: device and inode on POSIX, volume serial and
 // file index on Windows. Two names with equal identities are one file.
-// All zero: not known.
+// All zero: not known. Three u32 (12 bytes, no padding), as every row keeps one.
 struct OsFileId {
-    u64 volume;
-    u64 index;
+    u32 volume;      // the volume serial; on POSIX the device number folded to 32 bits
+    u32 index_low;   // inode or file index, low and high halves
+    u32 index_high;
 };
 
-inline bool os_file_id_equal(OsFileId a, OsFileId b) { return a.volume == b.volume && a.index == b.index; }
-inline bool os_file_id_known(OsFileId a) { return a.volume != 0 || a.index != 0; }
+inline bool os_file_id_equal(OsFileId a, OsFileId b) {
+    return a.volume == b.volume && a.index_low == b.index_low && a.index_high == b.index_high;
+}
+inline bool os_file_id_known(OsFileId a) { return a.volume != 0 || a.index_low != 0 || a.index_high != 0; }
+inline u64 os_file_id_index(OsFileId a) { return (u64)a.index_high << 32 | a.index_low; }
 
 // The kind of thing at the path (OS_PATH_ codes) and, when id is not null and
 // something is there, its identity. Never opens the file's contents, never

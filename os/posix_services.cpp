@@ -212,13 +212,15 @@ i32 os_move_file(Str from, Str to) {
 }
 
 u8 os_path_identity(Str path, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0};
+    if (id) *id = OsFileId{0, 0, 0};
     char buf[OS_PATH_CAPACITY];
     if (!copy_path(buf, path)) return OS_PATH_MISSING;
     struct stat st;
     if (lstat(buf, &st) != 0) return OS_PATH_MISSING;
     // The inode alone can be 0 on some file systems; the device never is.
-    if (id) *id = OsFileId{(u64)st.st_dev, (u64)st.st_ino};
+    // Device numbers fit 32 bits in practice; the fold keeps every bit's say.
+    const u64 dev = (u64)st.st_dev, ino = (u64)st.st_ino;
+    if (id) *id = OsFileId{(u32)(dev ^ (dev >> 32)), (u32)ino, (u32)(ino >> 32)};
     if (S_ISREG(st.st_mode)) return OS_PATH_FILE;
     if (S_ISDIR(st.st_mode)) return OS_PATH_FOLDER;
     if (S_ISLNK(st.st_mode)) return OS_PATH_LINK;

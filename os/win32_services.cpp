@@ -243,7 +243,7 @@ i32 os_move_file(Str from, Str to) {
 }
 
 u8 os_path_identity(Str path, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0};
+    if (id) *id = OsFileId{0, 0, 0};
     wchar_t* wide = win32_path_to_wide(path);
     if (!wide) return OS_PATH_MISSING;
     DWORD attributes = GetFileAttributesW(wide);
@@ -265,8 +265,7 @@ u8 os_path_identity(Str path, OsFileId* id) {
     if (kind == OS_PATH_FILE && GetFileType(file) != FILE_TYPE_DISK) kind = OS_PATH_OTHER;
     BY_HANDLE_FILE_INFORMATION info;
     if (id && GetFileInformationByHandle(file, &info))
-        *id = OsFileId{(u64)info.dwVolumeSerialNumber + 1,  // + 1: a serial of 0 is still known
-                       ((u64)info.nFileIndexHigh << 32) | info.nFileIndexLow};
+        *id = OsFileId{(u32)info.dwVolumeSerialNumber, (u32)info.nFileIndexLow, (u32)info.nFileIndexHigh};
     CloseHandle(file);
     return kind;
 }

@@ -227,8 +227,7 @@ static u32 file_hash(const char* directory, i64 directory_len, const char* name,
 }
 
 static u32 identity_hash(OsFileId id) {
-    u64 h = row_hash_bytes(row_hash_begin(), (const char*)&id.volume, sizeof id.volume, false);
-    return row_hash_end(row_hash_bytes(h, (const char*)&id.index, sizeof id.index, false));
+    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
 }
 
 // Every row by its file's identity, or by (directory, current name) while its
@@ -324,7 +323,7 @@ i64 add_dropped_files(const char* paths) {
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
-        OsFileId id = {0, 0};
+        OsFileId id = {0, 0, 0};
         bool usable = tests.ids ? tests.exists[k] != 0 : test_dropped_path(path, &id);
         if (!usable) {
             skipped++;

@@ -150,7 +150,7 @@ bool journal_begin(const u8* moves, i32 n) {
         if (!moves[r]) continue;
         const FileEntry& e = entry_list.items[r];
         put64(p, e.file.volume);
-        put64(p + 8, e.file.index);
+        put64(p + 8, os_file_id_index(e.file));
         put32(p + 16, (u32)r);
         put32(p + 20, (u32)e.directory.len);
         put32(p + 24, (u32)e.current_name.len);
@@ -204,7 +204,8 @@ struct BatchRow {
 static bool next_row(const OsFileData& file, u64* at, BatchRow* row) {
     if (*at + ROW_FIXED > (u64)file.size) return false;
     const u8* p = file.data + *at;
-    row->id = OsFileId{get64(p), get64(p + 8)};
+    const u64 index = get64(p + 8);
+    row->id = OsFileId{(u32)get64(p), (u32)index, (u32)(index >> 32)};
     row->temp_row = (i32)get32(p + 16);
     u64 lens[3] = {get32(p + 20), get32(p + 24), get32(p + 28)};
     if (*at + ROW_FIXED + lens[0] + lens[1] + lens[2] > (u64)file.size) return false;

@@ -222,8 +222,7 @@ static u32 current_hash(const StrBuf& directory, const StrBuf& name) {
 }
 
 static u32 identity_hash(OsFileId id) {
-    u64 h = row_hash_bytes(row_hash_begin(), (const char*)&id.volume, sizeof id.volume, false);
-    return row_hash_end(row_hash_bytes(h, (const char*)&id.index, sizeof id.index, false));
+    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
 }
 
 static bool build_current_index() {

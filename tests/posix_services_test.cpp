@@ -92,7 +92,7 @@ TEST(PathIdentity, KindsAndIdentitiesOfWhatIsThere) {
         {"sub/../f", OS_PATH_FILE},
     };
     for (const auto& k : kinds) {
-        OsFileId id = {7, 7};
+        OsFileId id = {7, 7, 7};
         EXPECT_EQ(os_path_identity(to_str(dir.file(k.first)), &id), k.second) << k.first;
         EXPECT_EQ(os_file_id_known(id), k.second != OS_PATH_MISSING) << k.first;
     }
@@ -297,4 +297,16 @@ TEST(ProgramFolder, NewFoldersAreTheUsersOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat((dir.path + "deep").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// Whether a folder tells names apart by letter case: the test folder's file
+// system (ext4, tmpfs, xfs, btrfs) does, and says so whatever the sample.
+TEST(FolderCase, OrdinaryLinuxFoldersTellCaseApart) {
+    TempDir dir;
+    write_file(dir.file("Sample.txt"), "x");
+    ASSERT_TRUE(file_names_differ_in_case(dir.path));
+    EXPECT_EQ(os_folder_folds_case(to_str(dir.path), to_str(std::string("Sample.txt"))), 0);
+    EXPECT_EQ(os_folder_folds_case(to_str(dir.path), Str{0, ""}), 0);
+    // /proc is no place for files, and no file system that folds case.
+    EXPECT_EQ(os_folder_folds_case(to_str(std::string("/proc/")), Str{0, ""}), 0);
 }

@@ -39,7 +39,7 @@ TEST(Win32Files, PathIdentityKnowsKindsAndFollowsAFileThroughAMove) {
     write_file(dir.file("f"), "x");
     write_file(dir.file("g"), "y");
     ASSERT_TRUE(make_dir(dir.file("sub")));
-    OsFileId f, g, sub, moved, none = {7, 7};
+    OsFileId f, g, sub, moved, none = {7, 7, 7};
     EXPECT_EQ(os_path_identity(to_str(dir.file("f")), &f), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("g")), &g), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("sub")), &sub), OS_PATH_FOLDER);
@@ -219,4 +219,11 @@ TEST(Win32Process, PrintWritesEveryChunkToStandardOutput) {
     CloseHandle(file);
     EXPECT_EQ(read_file(dir.file("out.txt")),
               "* STBI_ASSERT * [stbi__parse_png_file:4612] - (" + long_text + ")\nend");
+}
+
+// Windows folders compare names without case (unless made case-sensitive).
+TEST(Win32Files, FoldersFoldCase) {
+    TempDir dir;
+    write_file(dir.file("Sample.txt"), "x");
+    EXPECT_EQ(os_folder_folds_case(to_str(dir.path), to_str(std::string("Sample.txt"))), 1);
 }
