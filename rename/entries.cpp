@@ -248,7 +248,6 @@ static const i32 EXISTS_PIECE = 256;
 struct DropTests {
     const char** paths;  // every dropped path, in order
     u8* exists;          // its answer, for each
-    OsFileId* ids;       // the identity of what is at each path
     i64 count;
 };
 
@@ -265,7 +264,7 @@ static void test_dropped_piece(void* context, i32 piece) {
     DropTests* t = (DropTests*)context;
     const PieceRange rows = os_piece_range(piece, (i32)t->count, EXISTS_PIECE);
     for (i32 i = rows.begin; i < rows.end; i++)
-        t->exists[i] = (u8)(test_dropped_path(t->paths[i], &t->ids[i]) ? 1 : 0);
+        t->exists[i] = (u8)(os_file_exists(Str{(i64)strlen(t->paths[i]), t->paths[i]}) ? 1 : 0);
 }
 
 // The folder part of a dropped path with "//" and "/./" taken out, so one
@@ -294,13 +293,12 @@ i64 add_dropped_files(const char* paths) {
 
     // Every path is tested before any row is made; without room for the
     // answers, each is tested in its turn below.
-    DropTests tests = {nullptr, nullptr, nullptr, path_count};
-    if (path_count > EXISTS_PIECE && path_count < 0x8000000) {
+    DropTests tests = {nullptr, nullptr, path_count};
+    if (path_count > EXISTS_PIECE && path_count < 0x10000000) {
         tests.paths = (const char**)os_alloc((u32)(path_count * (i64)sizeof(char*)));
         tests.exists = tests.paths ? (u8*)os_alloc((u32)path_count) : nullptr;
-        tests.ids = tests.exists ? (OsFileId*)os_alloc((u32)(path_count * (i64)sizeof(OsFileId))) : nullptr;
     }
-    if (tests.ids) {
+    if (tests.exists) {
         i64 k = 0;
         for (const char* path = paths; *path; path += strlen(path) + 1) tests.paths[k++] = path;
         os_parallel_run(os_piece_count((i32)path_count, EXISTS_PIECE), test_dropped_piece, &tests);
@@ -324,12 +322,15 @@ i64 add_dropped_files(const char* paths) {
         k++;
         i64 len = (i64)strlen(path);
         OsFileId id = {0, 0, 0};
-        bool usable = tests.ids ? tests.exists[k] != 0 : test_dropped_path(path, &id);
+        // The identity is asked here, one path after another, of the paths
+        // that passed: their entries are in the cache by now, and a table of
+        // answers for every path would cost more memory than the rows gain.
+        bool usable = tests.exists ? tests.exists[k] != 0 && os_path_identity(Str{len, path}, &id) != OS_PATH_MISSING
+                                   : test_dropped_path(path, &id);
         if (!usable) {
             skipped++;
             continue;
         }
-        if (tests.ids) id = tests.ids[k];
 
         i64 split = len;
         while (split > 0 && path[split - 1] != '/') split--;
@@ -374,7 +375,6 @@ i64 add_dropped_files(const char* paths) {
     }
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
-    if (tests.ids) os_free(tests.ids);
     strbuf_free(&case_folder);
     return skipped;
 }
