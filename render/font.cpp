@@ -278,7 +278,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
     if (pending_anchor != -1 && pending_caret != -1) {
         i32 limit = column_of(text, text.len);
         if (lock_extensions && text.data) {
-            for (i64 i = text.len - 1; i >= 1; i--) {
+            for (i64 i = text.len - 1; i >= 0; i--) {
                 if (text.data[i] == '.') {
                     limit = column_of(text, i);
                     break;

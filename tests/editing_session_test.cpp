@@ -173,9 +173,9 @@ TEST(EditingSession, SearchWithCtrlAddsToTheSelections) {
     // Without Ctrl the earlier selections go.
     app.run("click " + cell(1, 2));
     app.click(SLOT_INPUT_SEARCH);  // the whole search text is selected: typing replaces it
-    app.run("type t.");
+    app.run("type at");
     app.click(SLOT_BUTTON_SEARCH_APPLY);
-    EXPECT_EQ(sels(0), "2:4");
+    EXPECT_EQ(sels(0), "1:3");
     EXPECT_EQ(sels(1), "");
 }
 

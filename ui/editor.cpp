@@ -11,6 +11,7 @@
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/settings.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/font.h"
 #include "ui/elements.h"
@@ -180,15 +181,9 @@ static i32 character_offset(const StrBuf* name, i32 index) {
     return (i32)(pos < name->len ? pos : name->len);
 }
 
-// Byte offset the mouse may select up to: the end of the name, or with the
-// lock on the last '.' that is not the first byte.
-static i64 selectable_end(const StrBuf* name) {
-    if (lock_extensions) {
-        for (i64 i = name->len - 1; i > 0; i--)
-            if (name->data[i] == '.') return i;
-    }
-    return name->len;
-}
+// Byte offset the mouse may select up to: where the keys stop too, so with
+// the lock on a hidden file's name (".hidden") is all extension.
+static i64 selectable_end(const StrBuf* name) { return edit_limit(name); }
 
 // Characters the mouse may select, counted up to selectable_end.
 static i32 character_limit(const StrBuf* name) {
