@@ -141,7 +141,9 @@ void app_event_callback(OsEvent* event) {
         input_seen = 1;
         break;
     case OS_EVENT_MOUSE_WHEEL:
-        input_motion(INPUT_WHEEL, 0, event->wheel.notches);
+        // The wheel's x counts notches of the horizontal wheel, its y of the wheel.
+        if (event->wheel.horizontal) input_motion(INPUT_WHEEL, event->wheel.notches, 0);
+        else input_motion(INPUT_WHEEL, 0, event->wheel.notches);
         input_seen = 1;
         break;
     case OS_EVENT_KEY:
@@ -305,6 +307,8 @@ void element_action(u16 slot, u8 event) {
     default:
         break;
     }
+    // The tool buttons place or move selections: the names scroll sideways to show them.
+    if (click && is_tool_button(kind)) editor_follow_carets();
 }
 
 static u8 cursor_for_kind(u8 kind) {

@@ -380,7 +380,7 @@ i32 session_line(Session* s, const char* line) {
     }
 
     // Check the line before starting the program, so a bad first line starts nothing.
-    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "key", "keydown", "keyup",
+    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "hwheel", "key", "keydown", "keyup",
                                         "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
@@ -419,10 +419,11 @@ i32 session_line(Session* s, const char* line) {
         turn(s);
         headless_push_button(OS_BUTTON_LEFT, 0);
         turn(s);
-    } else if (strcmp(cmd, "wheel") == 0) {
+    } else if (strcmp(cmd, "wheel") == 0 || strcmp(cmd, "hwheel") == 0) {
         i32 n;
         if (!read_int(&c, &n) || !at_end(&c)) return fail(s, "expected N");
-        headless_push_wheel(n);
+        if (cmd[0] == 'h') headless_push_wheel_horizontal(n);
+        else headless_push_wheel(n);
         turn(s);
     } else if (strcmp(cmd, "key") == 0) {
         return do_keys(s, &c, true, true);

@@ -64,17 +64,17 @@ static void fill_column(Bitmap* dst, Rect d, Rect r, BandFn band) {
     draw_rect(dst, d, Rect{d.x, y, d.w, d.y + d.h - y}, COLOR_COLUMN);
 }
 
-static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty) {
+static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
     auto band = [](i32 i) -> Color { return i % 2 == 0 ? COLOR_STRIPE : (Color)0; };
     fill_column(dst, d, r, band);
     walk_rows(r, [&](i32 i, i32 top) {
         if (Color c = band(i)) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, c);
         const FileEntry* entry = &entry_list.items[i];
-        draw_text(dst, d, &editor_font, r.x + 1 + tx, top + ty, 1.0f, 1, str_of(entry->current_name));
+        draw_text(dst, d, &editor_font, r.x + 1 + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
     });
 }
 
-static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
+static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i32 sx) {
     const bool hovered = hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
         if (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
@@ -98,11 +98,11 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
             pa = press_column;
             pc = hover_column;
         }
-        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx, ty);
+        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty);
     });
     if (hovered && hover_column != -1) {
         i32 advance = editor_font.max_width + editor_font.spacing;
-        draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column, r.y + 1, 2, r.h - 2},
+        draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column - sx, r.y + 1, 2, r.h - 2},
                           COLOR_COLUMN_GUIDE);
     }
 }
@@ -160,10 +160,12 @@ void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
         // Each column fills its own inside, around the row bands it paints.
         const i32 tx = (i32)((f32)editor_font.max_width * 0.5f);
         const i32 ty = (ROW_HEIGHT - editor_font.line_height) / 2;
+        // Both name columns are scrolled sideways by the same whole columns.
+        const i32 sx = scroll_column * (editor_font.max_width + editor_font.spacing);
         switch (e->kind) {
         case EDIT_DELETE: paint_delete(dst, d, r, slot); break;
-        case EDIT_LEFT: paint_left(dst, d, r, tx, ty); break;
-        case EDIT_RIGHT: paint_right(dst, d, r, slot, tx, ty); break;
+        case EDIT_LEFT: paint_left(dst, d, r, tx, ty, sx); break;
+        case EDIT_RIGHT: paint_right(dst, d, r, slot, tx, ty, sx); break;
         case EDIT_SCROLLBAR: paint_scrollbar(dst, d, r, slot); break;
         default: break;
         }

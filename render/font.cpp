@@ -218,7 +218,7 @@ static i64 sequence_length(u8 b) {
 }
 
 // The character column of a byte offset.
-static i32 column_of(Str text, i64 offset) {
+i32 column_of(Str text, i64 offset) {
     i64 pos = 0;
     i32 column = 0;
     if (!text.data) return 0;

@@ -45,6 +45,9 @@ i32 image_from_png(Bitmap* out, Str data);
 Font font_from_png(Str data, f32 spacing);
 void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opacity, u8 monospace, Str text);
 void measure_text(Str text, i32* width, i32* height);  // in ui_font
+// The column of the monospaced editor grid at which byte `offset` of the text
+// starts (the text's width in columns for its length).
+i32 column_of(Str text, i64 offset);
 // One editable line in editor_font into the window's back buffer.
 void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
                      i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy);

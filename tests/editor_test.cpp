@@ -360,6 +360,104 @@ TEST_F(Editor, ColumnUnderThePointer) {
     }
 }
 
+// The fixture's columns show caret positions 0..44 (new names, 410 pixels) and
+// 0..29 (old names, 272 pixels) with columns 9 pixels apart; a notch is 4 columns.
+TEST_F(Editor, SidewaysWheelScrollsBothColumnsUpToTheWidestName) {
+    struct Case {
+        std::string new_name, old_name;
+        i32 start;
+        bool shift, horizontal;
+        i32 notches;
+        i32 want;
+    } cases[] = {
+        {std::string(60, 'n'), "short", 0, true, false, -1, 4},    // Shift + wheel toward the user: right
+        {std::string(60, 'n'), "short", 8, true, false, 1, 4},     // and away: left
+        {std::string(60, 'n'), "short", 0, false, true, 2, 8},     // the horizontal wheel, right
+        {std::string(60, 'n'), "short", 4, false, true, -3, 0},    // never left of column 0
+        {std::string(60, 'n'), "short", 0, false, true, 9, 16},    // 60 - 44: the end of the new name
+        {"short", std::string(60, 'o'), 0, false, true, 9, 31},    // 60 - 29: the end of the old name
+        {std::string(40, 'n'), std::string(20, 'o'), 0, true, false, -5, 0},  // all in view
+        {std::string(60, 'n'), "short", 20, false, true, 1, 16},   // a view past the end comes back
+    };
+    for (const Case& c : cases) {
+        make_rows({"a", c.new_name, "b"});
+        StrBuf* old_name = &entry_list.items[1].current_name;
+        strbuf_clear(old_name);
+        strbuf_append(old_name, (i64)c.old_name.size(), c.old_name.data());
+        scroll_y = 0;
+        scroll_column = c.start;
+        if (c.shift) input_button_down(OS_KEY_SHIFT, 0, 0);
+        input_motion(INPUT_WHEEL, c.horizontal ? c.notches : 0, c.horizontal ? 0 : c.notches);
+        dirty_rect = Rect{0, 0, 0, 0};
+        editor_action(c.horizontal ? SLOT_EDIT_LEFT : SLOT_EDIT_RIGHT, ELEMENT_WHEEL);
+        if (c.shift) input_button_up(OS_KEY_SHIFT, 0, 0);
+        EXPECT_EQ(scroll_column, c.want) << c.new_name.size() << " " << c.old_name.size() << " " << c.notches;
+        EXPECT_EQ(scroll_y, 0);
+        if (c.want != c.start) EXPECT_TRUE(rect_eq(dirty_rect, element_table[SLOT_EDITOR].rect));
+    }
+}
+
+TEST_F(Editor, BlockSelectionAndHoverCountTheScrolledColumns) {
+    make_rows({std::string(50, 'a'), std::string(50, 'b'), "short"});
+    scroll_column = 10;
+    block(0, 2, 2, 5);  // columns 2 and 5 on screen are 12 and 15 of the names
+    EXPECT_EQ(sels(0), (Sels{{12, 15}}));
+    EXPECT_EQ(sels(1), (Sels{{12, 15}}));
+    EXPECT_EQ(sels(2), (Sels{{5, 5}}));
+    point(column_x(3), row_y(1));
+    editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
+    EXPECT_EQ(hover_column, 13);
+    // Only the column changes: the two strips are where the screen shows them.
+    dirty_rect = Rect{0, 0, 0, 0};
+    point(column_x(4), row_y(1));
+    editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
+    EXPECT_EQ(hover_column, 14);
+    EXPECT_TRUE(rect_eq(dirty_rect, Rect{RIGHT_X + 4 + 27, TOP, 13, 342}));
+}
+
+TEST_F(Editor, FollowingTheCaretsScrollsAsLittleAsItTakes) {
+    const std::string long_name(100, 'x');
+    struct Case {
+        std::vector<Sels> sels;  // rows 0, 1, 2
+        i32 start;
+        i32 want;
+    } cases[] = {
+        {{{{50, 50}}, {}, {}}, 0, 6},             // 50 - 44: the caret at the right edge
+        {{{{50, 50}}, {}, {}}, 30, 30},           // already in view
+        {{{{5, 5}}, {}, {}}, 30, 5},              // to the left: the caret at the left edge
+        {{{{40, 40}}, {{60, 60}}, {}}, 0, 16},    // both fit: the view takes them in
+        {{{{90, 90}}, {{10, 10}}, {}}, 0, 46},    // too far apart: the first one
+        {{{{0, 0}}, {{0, 0}}, {{0, 0}}}, 25, 0},  // Home in every row
+        {{{}, {}, {}}, 25, 25},                   // no caret: the view stays
+        {{{{70, 20}}, {}, {}}, 0, 0},             // a selection's caret counts, not its anchor
+    };
+    for (const Case& c : cases) {
+        make_rows({long_name, long_name, long_name});
+        for (i32 r = 0; r < 3; r++) {
+            entry_list.items[r].selections.count = 0;
+            for (const auto& p : c.sels[r]) {
+                Selection s = {p.first, p.second};
+                array_push(&entry_list.items[r].selections, sizeof s, &s);
+            }
+        }
+        scroll_column = c.start;
+        editor_follow_carets();
+        EXPECT_EQ(scroll_column, c.want) << c.start;
+    }
+    // Rows out of view do not pull the view.
+    make_numbered_rows(40);
+    StrBuf* far = &entry_list.items[39].new_name;
+    strbuf_append(far, 80, long_name.data());
+    Selection s = {70, 70};
+    array_push(&entry_list.items[39].selections, sizeof s, &s);
+    scroll_column = 0;
+    editor_follow_carets();
+    EXPECT_EQ(scroll_column, 0);
+    scroll_y = 40 * ROW_HEIGHT - 340;
+    editor_follow_carets();
+    EXPECT_EQ(scroll_column, 26);
+}
+
 TEST_F(Editor, FontThatFailedToBuildStillSelects) {
     // A font whose atlas did not decode has no width at all; the column
     // arithmetic must not divide by its advance.

@@ -515,16 +515,22 @@ void text_field_on_event(OsEvent* event) {
     else return;
 
     if (event->type == OS_EVENT_KEY) {
-        if (event->key.key == OS_KEY_SHIFT && event->key.state == 0) {
+        const u16 key = event->key.key;
+        if (key == OS_KEY_SHIFT && event->key.state == 0) {
             // Selections grown with Shift may overlap; they merge once it is let go.
             for (i32 e = 0; e < list->count; e++)
                 if (list->items[e].selections.count > 0) selections_normalize(&list->items[e]);
             repaint_focus();
         } else if (event->key.state == 1 || event->key.state == 3) {
-            on_key(list, event->key.key);
+            on_key(list, key);
+            // Keys that move no caret leave the view where the user put it.
+            bool still = key == OS_KEY_SHIFT || key == OS_KEY_CONTROL || key == OS_KEY_ALT ||
+                         key == OS_KEY_PAGE_UP || key == OS_KEY_PAGE_DOWN || key == OS_KEY_A + ('C' - 'A');
+            if (!still && text_focus == SLOT_EDIT_RIGHT) editor_follow_carets();
         }
         return;
     }
     // Ctrl+letter arrives as a control character; Alt-Gr (Ctrl with Alt) types.
     if (!input_held(OS_KEY_CONTROL) || input_held(OS_KEY_ALT)) on_character(list, event->character.code);
+    if (text_focus == SLOT_EDIT_RIGHT) editor_follow_carets();
 }
