@@ -88,6 +88,34 @@ i32 os_write_entire_file(Str path, i32 size, const void* bytes);
 // Moves a file; never replaces an existing target. 0 success, 1 failure.
 i32 os_move_file(Str from, Str to);
 
+// At most `limit` bytes from the start of a regular file (after links), with a
+// zero after them. Anything else at the path (FIFO, device, folder) gives a null
+// result without being opened, so it can neither block nor be read without end.
+OsFileData os_read_file_head(Str path, u32 limit);
+
+// The program's own files: folders where the desktop keeps them, and a writer
+// that replaces such a file in one step.
+enum : u8 {
+    OS_FOLDER_CONFIG = 1,  // settings: $XDG_CONFIG_HOME/tarnwick/ (~/.config/tarnwick/)
+    OS_FOLDER_STATE = 2,   // journals, history: $XDG_STATE_HOME/tarnwick/ (~/.local/state/tarnwick/)
+};                         // Windows: both %LOCALAPPDATA%\Tarnwick\.
+// Writes the folder's path, ending in '/', and a 0 into buf. Returns its length,
+// or -1 when the system names no such place (no home folder, a relative
+// variable counts as unset) or the path does not fit cap. With create set,
+// makes the missing folders on the way (new ones open to the user only) and
+// answers -1 when one cannot be made or something else is in the way.
+i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap);
+// Writes the bytes to a new temporary file beside path and renames it over path
+// in one step: a reader finds the old file or the new one, never a part. Only
+// for the program's own files. Refuses when something other than a regular file
+// is at path (a link, folder, FIFO or device: it is not touched, nothing is
+// written through it). 0 success, 1 refused or cannot create, 2 write failed.
+i32 os_replace_own_file(Str path, i32 size, const void* bytes);
+// Makes a path absolute against the current folder, in '/' form, into buf with
+// a 0. Does not follow links (the path keeps naming the same entry). Returns
+// the length, or -1 when the result does not fit cap.
+i32 os_absolute_path(Str path, char* buf, i32 cap);
+
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'
 Str os_get_executable_name();       // the part after the last '/' or '\'
@@ -104,6 +132,9 @@ void os_init_process();
 void os_printf(const char* format, ...);
 void os_write_stdout(i64 size, const void* bytes);
 void os_print(const char* format, ...);  // bounded formatting in 512-byte chunks
+void os_write_stderr(i64 size, const void* bytes);
+// Reads up to cap bytes of standard input; 0 at its end, -1 on an error.
+i64 os_read_stdin(void* buf, i64 cap);
 
 // ---------------------------------------------------------------------------
 // Worker threads (services).

@@ -165,6 +165,147 @@ i32 os_move_file(Str from, Str to) {
     return 0;
 }
 
+// The first `limit` bytes of a regular file. stat() first, so nothing but a
+// regular file is ever opened (opening a device can act on it); the descriptor
+// is checked again in case the entry was swapped in between.
+OsFileData os_read_file_head(Str path, u32 limit) {
+    OsFileData result = {0, nullptr};
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path) || limit >= 0xFFFFFFFFu) return result;
+    struct stat st;
+    if (stat(buf, &st) != 0 || !S_ISREG(st.st_mode)) return result;
+    int fd = open(buf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return result;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return result;
+    }
+    u8* data = (u8*)os_alloc(limit + 1);
+    if (!data) {
+        close(fd);
+        return result;
+    }
+    u32 done = 0;
+    while (done < limit) {
+        ssize_t n = read(fd, data + done, limit - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            os_free(data);
+            close(fd);
+            return result;
+        }
+        if (n == 0) break;
+        done += (u32)n;
+    }
+    close(fd);
+    data[done] = 0;
+    result.size = done;
+    result.data = data;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The program's own files
+
+// Appends text to buf at *n; false when it (and a 0) would not fit.
+static bool append_text(char* buf, i32 cap, i32* n, const char* text, i64 len) {
+    if (len < 0 || *n + len + 1 > cap) return false;
+    memcpy(buf + *n, text, (size_t)len);
+    *n += (i32)len;
+    buf[*n] = 0;
+    return true;
+}
+
+// Makes every missing folder of a path that ends in '/'. Folders that exist
+// may be links to folders (a dotfiles checkout); anything else in the way fails.
+static bool make_folders(char* path, i32 len) {
+    for (i32 i = 1; i < len; i++) {
+        if (path[i] != '/') continue;
+        path[i] = 0;
+        bool ok = mkdir(path, 0700) == 0 || errno == EEXIST;
+        struct stat st;
+        ok = ok && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+        path[i] = '/';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap) {
+    if (!buf || cap < 2) return -1;
+    const char* variable = kind == OS_FOLDER_CONFIG ? "XDG_CONFIG_HOME" : kind == OS_FOLDER_STATE ? "XDG_STATE_HOME" : nullptr;
+    if (!variable) return -1;
+    const char* base = getenv(variable);
+    const char* rest = "";
+    // The base folder variables count only when absolute; otherwise the home's default.
+    if (!base || base[0] != '/') {
+        base = getenv("HOME");
+        if (!base || base[0] != '/') return -1;
+        rest = kind == OS_FOLDER_CONFIG ? "/.config" : "/.local/state";
+    }
+    i32 n = 0;
+    buf[0] = 0;
+    if (!append_text(buf, cap, &n, base, (i64)strlen(base))) return -1;
+    while (n > 0 && buf[n - 1] == '/') buf[--n] = 0;  // "/" and "/home/u/" join without "//"
+    if (!append_text(buf, cap, &n, rest, (i64)strlen(rest)) || !append_text(buf, cap, &n, "/tarnwick/", 10))
+        return -1;
+    if (create && !make_folders(buf, n)) return -1;
+    return n;
+}
+
+i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
+    char target[OS_PATH_CAPACITY];
+    char temp[OS_PATH_CAPACITY];
+    if (!copy_path(target, path) || size < 0 || (size > 0 && !bytes)) return 1;
+    if (path.len + 8 > OS_PATH_CAPACITY - 1) return 1;
+    // Only our own regular file may be replaced; a link, FIFO, device or
+    // folder at the path is the user's and stays as it is.
+    struct stat st;
+    if (lstat(target, &st) == 0 && !S_ISREG(st.st_mode)) return 1;
+    memcpy(temp, target, (size_t)path.len);
+    memcpy(temp + path.len, ".XXXXXX", 8);
+    int fd = mkostemp(temp, O_CLOEXEC);
+    if (fd < 0) return 1;
+    fchmod(fd, 0644);
+    const u8* p = (const u8*)bytes;
+    i64 done = 0;
+    i32 result = 0;
+    while (result == 0 && done < size) {
+        ssize_t n = write(fd, p + done, (size_t)(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) result = 2;
+        else done += n;
+    }
+    // The bytes reach the disk before the name does, so a crash leaves the old
+    // file or the whole new one.
+    if (result == 0 && fsync(fd) != 0) result = 2;
+    if (close(fd) != 0 && result == 0) result = 2;
+    if (result == 0 && lstat(target, &st) == 0 && !S_ISREG(st.st_mode)) result = 1;
+    if (result == 0 && rename(temp, target) != 0) result = 1;
+    if (result != 0) unlink(temp);
+    return result;
+}
+
+i32 os_absolute_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 2 || path.len < 0 || (path.len > 0 && !path.data)) return -1;
+    if (path.len > 0 && memchr(path.data, 0, (size_t)path.len)) return -1;
+    i32 n = 0;
+    buf[0] = 0;
+    const char* p = path.data;
+    i64 len = path.len;
+    if (len > 0 && p[0] == '/') return append_text(buf, cap, &n, p, len) ? n : -1;
+    if (!getcwd(buf, (size_t)cap)) return -1;
+    n = (i32)strlen(buf);
+    // "./a" and "a" name the same file; the row should show one folder for both.
+    while (len >= 2 && p[0] == '.' && p[1] == '/') {
+        p += 2;
+        len -= 2;
+        while (len > 0 && p[0] == '/') p++, len--;
+    }
+    if (n > 1 && !append_text(buf, cap, &n, "/", 1)) return -1;
+    return append_text(buf, cap, &n, p, len) ? n : -1;
+}
+
 // ---------------------------------------------------------------------------
 // Executable location
 
@@ -268,6 +409,26 @@ void os_write_stdout(i64 size, const void* bytes) {
         if (n <= 0) return;
         p += n;
         size -= n;
+    }
+}
+
+void os_write_stderr(i64 size, const void* bytes) {
+    const char* p = (const char*)bytes;
+    while (size > 0) {
+        ssize_t n = write(2, p, (size_t)size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        size -= n;
+    }
+}
+
+i64 os_read_stdin(void* buf, i64 cap) {
+    if (!buf || cap <= 0) return -1;
+    for (;;) {
+        ssize_t n = read(0, buf, (size_t)cap);
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 ? -1 : (i64)n;
     }
 }
 

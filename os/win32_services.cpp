@@ -212,6 +212,142 @@ i32 os_move_file(Str from, Str to) {
     return result;
 }
 
+// A disk file's first `limit` bytes. The attributes are asked first so that
+// nothing but a file is opened, and the handle's type is checked again
+// (device names like NUL or COM1 open as files too).
+OsFileData os_read_file_head(Str path, u32 limit) {
+    OsFileData result = {0, nullptr};
+    if (limit >= 0xFFFFFFFFu) return result;
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return result;
+    DWORD attributes = GetFileAttributesW(wide);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return result;
+    u8* data = GetFileType(file) == FILE_TYPE_DISK ? (u8*)os_alloc(limit + 1) : nullptr;
+    if (data) {
+        u32 total = 0;
+        bool ok = true;
+        while (ok && total < limit) {
+            DWORD got = 0;
+            ok = ReadFile(file, data + total, limit - total, &got, nullptr) != 0;
+            if (!ok || got == 0) break;
+            total += got;
+        }
+        if (ok) {
+            data[total] = 0;
+            result.size = total;
+            result.data = data;
+        } else {
+            os_free(data);
+        }
+    }
+    CloseHandle(file);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The program's own files.
+
+i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap) {
+    if (!buf || cap < 2 || (kind != OS_FOLDER_CONFIG && kind != OS_FOLDER_STATE)) return -1;
+    // Settings and journals both belong to this machine's user profile.
+    wchar_t base[32768];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", base, 32768);
+    if (n == 0 || n >= 32768) return -1;
+    Str utf8 = win32_wide_to_utf8(base, (i32)n, 1);
+    if (!utf8.data) return -1;
+    i64 len = utf8.len;
+    char* text = (char*)utf8.data;
+    for (i64 i = 0; i < len; i++)
+        if (text[i] == '\\') text[i] = '/';
+    while (len > 0 && text[len - 1] == '/') len--;
+    // Only an absolute drive or network path is a place to keep files.
+    bool absolute = (len >= 3 && text[1] == ':' && text[2] == '/') || (len >= 2 && text[0] == '/' && text[1] == '/');
+    if (!absolute || len + 10 + 1 > cap) {
+        os_free(text);
+        return -1;
+    }
+    memcpy(buf, text, (size_t)len);
+    memcpy(buf + len, "/Tarnwick/", 11);
+    os_free(text);
+    i32 total = (i32)len + 10;
+    if (!create) return total;
+    // Every folder from the drive on; a failure on the way (a network share's
+    // server, a folder that exists) matters only if the last one is not there.
+    for (i32 i = 3; i < total; i++) {
+        if (buf[i] != '/') continue;
+        wchar_t* folder = win32_path_to_wide(Str{i, buf});
+        if (!folder) return -1;
+        CreateDirectoryW(folder, nullptr);
+        DWORD attributes = GetFileAttributesW(folder);
+        os_free(folder);
+        if (i == total - 1 && (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)))
+            return -1;
+    }
+    return total;
+}
+
+i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
+    if (size < 0 || (size > 0 && !bytes) || path.len <= 0 || path.len > OS_PATH_CAPACITY - 24) return 1;
+    wchar_t* target = win32_path_to_wide(path);
+    if (!target) return 1;
+    // Only our own plain file is replaced: a folder, link or junction stays.
+    DWORD attributes = GetFileAttributesW(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        os_free(target);
+        return 1;
+    }
+    char temp_name[OS_PATH_CAPACITY];
+    memcpy(temp_name, path.data, (size_t)path.len);
+    i32 temp_len = (i32)path.len + stbsp_snprintf(temp_name + path.len, 24, ".%lu.tmp", (unsigned long)GetCurrentProcessId());
+    wchar_t* temp = win32_path_to_wide(Str{temp_len, temp_name});
+    HANDLE file = temp ? CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
+                       : INVALID_HANDLE_VALUE;
+    i32 result = file == INVALID_HANDLE_VALUE ? 1 : 0;
+    DWORD total = 0;
+    while (result == 0 && total < (DWORD)size) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0)
+            result = 2;
+        total += wrote;
+    }
+    if (result == 0 && !FlushFileBuffers(file)) result = 2;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (result == 0 && !MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) result = 1;
+    if (result != 0 && file != INVALID_HANDLE_VALUE) DeleteFileW(temp);
+    if (temp) os_free(temp);
+    os_free(target);
+    return result;
+}
+
+i32 os_absolute_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 2) return -1;
+    wchar_t* wide = win32_utf8_to_wide(path, 1, nullptr);
+    if (!wide) return -1;
+    for (wchar_t* w = wide; *w; w++)
+        if (*w == L'/') *w = L'\\';
+    DWORD need = GetFullPathNameW(wide, 0, nullptr, nullptr);
+    wchar_t* full = need ? (wchar_t*)os_alloc(need * sizeof(wchar_t)) : nullptr;
+    DWORD n = full ? GetFullPathNameW(wide, need, full, nullptr) : 0;
+    os_free(wide);
+    Str utf8 = n && n < need ? win32_wide_to_utf8(full, (i32)n, 1) : Str{0, nullptr};
+    if (full) os_free(full);
+    if (!utf8.data) return -1;
+    i32 result = -1;
+    if (utf8.len + 1 <= cap) {
+        for (i64 i = 0; i < utf8.len; i++) buf[i] = utf8.data[i] == '\\' ? '/' : utf8.data[i];
+        buf[utf8.len] = 0;
+        result = (i32)utf8.len;
+    }
+    os_free((void*)utf8.data);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Executable location.
 
@@ -342,6 +478,28 @@ void os_write_stdout(i64 size, const void* bytes) {
         p += wrote;
         size -= wrote;
     }
+}
+
+void os_write_stderr(i64 size, const void* bytes) {
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE || size <= 0 || !bytes) return;
+    const u8* p = (const u8*)bytes;
+    while (size > 0) {
+        DWORD chunk = size > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)size;
+        DWORD wrote = 0;
+        if (!WriteFile(err, p, chunk, &wrote, nullptr) || wrote == 0) return;
+        p += wrote;
+        size -= wrote;
+    }
+}
+
+i64 os_read_stdin(void* buf, i64 cap) {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (!buf || cap <= 0 || in == nullptr || in == INVALID_HANDLE_VALUE) return -1;
+    DWORD got = 0;
+    DWORD want = cap > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)cap;
+    if (!ReadFile(in, buf, want, &got, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    return (i64)got;
 }
 
 static char* print_chunk(const char* buffer, void* user, int len) {

@@ -117,9 +117,9 @@ static const char* key_source(const FileEntry& e) {
     }
 }
 
-// A long list's keys are taken, ranked and moved on the worker threads, in
-// pieces of rows: the names lie scattered over the heap, and one thread would
-// mostly wait for memory.
+// A long list's keys are taken and ranked on the worker threads, in pieces of
+// rows: the names lie scattered over the heap, and one thread would mostly
+// wait for memory.
 i32 sort_piece_rows = 4096;
 
 static i32 piece_rows() { return sort_piece_rows > 0 ? sort_piece_rows : 1; }
@@ -320,7 +320,8 @@ static void swap_entries(FileEntry* a, FileEntry* b) {
 }
 
 // Puts the record that was at from[p] at position p, for every p, moving each
-// record once (one cycle of the permutation at a time). from is used up.
+// record once (one cycle of the permutation at a time), in place: a second
+// block of records would add their whole size to the peak. from is used up.
 static void permute(FileEntry* items, i32 n, u32* from) {
     for (i32 start = 0; start < n; start++) {
         if (from[start] == (u32)start) continue;
@@ -340,119 +341,6 @@ static void permute(FileEntry* items, i32 n, u32* from) {
             at = source;
         }
     }
-}
-
-// For a long list the records are moved side by side, cycle by cycle of the
-// permutation, with no second block of records:
-//   - a cycle of at most a piece's length is moved whole by the task that owns
-//     the piece of positions holding its first (smallest) position;
-//   - a longer cycle is cut into parts. A part from position p0 moves the
-//     records along its stretch, p0 <- p1 <- ... <- pm, where pm begins the
-//     next part (or is the cycle's start): that one record is copied aside
-//     before the parts start, since the next part overwrites it.
-// Every position belongs to one cycle and one task, so no two threads touch
-// one record.
-struct CyclePart {
-    u32 first;   // p0
-    u32 length;  // moves of this part
-    u32 end;     // pm
-};
-
-struct CycleJob {
-    FileEntry* items;
-    const u32* from;
-    i32 n;
-    const u8* leads;  // bit p: p is the first position of a cycle moved whole
-    i32 ranges;       // tasks below this number own pieces of positions
-    const CyclePart* parts;
-    const FileEntry* aside;  // per part: the record at its pm, copied aside
-};
-
-static bool has_bit(const u8* bits, u32 p) { return (bits[p >> 3] >> (p & 7)) & 1; }
-static void set_bit(u8* bits, u32 p) { bits[p >> 3] |= (u8)(1 << (p & 7)); }
-
-static void move_cycles(void* context, i32 task) {
-    const CycleJob* job = (const CycleJob*)context;
-    FileEntry* items = job->items;
-    const u32* from = job->from;
-    if (task < job->ranges) {
-        for (i32 start = piece_start(task); start < piece_end(job->n, task); start++) {
-            if (!has_bit(job->leads, (u32)start)) continue;
-            FileEntry held = items[start];
-            u32 at = (u32)start;
-            for (u32 source = from[at]; source != (u32)start; source = from[source]) {
-                __builtin_prefetch(&items[from[source]]);
-                items[at] = items[source];
-                at = source;
-            }
-            items[at] = held;
-        }
-        return;
-    }
-    const i32 k = task - job->ranges;
-    const CyclePart part = job->parts[k];
-    u32 at = part.first;
-    for (u32 step = 1; step < part.length; step++) {
-        const u32 source = from[at];
-        // Records come from all over the list: fetch the next one early.
-        __builtin_prefetch(&items[from[source]]);
-        __builtin_prefetch((const char*)&items[from[source]] + 64);
-        items[at] = items[source];
-        at = source;
-    }
-    items[at] = job->aside[k];
-}
-
-// False when the working memory cannot be had (permute then moves the records).
-static bool move_cycles_side_by_side(FileEntry* items, i32 n, const u32* from) {
-    if (n < 2 * piece_rows() || os_worker_count() < 2) return false;
-    const u32 cut = (u32)piece_rows();
-    u8* seen = (u8*)os_alloc_zeroed((u32)(n / 8 + 1) * 2);
-    u8* leads = seen ? seen + n / 8 + 1 : nullptr;
-    // Only cycles longer than cut are cut: at most n / cut parts, and one more
-    // for each such cycle.
-    const u32 most = 2 * ((u32)n / cut) + 1;
-    CyclePart* parts = (CyclePart*)os_alloc(most * (u32)sizeof(CyclePart));
-    FileEntry* aside = (FileEntry*)os_alloc(most * (u32)sizeof(FileEntry));
-    bool ok = seen && parts && aside;
-    u32 count = 0;
-    for (i32 start = 0; start < n && ok; start++) {
-        if (from[start] == (u32)start || has_bit(seen, (u32)start)) continue;
-        u32 length = 0, at = (u32)start;
-        do {
-            set_bit(seen, at);
-            length++;
-            at = from[at];
-        } while (at != (u32)start);
-        if (length <= cut) {
-            set_bit(leads, (u32)start);
-            continue;
-        }
-        // The parts of a long cycle, each ending where the next begins.
-        u32 first = (u32)start, moves = 0;
-        at = (u32)start;
-        do {
-            at = from[at];
-            if (++moves == cut || at == (u32)start) {
-                if (count == most) {  // cannot happen: the bound above holds
-                    ok = false;
-                    break;
-                }
-                parts[count++] = CyclePart{first, moves, at};
-                first = at;
-                moves = 0;
-            }
-        } while (at != (u32)start);
-    }
-    if (ok) {
-        for (u32 k = 0; k < count; k++) aside[k] = items[parts[k].end];
-        CycleJob job = {items, from, n, leads, piece_count(n), parts, aside};
-        os_parallel_run(job.ranges + (i32)count, move_cycles, &job);
-    }
-    if (seen) os_free(seen);
-    if (parts) os_free(parts);
-    if (aside) os_free(aside);
-    return ok;
 }
 
 // The straightforward selection sort, for a list whose working memory cannot be had.
@@ -580,7 +468,7 @@ void sort_entries() {
                     from[min] = f;
                 }
             }
-            if (!move_cycles_side_by_side(items, n, from)) permute(items, n, from);
+            permute(items, n, from);
         }
     }
     if (keys.keys) os_free(keys.keys);

@@ -74,46 +74,6 @@ static u32 duplicate_key_hash(const FileEntry& e) {
     return row_hash_end(h);
 }
 
-// The hand-over from an edit pass: row i's hash in row_hashes[i] is current
-// when hint_stamps[i] equals hint_stamp. Each hand-over takes a new stamp, so
-// nothing left from an earlier one is ever taken; it covers exactly the list
-// it was opened for (same block, same count).
-static u32* hint_stamps;
-static i32 hint_stamps_capacity;
-static u32 hint_stamp;
-static bool hints_open;
-static const FileEntry* hint_items;
-static i32 hint_count;
-
-static bool reserve_row_hashes(i32 n);
-
-void duplicate_hints_begin(const EntryList* list) {
-    hints_open = false;
-    if (list != &entry_list || entry_list.count == 0 || !reserve_row_hashes(entry_list.count)) return;
-    const i32 n = entry_list.count;
-    if (hint_stamps_capacity < n) {
-        u32* grown = (u32*)os_alloc((u32)n * (u32)sizeof(u32));
-        if (!grown) return;
-        if (hint_stamps) os_free(hint_stamps);
-        hint_stamps = grown;
-        hint_stamps_capacity = n;
-        memset(hint_stamps, 0, (size_t)n * sizeof(u32));
-    }
-    if (++hint_stamp == 0) {  // wrapped: no old stamp may match again
-        memset(hint_stamps, 0, (size_t)hint_stamps_capacity * sizeof(u32));
-        hint_stamp = 1;
-    }
-    hint_items = entry_list.items;
-    hint_count = n;
-    hints_open = true;
-}
-
-void duplicate_hint_row(const EntryList* list, i32 row) {
-    if (!hints_open || list != &entry_list || row < 0 || row >= hint_count) return;
-    row_hashes[row] = duplicate_key_hash(entry_list.items[row]);
-    hint_stamps[row] = hint_stamp;
-}
-
 // A long list is checked on the worker threads in two steps. The rows' hashes
 // are computed in pieces of HASH_PIECE rows. Then the rows are split by the top
 // bits of their hash into up to MAX_GROUPS sets with a table each: rows with
@@ -140,7 +100,6 @@ i32 duplicate_check_sets = 0;
 struct DuplicateJob {
     FileEntry* items;
     i32 n;
-    bool hinted;
     i32 shift;  // a row's set is its hash >> shift; 32 when there is one set
 };
 
@@ -149,11 +108,9 @@ static void hash_piece(void* context, i32 piece) {
     const i32 first = piece * HASH_PIECE;
     const i32 end = job->n - first > HASH_PIECE ? first + HASH_PIECE : job->n;
     // The names lie scattered over the heap: fetch a few rows ahead rather
-    // than wait for each in turn. Rows whose hash an edit handed over are not
-    // read at all.
+    // than wait for each in turn.
     const i32 AHEAD = 16;
     for (i32 i = first; i < end; i++) {
-        if (job->hinted && hint_stamps[i] == hint_stamp) continue;
         if (i + 2 * AHEAD < end) {
             const FileEntry& ahead = job->items[i + 2 * AHEAD];
             __builtin_prefetch(ahead.new_name.data);
@@ -211,12 +168,10 @@ static void check_set(void* context, i32 set) {
 }
 
 void check_duplicate_names() {
-    const bool hinted = hints_open && hint_items == entry_list.items && hint_count == entry_list.count;
-    hints_open = false;
     any_duplicate_name = 0;
     if (entry_list.count == 0) return;
     const i32 n = entry_list.count;
-    DuplicateJob job = {entry_list.items, n, hinted, 32};
+    DuplicateJob job = {entry_list.items, n, 32};
     i32 sets = 1;
     const i32 wanted = duplicate_check_sets > 0 ? duplicate_check_sets : n >= SHARED_MIN_ROWS ? os_worker_count() : 1;
     while (sets < MAX_GROUPS && sets * 2 <= wanted) {

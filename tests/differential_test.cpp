@@ -220,10 +220,10 @@ TEST_F(Differential, DuplicateFlagsMatchThePairwiseCheck) {
     }
 }
 
-// Typing, deleting and cutting hand the duplicate check the hashes of the rows
-// they changed; changes made any other way between checks (a name set
-// directly, a sort, removed rows, typing into the search field) must never let
-// an old hash through.
+// Typing, deleting and cutting change the rows on the worker threads and then
+// check them; changes made any other way between checks (a name set directly,
+// a sort, removed rows, typing into the search field) must never leave a stale
+// flag or a stale row hash behind.
 TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
     std::mt19937 rng(11);
     const std::vector<std::string> folders = {"/tmp/p/", "/tmp/P/", ""};

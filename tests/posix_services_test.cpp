@@ -194,3 +194,39 @@ TEST(Console, PrintWritesLongTextInChunks) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "* STBI_ASSERT * [decode:42] - (" + long_text + ")\nend");
 }
+
+// Where the settings and the journal live: the base folder variables when
+// they are absolute, the home's defaults otherwise, nothing without a home.
+TEST(ProgramFolder, FollowsTheBaseFolderVariables) {
+    struct Case {
+        const char *home, *config, *state, *config_out, *state_out;
+    } cases[] = {
+        {"/home/u", nullptr, nullptr, "/home/u/.config/tarnwick/", "/home/u/.local/state/tarnwick/"},
+        {"/home/u/", "/x/conf", "/x/st/", "/x/conf/tarnwick/", "/x/st/tarnwick/"},
+        {"/home/u", "relative/conf", "", "/home/u/.config/tarnwick/", "/home/u/.local/state/tarnwick/"},
+        {nullptr, "/x/conf", nullptr, "/x/conf/tarnwick/", "<none>"},
+        {"", nullptr, nullptr, "<none>", "<none>"},
+        {"/", nullptr, nullptr, "/.config/tarnwick/", "/.local/state/tarnwick/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config_out);
+        EnvGuard home("HOME", c.home), config("XDG_CONFIG_HOME", c.config), state("XDG_STATE_HOME", c.state);
+        char buf[OS_PATH_CAPACITY];
+        i32 n = os_get_program_folder(OS_FOLDER_CONFIG, 0, buf, sizeof buf);
+        EXPECT_EQ(n < 0 ? std::string("<none>") : std::string(buf, (size_t)n), c.config_out);
+        n = os_get_program_folder(OS_FOLDER_STATE, 0, buf, sizeof buf);
+        EXPECT_EQ(n < 0 ? std::string("<none>") : std::string(buf, (size_t)n), c.state_out);
+    }
+}
+
+TEST(ProgramFolder, NewFoldersAreTheUsersOnly) {
+    TempDir dir;
+    EnvGuard state("XDG_STATE_HOME", (dir.path + "deep/er").c_str());
+    char buf[OS_PATH_CAPACITY];
+    ASSERT_GT(os_get_program_folder(OS_FOLDER_STATE, 1, buf, sizeof buf), 0);
+    struct stat st;
+    ASSERT_EQ(stat(buf, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((dir.path + "deep").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}

@@ -8,7 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,4 +227,57 @@ std::string make_deep_dir(const std::string& base, size_t length) {
         if (!make_dir(dir)) return "";
     }
     return dir;
+}
+
+#ifdef _WIN32
+// The program reads the wide environment block; set it there.
+static std::wstring env_wide(const std::string& s) {
+    std::wstring w(s.size(), L'\0');
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], (int)w.size());
+    w.resize(n > 0 ? (size_t)n : 0);
+    return w;
+}
+static bool env_get(const std::string& name, std::string* value) {
+    wchar_t buf[32768];
+    DWORD n = GetEnvironmentVariableW(env_wide(name).c_str(), buf, 32768);
+    if (n == 0 || n >= 32768) return false;
+    char out[65536];
+    int k = WideCharToMultiByte(CP_UTF8, 0, buf, (int)n, out, sizeof out, nullptr, nullptr);
+    *value = std::string(out, k > 0 ? (size_t)k : 0);
+    return true;
+}
+static void env_set(const std::string& name, const char* value) {
+    SetEnvironmentVariableW(env_wide(name).c_str(), value ? env_wide(value).c_str() : nullptr);
+}
+#else
+static bool env_get(const std::string& name, std::string* value) {
+    const char* v = getenv(name.c_str());
+    if (!v) return false;
+    *value = v;
+    return true;
+}
+static void env_set(const std::string& name, const char* value) {
+    if (value) setenv(name.c_str(), value, 1);
+    else unsetenv(name.c_str());
+}
+#endif
+
+EnvGuard::EnvGuard(const std::string& n, const char* value) : name(n) {
+    had = env_get(name, &old);
+    env_set(name, value);
+}
+
+EnvGuard::~EnvGuard() { env_set(name, had ? old.c_str() : nullptr); }
+
+bool make_sparse_file(const std::string& path, const std::string& head, long long size) {
+#ifdef _WIN32
+    // NTFS fills an extended file with zeros on disk unless told otherwise.
+    (void)path, (void)head, (void)size;
+    return false;
+#else
+    write_file(path, head);
+    std::error_code ec;
+    fs::resize_file(native(path), (uintmax_t)size, ec);
+    return !ec;
+#endif
 }

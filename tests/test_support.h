@@ -50,6 +50,20 @@ bool file_names_are_any_bytes();
 bool set_move_fallback(bool on);
 std::vector<bool> move_fallback_choices();
 
+// Sets an environment variable (null value: removes it) for this process, and
+// puts the old value back when the guard goes away.
+struct EnvGuard {
+    std::string name, old;
+    bool had;
+    EnvGuard(const std::string& name, const char* value);
+    ~EnvGuard();
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+};
+// Makes a file of this size whose first bytes are `head` and the rest a hole
+// (no disk space used); false where the file system cannot.
+bool make_sparse_file(const std::string& path, const std::string& head, long long size);
+
 // Points the program back at the test binary's own path, after a test gave it
 // one in a temporary folder (so later settings writes do not land there).
 void restore_executable_path();

@@ -101,7 +101,7 @@ static void repaint_focus() { dirty_add_element(text_focus); }
 // The edits that change each row on its own (typing, deleting) run over the
 // rows in pieces on the worker threads: with a caret in each of 100,000 rows
 // the names lie scattered over the heap, and one thread would mostly wait for
-// memory. A row's edit touches only that row and its duplicate-check hint.
+// memory. A row's edit touches only that row.
 static const i32 EDIT_PIECE = 1024;
 
 struct RowEdit {
@@ -119,14 +119,11 @@ static void edit_piece(void* context, i32 piece) {
     const i32 first = piece * EDIT_PIECE;
     const i32 end = job->list->count - first > EDIT_PIECE ? first + EDIT_PIECE : job->list->count;
     for (i32 e = first; e < end; e++) {
-        // Fetch the folder (hashed for the duplicate check, cold since the
-        // last one), name and selections of a row further on in this piece;
+        // Fetch the name and selections of a row further on in this piece;
         // rows of other pieces are being changed by other threads.
         const i32 AHEAD = 32;
         if (e + AHEAD < end) {
             const FileEntry& ahead = job->list->items[e + AHEAD];
-            __builtin_prefetch(ahead.directory.data);
-            __builtin_prefetch(ahead.directory.data + 31);
             __builtin_prefetch(ahead.new_name.data);
             __builtin_prefetch(ahead.selections.items);
         }
@@ -143,7 +140,6 @@ static void replace_in_row(RowEdit* job, i32 e) {
     if (entry->selections.count == 0) return;
     keep_in_stem(job->list, entry);
     entry_replace_selections(entry, job->n, job->text);
-    duplicate_hint_row(job->list, e);
 }
 
 static void delete_selected_bytes(EntryList* list) {
@@ -185,14 +181,11 @@ static void delete_at_carets(RowEdit* job, i32 e) {
     }
     selections_normalize(entry);
     entry_replace_selections(entry, 0, nullptr);
-    duplicate_hint_row(job->list, e);
 }
 
 static void delete_text(EntryList* list, bool forward, bool ctrl) {
     RowEdit job = {list, find_range, 0, nullptr, forward, ctrl, 0};
     edit_rows(&job);
-    // Each changed row's key is hashed for the duplicate check while its name is in the cache.
-    duplicate_hints_begin(list);
     if (job.any_range) {
         delete_selected_bytes(list);
     } else {
@@ -380,8 +373,6 @@ static void type_code(EntryList* list, u32 code) {
     char bytes[4];
     // Codes past 0x1FFFFF type nothing: the selections are only deleted.
     i64 n = code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
-    // Each changed row's key is hashed for the duplicate check while its name is in the cache.
-    duplicate_hints_begin(list);
     RowEdit job = {list, replace_in_row, n, bytes, false, false, 0};
     edit_rows(&job);
     check_duplicate_names();
@@ -494,7 +485,6 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_A + ('X' - 'A'):
         if (ctrl) {
             copy_selections(list);
-            duplicate_hints_begin(list);
             delete_selected_bytes(list);
             check_duplicate_names();
             repaint_focus();
