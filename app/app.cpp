@@ -228,6 +228,8 @@ void app_frame() {
 
     if ((wheel.flags & INPUT_PRESSED) && hovered_element != 0) element_action(hovered_element, ELEMENT_WHEEL);
 
+    update_path_row();
+    update_rename_count();
     paint_window(app_window);
 }
 

@@ -17,6 +17,8 @@ u16 text_focus = SLOT_EDIT_RIGHT;
 u16 hovered_element = 0;
 u16 active_element = 0;
 Rect dirty_rect = {0, 0, 0, 0};
+i32 rename_count = 0;
+u8 rename_count_stale = 1;
 
 // The search field's text and selections live inside search_entry, so that the
 // text field (which edits search_list) and everything that reads search_text
@@ -40,6 +42,8 @@ void app_state_reset() {
     hovered_element = 0;
     active_element = 0;
     dirty_rect = Rect{0, 0, 0, 0};
+    rename_count = 0;
+    rename_count_stale = 1;
     entry_free(&search_entry);
     memset(&search_entry, 0, sizeof search_entry);
     search_list = EntryList{1, 1, &search_entry};
@@ -90,7 +94,11 @@ void dirty_add_rect(Rect r) {
 
 void dirty_add_element(u16 slot) {
     if (slot >= ELEMENT_COUNT) return;
+    if (slot == SLOT_EDITOR || slot == SLOT_EDIT_RIGHT) rename_count_stale = 1;
     dirty_add_rect(element_table[slot].rect);
 }
 
-void dirty_all() { dirty_rect = Rect{0, 0, window_rect.w, window_rect.h}; }
+void dirty_all() {
+    dirty_rect = Rect{0, 0, window_rect.w, window_rect.h};
+    rename_count_stale = 1;
+}

@@ -38,6 +38,13 @@ extern u16 hovered_element;
 extern u16 active_element;
 extern Rect dirty_rect;
 
+// Rows whose new name differs from the name on disk: what "Apply changes"
+// would rename, shown in the top bar. Every change of a name repaints the
+// new-name column or the editor whole, which marks the figure stale; the next
+// frame counts again (update_rename_count).
+extern i32 rename_count;
+extern u8 rename_count_stale;
+
 // The search field's text, edited through a one-entry list shaped like the file list.
 // search_text and search_selections name the new_name and selections fields of
 // search_entry, so an edit through search_list is what search_text shows.

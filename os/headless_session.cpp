@@ -312,10 +312,11 @@ void print_state(Session* s) {
     const Rect w = window_rect, v = saved_rect;
     int n = snprintf(line, sizeof line,
                      "window_mode=%d window_rect=%d,%d,%d,%d saved_rect=%d,%d,%d,%d sort_mode=%d always_on_top=%d "
-                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d hovered=%d active=%d cursor=%d "
-                     "clipboard=",
+                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d scroll_column=%d rename_count=%d "
+                     "path_row=%d hovered=%d active=%d cursor=%d clipboard=",
                      window_mode, w.x, w.y, w.w, w.h, v.x, v.y, v.w, v.h, sort_mode, always_on_top, lock_extensions,
-                     (double)column_split, text_focus, scroll_y, hovered_element, active_element, headless.cursor);
+                     (double)column_split, text_focus, scroll_y, scroll_column, rename_count, path_row, hovered_element,
+                     active_element, headless.cursor);
     size_t len = n < 0 ? 0 : (size_t)n;
     if (headless.clipboard_has_text)
         append_escaped(line, &len, sizeof line - 2, headless.clipboard, headless.clipboard_len);

@@ -8,6 +8,7 @@
 #include "render/bitmap.h"
 #include "render/font.h"
 #include "render/painters.h"
+#include "rename/changes.h"
 #include "rename/entries.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -25,6 +26,7 @@ enum : u32 {
     COLOR_THUMB = 0xff6e6e6e,
     COLOR_THUMB_HOT = 0xff878787,
     COLOR_EDITOR_BORDER = 0xff000000,
+    COLOR_CHANGED_MARK = 0xff419b41,  // the green of "Apply changes"
 };
 
 static bool between(i32 i, i32 a, i32 b) {
@@ -99,6 +101,8 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
             pc = hover_column;
         }
         draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty);
+        // A row that Apply would rename has a bar at the column's left edge.
+        if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });
     if (hovered && hover_column != -1) {
         i32 advance = editor_font.max_width + editor_font.spacing;

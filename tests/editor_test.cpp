@@ -458,6 +458,47 @@ TEST_F(Editor, FollowingTheCaretsScrollsAsLittleAsItTakes) {
     EXPECT_EQ(scroll_column, 26);
 }
 
+TEST_F(Editor, PathRowFollowsThePointerAndRepaintsTheTopBar) {
+    make_numbered_rows(5);
+    const Rect bar = {40, 8, 300, 24};
+    element_table[SLOT_WINDOW_MOVE].rect = bar;
+    struct Case {
+        u16 hovered;
+        i32 x, y;
+        i32 want;
+    } cases[] = {
+        {SLOT_EDIT_LEFT, 100, row_y(2), 2},
+        {SLOT_EDIT_LEFT, 100, row_y(2) + 3, 2},     // the same row: no repaint
+        {SLOT_EDIT_RIGHT, column_x(3), row_y(4), 4},
+        {SLOT_EDIT_DELETE, 15, row_y(0), 0},
+        {SLOT_EDIT_RIGHT, column_x(3), row_y(5), -1},  // below the last row
+        {SLOT_EDIT_RIGHT, column_x(3), TOP, -1},       // on the column's border
+        {SLOT_EDIT_SCROLLBAR, 730, row_y(1), -1},
+        {SLOT_EDIT_LEFT, 100, row_y(1), 1},
+        {0, 100, row_y(1), -1},                        // the pointer left the editor
+    };
+    i32 last = -1;
+    for (const Case& c : cases) {
+        point(c.x, c.y);
+        hovered_element = c.hovered;
+        dirty_rect = Rect{0, 0, 0, 0};
+        update_path_row();
+        EXPECT_EQ(path_row, c.want) << c.hovered << " " << c.y;
+        if (c.want != last) EXPECT_TRUE(rect_eq(dirty_rect, bar)) << c.hovered << " " << c.y;
+        else EXPECT_EQ(dirty_rect.w, 0) << c.hovered << " " << c.y;
+        last = c.want;
+    }
+    // Another file under the pointer in the same row (the list was re-sorted).
+    point(100, row_y(1));
+    hovered_element = SLOT_EDIT_LEFT;
+    update_path_row();
+    std::swap(entry_list.items[1], entry_list.items[2]);
+    dirty_rect = Rect{0, 0, 0, 0};
+    update_path_row();
+    EXPECT_EQ(path_row, 1);
+    EXPECT_TRUE(rect_eq(dirty_rect, bar));
+}
+
 TEST_F(Editor, FontThatFailedToBuildStillSelects) {
     // A font whose atlas did not decode has no width at all; the column
     // arithmetic must not divide by its advance.

@@ -24,6 +24,8 @@ i32 press_row = -1;
 i32 hover_column = -1;
 i32 press_column = -1;
 i32 scroll_at_press = 0;
+i32 path_row = -1;
+static i32 path_row_id = 0;  // the entry path_row showed, to notice a re-sorted list
 
 void editor_state_reset() {
     scroll_y = 0;
@@ -33,6 +35,8 @@ void editor_state_reset() {
     hover_column = -1;
     press_column = -1;
     scroll_at_press = 0;
+    path_row = -1;
+    path_row_id = 0;
 }
 
 void clamp_scroll() {
@@ -137,6 +141,25 @@ void editor_follow_carets() {
     if (column != scroll_column) {
         scroll_column = column;
         dirty_add_element(SLOT_EDITOR);
+    }
+}
+
+void update_path_row() {
+    i32 row = -1;
+    const u16 h = hovered_element;
+    if (h == SLOT_EDIT_DELETE || h == SLOT_EDIT_LEFT || h == SLOT_EDIT_RIGHT) {
+        const Rect& r = element_table[h].rect;
+        const i32 y = pointer_y();
+        const i32 x = pointer_x();
+        i32 at = row_under_pointer();
+        bool inside = x >= r.x && x < r.x + r.w && y > r.y && y < r.y + r.h - 1;
+        if (inside && at >= 0 && at < entry_list.count) row = at;
+    }
+    i32 id = row >= 0 ? entry_list.items[row].id : 0;
+    if (row != path_row || id != path_row_id) {
+        path_row = row;
+        path_row_id = id;
+        dirty_add_element(SLOT_WINDOW_MOVE);
     }
 }
 

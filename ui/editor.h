@@ -10,6 +10,7 @@ extern i32 press_row;
 extern i32 hover_column;
 extern i32 press_column;
 extern i32 scroll_at_press;
+extern i32 path_row;  // the row under the pointer in a name or delete column, whose path the top bar shows; -1 for none
 
 void editor_state_reset();
 void clamp_scroll();
@@ -18,6 +19,9 @@ void editor_action(u16 slot, u8 event);  // EDIT_DELETE .. EDIT_SCROLLBAR
 // carets of the rows in view are in view; when they are spread wider than
 // the new-name column, the first of them.
 void editor_follow_carets();
+// Finds the row under the pointer again (the frame calls it before painting)
+// and repaints the top bar when another row's path is to be shown there.
+void update_path_row();
 // Horizontal advance of one column of the monospaced names (at least 1).
 i32 column_advance();
 // Pixels from a name column's left edge to its column 0.
