@@ -8,26 +8,26 @@
 
 #include <string.h>
 
-#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/settings.h"
 #include "os/input_state.h"
-#include "rename/apply.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
-#include "rename/settings.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/embedded_images.h"
 #include "render/font.h"
-#include "render/painters.h"
+#include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 u8 input_seen = 0;
 FrameProc frame_proc = app_frame;
-OsWindow* app_window = nullptr;
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -55,34 +55,35 @@ i32 app_start() {
 
     settings_load();
 
-    app_window = os_window_create(saved_rect.w, saved_rect.h, str_make("Tarnwick", 8),
+    main_window = os_window_create(saved_rect.w, saved_rect.h, str_make("Tarnwick", 8),
                                   OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
-    if (!app_window) return 1;
+    if (!main_window) return 1;
 
     if (window_mode == WINDOW_MODE_MAXIMIZED || window_mode == WINDOW_MODE_FULLSCREEN) {
         const Rect& m = monitor->monitor;
         window_rect = window_mode == WINDOW_MODE_MAXIMIZED ? monitor->work_area : Rect{m.x, m.y, m.w, m.h};
-        os_window_set_rect(app_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
+        os_window_set_rect(main_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
     } else {
         window_rect = saved_rect;
         if (saved_rect.x == POSITION_UNSET || saved_rect.y == POSITION_UNSET)
-            os_window_center(app_window);
+            os_window_center(main_window);
         else
-            os_window_set_position(app_window, saved_rect.x, saved_rect.y, 1);
+            os_window_set_position(main_window, saved_rect.x, saved_rect.y, 1);
     }
     // A first run remembers the centred position as the windowed position.
     if (window_rect.x == POSITION_UNSET || window_rect.y == POSITION_UNSET) {
-        window_rect.x = app_window->client_x;
-        window_rect.y = app_window->client_y;
+        window_rect.x = main_window->client_x;
+        window_rect.y = main_window->client_y;
     }
     if (saved_rect.x == POSITION_UNSET || saved_rect.y == POSITION_UNSET) {
         saved_rect.x = window_rect.x;
         saved_rect.y = window_rect.y;
     }
-    if (always_on_top) os_window_set_topmost(app_window, 1);
+    if (always_on_top) os_window_set_topmost(main_window, 1);
     os_set_event_callback(app_event_callback);
 
     entry_list_init();
+    command_line_drop_files();
     if (image_from_png(&icon_sheet, Str{icon_sheet_png_size, (const char*)icon_sheet_png}) != PNG_OK) return 1;
     ui_font = font_from_png(Str{plain_font_png_size, (const char*)plain_font_png}, 1.0f);
     editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
@@ -111,8 +112,10 @@ i32 app_loop_turn() {
     return frame_proc ? 1 : 0;
 }
 
-i32 app_main() {
-    i32 status = app_start();
+i32 app_main(i32 argc, const char* const* argv) {
+    i32 status = command_line_before_start(argc, argv);
+    if (status >= 0) return status;
+    status = app_start();
     if (status) return status;
     while (app_loop_turn()) {
     }
@@ -173,6 +176,7 @@ void app_event_callback(OsEvent* event) {
         // Moves and resizes are ignored: the program sets its geometry itself.
         break;
     }
+    settings_save_if_changed();
 }
 
 // ---------------------------------------------------------------------------
@@ -182,7 +186,7 @@ void app_frame() {
     // Without an input state nothing can have happened, but what is dirty
     // (the whole window at start-up) is still painted.
     if (!input_state) {
-        paint_window(app_window);
+        paint_window(main_window);
         return;
     }
     const InputButton& pointer = input_state->slots[INPUT_POINTER];
@@ -230,122 +234,10 @@ void app_frame() {
 
     update_path_row();
     update_rename_count();
-    paint_window(app_window);
+    settings_save_if_changed();
+    if (close_requested) frame_proc = nullptr;
+    paint_window(main_window);
 }
-
-void element_action(u16 slot, u8 event) {
-    if (slot == 0 || slot >= ELEMENT_COUNT) return;
-    if (event == ELEMENT_PRESS && text_focus == SLOT_INPUT_SEARCH && slot != SLOT_INPUT_SEARCH) {
-        search_selections.count = 0;
-        text_focus = SLOT_EDIT_RIGHT;
-        dirty_add_element(SLOT_INPUT_SEARCH);
-    }
-    u8 kind = element_table[slot].kind;
-    if (is_window_chrome(kind)) {
-        chrome_action(slot, event);
-        return;
-    }
-    // Buttons, toggles and the check box act on a release over themselves only.
-    bool click = event == ELEMENT_RELEASE && hovered_element == slot;
-    switch (kind) {
-    case BUTTON_RESTORE:
-        if (click) restore_original_names();
-        break;
-    case BUTTON_REVERT:
-        if (click) revert_changes();
-        break;
-    case BUTTON_SAVE:
-        if (click) apply_changes();
-        break;
-    case TOGGLE_SORT_ADDED:
-    case TOGGLE_SORT_OLD_NAME:
-    case TOGGLE_SORT_NEW_NAME:
-    case TOGGLE_SORT_EXTENSION:
-        if (click) {
-            set_sort_mode((u8)(kind - TOGGLE_SORT_ADDED));
-            dirty_add_element(slot);
-        }
-        break;
-    case CHECKBOX_LOCK_EXTENSIONS:
-        if (click) toggle_lock_extensions();
-        break;
-    case BUTTON_SELECT_EXTENSIONS:
-        if (click) select_extensions();
-        break;
-    case BUTTON_SEARCH_APPLY:
-        if (click) search_apply();
-        break;
-    case BUTTON_LOWERCASE:
-        if (click) transform_lowercase();
-        break;
-    case BUTTON_UPPERCASE:
-        if (click) transform_uppercase();
-        break;
-    case BUTTON_TITLECASE:
-        if (click) transform_titlecase();
-        break;
-    case BUTTON_INCREMENTAL_0:
-        if (click) insert_numbers(1, 0);
-        break;
-    case BUTTON_INDEX_0:
-        if (click) insert_numbers(0, 0);
-        break;
-    case BUTTON_INCREMENTAL_1:
-        if (click) insert_numbers(1, 1);
-        break;
-    case BUTTON_INDEX_1:
-        if (click) insert_numbers(0, 1);
-        break;
-    case INPUT_SEARCH:
-        if (event == ELEMENT_PRESS) search_field_press();
-        break;
-    case EDIT_DELETE:
-    case EDIT_LEFT:
-    case EDIT_RESIZER:
-    case EDIT_RIGHT:
-    case EDIT_SCROLLBAR:
-        editor_action(slot, event);
-        break;
-    default:
-        break;
-    }
-    // The tool buttons place or move selections: the names scroll sideways to show them.
-    if (click && is_tool_button(kind)) editor_follow_carets();
-}
-
-static u8 cursor_for_kind(u8 kind) {
-    // Handles and the move area do nothing in fullscreen, so they show no arrows.
-    if (window_mode == WINDOW_MODE_FULLSCREEN && (is_scale_handle(kind) || kind == WINDOW_MOVE))
-        return OS_CURSOR_ARROW;
-    switch (kind) {
-    case WINDOW_SCALE_LEFT:
-    case WINDOW_SCALE_RIGHT:
-    case EDIT_RESIZER:
-        return OS_CURSOR_SIZE_WE;
-    case WINDOW_SCALE_TOP:
-    case WINDOW_SCALE_BOTTOM:
-        return OS_CURSOR_SIZE_NS;
-    case WINDOW_SCALE_TOP_LEFT:
-    case WINDOW_SCALE_BOTTOM_RIGHT:
-        return OS_CURSOR_SIZE_NWSE;
-    case WINDOW_SCALE_TOP_RIGHT:
-    case WINDOW_SCALE_BOTTOM_LEFT:
-        return OS_CURSOR_SIZE_NESW;
-    case WINDOW_MOVE:
-        return OS_CURSOR_SIZE_ALL;
-    case WINDOW_CLOSE:
-    case BUTTON_RESTORE:
-    case BUTTON_REVERT:
-    case BUTTON_SAVE:
-        return OS_CURSOR_HAND;
-    case INPUT_SEARCH:
-        return OS_CURSOR_IBEAM;
-    default:
-        return is_tool_button(kind) ? OS_CURSOR_HAND : OS_CURSOR_ARROW;
-    }
-}
-
-void update_cursor() { os_set_cursor(cursor_for_kind(element_table[hovered_element].kind)); }
 
 // ---------------------------------------------------------------------------
 // Restarting in one process (tests, the script runner)
@@ -361,7 +253,14 @@ static void free_font(Font* f) {
     memset(f, 0, sizeof(*f));
 }
 
+void app_state_reset() {
+    ui_state_reset();
+    lock_extensions = 1;
+    portable_mode = 0;
+}
+
 void app_reset() {
+    command_line_free(&startup_command_line);
     app_state_reset();
     editor_state_reset();
     text_field_reset();
@@ -377,7 +276,7 @@ void app_reset() {
     input_state_free();
     input_seen = 0;
     frame_proc = app_frame;
-    app_window = nullptr;
+    main_window = nullptr;
     free_bitmap(&icon_sheet);
     free_font(&ui_font);
     free_font(&editor_font);

@@ -12,8 +12,8 @@
 
 #include "app/app.h"
 #include "os/headless.h"
-#include "os/headless_session.h"
 #include "rename/entries.h"
+#include "session/headless_session.h"
 
 bool bench_small() {
     const char* v = getenv("TARNWICK_BENCH_SMALL");

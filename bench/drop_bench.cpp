@@ -13,14 +13,14 @@
 #include <random>
 
 #include "app/app.h"
-#include "app/app_state.h"
 #include "bench/bench_support.h"
 #include "os/headless.h"
-#include "render/painters.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
 #include "rename/validate.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 // One folder of files per size, made once and kept until exit.
 struct DropFolder {
@@ -126,7 +126,7 @@ static int memory_child(const char* path_file) {
     headless_push_char('x');
     app_loop_turn();
     dirty_all();
-    paint_window(app_window);
+    paint_window(main_window);
     i64 peak = bench_status_kib("VmHWM");
     if (empty < 0 || peak < 0 || entry_list.count == 0) return 1;
     printf("%d %.1f\n", entry_list.count, (f64)(peak - empty) * 1024.0 / entry_list.count);

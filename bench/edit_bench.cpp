@@ -10,16 +10,16 @@
 #include <random>
 
 #include "app/app.h"
-#include "app/app_state.h"
 #include "bench/bench_support.h"
 #include "os/headless.h"
-#include "render/painters.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
 #include "rename/validate.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 static std::vector<std::string> photo_names(i32 n, const char* prefix) {
     std::vector<std::string> names;
@@ -33,7 +33,7 @@ static void BM_TypeCharacter(benchmark::State& state) {
     bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
     bench_caret_in_every_row();
     dirty_all();
-    paint_window(app_window);
+    paint_window(main_window);
     for (auto _ : state) {
         headless_push_char('x');
         app_loop_turn();
@@ -93,10 +93,10 @@ static void BM_SortToggle(benchmark::State& state) {
         strbuf_append(s, (i64)fresh.size(), fresh.data());
     }
     set_sort_mode(SORT_OLD_NAME);
-    paint_window(app_window);
+    paint_window(main_window);
     for (auto _ : state) {
         set_sort_mode(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
-        paint_window(app_window);
+        paint_window(main_window);
     }
     if (!ordered_by(sort_mode)) state.SkipWithError("rows out of order");
     state.counters["goal_ms"] = 50;
@@ -120,18 +120,18 @@ static void BM_FullRepaint(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         dirty_all();
-        paint_window(app_window);
+        paint_window(main_window);
     }
     const double frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
                             (double)std::max<benchmark::IterationCount>(1, state.iterations());
-    if (app_window->backbuffer.width != w || app_window->backbuffer.height != h)
+    if (main_window->backbuffer.width != w || main_window->backbuffer.height != h)
         state.SkipWithError("the window does not have the wanted size");
     // The headless backend presents by copying the whole frame to its screen
     // (X11 hands the shared block to the server without a copy): its share of
     // the figure, measured alone.
     const i32 presents = 20;
     auto t0 = std::chrono::steady_clock::now();
-    for (i32 i = 0; i < presents; i++) os_backbuffer_present(app_window, Rect{0, 0, w, h});
+    for (i32 i = 0; i < presents; i++) os_backbuffer_present(main_window, Rect{0, 0, w, h});
     auto t1 = std::chrono::steady_clock::now();
     const double present_ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / presents;
     state.counters["present_ms"] = present_ms;

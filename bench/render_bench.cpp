@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
+#include "paint/painters.h"
+#include "rename/entries.h"
 #include "render/bitmap.h"
 #include "render/embedded_images.h"
 #include "render/font.h"
-#include "render/painters.h"
-#include "rename/entries.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void RenderTextFieldRow(benchmark::State& state) {
     Selection sel[2] = {{3, 3}, {10, 20}};
     SelectionList list = {2, 2, sel};
     for (auto _ : state) {
-        draw_text_field(&c.bitmap, text, &list, -1, -1, Rect{0, 0, 800, 18}, 0, 0, 5, 3);
+        draw_text_field(&c.bitmap, text, &list, -1, -1, Rect{0, 0, 800, 18}, 0, 0, 5, 3, 1);
         benchmark::DoNotOptimize(c.store.data());
     }
 }

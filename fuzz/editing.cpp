@@ -26,15 +26,16 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/app_state.h"
 #include "fuzz/fuzz_support.h"
 #include "os/headless.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/font.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 static std::string folder_a, folder_b;
 

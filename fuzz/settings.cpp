@@ -6,11 +6,13 @@
 // rewrite exactly the first 26 bytes and keep whatever followed them.
 #include <stdint.h>
 
-#include "app/app_state.h"
+#include "app/app.h"
+#include "app/settings.h"
 #include "fuzz/fuzz_support.h"
-#include "rename/settings.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "ui/chrome.h"
+#include "ui/ui_state.h"
 
 static std::string state_path;
 

@@ -7,7 +7,7 @@
 
 #include <string.h>
 
-#include "render/bitmap.h"
+#include "base/geometry.h"
 
 HeadlessState headless;
 
@@ -362,10 +362,8 @@ struct PresentJob {
 
 static void present_piece(void* context, i32 piece) {
     const PresentJob* job = (const PresentJob*)context;
-    const i32 first = job->c.y + piece * PRESENT_PIECE_LINES;
-    i32 end = first + PRESENT_PIECE_LINES;
-    if (end > job->c.y + job->c.h) end = job->c.y + job->c.h;
-    for (i32 y = first; y < end; y++)
+    const PieceRange lines = os_piece_range(piece, job->c.h, PRESENT_PIECE_LINES);
+    for (i32 y = job->c.y + lines.begin; y < job->c.y + lines.end; y++)
         memcpy(job->to + (i64)y * job->stride + job->c.x, job->from + (i64)y * job->stride + job->c.x,
                (size_t)job->c.w * 4);
 }
@@ -380,7 +378,7 @@ void os_backbuffer_present(OsWindow* w, Rect r) {
     Rect c = rect_intersect(r, Rect{0, 0, b->width, b->height});
     if (c.w <= 0 || c.h <= 0 || !headless.screen.pixels) return;
     PresentJob job = {headless.screen.pixels, b->pixels, b->width, c};
-    const i32 pieces = (c.h + PRESENT_PIECE_LINES - 1) / PRESENT_PIECE_LINES;
+    const i32 pieces = os_piece_count(c.h, PRESENT_PIECE_LINES);
     // A small present is over before the workers would have woken up.
     if ((i64)c.w * c.h < PRESENT_SHARED_PIXELS) {
         for (i32 k = 0; k < pieces; k++) present_piece(&job, k);

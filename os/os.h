@@ -12,49 +12,7 @@
 // non-zero codes. Nothing here shows a message.
 #pragma once
 
-#include <stddef.h>
-#include <stdint.h>
-
-typedef int8_t i8;
-typedef int16_t i16;
-typedef int32_t i32;
-typedef int64_t i64;
-typedef uint8_t u8;
-typedef uint16_t u16;
-typedef uint32_t u32;
-typedef uint64_t u64;
-typedef float f32;
-typedef double f64;
-
-// A byte string: length, then a pointer to the bytes. Not terminated in general.
-struct Str {
-    i64 len;
-    const char* data;
-};
-
-inline Str str_make(const char* data, i64 len) { return Str{len, data}; }
-
-// Four i32: top-left corner and size. Empty when w <= 0 or h <= 0.
-struct Rect {
-    i32 x, y, w, h;
-};
-
-// 0xAARRGGBB, straight alpha. In memory: blue, green, red, alpha.
-typedef u32 Color;
-
-enum : u8 {
-    BITMAP_TRANSPARENT = 0x01,  // some pixel has alpha != 255
-    BITMAP_TRANSLUCENT = 0x02,  // some pixel has 0 < alpha < 255
-};
-
-// A pixel buffer: the back buffer and every decoded image.
-struct Bitmap {
-    i32 width;
-    i32 height;
-    u32* pixels;   // width * height pixels, row-major, top row first, stride = width
-    i32 capacity;  // bytes behind pixels; a power of two >= width * height * 4
-    u8 flags;      // BITMAP_TRANSPARENT, BITMAP_TRANSLUCENT
-};
+#include "base/types.h"
 
 // Buffers that hold a full path for the system: at most OS_PATH_CAPACITY - 1
 // bytes of path and a terminating 0. A path that does not fit is never cut and
@@ -150,6 +108,25 @@ typedef void (*OsTask)(void* context, i32 index);
 void os_parallel_run(i32 count, OsTask task, void* context);
 // The threads os_parallel_run spreads work over, the caller's included (1 or more).
 i32 os_worker_count();
+
+// Work over `count` rows cut into pieces of `piece` rows (a piece below 1
+// counts as 1): os_piece_count tasks, task `index` taking the rows [begin, end)
+// that os_piece_range gives. Written once, here.
+struct PieceRange {
+    i32 begin;
+    i32 end;
+};
+inline i32 os_piece_count(i32 count, i32 piece) {
+    if (piece < 1) piece = 1;
+    return count <= 0 ? 0 : (i32)(((i64)count + piece - 1) / piece);
+}
+inline PieceRange os_piece_range(i32 index, i32 count, i32 piece) {
+    if (piece < 1) piece = 1;
+    i64 begin = (i64)index * piece, end = begin + piece;
+    if (begin > count) begin = count;
+    if (end > count) end = count;
+    return PieceRange{(i32)begin, (i32)end};
+}
 
 // ---------------------------------------------------------------------------
 // Window, events, message pump and back buffer (per backend).

@@ -16,10 +16,9 @@
 
 #include <stb_sprintf.h>
 
+#include "base/tuning.h"
 #include "os/os.h"
 #include "os/posix_services_test_hooks.h"
-
-int posix_move_test_mode = POSIX_MOVE_NORMAL;
 
 // Copies a Str into a terminated path buffer. 0 when it does not fit or holds
 // a 0 byte (the system would read a shorter path than the one we were given).
@@ -132,7 +131,7 @@ i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
 }
 
 static int move_rename_noreplace(const char* from, const char* to) {
-    if (posix_move_test_mode != POSIX_MOVE_NORMAL) {
+    if (tuning.move_fallback != MOVE_NORMAL) {
         errno = EINVAL;
         return -1;
     }
@@ -140,7 +139,7 @@ static int move_rename_noreplace(const char* from, const char* to) {
 }
 
 static int move_link(const char* from, const char* to) {
-    if (posix_move_test_mode == POSIX_MOVE_NO_LINKS) {
+    if (tuning.move_fallback == MOVE_NO_LINKS) {
         errno = EPERM;
         return -1;
     }

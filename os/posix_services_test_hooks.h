@@ -1,14 +1,7 @@
-// posix_services_test_hooks.h - switches that let tests reach the fallback paths
-// of the POSIX services on a file system that would never take them.
+// posix_services_test_hooks.h - what tests may do to the POSIX services beyond
+// the platform contract. (The switch that sends file moves down their fallback
+// path is tuning.move_fallback, base/tuning.h.)
 #pragma once
-
-enum {
-    POSIX_MOVE_NORMAL = 0,
-    POSIX_MOVE_NO_RENAME_FLAG = 1,  // renameat2 acts as if the flag were refused (EINVAL)
-    POSIX_MOVE_NO_LINKS = 2,        // as 1, and link() is refused too (EPERM, as on FAT)
-};
-
-extern int posix_move_test_mode;
 
 // Forgets the cached executable path (and any path set with
 // os_set_executable_path), so the next call reads /proc/self/exe again.

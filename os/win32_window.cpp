@@ -9,7 +9,7 @@
 #include <shellapi.h>
 #include <string.h>
 
-#include "render/bitmap.h"
+#include "base/geometry.h"
 
 static const wchar_t WINDOW_CLASS_NAME[] = L"zel_sharedWindowClass";
 

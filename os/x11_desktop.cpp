@@ -3,8 +3,8 @@
 // Monitors come from RandR (1.5 monitors, else 1.3 CRTCs, else the whole
 // screen); the work area is the window manager's _NET_WORKAREA cut to the
 // monitor. Placement needs no window manager; always on top and minimize do.
+#include "base/geometry.h"
 #include "os/x11_internal.h"
-#include "render/bitmap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>

@@ -2,7 +2,7 @@
 # application icon, exported from the embedded icon sheet at build time.
 include(GNUInstallDirs)
 
-add_executable(tarnwick-icon-export ${CMAKE_SOURCE_DIR}/os/linux/icon_export.cpp)
+add_executable(tarnwick-icon-export ${CMAKE_SOURCE_DIR}/tools/icon_export.cpp)
 target_link_libraries(tarnwick-icon-export PRIVATE tarnwick_core tarnwick_posix)
 target_compile_options(tarnwick-icon-export PRIVATE ${TARNWICK_WARNINGS})
 

@@ -5,9 +5,10 @@
 // server allows it and in an os_alloc block otherwise. Geometry changes that
 // the program asks for are reported inside the call that asks (as Win32 does);
 // later ConfigureNotify events only when they differ from what we already have.
+#include "base/geometry.h"
+#include "base/utf8.h"
 #include "os/x11_internal.h"
 #include "os/x11_keys.h"
-#include "render/bitmap.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -549,27 +550,11 @@ static void x11_send_char(OsWindow* window, u32 code) {
 
 // Sends one OS_EVENT_CHAR per code point of UTF-8 text; broken sequences are skipped.
 static void x11_send_utf8(OsWindow* window, const char* text, int len) {
-    const u8* s = (const u8*)text;
     int i = 0;
     while (i < len) {
-        u8 c = s[i];
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + extra >= len) {
-            i++;
-            continue;
-        }
-        u32 code = extra == 0 ? c : (u32)(c & (0x3F >> extra));
-        bool ok = true;
-        for (int k = 1; k <= extra; k++) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            code = (code << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            i++;
-            continue;
-        }
-        i += extra + 1;
-        x11_send_char(window, code);
+        u32 code;
+        i += utf8_next(text, len, i, &code);
+        if (code != UTF8_INVALID) x11_send_char(window, code);
     }
 }
 

@@ -9,11 +9,9 @@
 // paths do not fit a path buffer is left alone.
 #include "rename/apply.h"
 
-#include "app/app_state.h"
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/validate.h"
-#include "ui/elements.h"
 
 static void set_name(StrBuf* s, const char* bytes, i64 n) {
     strbuf_clear(s);
@@ -35,17 +33,11 @@ static bool same_bytes(const StrBuf& s, const char* bytes, i64 n) {
 void apply_changes() {
     check_duplicate_names();
     check_existing_files();
-    if (any_duplicate_name || any_file_exists || entry_list.count == 0) {
-        dirty_add_element(SLOT_EDITOR);
-        return;
-    }
+    if (any_duplicate_name || any_file_exists || entry_list.count == 0) return;
 
     // Which rows this Apply moved to their temporary names.
     u8* moved = (u8*)os_alloc_zeroed((u32)entry_list.count);
-    if (!moved) {
-        dirty_add_element(SLOT_EDITOR);
-        return;
-    }
+    if (!moved) return;
 
     char temp[OS_PATH_CAPACITY];
     char from[OS_PATH_CAPACITY];
@@ -92,7 +84,6 @@ void apply_changes() {
     }
 
     os_free(moved);
-    dirty_add_element(SLOT_EDITOR);
 }
 
 // Sets every new name back to the original or the current name, empties the selections
@@ -106,7 +97,6 @@ static void reset_new_names(bool to_original) {
     }
     check_duplicate_names();
     check_existing_files();
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 void revert_changes() { reset_new_names(false); }

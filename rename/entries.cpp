@@ -4,6 +4,7 @@
 // 8 MiB and by 8 MiB above; arrays double, or grow by 8 MiB worth of elements
 // once larger than that. When memory cannot be had, a string or array is left
 // exactly as it was.
+#include <stdlib.h>
 #include <string.h>
 
 #include "rename/entries.h"
@@ -119,32 +120,55 @@ void array_remove_range(void* list, i32 element_size, i32 start, i32 n) {
 static i32 sel_lo(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 sel_hi(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
 
+// One selection while the list is sorted: its span and where it stood.
+struct SortedSelection {
+    i32 lo, hi;
+    i32 order;      // index in the list before sorting
+    u8 backward;    // caret before anchor
+};
+
+static int compare_sorted_selections(const void* pa, const void* pb) {
+    const SortedSelection* a = (const SortedSelection*)pa;
+    const SortedSelection* b = (const SortedSelection*)pb;
+    if (a->lo != b->lo) return a->lo < b->lo ? -1 : 1;
+    return a->order < b->order ? -1 : (a->order > b->order ? 1 : 0);
+}
+
+// Sorting and one pass of merging keep a row with many selections (a search
+// of "a" in a long name) n log n; the common case, a list that is already in
+// order with gaps between its selections, is one pass with no copy.
 void selections_normalize(FileEntry* entry) {
     SelectionList* list = &entry->selections;
-    bool merged_any = true;
-    while (merged_any) {
-        merged_any = false;
-        for (i32 i = 0; i < list->count && !merged_any; i++) {
-            Selection* a = &list->items[i];
-            i32 j = i + 1;
-            while (j < list->count) {
-                Selection b = list->items[j];
-                i32 lo = sel_lo(*a), hi = sel_hi(*a);
-                // Closed intervals: touching ranges and edge carets merge too.
-                if (sel_hi(b) < lo || hi < sel_lo(b)) {
-                    j++;
-                    continue;
-                }
-                if (sel_lo(b) < lo) lo = sel_lo(b);
-                if (sel_hi(b) > hi) hi = sel_hi(b);
-                if (a->anchor <= a->caret) *a = Selection{lo, hi};
-                else *a = Selection{hi, lo};
-                list->items[j] = list->items[list->count - 1];
-                list->count--;
-                merged_any = true;
-            }
-        }
+    const i32 n = list->count;
+    bool in_order = true;
+    for (i32 i = 1; i < n && in_order; i++) in_order = sel_hi(list->items[i - 1]) < sel_lo(list->items[i]);
+    if (in_order) return;
+
+    SortedSelection* tmp = (SortedSelection*)os_alloc((u32)((i64)n * (i64)sizeof(SortedSelection)));
+    if (!tmp) return;  // left as it is: every edit still reads an unmerged list correctly
+    for (i32 i = 0; i < n; i++) {
+        Selection s = list->items[i];
+        tmp[i] = SortedSelection{sel_lo(s), sel_hi(s), i, (u8)(s.caret < s.anchor ? 1 : 0)};
     }
+    qsort(tmp, (size_t)n, sizeof(SortedSelection), compare_sorted_selections);
+    // Closed intervals: touching ranges and edge carets merge too. A merged
+    // selection keeps the direction of its member that came first in the list.
+    i32 out = 0;
+    SortedSelection cur = tmp[0];
+    for (i32 i = 1; i <= n; i++) {
+        if (i < n && tmp[i].lo <= cur.hi) {
+            if (tmp[i].hi > cur.hi) cur.hi = tmp[i].hi;
+            if (tmp[i].order < cur.order) {
+                cur.order = tmp[i].order;
+                cur.backward = tmp[i].backward;
+            }
+            continue;
+        }
+        list->items[out++] = cur.backward ? Selection{cur.hi, cur.lo} : Selection{cur.lo, cur.hi};
+        if (i < n) cur = tmp[i];
+    }
+    list->count = out;
+    os_free(tmp);
 }
 
 // ---------------------------------------------------------------------------
@@ -219,14 +243,13 @@ struct DropTests {
 
 static void test_dropped_piece(void* context, i32 piece) {
     DropTests* t = (DropTests*)context;
-    i64 end = (i64)(piece + 1) * EXISTS_PIECE;
-    if (end > t->count) end = t->count;
-    for (i64 i = (i64)piece * EXISTS_PIECE; i < end; i++)
+    const PieceRange rows = os_piece_range(piece, (i32)t->count, EXISTS_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++)
         t->exists[i] = (u8)(os_file_exists(Str{(i64)strlen(t->paths[i]), t->paths[i]}) ? 1 : 0);
 }
 
-void add_dropped_files(const char* paths) {
-    if (!paths) return;
+i64 add_dropped_files(const char* paths) {
+    if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) path_count++;
@@ -241,7 +264,7 @@ void add_dropped_files(const char* paths) {
     if (tests.exists) {
         i64 k = 0;
         for (const char* path = paths; *path; path += strlen(path) + 1) tests.paths[k++] = path;
-        os_parallel_run((i32)((path_count + EXISTS_PIECE - 1) / EXISTS_PIECE), test_dropped_piece, &tests);
+        os_parallel_run(os_piece_count((i32)path_count, EXISTS_PIECE), test_dropped_piece, &tests);
     }
     i64 rows = entry_list.count + path_count;
     // Without the table every path is compared with every row, as before.
@@ -253,10 +276,14 @@ void add_dropped_files(const char* paths) {
     }
 
     i64 k = -1;
+    i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
-        if (tests.exists ? !tests.exists[k] : !os_file_exists(Str{len, path})) continue;
+        if (tests.exists ? !tests.exists[k] : !os_file_exists(Str{len, path})) {
+            skipped++;
+            continue;
+        }
 
         i64 split = len;
         while (split > 0 && path[split - 1] != '/') split--;
@@ -282,4 +309,5 @@ void add_dropped_files(const char* paths) {
     }
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
+    return skipped;
 }

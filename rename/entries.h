@@ -6,29 +6,6 @@
 
 #include "os/os.h"
 
-// Owned, growable, NUL-terminated byte string. The first two fields have the
-// layout of Str, so str_of() can hand it to anything that reads a Str.
-struct StrBuf {
-    i64 len;
-    char* data;  // cap + 1 bytes; data[len] is always 0
-    i64 cap;     // capacity, terminator not counted
-};
-
-inline Str str_of(const StrBuf& s) { return Str{s.len, s.data}; }
-
-// Selected bytes are [min(anchor, caret), max(anchor, caret)); equal is a caret.
-struct Selection {
-    i32 anchor;
-    i32 caret;
-};
-
-// Growable arrays share one layout: count, capacity, pointer.
-struct SelectionList {
-    i32 count;
-    i32 capacity;
-    Selection* items;
-};
-
 enum : u32 {
     ENTRY_DUPLICATE_NAME = 0x01,
     ENTRY_FILE_EXISTS = 0x02,
@@ -53,13 +30,6 @@ struct EntryList {
 extern EntryList entry_list;
 extern i32 entry_counter;
 
-// Layout shared by every growable array (count, capacity, pointer).
-struct ArrayHeader {
-    i32 count;
-    i32 capacity;
-    void* items;
-};
-
 StrBuf strbuf_from_bytes(i64 n, const void* bytes);
 void strbuf_append(StrBuf* s, i64 n, const void* bytes);
 void strbuf_clear(StrBuf* s);  // len 0, first byte 0; the block stays
@@ -69,6 +39,8 @@ void strbuf_free(StrBuf* s);
 void array_push(void* list, i32 element_size, const void* element);
 void array_remove_range(void* list, i32 element_size, i32 start, i32 n);
 
+// Sorts the selections by position and merges those that overlap or touch
+// (closed intervals: a caret at a range's edge joins it).
 void selections_normalize(FileEntry* entry);
 
 // Creates the global list with room for 128 entries (capacity 0 on failure).
@@ -82,4 +54,5 @@ void entry_free(FileEntry* entry);
 void entry_list_remove_rows(i32 start, i32 n);
 
 // paths: UTF-8 paths, each ended by a 0 byte, the list ended by an empty string.
-void add_dropped_files(const char* paths);
+// Returns how many paths were skipped because they name no regular file.
+i64 add_dropped_files(const char* paths);

@@ -13,7 +13,5 @@ enum : u8 {
 extern u8 sort_mode;  // any value above 3 makes sorting do nothing
 
 void sort_entries();
-// A long list is sorted in pieces of this many rows on the worker threads.
-// Tests make it small so that short lists take that path too.
-extern i32 sort_piece_rows;
-void set_sort_mode(u8 mode);  // the toggles' action
+// Sets the order and sorts by it. False when it was the order already: nothing happens.
+bool set_sort_mode(u8 mode);

@@ -8,18 +8,13 @@
 
 #include <string.h>
 
-#include "app/app_state.h"
-#include "os/input_state.h"
-#include "rename/settings.h"
+#include "base/geometry.h"
 #include "rename/validate.h"
-#include "ui/elements.h"
 
-enum : u16 { SLOT_CHECKBOX_LOCK_EXTENSIONS = 27 };
+u8 lock_extensions = 1;
 
 static i32 sel_min(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 sel_max(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
-
-static i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 i32 extension_limit(const StrBuf* name) {
     for (i64 i = name->len - 1; i >= 0; i--) {
@@ -32,54 +27,65 @@ i32 edit_limit(const StrBuf* name) {
     return lock_extensions ? extension_limit(name) : (i32)name->len;
 }
 
+// Linear in the name and the selections: the selected bytes are squeezed out
+// from left to right, then the text goes in from right to left.
 void entry_replace_selections(FileEntry* entry, i64 n, const char* text) {
     StrBuf* name = &entry->new_name;
     SelectionList* list = &entry->selections;
+    if (list->count == 0) return;
+    if (!text || n < 0) n = 0;
+    // Selections of an unnormalized list can point past a name that an earlier
+    // step shortened, or before its start; clip them to the name so that a
+    // caret below 0 inserts at the front. Overlapping selections (grown while
+    // Shift is held) edit their union.
+    const i32 len = (i32)name->len;
     for (i32 i = 0; i < list->count; i++) {
+        Selection* s = &list->items[i];
+        s->anchor = clamp_i32(s->anchor, 0, len);
+        s->caret = clamp_i32(s->caret, 0, len);
+    }
+    selections_normalize(entry);
+    const i32 count = list->count;
+    // A list that could not be sorted (no memory) is left unedited.
+    for (i32 i = 1; i < count; i++)
+        if (sel_max(list->items[i - 1]) >= sel_min(list->items[i])) return;
+    if (!name->data) return;
+
+    // Squeeze out the selected bytes; each selection becomes a caret at its start.
+    i64 write = sel_min(list->items[0]);
+    for (i32 i = 0; i < count; i++) {
         Selection s = list->items[i];
-        i64 lo = sel_min(s), hi = sel_max(s);
-        // Selections of an unnormalized list can point past a name that an
-        // earlier step shortened, or before its start; clip the run to the
-        // name so that a caret below 0 inserts at the front.
-        if (lo < 0) lo = 0;
-        if (lo > name->len) lo = name->len;
-        if (hi > name->len) hi = name->len;
-        if (hi < lo) hi = lo;
-        i64 removed = hi - lo;
-        if (removed > 0) {
-            memmove(name->data + lo, name->data + hi, (size_t)(name->len - hi + 1));
-            name->len -= removed;
-        }
-        i64 at = lo;
-        i64 inserted = 0;
-        if (text && n > 0) {
-            i64 old_len = name->len;
-            strbuf_append(name, n, nullptr);  // grows by the usual rule, bytes filled below
-            if (name->len == old_len + n) {
-                memmove(name->data + at + n, name->data + at, (size_t)(old_len - at));
-                memcpy(name->data + at, text, (size_t)n);
-                name->data[name->len] = 0;
-                inserted = n;
-            }
-        }
-        list->items[i].anchor = list->items[i].caret = (i32)(at + inserted);
-        i64 delta = inserted - removed;
-        if (delta != 0) {
-            for (i32 j = 0; j < list->count; j++) {
-                if (j == i) continue;
-                Selection* o = &list->items[j];
-                if (sel_min(*o) >= hi) {
-                    o->anchor = (i32)(o->anchor + delta);
-                    o->caret = (i32)(o->caret + delta);
-                }
-            }
-        }
+        i64 hi = sel_max(s);
+        i64 next = i + 1 < count ? sel_min(list->items[i + 1]) : name->len;
+        i64 at = write;
+        memmove(name->data + write, name->data + hi, (size_t)(next - hi));
+        write += next - hi;
+        list->items[i].anchor = list->items[i].caret = (i32)at;
     }
-    for (i32 i = 0; i < list->count; i++) {
-        list->items[i].anchor = clamp_i32(list->items[i].anchor, 0, (i32)name->len);
-        list->items[i].caret = clamp_i32(list->items[i].caret, 0, (i32)name->len);
+    name->len = write;
+    name->data[name->len] = 0;
+
+    // Room for the text at every caret, grown by the usual rule; without it
+    // the selections stay deleted and nothing is inserted.
+    if (n > 0) {
+        i64 old_len = name->len;
+        strbuf_append(name, n * count, nullptr);
+        if (name->len != old_len + n * count) n = 0;
+        name->len = old_len;
     }
-    if (list->count > 0) selections_normalize(entry);
+    if (n > 0) {
+        i64 end = name->len;
+        for (i32 i = count - 1; i >= 0; i--) {
+            i64 at = list->items[i].caret;
+            i64 shift = n * (i + 1);
+            memmove(name->data + at + shift, name->data + at, (size_t)(end - at));
+            memcpy(name->data + at + shift - n, text, (size_t)n);
+            end = at;
+            list->items[i].anchor = list->items[i].caret = (i32)(at + shift);
+        }
+        name->len += n * count;
+    }
+    name->data[name->len] = 0;
 }
 
 bool is_word_separator(u8 c) {
@@ -136,7 +142,6 @@ static void transform_case(int mode) {
             }
         }
     }
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 void transform_lowercase() { transform_case(CASE_LOWER); }
@@ -175,7 +180,6 @@ void insert_numbers(u8 incremental, i32 base) {
         entry_replace_selections(entry, digits, text);
     }
     check_duplicate_names();
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 void toggle_lock_extensions() {
@@ -191,14 +195,11 @@ void toggle_lock_extensions() {
             }
             if (entry->selections.count > 0) selections_normalize(entry);
         }
-        dirty_add_element(SLOT_EDITOR);
     }
-    dirty_add_element(SLOT_CHECKBOX_LOCK_EXTENSIONS);
-    if (!portable_mode) settings_save();
 }
 
-void select_extensions() {
-    if (lock_extensions) return;
+bool select_extensions() {
+    if (lock_extensions) return false;
     for (i32 e = 0; e < entry_list.count; e++) {
         FileEntry* entry = &entry_list.items[e];
         i32 len = (i32)entry->new_name.len;
@@ -207,49 +208,32 @@ void select_extensions() {
         entry->selections.count = 0;
         array_push(&entry->selections, sizeof(Selection), &s);
     }
-    dirty_add_element(SLOT_EDIT_RIGHT);
+    return true;
 }
 
-void search_select(Str text, u8 add) {
-    if (text.len > 0) {
-        for (i32 e = 0; e < entry_list.count; e++) {
-            FileEntry* entry = &entry_list.items[e];
-            if (!add) entry->selections.count = 0;
-            const StrBuf* name = &entry->new_name;
-            // With the extensions locked only matches in front of the
-            // extension count, so typing over them cannot change it.
-            const i64 reach = edit_limit(name);
-            if (text.len < name->len) {
-                // Offsets are tried only while the match would end before the
-                // last byte of the name, so a match at the very end is not found.
-                i64 p = 0;
-                while (p + text.len < name->len && p + text.len <= reach) {
-                    if (memcmp(name->data + p, text.data, (size_t)text.len) == 0) {
-                        Selection s = {(i32)p, (i32)(p + text.len)};
-                        array_push(&entry->selections, sizeof(Selection), &s);
-                        p += text.len;
-                    } else {
-                        p++;
-                    }
+bool select_occurrences(Str text, u8 add) {
+    if (text.len <= 0) return false;
+    for (i32 e = 0; e < entry_list.count; e++) {
+        FileEntry* entry = &entry_list.items[e];
+        if (!add) entry->selections.count = 0;
+        const StrBuf* name = &entry->new_name;
+        // With the extensions locked only matches in front of the extension
+        // count, so typing over them cannot change it.
+        const i64 reach = edit_limit(name);
+        if (text.len <= name->len) {
+            // Matches do not overlap: the next try starts after a match.
+            i64 p = 0;
+            while (p + text.len <= reach) {
+                if (memcmp(name->data + p, text.data, (size_t)text.len) == 0) {
+                    Selection s = {(i32)p, (i32)(p + text.len)};
+                    array_push(&entry->selections, sizeof(Selection), &s);
+                    p += text.len;
+                } else {
+                    p++;
                 }
             }
-            if (entry->selections.count > 0) selections_normalize(entry);
         }
-        dirty_add_element(SLOT_EDIT_RIGHT);
+        if (entry->selections.count > 0) selections_normalize(entry);
     }
-    search_selections.count = 0;
-    dirty_add_element(text_focus);
-    text_focus = SLOT_EDIT_RIGHT;
-}
-
-void search_field_press() {
-    text_focus = SLOT_INPUT_SEARCH;
-    search_selections.count = 0;
-    Selection all = {0, (i32)search_text.len};
-    array_push(&search_selections, sizeof(Selection), &all);
-    dirty_add_element(SLOT_INPUT_SEARCH);
-}
-
-void search_apply() {
-    search_select(str_of(search_text), input_held(OS_KEY_CONTROL) ? 1 : 0);
+    return true;
 }

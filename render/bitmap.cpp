@@ -47,33 +47,6 @@ u32 blend_over(u32 src, u32 dst) {
     return mix_colour_channels(src, dst, a2) | (to_byte(alpha) << 24);
 }
 
-i32 bitmap_capacity(i32 width, i32 height) {
-    if (width <= 0 || height <= 0) return 1;
-    // A block over 1 GiB would not fit the i32 capacity; 0 tells the caller
-    // that no block of that size can be described, so it must not allocate.
-    u64 n = (u64)width * (u64)height * 4u;
-    if (n > (1u << 30)) return 0;
-    u32 need = (u32)n;
-    u32 cap = 1;
-    while (cap < need) cap <<= 1;
-    return (i32)cap;
-}
-
-Rect rect_intersect(Rect a, Rect b) {
-    i32 x0 = a.x > b.x ? a.x : b.x;
-    i32 y0 = a.y > b.y ? a.y : b.y;
-    i64 ax1 = (i64)a.x + a.w, bx1 = (i64)b.x + b.w;
-    i64 ay1 = (i64)a.y + a.h, by1 = (i64)b.y + b.h;
-    i64 x1 = ax1 < bx1 ? ax1 : bx1;
-    i64 y1 = ay1 < by1 ? ay1 : by1;
-    Rect r;
-    r.x = x0;
-    r.y = y0;
-    r.w = x1 - x0 > 0 ? (i32)(x1 - x0) : 0;
-    r.h = y1 - y0 > 0 ? (i32)(y1 - y0) : 0;
-    return r;
-}
-
 // Cuts r to clip; false when nothing is left.
 static bool clip_target(Rect* r, Rect clip) {
     if (clip.x > r->x) {

@@ -4,6 +4,7 @@
 // callers pass a clip that lies inside the destination bitmap.
 #pragma once
 
+#include "base/geometry.h"
 #include "os/os.h"
 
 void draw_rect(Bitmap* dst, Rect clip, Rect r, Color c);
@@ -13,6 +14,3 @@ void draw_bitmap(Bitmap* dst, Rect clip, const Bitmap* src, Rect s, i32 x, i32 y
 void draw_bitmap_faded(Bitmap* dst, Rect clip, const Bitmap* src, Rect s, i32 x, i32 y, f32 opacity);
 void blit_bitmap_faded(Bitmap* dst, const Bitmap* src, Rect s, i32 x, i32 y, f32 opacity);
 u32 blend_over(u32 src, u32 dst);
-i32 bitmap_capacity(i32 width, i32 height);
-
-Rect rect_intersect(Rect a, Rect b);  // empty (w or h <= 0) when they do not overlap

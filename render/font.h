@@ -2,7 +2,9 @@
 #pragma once
 
 #include "os/os.h"
-#include "rename/entries.h"
+
+// Height of a line of editable text, and of its caret and selection marks: a row of the name editor.
+enum { TEXT_ROW_HEIGHT = 18 };
 
 struct Glyph {
     i32 x, y;      // top-left of the inked box in the atlas
@@ -16,6 +18,7 @@ struct Font {
     i32 max_width;
     i32 line_height;  // always 12
     i32 spacing;      // added after every glyph
+    u8 outlined;      // its glyphs have a dark outline, so the glyphs beyond ASCII get one too
 };
 
 enum : i32 {
@@ -45,12 +48,11 @@ i32 image_from_png(Bitmap* out, Str data);
 Font font_from_png(Str data, f32 spacing);
 void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opacity, u8 monospace, Str text);
 void measure_text(Str text, i32* width, i32* height);  // in ui_font
-// The column of the monospaced editor grid at which byte `offset` of the text
-// starts (the text's width in columns for its length).
-i32 column_of(Str text, i64 offset);
-// One editable line in editor_font into the window's back buffer.
+// One editable line in editor_font into the window's back buffer. A pending
+// selection (a block selection being dragged; -1 for none) is drawn only up to
+// the name's last dot when lock_extension is set.
 void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
-                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy);
+                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy, u8 lock_extension);
 // One selection of such a line: a caret when anchor equals caret, else a range.
 // xs is the left edge of column 0, y the top of the row.
 void draw_selection(Bitmap* dst, Rect clip, i32 xs, i32 y, i32 anchor_column, i32 caret_column);

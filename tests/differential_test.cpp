@@ -8,19 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "render/bitmap.h"
-#include "render/painters.h"
+#include "base/tuning.h"
+#include "os/input_state.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
+#include "render/bitmap.h"
 #include "tests/session_support.h"
 #include "tests/test_support.h"
-#include "os/input_state.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -183,8 +185,7 @@ protected:
     void TearDown() override {
         reset_entry_list();
         sort_mode = SORT_ADDED;
-        duplicate_check_sets = 0;
-        sort_piece_rows = 4096;
+        tuning = Tuning{};
     }
     // A random list in up to three folders, two of which differ only in case.
     void random_list(std::mt19937& rng, const std::vector<std::string>& folders, size_t rows) {
@@ -207,7 +208,7 @@ TEST_F(Differential, DuplicateFlagsMatchThePairwiseCheck) {
     for (int round = 0; round < 400; round++) {
         // One table, or the rows split by hash into sets checked side by side.
         const i32 sets[] = {0, 2, 8};
-        duplicate_check_sets = sets[round % 3];
+        tuning.duplicate_check_sets = sets[round % 3];
         random_list(rng, folders, 1 + rng() % 60);
         // Flags from an earlier pass must not leak into this one; the other bit stays.
         for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags = rng() % 4;
@@ -246,7 +247,7 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
     };
     const char typed[] = {'a', 'A', 'b', 'B', '.', 'x', 'X'};
     for (int round = 0; round < 60; round++) {
-        duplicate_check_sets = round % 2 ? 4 : 0;
+        tuning.duplicate_check_sets = round % 2 ? 4 : 0;
         random_list(rng, folders, 1 + rng() % 40);
         check_duplicate_names();
         for (int step = 0; step < 40; step++) {
@@ -327,7 +328,7 @@ TEST_F(Differential, SortMatchesTheSelectionSortInEveryMode) {
     for (int round = 0; round < 300; round++) {
         // In one go, or in pieces of a few rows as a long list is sorted.
         const i32 pieces[] = {4096, 1, 5, 16};
-        sort_piece_rows = pieces[round % 4];
+        tuning.sort_piece_rows = pieces[round % 4];
         random_list(rng, {"/d/"}, 1 + rng() % 80);
         for (u8 mode = SORT_ADDED; mode <= SORT_EXTENSION; mode++) {
             std::vector<Row> want = reference_sort(rows_now(), mode);
@@ -336,7 +337,7 @@ TEST_F(Differential, SortMatchesTheSelectionSortInEveryMode) {
             ASSERT_TRUE(rows_now() == want) << "round " << round << " mode " << (int)mode;
         }
     }
-    sort_piece_rows = 4096;
+    tuning = Tuning{};
     // A list already in order, and one in reverse order with many equal keys.
     for (bool reverse : {false, true}) {
         reset_entry_list();
@@ -453,7 +454,7 @@ TEST(DifferentialPaint, EditorRowsAboveTheViewAreSkippedWithoutChangingPixels) {
     auto pixel = [](i32 x, i32 y) { return headless.screen.pixels[y * headless.screen.width + x]; };
     auto columns = [&] {
         dirty_all();
-        paint_window(app_window);
+        paint_window(main_window);
         std::vector<u32> pixels;
         for (u16 slot : {SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
             const Rect& r = element_table[slot].rect;
@@ -497,8 +498,8 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
         app.start();
         if (screen.w != 750) {
             set_window_mode(WINDOW_MODE_FULLSCREEN);
-            ASSERT_EQ(app_window->backbuffer.width, screen.w);
-            ASSERT_EQ(app_window->backbuffer.height, screen.h);
+            ASSERT_EQ(main_window->backbuffer.width, screen.w);
+            ASSERT_EQ(main_window->backbuffer.height, screen.h);
         }
         const i32 rounds = screen.w * screen.h > 2000000 ? 8 : 25;
         for (i32 round = 0; round < rounds; round++) {
@@ -526,7 +527,7 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
             lock_extensions = (u8)(rng() % 2);
             always_on_top = (u8)(rng() % 2);
             sort_mode = (u8)(rng() % 4);
-            Bitmap* b = &app_window->backbuffer;
+            Bitmap* b = &main_window->backbuffer;
             Rect dirty = {0, 0, b->width, b->height};
             if (round % 3 == 1) {
                 dirty.x = (i32)(rng() % b->width);
@@ -543,12 +544,11 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
             auto paint = [&](bool every_fill, i32 bands) {
                 std::mt19937 noise(seed);
                 for (i64 p = 0; p < (i64)b->width * b->height; p++) b->pixels[p] = noise();
-                paint_every_fill = every_fill;
-                paint_band_count = bands;
+                tuning.paint_every_fill = every_fill;
+                tuning.paint_band_count = bands;
                 dirty_rect = dirty;
-                paint_window(app_window);
-                paint_every_fill = false;
-                paint_band_count = 0;
+                paint_window(main_window);
+                tuning = Tuning{};
                 return std::vector<u32>(b->pixels, b->pixels + (i64)b->width * b->height);
             };
             // The plain order in one pass; the fast order in one pass, and in

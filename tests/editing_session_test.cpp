@@ -7,26 +7,14 @@
 
 #include "os/input_state.h"
 #include "rename/entries.h"
-#include "ui/editor.h"
+#include "rename/transforms.h"
 #include "tests/session_support.h"
+#include "ui/editor.h"
+#include "ui/ui_state.h"
 
 namespace {
 
 typedef std::vector<std::string> Names;
-
-// Slots of the tool bar's controls.
-enum : u16 {
-    SLOT_CHECKBOX_LOCK = 27,
-    SLOT_SELECT_EXTENSIONS = 28,
-    SLOT_BUTTON_SEARCH_APPLY = 31,
-    SLOT_UPPERCASE = 33,
-    SLOT_LOWERCASE = 34,
-    SLOT_TITLECASE = 35,
-    SLOT_INCREMENTAL_0 = 36,
-    SLOT_INCREMENTAL_1 = 37,
-    SLOT_INDEX_0 = 38,
-    SLOT_INDEX_1 = 39,
-};
 
 Names names() {
     Names out;
@@ -188,9 +176,9 @@ TEST(EditingSession, CaseButtons) {
         u16 slot;
         Names want;
     } steps[] = {
-        {SLOT_UPPERCASE, {"THE QUICK FOX.TXT", "MARY-JANE O'NEIL.txt"}},
-        {SLOT_LOWERCASE, {"the quick fox.TXT", "mary-jane o'neil.txt"}},
-        {SLOT_TITLECASE, {"The Quick Fox.TXT", "Mary-Jane O'neil.txt"}},
+        {SLOT_BUTTON_UPPERCASE, {"THE QUICK FOX.TXT", "MARY-JANE O'NEIL.txt"}},
+        {SLOT_BUTTON_LOWERCASE, {"the quick fox.TXT", "mary-jane o'neil.txt"}},
+        {SLOT_BUTTON_TITLECASE, {"The Quick Fox.TXT", "Mary-Jane O'neil.txt"}},
     };
     for (const Step& s : steps) {
         app.click(s.slot);
@@ -203,10 +191,10 @@ TEST(EditingSession, NumberingButtons) {
         u16 slot;
         Names want;
     } cases[] = {
-        {SLOT_INCREMENTAL_0, {"a.txt", "b0.txt", "c.txt", "d1.txt", "e2.txt"}},
-        {SLOT_INCREMENTAL_1, {"a.txt", "b1.txt", "c.txt", "d2.txt", "e3.txt"}},
-        {SLOT_INDEX_0, {"a.txt", "b1.txt", "c.txt", "d3.txt", "e4.txt"}},
-        {SLOT_INDEX_1, {"a.txt", "b2.txt", "c.txt", "d4.txt", "e5.txt"}},
+        {SLOT_BUTTON_INCREMENTAL_0, {"a.txt", "b0.txt", "c.txt", "d1.txt", "e2.txt"}},
+        {SLOT_BUTTON_INCREMENTAL_1, {"a.txt", "b1.txt", "c.txt", "d2.txt", "e3.txt"}},
+        {SLOT_BUTTON_INDEX_0, {"a.txt", "b1.txt", "c.txt", "d3.txt", "e4.txt"}},
+        {SLOT_BUTTON_INDEX_1, {"a.txt", "b2.txt", "c.txt", "d4.txt", "e5.txt"}},
     };
     for (const Case& c : cases) {
         Editing app;
@@ -225,13 +213,13 @@ TEST(EditingSession, NumberingButtons) {
 TEST(EditingSession, SelectExtensionsAndTheLock) {
     Editing app;
     app.drop({"photo.jpg", "notes.txt", "README"});
-    app.click(SLOT_SELECT_EXTENSIONS);  // does nothing while the lock is on
+    app.click(SLOT_BUTTON_SELECT_EXTENSIONS);  // does nothing while the lock is on
     EXPECT_EQ(sels(0), "");
 
-    app.click(SLOT_CHECKBOX_LOCK);
+    app.click(SLOT_CHECKBOX_LOCK_EXTENSIONS);
     EXPECT_EQ(lock_extensions, 0);
     EXPECT_EQ(read_file(app.settings_path()).substr(25), std::string(1, '\0'));
-    app.click(SLOT_SELECT_EXTENSIONS);
+    app.click(SLOT_BUTTON_SELECT_EXTENSIONS);
     EXPECT_EQ(sels(0), "6:9");
     EXPECT_EQ(sels(2), "6:6");
     app.run("type png");
@@ -239,7 +227,7 @@ TEST(EditingSession, SelectExtensionsAndTheLock) {
 
     app.run("key shift+home");  // selections now reach into the names
     EXPECT_EQ(sels(0), "9:0");
-    app.click(SLOT_CHECKBOX_LOCK);  // locking pulls them back to the dots
+    app.click(SLOT_CHECKBOX_LOCK_EXTENSIONS);  // locking pulls them back to the dots
     EXPECT_EQ(lock_extensions, 1);
     EXPECT_EQ(read_file(app.settings_path()).substr(25), std::string(1, '\1'));
     EXPECT_EQ(sels(0), "5:0");
@@ -318,12 +306,12 @@ TEST(EditingSession, TheRenameCountFollowsEveryChangeOfAName) {
         {{"key backspace"}, 0},                                            // typed back
         {{"drag " + cell(0, 0) + " " + cell(2, 0), "type Q"}, 3},
         {{"key ctrl+a", "key ctrl+a", "key ctrl+c", "key home", "key ctrl+v"}, 4},
-        {{"click " + AppRun::at(20 /* Apply changes */)}, 0},                    // applied: the names on disk changed
-        {{"drag " + cell(1, 0) + " " + cell(3, 3), "click " + AppRun::at(SLOT_UPPERCASE)}, 3},
-        {{"click " + AppRun::at(19 /* Revert changes */)}, 0},
-        {{"drag " + cell(0, 0) + " " + cell(1, 0), "click " + AppRun::at(SLOT_INCREMENTAL_0)}, 2},
+        {{"click " + AppRun::at(SLOT_BUTTON_SAVE)}, 0},                    // applied: the names on disk changed
+        {{"drag " + cell(1, 0) + " " + cell(3, 3), "click " + AppRun::at(SLOT_BUTTON_UPPERCASE)}, 3},
+        {{"click " + AppRun::at(SLOT_BUTTON_REVERT)}, 0},
+        {{"drag " + cell(0, 0) + " " + cell(1, 0), "click " + AppRun::at(SLOT_BUTTON_INCREMENTAL_0)}, 2},
         {{"click " + delete_cross(0)}, 1},                                 // a changed row removed
-        {{"click " + AppRun::at(18 /* Restore original names */)}, 3},                   // back to the names before Apply
+        {{"click " + AppRun::at(SLOT_BUTTON_RESTORE)}, 3},                   // back to the names before Apply
     };
     for (const Step& s : steps) {
         for (const std::string& line : s.lines) app.run(line);

@@ -7,13 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
+#include "app/settings.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/transforms.h"
 #include "render/font.h"
 #include "test_support.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -71,6 +74,7 @@ void release(u16 slot, i32 x, i32 y, u16 hovered) {
     hovered_element = hovered;
     editor_action(slot, ELEMENT_RELEASE);
     active_element = 0;
+    settings_save_if_changed();  // as the frame does once its actions have run
 }
 void wheel(u16 slot, i32 notches) {
     input_motion(INPUT_WHEEL, 0, notches);
@@ -270,13 +274,35 @@ TEST_F(Editor, BlockSelectionCountsCharactersAndRespectsTheLock) {
 }
 
 TEST_F(Editor, LeadByteRunningOverTheDotStaysOutOfALockedExtension) {
-    // 0xF0 announces four bytes but the '.' follows it directly: its character
-    // boundary lies inside the extension, the selection must stop at the '.'.
+    // 0xF0 announces four bytes but the '.' follows it directly: it is one
+    // invalid character of its own, and the selection stops at the '.'.
     make_rows({"ab\xF0.txt", "\xFF.x"});
     lock_extensions = 1;
     block(0, 1, 1, 20);
     EXPECT_EQ(sels(0), (Sels{{1, 3}}));
     EXPECT_EQ(sels(1), (Sels{{1, 1}}));
+}
+
+// Wide characters take two columns, invalid bytes one each; a column inside a
+// wide character selects from its start.
+TEST_F(Editor, BlockSelectionColumnsOfWideAndInvalidCharacters) {
+    make_rows({"\xE6\x97\xA5\xE6\x9C\xAC.txt",   // 日本.txt: the '.' at column 4
+               "ab\xE6\x97\xA5" "cd",             // 日 at columns 2 and 3
+               "caf\xE9latin1",                    // a Latin-1 byte at column 3
+               "\xEF\xBC\xA1\xEF\xBC\xA2"});      // ＡＢ
+    block(0, 2, 3, 5);
+    EXPECT_EQ(sels(0), (Sels{{3, 7}}));
+    EXPECT_EQ(sels(1), (Sels{{2, 6}}));
+    EXPECT_EQ(sels(2), (Sels{{2, 5}}));
+    EXPECT_EQ(sels(3), (Sels{{3, 6}}));
+    block(0, 3, 3, 3);  // carets inside wide characters move to their starts
+    EXPECT_EQ(sels(0), (Sels{{3, 3}}));
+    EXPECT_EQ(sels(1), (Sels{{2, 2}}));
+    EXPECT_EQ(sels(2), (Sels{{3, 3}}));
+    EXPECT_EQ(sels(3), (Sels{{3, 3}}));
+    lock_extensions = 1;
+    block(0, 1, 0, 9);
+    EXPECT_EQ(sels(0), (Sels{{0, 6}}));
 }
 
 TEST_F(Editor, CtrlAddsAndAltCuts) {
@@ -514,7 +540,8 @@ TEST_F(Editor, FontThatFailedToBuildStillSelects) {
 TEST_F(Editor, ResizerSetsTheSplitAndSavesOnRelease) {
     TempDir dir;
     os_set_executable_path(to_str(dir.file("tarnwick")));
-    std::string state = dir.file("_tarnwick.state");
+    ConfigHome home;
+    std::string state = home.settings();
 
     press(SLOT_EDIT_RESIZER, 305, 200);
     drag(SLOT_EDIT_RESIZER, 32 + 343, 200, SLOT_EDIT_RIGHT);

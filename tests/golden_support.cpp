@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app_state.h"
+#include "app/app.h"
 #include "os/headless.h"
 #include "rename/sort.h"
 #include "render/embedded_images.h"
@@ -16,6 +16,7 @@
 #include "tests/test_support.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 void load_embedded_assets() {
     // Whole-program tests free the images when they reset the program, so each

@@ -7,19 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "os/headless.h"
-#include "render/font.h"
-#include "render/painters.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
+#include "render/font.h"
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_F(Golden, FullscreenHasNoTitleAndNoHandleOverlays) {
     open_window(750, 500);
     drop(photo_names(5));
     window_mode = WINDOW_MODE_FULLSCREEN;
-    hovered_element = 2;  // the right scale handle
+    hovered_element = SLOT_SCALE_RIGHT;  // the right scale handle
     check("fullscreen");
 }
 
@@ -145,7 +146,7 @@ TEST_F(Golden, MaximizedOnTopWithTheCloseButtonHovered) {
     open_window(750, 500);
     window_mode = WINDOW_MODE_MAXIMIZED;
     always_on_top = 1;
-    hovered_element = 16;
+    hovered_element = SLOT_CLOSE;
     check("maximized_on_top");
 }
 

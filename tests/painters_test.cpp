@@ -6,19 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "os/headless.h"
 #include "os/input_state.h"
-#include "render/bitmap.h"
-#include "render/font.h"
-#include "render/painters.h"
+#include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
+#include "render/bitmap.h"
+#include "render/font.h"
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(Painters, WithoutAUsableBackBufferNothingIsPaintedOrPresented) {
 TEST_F(Painters, OnlyTheDirtyRectangleChanges) {
     fill(0xff010203);
     // Half of the "Search" button.
-    const Rect b = rect(31);
+    const Rect b = rect(SLOT_BUTTON_SEARCH_APPLY);
     Rect dirty = {b.x + b.w / 2, b.y - 3, 40, b.h + 6};
     paint(dirty);
     for (i32 y = 0; y < 500; y++) {
@@ -144,7 +145,7 @@ TEST_F(Painters, OnlyTheDirtyRectangleChanges) {
 TEST_F(Painters, AnElementOutsideTheDirtyRectangleSkipsItsChildren) {
     // Move the "Search" button (a child of the second box) out of its box,
     // over the red "Restore original names" button of the first box.
-    element_table[31].rect = Rect{100, 50, 61, 22};
+    element_table[SLOT_BUTTON_SEARCH_APPLY].rect = Rect{100, 50, 61, 22};
     paint(Rect{100, 50, 61, 22});
     EXPECT_EQ(px(101, 51), 0xffc36969u);  // the box was skipped with its children
     // Once the dirty rectangle also reaches the box, the button is painted.
@@ -164,12 +165,12 @@ TEST_F(Painters, PaintsTheWindowFrameAndBackground) {
 }
 
 TEST_F(Painters, BevelButtonHover) {
-    const Rect b = rect(31);  // "Search"
+    const Rect b = rect(SLOT_BUTTON_SEARCH_APPLY);  // "Search"
     paint_all();
     EXPECT_EQ(px(b.x + 1, b.y + 1), 0xff737373u);
     std::vector<u32> label;
     for (i32 x = b.x + 10; x < b.x + 51; x++) label.push_back(px(x, b.y + 8));
-    hovered_element = 31;
+    hovered_element = SLOT_BUTTON_SEARCH_APPLY;
     paint_all();
     EXPECT_EQ(px(b.x + 1, b.y + 1), 0xff878787u);
     EXPECT_EQ(px(b.x, b.y), 0xffafafafu);              // light top-left
@@ -190,7 +191,7 @@ TEST_F(Painters, BevelButtonHover) {
 
 TEST_F(Painters, SortTogglesShowTheCurrentMode) {
     sort_mode = SORT_OLD_NAME;
-    hovered_element = 24;
+    hovered_element = SLOT_TOGGLE_SORT_NEW_NAME;
     paint_all();
     const struct {
         u16 slot;
@@ -212,13 +213,13 @@ TEST_F(Painters, SortTogglesShowTheCurrentMode) {
         if (c.full_label) EXPECT_GT(white, 0) << c.slot;
         else EXPECT_EQ(white, 0) << c.slot;
     }
-    hovered_element = 23;
+    hovered_element = SLOT_TOGGLE_SORT_OLD_NAME;
     paint_all();
-    EXPECT_EQ(px(rect(23).x + 1, rect(23).y + 1), 0xff8c8c8cu);
+    EXPECT_EQ(px(rect(SLOT_TOGGLE_SORT_OLD_NAME).x + 1, rect(SLOT_TOGGLE_SORT_OLD_NAME).y + 1), 0xff8c8c8cu);
 }
 
 TEST_F(Painters, CheckBoxFollowsTheLock) {
-    const Rect r = rect(27);
+    const Rect r = rect(SLOT_CHECKBOX_LOCK_EXTENSIONS);
     lock_extensions = 1;
     paint_all();
     EXPECT_EQ(px(r.x + 1, r.y + 1), 0xff505050u);
@@ -229,7 +230,7 @@ TEST_F(Painters, CheckBoxFollowsTheLock) {
     EXPECT_GT(count(Rect{r.x + 16, r.y, r.w - 16, r.h}, 0xffffffff), 0);  // label
 
     lock_extensions = 0;
-    hovered_element = 27;
+    hovered_element = SLOT_CHECKBOX_LOCK_EXTENSIONS;
     paint_all();
     EXPECT_EQ(px(r.x + 1, r.y + 1), 0xff646464u);
     // The dash is faded, as is the label: no pure white anywhere.
@@ -261,7 +262,7 @@ TEST_F(Painters, PinIsDrawnWholeWheneverItsButtonIsRepainted) {
     EXPECT_GT(count(pin, blend_over(0x99ffffff, 0xff010203)), 0);
     // Repainting only the close button skips the pin's button.
     fill(0xff010203);
-    paint(rect(16));
+    paint(rect(SLOT_CLOSE));
     EXPECT_EQ(count(pin, 0xff010203), 11 * 11);
 }
 
@@ -269,8 +270,8 @@ TEST_F(Painters, FullscreenHidesTheTitleAndHandleOverlays) {
     const Rect move = rect(SLOT_WINDOW_MOVE);
     paint_all();
     EXPECT_GT(count(move, 0xffffffff), 0);  // title text
-    const Rect handle = rect(8);
-    hovered_element = 8;
+    const Rect handle = rect(SLOT_SCALE_BOTTOM_RIGHT);
+    hovered_element = SLOT_SCALE_BOTTOM_RIGHT;
     paint_all();
     EXPECT_EQ(px(handle.x + 8, handle.y + 8), blend_over(HOVER_OVERLAY, 0xff555555));
 
@@ -278,13 +279,33 @@ TEST_F(Painters, FullscreenHidesTheTitleAndHandleOverlays) {
     hovered_element = SLOT_WINDOW_MOVE;
     paint_all();
     EXPECT_EQ(count(move, 0xff555555), move.w * move.h);
-    hovered_element = 8;
+    hovered_element = SLOT_SCALE_BOTTOM_RIGHT;
     paint_all();
     EXPECT_EQ(px(handle.x + 8, handle.y + 8), 0xff555555u);
     hovered_element = SLOT_EDIT_RESIZER;
     paint_all();
     const Rect rs = rect(SLOT_EDIT_RESIZER);
     EXPECT_EQ(px(rs.x + 1, rs.y + 50), blend_over(HOVER_OVERLAY, 0xff555555));
+}
+
+// In a narrow window the move area ends before the title text would: the
+// text is cut there and never runs under the pin button (white is the title's
+// colour; a pin that is not on top is grey).
+TEST_F(Painters, TitleIsClippedToTheMoveArea) {
+    always_on_top = 0;
+    for (i32 w : {750, 400, 330, 300, 250}) {
+        layout_all(w, 500);
+        window_rect = Rect{0, 0, w, 500};
+        fill(0xff010203);
+        paint_all();
+        const Rect move = rect(SLOT_WINDOW_MOVE);
+        const Rect pin = rect(SLOT_ALWAYS_ON_TOP);
+        ASSERT_LE(move.x + move.w, pin.x) << w;
+        EXPECT_EQ(count(pin, 0xffffffff), 0) << w;
+        const Rect beyond = {move.x + move.w, move.y, pin.x - (move.x + move.w), move.h};
+        EXPECT_EQ(count(beyond, 0xffffffff), 0) << w;
+        if (move.w > 40) EXPECT_GT(count(move, 0xffffffff), 0) << w;  // what fits is still drawn
+    }
 }
 
 TEST_F(Painters, TitleHoverAndSpacing) {

@@ -8,19 +8,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "base/tuning.h"
 #include "os/os.h"
 #include "os/posix_services_test_hooks.h"
 #include "tests/test_support.h"
 
 struct MoveModeGuard {
-    explicit MoveModeGuard(int mode) { posix_move_test_mode = mode; }
-    ~MoveModeGuard() { posix_move_test_mode = POSIX_MOVE_NORMAL; }
+    explicit MoveModeGuard(u8 mode) { tuning.move_fallback = mode; }
+    ~MoveModeGuard() { tuning.move_fallback = MOVE_NORMAL; }
 };
 
 TEST(MoveFile, MovesAndNeverReplacesInEitherPath) {
-    const int modes[] = {POSIX_MOVE_NORMAL, POSIX_MOVE_NO_RENAME_FLAG};
-    for (int mode : modes) {
-        SCOPED_TRACE(mode == POSIX_MOVE_NORMAL ? "renameat2" : "link + unlink");
+    const u8 modes[] = {MOVE_NORMAL, MOVE_NO_RENAME_FLAG};
+    for (u8 mode : modes) {
+        SCOPED_TRACE(mode == MOVE_NORMAL ? "renameat2" : "link + unlink");
         MoveModeGuard guard(mode);
         TempDir dir;
         write_file(dir.file("a"), "alpha\n");
@@ -40,7 +41,7 @@ TEST(MoveFile, MovesAndNeverReplacesInEitherPath) {
 }
 
 TEST(MoveFile, RefusedLinksFailWithoutFallingBackToRename) {
-    MoveModeGuard guard(POSIX_MOVE_NO_LINKS);
+    MoveModeGuard guard(MOVE_NO_LINKS);
     TempDir dir;
     write_file(dir.file("a"), "alpha");
     EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("c"))), 1);

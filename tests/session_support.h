@@ -1,6 +1,6 @@
 // session_support.h - running the whole program in a test: the headless
 // backend, an executable path in a temporary folder (so the settings file lands
-// there), and script lines as input (os/headless_session.h lists them).
+// there), and script lines as input (session/headless_session.h lists them).
 //
 //   AppRun app;                        // fresh program, exe at <tmp>/tarnwick
 //   app.run("drop " + app.dir.file("a.txt"));
@@ -14,11 +14,11 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/app_state.h"
 #include "os/headless.h"
-#include "os/headless_session.h"
+#include "session/headless_session.h"
 #include "tests/test_support.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 inline std::string& session_output() {
     static std::string text;
@@ -29,6 +29,7 @@ inline void session_capture(const char* bytes, i64 n) { session_output().append(
 
 struct AppRun {
     TempDir dir;
+    ConfigHome home;  // the settings file goes to home.settings() unless one sits beside the program
     Session s;
     std::string& out = session_output();
 
@@ -55,7 +56,8 @@ struct AppRun {
     void click(u16 slot) { run("click " + at(slot)); }
     void move_to(u16 slot) { run("move " + at(slot)); }
 
-    std::string settings_path() const { return dir.file("_tarnwick.state"); }
+    std::string settings_path() const { return home.settings(); }
+    std::string settings_beside_program() const { return dir.file("_tarnwick.state"); }
 };
 
 // The 26 bytes of a settings file.

@@ -1,11 +1,13 @@
 // The four row orders, with the exact results of the selection sort.
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "rename/settings.h"
+#include "app/app.h"
+#include "app/settings.h"
 #include "rename/sort.h"
 #include "tests/test_support.h"
+#include "ui/actions.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 class Sort : public ::testing::Test {
 protected:
@@ -108,13 +110,17 @@ TEST_F(Sort, SetSortModeSavesSortsAndRepaintsOnlyOnChange) {
     element_table[SLOT_EDITOR].rect = Rect{4, 100, 300, 200};
     window_rect = Rect{0, 0, 750, 500};
     names({"b", "a"});
-    std::string state = dir.file("_tarnwick.state");
+    ConfigHome home;
+    std::string state = home.settings();
 
-    set_sort_mode(SORT_ADDED);  // the active mode: nothing at all
+    // A toggle's click, then the save that follows every handled event.
+    sort_toggle_clicked(SORT_ADDED);  // the active mode: nothing at all
+    settings_save_if_changed();
     EXPECT_FALSE(path_exists(state));
     EXPECT_EQ(dirty_rect.w, 0);
 
-    set_sort_mode(SORT_OLD_NAME);
+    sort_toggle_clicked(SORT_OLD_NAME);
+    settings_save_if_changed();
     EXPECT_EQ(order(), (Names{"a", "b"}));
     std::string saved = read_file(state);
     ASSERT_EQ(saved.size(), 26u);
@@ -128,7 +134,8 @@ TEST_F(Sort, SetSortModeSavesSortsAndRepaintsOnlyOnChange) {
     strbuf_clear(cur);
     strbuf_append(cur, 2, "zz");
     remove_tree(state);
-    set_sort_mode(SORT_OLD_NAME);
+    sort_toggle_clicked(SORT_OLD_NAME);
+    settings_save_if_changed();
     EXPECT_EQ(order(), (Names{"zz", "b"}));
     EXPECT_FALSE(path_exists(state));
     init_element_tree();

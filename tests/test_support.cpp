@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "os/posix_services_test_hooks.h"
+#include "base/tuning.h"
 #endif
 #ifdef __linux__
 #include <fcntl.h>
@@ -139,7 +139,7 @@ bool make_symlink(const std::string& target, const std::string& path) {
 bool make_fifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
 bool file_names_are_any_bytes() { return true; }
 bool set_move_fallback(bool on) {
-    posix_move_test_mode = on ? POSIX_MOVE_NO_RENAME_FLAG : POSIX_MOVE_NORMAL;
+    tuning.move_fallback = on ? MOVE_NO_RENAME_FLAG : MOVE_NORMAL;
     return true;
 }
 std::vector<bool> move_fallback_choices() { return {false, true}; }
@@ -281,3 +281,29 @@ bool make_sparse_file(const std::string& path, const std::string& head, long lon
     return !ec;
 #endif
 }
+
+#ifdef _WIN32
+static const char* const CONFIG_VARIABLE = "LOCALAPPDATA";
+#else
+static const char* const CONFIG_VARIABLE = "XDG_CONFIG_HOME";
+#endif
+
+ConfigHome::ConfigHome()
+    : config(CONFIG_VARIABLE, (dir.path + "config").c_str()),
+      state("XDG_STATE_HOME", (dir.path + "state").c_str()),
+      local("HOME", dir.path.c_str()) {
+    char buf[OS_PATH_CAPACITY];
+    os_get_program_folder(OS_FOLDER_CONFIG, 1, buf, sizeof buf);
+}
+
+std::string ConfigHome::folder() const {
+    char buf[OS_PATH_CAPACITY];
+    i32 n = os_get_program_folder(OS_FOLDER_CONFIG, 0, buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, (size_t)n);
+}
+
+std::string ConfigHome::settings() const { return folder() + "_tarnwick.state"; }
+
+// No test may write into the settings of whoever runs the tests: the whole
+// run gets folders of its own, removed at the end.
+static ConfigHome whole_run_home;

@@ -8,15 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
 #include "os/headless.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
 #include "test_support.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/text_field.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -192,6 +194,16 @@ TEST_F(TextField, BackspaceAndDeleteByCharacterAndWord) {
         {"a\xC3\xA9", 3, OS_KEY_BACKSPACE, false, "a", 1},
         {"\xE2\x82\xAC" "a", 0, OS_KEY_DELETE, false, "a", 0},
         {"a_b-c", 5, OS_KEY_BACKSPACE, true, "a_b-", 4},
+        // A wide character, and bytes that are not UTF-8: each is one character.
+        {"\xE6\x97\xA5" "a", 3, OS_KEY_BACKSPACE, false, "a", 0},
+        {"caf\xE9latin1", 4, OS_KEY_BACKSPACE, false, "caflatin1", 3},
+        {"caf\xE9latin1", 3, OS_KEY_DELETE, false, "caflatin1", 3},
+        {"a\xE2\x82" "b", 1, OS_KEY_DELETE, false, "ab", 1},        // a sequence cut short
+        {"a\xE2\x82" "b", 3, OS_KEY_BACKSPACE, false, "ab", 1},
+        {"\xC3\xA9\x80", 3, OS_KEY_BACKSPACE, false, "\xC3\xA9", 2},  // a stray continuation byte
+        {"\x80\x80\x80\x80\x80", 5, OS_KEY_BACKSPACE, false, "\x80\x80\x80\x80", 4},
+        {"\xED\xA0\x80", 0, OS_KEY_DELETE, false, "\xA0\x80", 0},     // a surrogate's bytes
+        {"\xC0\xAF", 2, OS_KEY_BACKSPACE, false, "\xC0", 1},           // an overlong form's
     };
     for (const Case& c : cases) {
         make_rows({c.name});
@@ -301,6 +313,15 @@ TEST_F(TextField, MovingByCharacterAndWord) {
         {"abc def", {{0, 0}}, OS_KEY_LEFT, false, false, {{0, 0}}},
         {"\xC3\xA9\xE2\x82\xAC", {{0, 0}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
         {"\xC3\xA9\xE2\x82\xAC", {{5, 5}}, OS_KEY_LEFT, false, false, {{2, 2}}},
+        {"caf\xE9latin1", {{3, 3}}, OS_KEY_RIGHT, false, false, {{4, 4}}},
+        {"caf\xE9latin1", {{5, 5}}, OS_KEY_LEFT, false, false, {{4, 4}}},
+        {"caf\xE9latin1", {{4, 4}}, OS_KEY_LEFT, false, false, {{3, 3}}},
+        {"\xE2\x82" "ab", {{0, 0}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
+        {"\xE2\x82" "ab", {{2, 2}}, OS_KEY_LEFT, false, false, {{0, 0}}},
+        {"\xF0\x9F\x98\x80\xF0\x9F", {{4, 4}}, OS_KEY_RIGHT, false, true, {{4, 6}}},
+        {"\xF0\x9F\x98\x80\xF0\x9F", {{6, 6}}, OS_KEY_LEFT, false, false, {{4, 4}}},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", {{0, 0}}, OS_KEY_RIGHT, false, false, {{3, 3}}},
+        {"a\xFF" "b", {{1, 1}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
     };
     for (const Case& c : cases) {
         make_rows({c.name});
@@ -323,6 +344,43 @@ TEST_F(TextField, ShiftSelectionsMergeWhenShiftIsReleased) {
     EXPECT_EQ(sels(0), (Sels{{1, 3}, {2, 4}}));
     key(OS_KEY_SHIFT, 0);
     EXPECT_EQ(sels(0), (Sels{{1, 4}}));
+}
+
+// Selections grown with Shift may overlap until Shift is let go; an edit made
+// before that acts on their union, never on bytes outside it.
+TEST_F(TextField, EditsWhileShiftIsHeldActOnTheUnionOfTheSelections) {
+    struct Case {
+        Sels carets;
+        int rights;
+        const char* what;  // "bs", "del", "x" (typed), "cut", "copy"
+        const char* want;
+        const char* want_clip;  // "<none>": the clipboard is not written
+    } cases[] = {
+        {{{1, 1}, {2, 2}}, 2, "bs", "aef", "<none>"},
+        {{{1, 1}, {2, 2}}, 2, "del", "aef", "<none>"},
+        {{{1, 1}, {2, 2}}, 2, "x", "axef", "<none>"},
+        {{{1, 1}, {2, 2}}, 2, "cut", "aef", "bcd"},
+        {{{1, 1}, {2, 2}}, 2, "copy", "abcdef", "bcd"},
+        {{{0, 0}, {1, 1}, {2, 2}}, 1, "bs", "def", "<none>"},
+        {{{1, 1}, {4, 4}}, 1, "x", "axcdxf", "<none>"},  // apart: each its own
+        {{{2, 2}, {1, 1}}, 3, "cut", "af", "bcde"},
+    };
+    for (const Case& c : cases) {
+        make_rows({"abcdef"});
+        headless_reset();
+        set_sels(0, c.carets);
+        key(OS_KEY_SHIFT, 1);
+        for (int i = 0; i < c.rights; i++) tap(OS_KEY_RIGHT);
+        std::string what = c.what;
+        if (what == "bs") tap(OS_KEY_BACKSPACE);
+        else if (what == "del") tap(OS_KEY_DELETE);
+        else if (what == "x") chr('x');
+        else if (what == "cut") ctrl('X');
+        else ctrl('C');
+        key(OS_KEY_SHIFT, 0);
+        EXPECT_EQ(name(0), c.want) << what << " " << c.rights;
+        EXPECT_EQ(clipboard(), c.want_clip) << what << " " << c.rights;
+    }
 }
 
 TEST_F(TextField, HomeAndEndLeaveOneSelectionPerRow) {
@@ -372,6 +430,24 @@ TEST_F(TextField, PageKeysScrollWithinTheList) {
     EXPECT_EQ(scroll_y, 18);
 }
 
+// A window too small for the editor (250 x 40) gives it a negative height;
+// the keys still page one row in their own direction.
+TEST_F(TextField, PageKeysKeepTheirDirectionInAnEditorOfNegativeHeight) {
+    make_rows(Names(100, "a"));
+    for (i32 h : {-60, -2, 0, 1, 2}) {
+        element_table[SLOT_EDITOR].rect.h = h;
+        scroll_y = 180;
+        tap(OS_KEY_PAGE_DOWN);
+        EXPECT_EQ(scroll_y, 198) << h;
+        tap(OS_KEY_PAGE_UP);
+        tap(OS_KEY_PAGE_UP);
+        EXPECT_EQ(scroll_y, 162) << h;
+        scroll_y = 0;
+        tap(OS_KEY_PAGE_UP);
+        EXPECT_EQ(scroll_y, 0) << h;
+    }
+}
+
 TEST_F(TextField, CtrlATwiceSelectsSelectedRowsThenAllRows) {
     make_rows({"one", "two", "three"});
     set_sels(1, {{1, 1}});
@@ -410,6 +486,54 @@ TEST_F(TextField, CopyWithNothingSelectedKeepsTheClipboard) {
     set_sels(0, {{1, 1}});  // one bare caret: an empty line, removed again
     ctrl('C');
     EXPECT_EQ(clipboard(), "before");
+}
+
+// Bare carets select nothing: neither key writes the clipboard, and Ctrl+X
+// takes nothing out of the names, in one row or in many.
+TEST_F(TextField, CopyAndCutOfBareCaretsKeepTheClipboard) {
+    struct Case {
+        std::vector<Sels> sels;  // per row of {"abc", "def", "ghi"}
+        char key;
+    } cases[] = {
+        {{{{1, 1}}, {{2, 2}}, {}}, 'X'},
+        {{{{1, 1}}, {{2, 2}}, {}}, 'C'},
+        {{{{0, 0}, {3, 3}}, {{0, 0}}, {{3, 3}}}, 'X'},
+        {{{{0, 0}, {3, 3}}, {{0, 0}}, {{3, 3}}}, 'C'},
+        {{{}, {}, {}}, 'X'},
+    };
+    for (const Case& c : cases) {
+        make_rows({"abc", "def", "ghi"});
+        for (i32 r = 0; r < 3; r++) set_sels(r, c.sels[r]);
+        set_clipboard("before");
+        ctrl(c.key);
+        EXPECT_EQ(clipboard(), "before") << c.key;
+        EXPECT_EQ(names(), (Names{"abc", "def", "ghi"})) << c.key;
+    }
+}
+
+// The clipboard gets each row's selected text in the order of the name, not
+// in the order the selections were made.
+TEST_F(TextField, CopyFollowsTheOrderOfTheText) {
+    struct Case {
+        Sels sels;
+        const char* want;
+    } cases[] = {
+        {{{4, 6}, {0, 2}}, "abef"},
+        {{{0, 2}, {4, 6}}, "abef"},
+        {{{5, 6}, {3, 4}, {1, 2}}, "bdf"},
+        {{{6, 4}, {2, 0}}, "abef"},  // backward ranges too
+        {{{4, 6}, {3, 3}, {0, 1}}, "aef"},
+    };
+    for (const Case& c : cases) {
+        make_rows({"abcdef"});
+        set_sels(0, c.sels);
+        ctrl('C');
+        EXPECT_EQ(clipboard(), c.want);
+        // Cut gives the same text and leaves the rest.
+        set_sels(0, c.sels);
+        ctrl('X');
+        EXPECT_EQ(clipboard(), c.want);
+    }
 }
 
 TEST_F(TextField, CutCopiesThenDeletes) {
@@ -452,6 +576,33 @@ TEST_F(TextField, PasteSpreadsLinesOverSelectedRows) {
         set_clipboard(c.clip);
         ctrl('V');
         EXPECT_EQ(names(), c.want) << c.clip;
+    }
+}
+
+// A paste puts at most 4096 bytes in at one selection, cut before a
+// character that would not fit whole, whatever the size of the clipboard.
+TEST_F(TextField, PasteAddsAtMostTheLimitAtEachSelection) {
+    const std::string e_acute = "\xC3\xA9";
+    struct Case {
+        std::string line;
+        size_t want_added;
+    } cases[] = {
+        {std::string(4096, 'x'), 4096},
+        {std::string(4097, 'x'), 4096},
+        {std::string(1 << 20, 'x'), 4096},
+        {std::string(4095, 'x') + e_acute, 4095},  // the two bytes do not fit
+        {std::string(4094, 'x') + e_acute, 4096},
+        {std::string(100, 'y'), 100},
+    };
+    for (const Case& c : cases) {
+        make_rows({"ab", "cd"});
+        set_sels(0, {{1, 1}});
+        set_sels(1, {{0, 0}, {2, 2}});
+        set_clipboard(c.line + "\n" + c.line);
+        ctrl('V');
+        const std::string added = c.line.substr(0, c.want_added);
+        EXPECT_EQ(name(0), "a" + added + "b") << c.line.size();
+        EXPECT_EQ(name(1), added + "cd" + added) << c.line.size();
     }
 }
 
@@ -558,7 +709,7 @@ TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
         u16 key;     // 0: none, else pressed after the typing
         const char* want;
     } cases[] = {
-        {".hidden", {{0, 0}, {7, 7}}, "X", 0, "XX.hidden"},
+        {".hidden", {{0, 0}, {7, 7}}, "X", 0, "X.hidden"},  // both carets meet in front: one X
         {".hidden", {{0, 7}}, "X", 0, "X.hidden"},
         {".hidden", {{3, 3}}, "", OS_KEY_BACKSPACE, ".hidden"},
         {".hidden", {{0, 0}}, "", OS_KEY_DELETE, ".hidden"},

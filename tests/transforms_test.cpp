@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app.h"
+#include "app/settings.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "test_support.h"
+#include "ui/actions.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 namespace {
 
@@ -24,6 +27,12 @@ std::vector<std::string> names() {
     std::vector<std::string> out;
     for (i32 i = 0; i < entry_list.count; i++) out.push_back(name(i));
     return out;
+}
+
+// A click on a button: the release over it that the frame cycle sends.
+void click(u16 slot) {
+    hovered_element = slot;
+    element_action(slot, ELEMENT_RELEASE);
 }
 
 class Transforms : public ::testing::Test {
@@ -68,6 +77,13 @@ TEST_F(Transforms, ReplaceSelectionsKeepsEveryCaretOnItsCharacters) {
         {"abcdef", {{9, 9}}, "Z", "abcdefZ", {{7, 7}}},  // beyond the end appends
         {"abcdef", {{8, 12}}, "Z", "abcdefZ", {{7, 7}}},
         {"a\xC3\xA9z", {{1, 3}}, "e", "aez", {{2, 2}}},
+        // Overlapping or touching selections edit their union once.
+        {"abcdef", {{1, 3}, {2, 4}}, nullptr, "aef", {{1, 1}}},
+        {"abcdef", {{2, 4}, {1, 3}}, "X", "aXef", {{2, 2}}},
+        {"abcdef", {{1, 3}, {3, 5}}, "X", "aXf", {{2, 2}}},
+        {"abcdef", {{2, 2}, {2, 2}}, "X", "abXcdef", {{3, 3}}},
+        {"abcdef", {{0, 6}, {2, 3}, {5, 5}}, "Z", "Z", {{1, 1}}},
+        {"abcdef", {{5, 5}, {3, 3}, {1, 1}}, "--", "a--bc--de--f", {{3, 3}, {7, 7}, {11, 11}}},
     };
     for (const Case& c : cases) {
         make_rows({c.name});
@@ -76,6 +92,49 @@ TEST_F(Transforms, ReplaceSelectionsKeepsEveryCaretOnItsCharacters) {
         EXPECT_EQ(name(0), c.want) << c.name;
         EXPECT_EQ(sorted_sels(entry_list.items[0]), c.want_sels) << c.want;
     }
+}
+
+// One row with a selection on every other byte of a long name: a search, a
+// keystroke and a deletion each come out as if done one selection at a time.
+TEST_F(Transforms, ManySelectionsInOneLongName) {
+    std::string name0;
+    for (int i = 0; i < 50000; i++) name0 += i % 5 ? "ab" : "ac";
+    make_rows({name0});
+    search_select(Str{1, "a"}, 0);
+    ASSERT_EQ(entry_list.items[0].selections.count, 50000);
+    entry_replace_selections(&entry_list.items[0], 2, "XY");
+    std::string want;
+    for (int i = 0; i < 50000; i++) want += i % 5 ? "XYb" : "XYc";
+    EXPECT_EQ(name(0), want);
+    Sels carets = sorted_sels(entry_list.items[0]);
+    ASSERT_EQ(carets.size(), 50000u);
+    EXPECT_EQ(carets[0], (std::pair<int, int>{2, 2}));
+    EXPECT_EQ(carets[49999], (std::pair<int, int>{149999, 149999}));
+    // Every caret takes the byte before it (Y): one pass over the name.
+    for (i32 i = 0; i < 50000; i++) {
+        Selection* s = &entry_list.items[0].selections.items[i];
+        s->anchor -= 1;
+    }
+    entry_replace_selections(&entry_list.items[0], 0, nullptr);
+    want.clear();
+    for (int i = 0; i < 50000; i++) want += i % 5 ? "Xb" : "Xc";
+    EXPECT_EQ(name(0), want);
+    // A second search over a list given in reverse order sorts it.
+    SelectionList* sl = &entry_list.items[0].selections;
+    for (i32 i = 0; i < sl->count / 2; i++) std::swap(sl->items[i], sl->items[sl->count - 1 - i]);
+    // Each "c" touches the caret in front of it and merges with it.
+    search_select(Str{1, "c"}, 1);
+    Sels all = sels_of(entry_list.items[0]);
+    ASSERT_EQ(all.size(), 50000u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    size_t ranges = 0;
+    for (size_t i = 0; i < all.size(); i++) {
+        const bool c = i % 5 == 0;
+        EXPECT_EQ(all[i], (std::pair<int, int>{(int)(2 * i + 1), (int)(2 * i + (c ? 2 : 1))})) << i;
+        if (all[i].first != all[i].second) ranges++;
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(ranges, 10000u);
 }
 
 TEST_F(Transforms, ReplaceSelectionsGrowsPastTheFirstBlock) {
@@ -111,11 +170,11 @@ TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
     set_sels(0, {{0, 7}});
     set_sels(1, {{10, 0}});
     dirty_rect = Rect{0, 0, 0, 0};
-    transform_uppercase();
+    click(SLOT_BUTTON_UPPERCASE);
     EXPECT_EQ(names(), (std::vector<std::string>{"STRA\xC3\x9F" "E.txt", "MIXED CASE", "untouched"}));
-    transform_lowercase();
+    click(SLOT_BUTTON_LOWERCASE);
     EXPECT_EQ(names(), (std::vector<std::string>{"stra\xC3\x9F" "e.txt", "mixed case", "untouched"}));
-    transform_titlecase();
+    click(SLOT_BUTTON_TITLECASE);
     EXPECT_EQ(names(), (std::vector<std::string>{"Stra\xC3\x9F" "e.txt", "Mixed Case", "untouched"}));
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{10, 0}}));
     EXPECT_EQ(dirty_rect.x, element_table[SLOT_EDIT_RIGHT].rect.x);
@@ -203,18 +262,23 @@ TEST_F(Transforms, LockIsSavedUnlessPortable) {
     TempDir dir;
     std::string exe = dir.file("tarnwick");
     os_set_executable_path(to_str(exe));
-    std::string state = dir.file("_tarnwick.state");
+    ConfigHome home;
+    std::string state = home.settings();
 
+    // The check box records the change; the file is written once the event is handled.
     portable_mode = 1;
-    toggle_lock_extensions();
+    lock_checkbox_clicked();
+    settings_save_if_changed();
     EXPECT_FALSE(path_exists(state));
 
     portable_mode = 0;
-    toggle_lock_extensions();  // back on
+    lock_checkbox_clicked();  // back on
+    settings_save_if_changed();
     std::string bytes = read_file(state);
     ASSERT_EQ(bytes.size(), 26u);
     EXPECT_EQ(bytes[25], 1);
-    toggle_lock_extensions();
+    lock_checkbox_clicked();
+    settings_save_if_changed();
     EXPECT_EQ(read_file(state)[25], 0);
     restore_executable_path();
 }
@@ -240,26 +304,48 @@ TEST_F(Transforms, SelectExtensions) {
 }
 
 TEST_F(Transforms, SearchSelectsEveryOccurrence) {
+    lock_extensions = 0;  // matches in extensions too
     make_rows({"IMG_IMG_1.jpg", "a.jpg", "img_2.IMG", "IMG", "xIMGIMGx"});
     set_sels(1, {{0, 1}});
     text_focus = SLOT_INPUT_SEARCH;
     search_select(Str{3, "IMG"}, 0);
     EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 7}}));
     EXPECT_EQ(entry_list.items[1].selections.count, 0);  // emptied without a match
-    // A match that ends at the very end of the name is not found, and a search
-    // text as long as the name never matches.
-    EXPECT_EQ(entry_list.items[2].selections.count, 0);
-    EXPECT_EQ(entry_list.items[3].selections.count, 0);
+    // A match that ends at the very end of the name is found, and so is a
+    // search text as long as the name.
+    EXPECT_EQ(sorted_sels(entry_list.items[2]), (Sels{{6, 9}}));
+    EXPECT_EQ(sorted_sels(entry_list.items[3]), (Sels{{0, 3}}));
     EXPECT_EQ(sorted_sels(entry_list.items[4]), (Sels{{1, 7}}));  // neighbours merge
     EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
 
     for (i32 i = 0; i < entry_list.count; i++) entry_replace_selections(&entry_list.items[i], 5, "Photo");
     EXPECT_EQ(name(0), "Photo_Photo_1.jpg");
+    EXPECT_EQ(name(2), "img_2.Photo");
+    EXPECT_EQ(name(3), "Photo");
     EXPECT_EQ(name(4), "xPhotox");
+}
 
-    make_rows({"a.jpg"});
-    search_select(Str{3, "jpg"}, 0);
-    EXPECT_EQ(entry_list.items[0].selections.count, 0);
+TEST_F(Transforms, SearchFindsMatchesAtBothEndsOfTheName) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Sels want;
+    } cases[] = {
+        {"a.jpg", "jpg", {{2, 5}}},
+        {"a.jpg", "a.jpg", {{0, 5}}},
+        {"a.jpg", "a.jpgx", {}},
+        {"jpg.jpg", "jpg", {{0, 3}, {4, 7}}},
+        {"aaa", "aa", {{0, 2}}},       // matches do not overlap
+        {"abab", "ab", {{0, 4}}},      // touching matches merge
+        {"x", "x", {{0, 1}}},
+        {"xy", "y", {{1, 2}}},
+    };
+    lock_extensions = 0;  // matches in extensions too
+    for (const Case& c : cases) {
+        make_rows({c.name});
+        search_select(Str{(i64)strlen(c.text), c.text}, 0);
+        EXPECT_EQ(sorted_sels(entry_list.items[0]), c.want) << c.name << " / " << c.text;
+    }
 }
 
 TEST_F(Transforms, SearchWithAddKeepsAndMerges) {
@@ -316,10 +402,10 @@ TEST_F(Transforms, SearchApplyAddsWhileCtrlIsHeld) {
     strbuf_append(&search_text, 3, "one");
     input_button_down(OS_KEY_CONTROL, 0, 0);
     search_apply();
-    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 4}}));  // the last "one" ends the name
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 4}, {8, 11}}));  // the last "one" ends the name
     input_button_up(OS_KEY_CONTROL, 0, 0);
     search_apply();
-    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}}));
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {8, 11}}));
 }
 
 TEST_F(Transforms, SearchFieldPressSelectsTheWholeSearchText) {

@@ -6,23 +6,20 @@
 // never read back.
 #include "ui/chrome.h"
 
-#include "app/app.h"
-#include "app/app_state.h"
 #include "os/input_state.h"
 #include "rename/changes.h"
-#include "rename/settings.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 Rect scale_start_rect = {0, 0, 0, 0};
 Rect move_start_rect = {0, 0, 0, 0};
 
 namespace {
 
-void save_unless_portable() {
-    if (!portable_mode) settings_save();
-}
+// The geometry or the mode changed: the settings file is written after the event.
+void record_settings_change() { settings_changed = 1; }
 
 // Screen rectangle of the first monitor: its corner and the display mode's size.
 Rect first_monitor_screen() {
@@ -31,7 +28,7 @@ Rect first_monitor_screen() {
 }
 
 void move_system_window_to_window_rect() {
-    os_window_set_rect(app_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
+    os_window_set_rect(main_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
 }
 
 // Pointer travel since the left button went down (both in screen pixels).
@@ -42,27 +39,38 @@ void drag_delta(i32* dx, i32* dy) {
 
 // The left or top edge, along one axis: the edge follows the pointer, the
 // opposite edge stays where it was at the press (also when the minimum size
-// stops the edge), and an edge within the snap distance of the screen's
-// origin moves onto it.
-void drag_near_edge(i32 start, i32 start_size, i32 d, i32 min, i32 snap, i32* pos, i32* size) {
+// stops the edge), and an edge within the snap distance of the work area's
+// near edge (`origin`) moves onto it.
+void drag_near_edge(i32 start, i32 start_size, i32 d, i32 min, i32 snap, i32 origin, i32* pos, i32* size) {
     *size = start_size - d;
     *pos = start + d;
     if (*size < min) {
         *pos = start + start_size - min;
         *size = min;
     }
-    if (-snap < *pos && *pos < snap) {
-        *size = *size + *pos;
-        *pos = 0;
+    if (origin - snap < *pos && *pos < origin + snap) {
+        *size = *size + *pos - origin;
+        *pos = origin;
     }
 }
 
 // The right or bottom edge: the new size, at least min, snapped so that the
-// edge lands on the work area's width or height (not its far edge) when near it.
+// edge lands on the work area's far edge (`limit`) when near it.
 i32 drag_far_edge(i32 origin, i32 start_size, i32 d, i32 min, i32 snap, i32 limit) {
     i32 size = start_size + d > min ? start_size + d : min;
     if (limit - snap < origin + size && origin + size < limit + snap) size = limit - origin;
     return size;
+}
+
+// A window of size w x h at (x, y) whose edges come within the snap distance
+// of the work area's edges moves onto them.
+void snap_position(i32* x, i32* y, i32 w, i32 h) {
+    const Rect A = work_area;
+    const i32 s = snap_distance;
+    if (A.x - s < *x && *x < A.x + s) *x = A.x;
+    if (A.x + A.w - s < *x + w && *x + w < A.x + A.w + s) *x = A.x + A.w - w;
+    if (A.y - s < *y && *y < A.y + s) *y = A.y;
+    if (A.y + A.h - s < *y + h && *y + h < A.y + A.h + s) *y = A.y + A.h - h;
 }
 
 void scale_drag(u8 kind) {
@@ -77,51 +85,49 @@ void scale_drag(u8 kind) {
     const i32 s = snap_distance;
     i32 x = window_rect.x, y = window_rect.y, w = window_rect.w, h = window_rect.h;
 
-    if (left) drag_near_edge(S.x, S.w, dx, MIN_WINDOW_WIDTH, s, &x, &w);
-    if (right) w = drag_far_edge(window_rect.x, S.w, dx, MIN_WINDOW_WIDTH, s, A.w);
-    if (top) drag_near_edge(S.y, S.h, dy, MIN_WINDOW_HEIGHT, s, &y, &h);
-    if (bottom) h = drag_far_edge(window_rect.y, S.h, dy, MIN_WINDOW_HEIGHT, s, A.h);
+    if (left) drag_near_edge(S.x, S.w, dx, MIN_WINDOW_WIDTH, s, A.x, &x, &w);
+    if (right) w = drag_far_edge(window_rect.x, S.w, dx, MIN_WINDOW_WIDTH, s, A.x + A.w);
+    if (top) drag_near_edge(S.y, S.h, dy, MIN_WINDOW_HEIGHT, s, A.y, &y, &h);
+    if (bottom) h = drag_far_edge(window_rect.y, S.h, dy, MIN_WINDOW_HEIGHT, s, A.y + A.h);
 
     window_rect = saved_rect = Rect{x, y, w, h};
     layout_all(window_rect.w, window_rect.h);
     clamp_scroll();
     dirty_all();
     move_system_window_to_window_rect();
-    save_unless_portable();
+    record_settings_change();
 }
 
 void move_drag() {
     i32 dx, dy;
     drag_delta(&dx, &dy);
-    const Rect S = move_start_rect;
-    const Rect A = work_area;
-    const i32 s = snap_distance;
-    i32 x = S.x + dx, y = S.y + dy;
-    if (-s < x && x < s) x = 0;
-    if (A.w - s < x + S.w && x + S.w < A.w + s) x = A.w - S.w;
-    if (-s < y && y < s) y = 0;
-    if (A.h - s < y + S.h && y + S.h < A.h + s) y = A.h - S.h;
-
     if (window_mode == WINDOW_MODE_MAXIMIZED) {
         // Pulled out of maximized mode: back to the saved size, keeping the grab
-        // point at the same fraction of the (now narrower) move area.
-        saved_rect.x = x;
-        saved_rect.y = y;
+        // point at the same fraction of the (now narrower) move area. The rest
+        // of the drag moves (and snaps) a window of the saved size from there.
+        const Rect S = move_start_rect;
         const Rect& area = element_table[SLOT_WINDOW_MOVE].rect;
         i32 press_x = input_state->slots[OS_BUTTON_LEFT].position.x;
         f32 f = area.w > 0 ? (f32)(press_x - window_rect.x - area.x) / (f32)area.w : 0.0f;
+        move_start_rect = Rect{(i32)(f * (f32)(S.w - saved_rect.w) + (f32)S.x), S.y, saved_rect.w, saved_rect.h};
+        i32 x = move_start_rect.x + dx, y = move_start_rect.y + dy;
+        snap_position(&x, &y, saved_rect.w, saved_rect.h);
+        saved_rect.x = x;
+        saved_rect.y = y;
         window_mode = WINDOW_MODE_WINDOWED;
         window_rect = saved_rect;
-        move_start_rect.x = (i32)(f * (f32)(S.w - saved_rect.w) + (f32)S.x);
         layout_all(window_rect.w, window_rect.h);
         dirty_all();
         move_system_window_to_window_rect();
         return;
     }
+    const Rect S = move_start_rect;
+    i32 x = S.x + dx, y = S.y + dy;
+    snap_position(&x, &y, S.w, S.h);
     // The contents move with the window: nothing to lay out or repaint.
     window_rect.x = saved_rect.x = x;
     window_rect.y = saved_rect.y = y;
-    os_window_set_position(app_window, x, y, 1);
+    os_window_set_position(main_window, x, y, 1);
 }
 
 }  // namespace
@@ -139,7 +145,7 @@ void set_window_mode(u8 mode) {
     clamp_scroll();
     dirty_all();
     move_system_window_to_window_rect();
-    save_unless_portable();
+    record_settings_change();
 }
 
 void chrome_action(u16 slot, u8 event) {
@@ -149,7 +155,7 @@ void chrome_action(u16 slot, u8 event) {
         if (window_mode == WINDOW_MODE_FULLSCREEN) return;
         if (event == ELEMENT_PRESS) scale_start_rect = window_rect;
         else if (event == ELEMENT_DRAG) scale_drag(kind);
-        else if (event == ELEMENT_RELEASE) save_unless_portable();
+        else if (event == ELEMENT_RELEASE) record_settings_change();
         return;
     }
     bool click = event == ELEMENT_RELEASE && hovered_element == slot;
@@ -158,17 +164,17 @@ void chrome_action(u16 slot, u8 event) {
         if (window_mode == WINDOW_MODE_FULLSCREEN) break;
         if (event == ELEMENT_PRESS) move_start_rect = window_rect;
         else if (event == ELEMENT_DRAG) move_drag();
-        else if (event == ELEMENT_RELEASE) save_unless_portable();
+        else if (event == ELEMENT_RELEASE) record_settings_change();
         break;
     case WINDOW_ALWAYS_ON_TOP:
         if (!click) break;
         always_on_top ^= 1;
-        save_unless_portable();
-        os_window_set_topmost(app_window, always_on_top);
+        record_settings_change();
+        os_window_set_topmost(main_window, always_on_top);
         dirty_add_element(SLOT_ALWAYS_ON_TOP);
         break;
     case WINDOW_MINIMIZE:
-        if (click) os_window_set_minimized(app_window, 1);
+        if (click) os_window_set_minimized(main_window, 1);
         break;
     case WINDOW_WINDOWIZE:
         if (click) set_window_mode(WINDOW_MODE_WINDOWED);
@@ -180,7 +186,7 @@ void chrome_action(u16 slot, u8 event) {
         if (click) set_window_mode(WINDOW_MODE_FULLSCREEN);
         break;
     case WINDOW_CLOSE:
-        if (click) frame_proc = nullptr;  // the main loop ends after this frame
+        if (click) close_requested = 1;  // the main loop ends after this frame
         break;
     default:
         break;

@@ -7,15 +7,15 @@
 // rows; the resizer moves column_split; the wheel and the scroll bar scroll.
 #include "ui/editor.h"
 
-#include "app/app_state.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
-#include "rename/settings.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/font.h"
+#include "render/text_columns.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/ui_state.h"
 
 i32 scroll_y = 0;
 i32 scroll_column = 0;
@@ -93,8 +93,8 @@ static i32 widest_scroll() {
     i32 widest_new = 0, widest_old = 0;
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
-        i32 n = column_of(str_of(e.new_name), e.new_name.len);
-        i32 o = column_of(str_of(e.current_name), e.current_name.len);
+        i32 n = text_columns(str_of(e.new_name));
+        i32 o = text_columns(str_of(e.current_name));
         if (n > widest_new) widest_new = n;
         if (o > widest_old) widest_old = o;
     }
@@ -127,7 +127,7 @@ void editor_follow_carets() {
     for (i32 i = first < 0 ? 0 : first; i <= last && i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
         for (i32 k = 0; k < e.selections.count; k++) {
-            i32 c = column_of(str_of(e.new_name), e.selections.items[k].caret);
+            i32 c = text_column_of(str_of(e.new_name), e.selections.items[k].caret);
             if (lead == -1) lo = hi = lead = c;
             if (c < lo) lo = c;
             if (c > hi) hi = c;
@@ -257,38 +257,14 @@ static void resizer(u8 event) {
         dirty_add_element(SLOT_EDITOR);
     } break;
     case ELEMENT_RELEASE:
-        if (!portable_mode) settings_save();
+        settings_changed = 1;
         break;
     }
-}
-
-// Byte length of the UTF-8 character led by c, as the mouse counts characters:
-// a continuation byte counts as a character of its own.
-static i32 lead_byte_length(u8 c) {
-    if (c < 0x80 || (c & 0xC0) == 0x80) return 1;
-    i32 ones = 0;
-    while (ones < 8 && (c & (0x80 >> ones))) ones++;
-    return ones;
-}
-
-// Byte offset of character boundary `index`, never past the end of the name.
-static i32 character_offset(const StrBuf* name, i32 index) {
-    i64 pos = 0;
-    for (i32 i = 0; i < index && pos < name->len; i++) pos += lead_byte_length((u8)name->data[pos]);
-    return (i32)(pos < name->len ? pos : name->len);
 }
 
 // Byte offset the mouse may select up to: where the keys stop too, so with
 // the lock on a hidden file's name (".hidden") is all extension.
 static i64 selectable_end(const StrBuf* name) { return edit_limit(name); }
-
-// Characters the mouse may select, counted up to selectable_end.
-static i32 character_limit(const StrBuf* name) {
-    i64 end = selectable_end(name);
-    i32 count = 0;
-    for (i64 pos = 0; pos < end; count++) pos += lead_byte_length((u8)name->data[pos]);
-    return count;
-}
 
 // Alt: cuts the byte range lo..hi out of the entry's selections.
 static void cut_selections(FileEntry* entry, i32 lo, i32 hi) {
@@ -335,16 +311,11 @@ static void apply_block_selection() {
     if (last > entry_list.count - 1) last = entry_list.count - 1;
     for (i32 r = first; r <= last; r++) {
         FileEntry* entry = &entry_list.items[r];
-        i32 limit = character_limit(&entry->new_name);
-        i32 a = press_column < limit ? press_column : limit;
-        i32 b = hover_column < limit ? hover_column : limit;
-        // A lead byte that announces more bytes than there are before the '.'
-        // (invalid UTF-8) would carry its boundary into the extension.
-        i32 reach = (i32)selectable_end(&entry->new_name);
-        i32 start = character_offset(&entry->new_name, a);
-        i32 end = character_offset(&entry->new_name, b);
-        if (start > reach) start = reach;
-        if (end > reach) end = reach;
+        // The columns become character boundaries of the part the mouse may
+        // select; a column inside a wide character moves to its start.
+        Str reach = Str{selectable_end(&entry->new_name), entry->new_name.data};
+        i32 start = (i32)text_offset_of_column(reach, press_column);
+        i32 end = (i32)text_offset_of_column(reach, hover_column);
         if (cut) {
             cut_selections(entry, start < end ? start : end, start < end ? end : start);
         } else {

@@ -1,10 +1,10 @@
 // elements.h - the fixed table of 46 interface elements.
 //
-// Slot numbers are fixed and used across the program (30 the search field,
-// 40 the editor, 41..45 its parts, 44 the new-name column).
+// Slot numbers are fixed; the program and the tests use them by their SLOT_ names.
 #pragma once
 
 #include "os/os.h"
+#include "render/font.h"
 
 enum : u8 {
     NONE = 0,
@@ -66,13 +66,49 @@ enum : u8 {
 
 enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
 
-// Slots used by name elsewhere in the program.
+// Every slot of the table by name, in table order. The parent of a slot is the
+// nearest slot before it that is one level shallower (see init_element_tree).
 enum : u16 {
     SLOT_ROOT = 0,
+    SLOT_SCALE_LEFT = 1,
+    SLOT_SCALE_RIGHT = 2,
+    SLOT_SCALE_TOP = 3,
+    SLOT_SCALE_BOTTOM = 4,
+    SLOT_SCALE_TOP_LEFT = 5,
+    SLOT_SCALE_TOP_RIGHT = 6,
+    SLOT_SCALE_BOTTOM_LEFT = 7,
+    SLOT_SCALE_BOTTOM_RIGHT = 8,
     SLOT_TOPBAR = 9,
     SLOT_WINDOW_MOVE = 10,
     SLOT_ALWAYS_ON_TOP = 11,
+    SLOT_MINIMIZE = 12,
+    SLOT_WINDOWIZE = 13,
+    SLOT_MAXIMIZE = 14,
+    SLOT_FULLSCREEN = 15,
+    SLOT_CLOSE = 16,
+    SLOT_BOX_NAMES = 17,  // restore, revert, apply and the sort toggles
+    SLOT_BUTTON_RESTORE = 18,
+    SLOT_BUTTON_REVERT = 19,
+    SLOT_BUTTON_SAVE = 20,
+    SLOT_TEXT_SORT_BY = 21,
+    SLOT_TOGGLE_SORT_ADDED = 22,
+    SLOT_TOGGLE_SORT_OLD_NAME = 23,
+    SLOT_TOGGLE_SORT_NEW_NAME = 24,
+    SLOT_TOGGLE_SORT_EXTENSION = 25,
+    SLOT_BOX_SELECT = 26,  // the extension lock, "Select extensions" and the search
+    SLOT_CHECKBOX_LOCK_EXTENSIONS = 27,
+    SLOT_BUTTON_SELECT_EXTENSIONS = 28,
+    SLOT_TEXT_SEARCH = 29,
     SLOT_INPUT_SEARCH = 30,
+    SLOT_BUTTON_SEARCH_APPLY = 31,
+    SLOT_BOX_TRANSFORMS = 32,  // the case and numbering buttons
+    SLOT_BUTTON_UPPERCASE = 33,
+    SLOT_BUTTON_LOWERCASE = 34,
+    SLOT_BUTTON_TITLECASE = 35,
+    SLOT_BUTTON_INCREMENTAL_0 = 36,
+    SLOT_BUTTON_INCREMENTAL_1 = 37,
+    SLOT_BUTTON_INDEX_0 = 38,
+    SLOT_BUTTON_INDEX_1 = 39,
     SLOT_EDITOR = 40,
     SLOT_EDIT_DELETE = 41,
     SLOT_EDIT_LEFT = 42,
@@ -99,7 +135,7 @@ struct Element {
 enum { SIDE_TOP = 0, SIDE_BOTTOM = 1, SIDE_LEFT = 2, SIDE_RIGHT = 3 };
 
 enum {
-    ROW_HEIGHT = 18,
+    ROW_HEIGHT = TEXT_ROW_HEIGHT,
     SCROLLBAR_PAD = 2,
     SCROLLBAR_MIN_THUMB = 10,
 };
@@ -117,7 +153,10 @@ inline bool is_tool_button(u8 kind) {
 }
 
 extern Element element_table[ELEMENT_COUNT];
-extern const Str ui_labels[20];  // label of kind k is ui_labels[k - 18] for 18 <= k <= 37
+// The text an element of this kind shows: the buttons, toggles, the check box
+// and the two captions ("" for the search field, which shows its own text).
+// (0, null) for kinds without a label.
+Str element_label(u8 kind);
 
 // Restores the static table (clears links, lines and rectangles), then derives
 // parent, prev, next and ELEMENT_HAS_CHILDREN from the depths.

@@ -7,14 +7,19 @@
 // locked, carets and anchors of the file names stay in front of the last '.'.
 #include "ui/text_field.h"
 
-#include "app/app_state.h"
+#include <string.h>
+
+#include "base/geometry.h"
+#include "base/utf8.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
+#include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 // High half of a UTF-16 surrogate pair waiting for its low half; 0 for none.
 static u32 pending_high_surrogate = 0;
@@ -32,8 +37,6 @@ static bool is_forbidden_name_byte(u32 c) {
         return false;
     }
 }
-
-static i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Where the keys may edit a name up to: the stem of a file name while the
 // extensions are locked (the search text is no file name), else all of it.
@@ -54,27 +57,18 @@ static void keep_in_stem(const EntryList* list, FileEntry* entry) {
     }
 }
 
-// One character right of p: the length the lead byte announces.
+// One character right of p (an invalid byte is a character of its own).
 static i32 step_right(const StrBuf* name, i32 p) {
     if (p < 0 || p >= name->len) return p + 1;
-    u8 c = (u8)name->data[p];
-    i32 n = 1;
-    if ((c & 0xE0) == 0xC0) n = 2;
-    else if ((c & 0xF0) == 0xE0) n = 3;
-    else if ((c & 0xF8) == 0xF0) n = 4;
-    else if ((c & 0xFC) == 0xF8) n = 5;
-    else if ((c & 0xFE) == 0xFC) n = 6;
-    else if (c == 0xFE) n = 7;
-    else if (c == 0xFF) n = 8;
-    return p + n;
+    u32 code;
+    return p + utf8_next(name->data, name->len, p, &code);
 }
 
-// One character left of p: back over continuation bytes, never below 0.
+// One character left of p, never below 0.
 static i32 step_left(const StrBuf* name, i32 p) {
     if (p <= 0) return 0;
-    p--;
-    while (p > 0 && p < name->len && ((u8)name->data[p] & 0xC0) == 0x80) p--;
-    return p;
+    if (p > name->len) return p - 1;
+    return (i32)utf8_previous(name->data, name->len, p);
 }
 
 static bool separator_at(const StrBuf* name, i32 p) {
@@ -116,8 +110,8 @@ struct RowEdit {
 
 static void edit_piece(void* context, i32 piece) {
     RowEdit* job = (RowEdit*)context;
-    const i32 first = piece * EDIT_PIECE;
-    const i32 end = job->list->count - first > EDIT_PIECE ? first + EDIT_PIECE : job->list->count;
+    const PieceRange rows = os_piece_range(piece, job->list->count, EDIT_PIECE);
+    const i32 first = rows.begin, end = rows.end;
     for (i32 e = first; e < end; e++) {
         // Fetch the name and selections of a row further on in this piece;
         // rows of other pieces are being changed by other threads.
@@ -132,7 +126,7 @@ static void edit_piece(void* context, i32 piece) {
 }
 
 static void edit_rows(RowEdit* job) {
-    os_parallel_run((job->list->count + EDIT_PIECE - 1) / EDIT_PIECE, edit_piece, job);
+    os_parallel_run(os_piece_count(job->list->count, EDIT_PIECE), edit_piece, job);
 }
 
 static void replace_in_row(RowEdit* job, i32 e) {
@@ -254,10 +248,13 @@ static void home_end(EntryList* list, bool end, bool shift) {
 
 static void page_scroll(bool down) {
     i32 total = entry_list.count * ROW_HEIGHT;
+    // A window too small for its editor gives it a negative height: no row
+    // shows, and a page is one row, still in the key's direction.
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
+    if (visible < 0) visible = 0;
     if (total <= visible) return;
     i32 page = (i32)((visible / ROW_HEIGHT) * 0.9) * ROW_HEIGHT;
-    if (page == 0) page = ROW_HEIGHT;
+    if (page <= 0) page = ROW_HEIGHT;
     i32 y = scroll_y + (down ? page : -page);
     scroll_y = clamp_i32(y, 0, total - visible);
     dirty_add_element(SLOT_EDITOR);
@@ -287,26 +284,55 @@ static void select_all(EntryList* list) {
     repaint_focus();
 }
 
-static void copy_selections(const EntryList* list) {
+// One line per row with selections: the selected bytes in the order of the
+// name (overlapping selections grown with Shift give their union once). With
+// no selected byte anywhere nothing is copied and the clipboard is kept.
+// Returns whether anything was copied.
+static bool copy_selections(const EntryList* list) {
     StrBuf buffer = strbuf_from_bytes(1000, nullptr);
+    FileEntry scratch;  // a row's selections put in order, when they are not
+    memset(&scratch, 0, sizeof scratch);
+    bool any_range = false;
     for (i32 e = 0; e < list->count; e++) {
         const FileEntry* entry = &list->items[e];
         const SelectionList* sel = &entry->selections;
-        for (i32 i = 0; i < sel->count; i++) {
-            Selection s = sel->items[i];
+        if (sel->count == 0) continue;
+        scratch.selections.count = 0;
+        for (i32 i = 0; i < sel->count; i++) array_push(&scratch.selections, sizeof(Selection), &sel->items[i]);
+        selections_normalize(&scratch);
+        for (i32 i = 0; i < scratch.selections.count; i++) {
+            Selection s = scratch.selections.items[i];
             if (s.anchor == s.caret) continue;
             i32 lo = clamp_i32(s.anchor < s.caret ? s.anchor : s.caret, 0, (i32)entry->new_name.len);
             i32 hi = clamp_i32(s.anchor < s.caret ? s.caret : s.anchor, 0, (i32)entry->new_name.len);
+            if (hi > lo) any_range = true;
             strbuf_append(&buffer, hi - lo, entry->new_name.data + lo);
         }
-        if (sel->count > 0) strbuf_append(&buffer, 1, "\n");
+        strbuf_append(&buffer, 1, "\n");
     }
+    if (scratch.selections.items) os_free(scratch.selections.items);
     if (buffer.len > 0 && buffer.data[buffer.len - 1] == '\n') {
         buffer.len--;
         buffer.data[buffer.len] = 0;
     }
-    if (buffer.len > 0) os_clipboard_set_text(str_of(buffer));
+    if (any_range) os_clipboard_set_text(str_of(buffer));
     strbuf_free(&buffer);
+    return any_range;
+}
+
+// The most bytes a paste puts in at one selection: the longest path Linux
+// takes (a file name is at most 255 bytes on most file systems), so any name
+// a folder could hold pastes whole, while a clipboard of megabytes cannot
+// make one name that every later search and keystroke must wade through.
+static const i64 PASTE_LIMIT = 4096;
+
+// The length of a line as pasted: at most PASTE_LIMIT bytes, cut before a
+// character that would not fit whole.
+static i64 pasted_length(const char* line, i64 n) {
+    if (n <= PASTE_LIMIT) return n;
+    i64 cut = PASTE_LIMIT;
+    while (cut > 0 && ((u8)line[cut] & 0xC0) == 0x80) cut--;
+    return cut;
 }
 
 // Spreads the clipboard's lines over the selected rows: line 1 to the first
@@ -336,7 +362,7 @@ static void paste(EntryList* list) {
             i64 lf = read;
             while (lf < len && text[lf] != '\n') lf++;
             keep_in_stem(list, entry);
-            entry_replace_selections(entry, lf - read, text + read);
+            entry_replace_selections(entry, pasted_length(text + read, lf - read), text + read);
             read = lf + 1;
             if (read >= len) read = 0;
         }
@@ -344,26 +370,6 @@ static void paste(EntryList* list) {
         repaint_focus();
     }
     os_free((void*)clip.data);
-}
-
-i32 utf8_encode(u32 code, char* out) {
-    i32 n = 0;
-    if (code <= 0x7F) {
-        out[n++] = (char)code;
-    } else if (code <= 0x7FF) {
-        out[n++] = (char)(0xC0 | (code >> 6));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    } else if (code <= 0xFFFF) {
-        out[n++] = (char)(0xE0 | (code >> 12));
-        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    } else {
-        out[n++] = (char)(0xF0 | ((code >> 18) & 0x07));
-        out[n++] = (char)(0x80 | ((code >> 12) & 0x3F));
-        out[n++] = (char)(0x80 | ((code >> 6) & 0x3F));
-        out[n++] = (char)(0x80 | (code & 0x3F));
-    }
-    return n;
 }
 
 static void type_code(EntryList* list, u32 code) {
@@ -483,9 +489,9 @@ static void on_key(EntryList* list, u16 key) {
         if (ctrl) paste(list);
         break;
     case OS_KEY_A + ('X' - 'A'):
+        // Only carets: nothing is cut, and the clipboard keeps what it had.
         if (ctrl) {
-            copy_selections(list);
-            delete_selected_bytes(list);
+            if (copy_selections(list)) delete_selected_bytes(list);
             check_duplicate_names();
             repaint_focus();
         }

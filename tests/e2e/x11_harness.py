@@ -43,6 +43,10 @@ class Session:
     def __init__(self, build_dir, time_limit=100):
         self.build_dir = os.path.abspath(build_dir)
         self.tmp = tempfile.mkdtemp(prefix="tarnwick-e2e-")
+        # Every program the test starts keeps its settings and state in here,
+        # never in the home folder of whoever runs the tests.
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
+        os.environ["XDG_STATE_HOME"] = os.path.join(self.tmp, "state")
         self.procs = []
         self.window = None
         self.program = None
@@ -108,15 +112,20 @@ class Session:
         return out
 
     # --- the program -----------------------------------------------------------
-    def start_program(self, name="tarnwick"):
-        """Starts a copy of the program (so it has its own settings file) and
-        waits until its window is mapped and focused."""
+    def start_program(self, name="tarnwick", args=(), beside=True, cwd=None):
+        """Starts a copy of the program with these arguments and waits until
+        its window is mapped and focused. With beside, an empty settings file
+        sits beside the copy, so it keeps its settings there (app/) and starts
+        from the defaults; without, they go to the config folder (config/)."""
         app_dir = os.path.join(self.tmp, "app")
         os.makedirs(app_dir, exist_ok=True)
         exe = os.path.join(app_dir, name)
         shutil.copy2(os.path.join(self.build_dir, "tarnwick"), exe)
+        state = os.path.join(app_dir, "_tarnwick.state")
+        if beside and not os.path.exists(state):
+            open(state, "wb").close()
         self.log = open(os.path.join(self.tmp, "program.log"), "w")
-        self.program = self.spawn([exe], stdout=self.log, stderr=subprocess.STDOUT)
+        self.program = self.spawn([exe, *args], stdout=self.log, stderr=subprocess.STDOUT, cwd=cwd)
         self.window = self.wait_for_window(self.program.pid)
         self.focus(self.window)
         return self.window

@@ -13,16 +13,6 @@ enum : u32 {
 
 struct Element;
 
-// When set, the pass paints in its plain order: the whole background, each
-// editor column's fill under its row bands. The pixels are the same either way
-// (the tests compare the two); the default skips fills that are painted over.
-extern bool paint_every_fill;
-
-// Painting a large dirty rectangle is split into bands of lines, painted by
-// the worker threads at once. 0 (the default) chooses the number by the
-// rectangle's size; tests set a number to compare the bands with one pass.
-extern i32 paint_band_count;
-
 // Repaints dirty_rect of the window's back buffer, presents it, clears dirty_rect.
 void paint_window(OsWindow* window);
 

@@ -3,15 +3,17 @@
 //
 // Row i of the list has its top at y + 1 - scroll_y + 18 i in every column; the
 // columns walk only the rows that reach into the element.
-#include "app/app_state.h"
+#include "base/tuning.h"
 #include "os/input_state.h"
+#include "paint/painters.h"
+#include "rename/entries.h"
+#include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
-#include "render/painters.h"
 #include "rename/changes.h"
-#include "rename/entries.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 enum : u32 {
     COLOR_COLUMN = 0xff373737,
@@ -53,7 +55,7 @@ static void walk_rows(Rect r, RowFn row) {
 // plain order fills the whole inside first and paints the bands over it.
 template <typename BandFn>
 static void fill_column(Bitmap* dst, Rect d, Rect r, BandFn band) {
-    if (paint_every_fill) {
+    if (tuning.paint_every_fill) {
         draw_rect(dst, d, d, COLOR_COLUMN);
         return;
     }
@@ -100,7 +102,8 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
             pa = press_column;
             pc = hover_column;
         }
-        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty);
+        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty,
+                        lock_extensions);
         // A row that Apply would rename has a bar at the column's left edge.
         if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });

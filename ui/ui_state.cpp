@@ -1,17 +1,17 @@
-// app_state.cpp - the values shared across the program and the repaint requests.
+// ui_state.cpp - the state of the interface and the repaint requests.
+#include "ui/ui_state.h"
+
 #include <string.h>
 
-#include "app/app_state.h"
 #include "ui/elements.h"
 
-u8 portable_mode = 0;
+OsWindow* main_window = nullptr;
 Rect work_area = {0, 0, 0, 0};
 i32 snap_distance = 16;
 Rect saved_rect = {POSITION_UNSET, POSITION_UNSET, 750, 500};
 Rect window_rect = {POSITION_UNSET, POSITION_UNSET, 750, 500};
 u8 window_mode = WINDOW_MODE_WINDOWED;
 u8 always_on_top = 0;
-u8 lock_extensions = 1;
 f32 column_split = 0.4f;
 u16 text_focus = SLOT_EDIT_RIGHT;
 u16 hovered_element = 0;
@@ -19,6 +19,8 @@ u16 active_element = 0;
 Rect dirty_rect = {0, 0, 0, 0};
 i32 rename_count = 0;
 u8 rename_count_stale = 1;
+u8 settings_changed = 0;
+u8 close_requested = 0;
 
 // The search field's text and selections live inside search_entry, so that the
 // text field (which edits search_list) and everything that reads search_text
@@ -28,15 +30,13 @@ StrBuf& search_text = search_entry.new_name;
 SelectionList& search_selections = search_entry.selections;
 EntryList search_list = {1, 1, &search_entry};
 
-void app_state_reset() {
-    portable_mode = 0;
+void ui_state_reset() {
     work_area = Rect{0, 0, 0, 0};
     snap_distance = 16;
     saved_rect = Rect{POSITION_UNSET, POSITION_UNSET, 750, 500};
     window_rect = saved_rect;
     window_mode = WINDOW_MODE_WINDOWED;
     always_on_top = 0;
-    lock_extensions = 1;
     column_split = 0.4f;
     text_focus = SLOT_EDIT_RIGHT;
     hovered_element = 0;
@@ -44,6 +44,8 @@ void app_state_reset() {
     dirty_rect = Rect{0, 0, 0, 0};
     rename_count = 0;
     rename_count_stale = 1;
+    settings_changed = 0;
+    close_requested = 0;
     entry_free(&search_entry);
     memset(&search_entry, 0, sizeof search_entry);
     search_list = EntryList{1, 1, &search_entry};

@@ -5,15 +5,18 @@
 // completely from its rectangle and the current state. Every drawing is
 // clipped to dirty_rect, which is also kept inside the back buffer so that a
 // stale rectangle can never write past the pixels.
-#include "render/painters.h"
+#include "paint/painters.h"
 
-#include "app/app_state.h"
+#include "base/tuning.h"
+#include "base/utf8.h"
+#include "rename/sort.h"
+#include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
 #include "rename/format.h"
-#include "rename/sort.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/ui_state.h"
 
 enum : u32 {
     COLOR_TOGGLE_EDGE = 0xff373737,
@@ -57,13 +60,8 @@ static void draw_edges(Bitmap* dst, Rect clip, Rect r, Color c) {
 
 static Rect inner_rect(Rect r) { return Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}; }
 
-static Str label_of(u8 kind) {
-    if (kind >= 18 && kind <= 37) return ui_labels[kind - 18];
-    return Str{0, nullptr};
-}
-
 static void paint_label(Bitmap* dst, Rect clip, const Element* e) {
-    Str label = label_of(e->kind);
+    Str label = element_label(e->kind);
     if (label.len <= 0) return;
     draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP],
               1.0f, 0, label);
@@ -84,7 +82,7 @@ static void paint_toggle(Bitmap* dst, Rect clip, const Element* e, bool hovered,
     u32 level = selected ? (hovered ? 140 : 125) : (hovered ? 100 : 80);
     draw_rect(dst, clip, inner_rect(e->rect), 0xff000000u | level * 0x010101u);
     draw_edges(dst, clip, e->rect, COLOR_TOGGLE_EDGE);
-    Str label = label_of(e->kind);
+    Str label = element_label(e->kind);
     if (label.len > 0) {
         draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT],
                   e->rect.y + e->padding[SIDE_TOP], selected ? 1.0f : 0.6f, 0, label);
@@ -107,7 +105,7 @@ static void paint_checkbox(Bitmap* dst, Rect clip, const Element* e, bool hovere
     }
     i32 tx = x + e->padding[SIDE_LEFT] + b + (i32)((f32)mw * CHECKBOX_GAP_FACTOR);
     i32 ty = y + e->padding[SIDE_TOP] + (lh < b ? (b - lh + 1) / 2 : 0);
-    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, label_of(e->kind));
+    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, element_label(e->kind));
 }
 
 static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
@@ -118,7 +116,7 @@ static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool ho
     // only the back buffer's own bounds are kept.
     Rect text_clip = rect_intersect(inner, paint_bounds(dst));
     draw_text_field(dst, str_of(search_text), &search_selections, -1, -1, text_clip, inner.x, inner.y,
-                    e->padding[SIDE_LEFT], e->padding[SIDE_TOP]);
+                    e->padding[SIDE_LEFT], e->padding[SIDE_TOP], 0);
 }
 
 static i32 text_width(Str text) {
@@ -139,8 +137,7 @@ static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 op
     i64 start = text.len;
     i32 used = 0;
     while (start > 0) {
-        i64 k = start - 1;
-        while (k > 0 && ((u8)text.data[k] & 0xC0) == 0x80) k--;  // to the character's first byte
+        i64 k = utf8_previous(text.data, text.len, start);
         i32 w = text_width(Str{start - k, text.data + k});
         if (dots + used + w > room) break;
         used += w;
@@ -182,7 +179,9 @@ static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) 
     draw_bitmap(dst, clip, &icon_sheet, ICON_APP, e->rect.x + 1, e->rect.y);
     Font title_font = ui_font;  // a copy: other threads may be painting with ui_font
     title_font.spacing = 2;
-    draw_text(dst, clip, &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
+    // A narrow window's move area ends before the title does: the rest would
+    // run under the pin button.
+    draw_text(dst, rect_intersect(clip, e->rect), &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
     // measure_text counts ui_font's spacing of 1 after each glyph; the title's is 2.
     paint_status(dst, clip, e, e->rect.x + 33 + text_width(TITLE_TEXT) + (i32)TITLE_TEXT.len + 24);
 }
@@ -281,8 +280,6 @@ static bool overlaps(Rect r, Rect d) {
     return r.x + r.w > d.x && r.x < d.x + d.w && r.y + r.h > d.y && r.y < d.y + d.h;
 }
 
-bool paint_every_fill = false;
-
 // One step of the walk over the element tree: true when *slot is painted.
 // Children lie inside their parent, so a parent outside the dirty rectangle
 // goes on with its next sibling (the last child of a parent has none, and the
@@ -334,7 +331,7 @@ static void paint_frame(Bitmap* dst) {
     // large window that is most of the frame's memory traffic.
     Rect holes[4];
     i32 hole_count = 0;
-    for (u16 slot = 1; slot < ELEMENT_COUNT && !paint_every_fill;) {
+    for (u16 slot = 1; slot < ELEMENT_COUNT && !tuning.paint_every_fill;) {
         const u16 at = slot;
         if (!walk_step(&slot)) continue;
         const u8 kind = element_table[at].kind;
@@ -352,8 +349,6 @@ static void paint_frame(Bitmap* dst) {
 
     draw_rect_outline(dst, clip, Rect{0, 0, cw, ch}, COLOR_OUTER_BORDER);
 }
-
-i32 paint_band_count = 0;
 
 // A dirty rectangle of at least this many pixels is painted in bands, one per
 // worker thread, each at least BAND_MIN_LINES tall: a large frame is bound by
@@ -398,8 +393,8 @@ void paint_window(OsWindow* window) {
     }
     const i32 cw = window_rect.w, ch = window_rect.h;
     BandJob job = {dst, paint_clip(dst), 1};
-    if (paint_band_count > 0) {
-        job.bands = paint_band_count;
+    if (tuning.paint_band_count > 0) {
+        job.bands = tuning.paint_band_count;
     } else if ((i64)job.clip.w * job.clip.h >= BAND_MIN_PIXELS) {
         job.bands = os_worker_count();
         if (job.bands > job.clip.h / BAND_MIN_LINES) job.bands = job.clip.h / BAND_MIN_LINES;

@@ -3,6 +3,8 @@
 //
 // One command per line, `#` starts a comment, coordinates are client pixels:
 //   screen W H | workarea X Y W H | exe PATH     set-up, before the first event
+//   args ARG...             set-up: the program's command line ("quoted args" too);
+//                           -0 reads the runner's own standard input
 //   move X Y | down [left|middle|right] | up [...] | click X Y | drag X1 Y1 X2 Y2
 //   wheel N                 N notches, positive away from the user
 //   hwheel N                N notches of the horizontal wheel, positive to the right
@@ -11,7 +13,8 @@
 //                           right up down home end pageup pagedown space shift
 //                           ctrl alt, chords joined with +: ctrl+shift+right
 //   type TEXT               one character per code point; \n \t \\ \u{HEX}
-//   drop PATH...            one drop; "a path with spaces" in double quotes
+//   drop PATH...            one drop of any number of paths; "a path with spaces"
+//                           in double quotes
 //   focus 0|1 | clipboard TEXT | shot FILE.png | dump | state | close
 // Exits with the program's status (0 when the script ends without closing),
 // or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
@@ -20,7 +23,7 @@
 
 #include <string>
 
-#include "os/headless_session.h"
+#include "session/headless_session.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

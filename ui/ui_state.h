@@ -1,7 +1,9 @@
-// app_state.h - values shared across the program, and the repaint requests.
+// ui_state.h - the state of the interface: window geometry and mode, hover,
+// focus and the pressed element, the column split, the search field, the one
+// dirty rectangle, and the record that a remembered value changed.
 //
-// All of these are globals that live for the whole run and are touched only on
-// the window's thread.
+// These globals live for the whole run. The window's thread changes them; worker
+// tasks of a painting pass read them while that thread waits for the pass.
 #pragma once
 
 #include "os/os.h"
@@ -24,14 +26,13 @@ enum : u8 {
 
 enum { POSITION_UNSET = INT32_MIN };  // x or y of a rectangle: no position chosen yet
 
-extern u8 portable_mode;
+extern OsWindow* main_window;  // the program's one window; null before start-up
 extern Rect work_area;
 extern i32 snap_distance;
 extern Rect saved_rect;
 extern Rect window_rect;
 extern u8 window_mode;
 extern u8 always_on_top;
-extern u8 lock_extensions;
 extern f32 column_split;
 extern u16 text_focus;
 extern u16 hovered_element;
@@ -44,6 +45,12 @@ extern Rect dirty_rect;
 // frame counts again (update_rename_count).
 extern i32 rename_count;
 extern u8 rename_count_stale;
+// Set by an action that changed a value the settings file keeps (window
+// geometry and mode, always-on-top, sort order, column split, extension lock).
+// The application writes the file once the event is handled and clears it.
+extern u8 settings_changed;
+// Set by the close button; the application ends the main loop after the frame.
+extern u8 close_requested;
 
 // The search field's text, edited through a one-entry list shaped like the file list.
 // search_text and search_selections name the new_name and selections fields of
@@ -54,7 +61,7 @@ extern FileEntry search_entry;
 extern EntryList search_list;   // count 1, its only record is search_entry
 
 // Puts every global of this header back to its initial value (start-up and tests).
-void app_state_reset();
+void ui_state_reset();
 // Creates search_text (capacity 64) and search_selections (room for 16) and links
 // search_entry and search_list to them.
 void search_state_init();

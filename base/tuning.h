@@ -1,0 +1,41 @@
+// tuning.h - the switches of the speed code, in one record.
+//
+// The program runs with the defaults. Tests change a field to reach a path
+// that a short list or this file system would never take (a sort in pieces,
+// a duplicate check in sets, the plain painting order, the fallback file
+// moves) and compare it with the usual one; they put `tuning = Tuning{}`
+// back when they are done. Fields are read, never written, by the program.
+#pragma once
+
+#include "base/types.h"
+
+enum : u8 {
+    MOVE_NORMAL = 0,
+    MOVE_NO_RENAME_FLAG = 1,  // POSIX: renameat2 acts as if the flag were refused (EINVAL)
+    MOVE_NO_LINKS = 2,        // as 1, and link() is refused too (EPERM, as on FAT)
+};
+
+struct Tuning {
+    // Painting. paint_every_fill: paint in the plain order (the whole
+    // background, each editor column's fill under its row bands) instead of
+    // skipping fills that are painted over; the pixels are the same.
+    bool paint_every_fill = false;
+    // A large dirty rectangle is painted in bands of lines on the worker
+    // threads. 0 chooses the number by the rectangle's size.
+    i32 paint_band_count = 0;
+
+    // Sorting: a long list's keys are taken and ranked in pieces of this many
+    // rows on the worker threads.
+    i32 sort_piece_rows = 4096;
+
+    // Duplicate check: a long list's rows are split by hash into this many
+    // sets checked side by side (2, 4 or 8). 0 chooses by the list's length
+    // and the worker threads.
+    i32 duplicate_check_sets = 0;
+
+    // File moves (POSIX services): MOVE_NORMAL, or a refusal to act out so
+    // that the link-and-unlink fallback runs. The Win32 move has no fallback.
+    u8 move_fallback = MOVE_NORMAL;
+};
+
+inline Tuning tuning;

@@ -1,0 +1,26 @@
+// actions.h - what the elements do: the frame cycle's element events turned
+// into edits of the file list and the interface state, and the repaints they need.
+#pragma once
+
+#include "os/os.h"
+
+// Sends an element event (ELEMENT_PRESS ... ELEMENT_WHEEL) to the element in slot.
+void element_action(u16 slot, u8 event);
+// Shows the pointer shape of the hovered element.
+void update_cursor();
+
+// A sort toggle: sorts by mode, repaints the editor and records the settings
+// change; nothing when mode is the order already.
+void sort_toggle_clicked(u8 mode);
+// The "Lock file extensions" check box: turns the lock over, repaints what
+// moved and records the settings change.
+void lock_checkbox_clicked();
+
+// Selects every occurrence of text in the rows (add: keeps their selections),
+// then gives the typing focus back to the new-name column.
+void search_select(Str text, u8 add);
+// A press on the search field: it takes the typing focus with its whole text selected.
+void search_field_press();
+// "Search" and Enter in the search field: search_select of the search text,
+// adding to the selections while Ctrl is held.
+void search_apply();
