@@ -196,6 +196,7 @@ enum : u16 {
     OS_KEY_UP = 38,
     OS_KEY_RIGHT = 39,
     OS_KEY_DOWN = 40,
+    OS_KEY_INSERT = 45,
     OS_KEY_DELETE = 46,
     OS_KEY_0 = 48,   // '0'..'9' are 48..57
     OS_KEY_A = 65,   // 'A'..'Z' are 65..90

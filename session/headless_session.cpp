@@ -174,7 +174,7 @@ const KeyName KEY_NAMES[] = {
     {"enter", OS_KEY_ENTER},     {"backspace", OS_KEY_BACKSPACE}, {"delete", OS_KEY_DELETE},
     {"tab", OS_KEY_TAB},         {"escape", OS_KEY_ESCAPE},       {"left", OS_KEY_LEFT},
     {"right", OS_KEY_RIGHT},     {"up", OS_KEY_UP},               {"down", OS_KEY_DOWN},
-    {"home", OS_KEY_HOME},       {"end", OS_KEY_END},             {"pageup", OS_KEY_PAGE_UP},
+    {"home", OS_KEY_HOME},       {"insert", OS_KEY_INSERT},       {"end", OS_KEY_END},             {"pageup", OS_KEY_PAGE_UP},
     {"pagedown", OS_KEY_PAGE_DOWN}, {"shift", OS_KEY_SHIFT},      {"ctrl", OS_KEY_CONTROL},
     {"alt", OS_KEY_ALT},         {"space", 32},
 };

@@ -10,7 +10,7 @@
 //   hwheel N                N notches of the horizontal wheel, positive to the right
 //   key NAME | keydown NAME | keyup NAME
 //                           a-z 0-9 f1-f12 enter backspace delete tab escape left
-//                           right up down home end pageup pagedown space shift
+//                           right up down home end insert pageup pagedown space shift
 //                           ctrl alt, chords joined with +: ctrl+shift+right
 //   type TEXT               one character per code point; \n \t \\ \u{HEX}
 //   drop PATH...            one drop of any number of paths; "a path with spaces"

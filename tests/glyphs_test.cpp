@@ -17,41 +17,15 @@
 #include "render/glyphs.h"
 #include "render/text_columns.h"
 #include "tests/golden_support.h"
+#include "tests/unifont_file.h"
 #include "ui/elements.h"
 
 namespace {
 
 const u32 BG = 0xff373737;
-const u32 WHITE = 0xffffffff, DARK = 0xff000000;
 
 Str S(const char* text) { return Str{(i64)strlen(text), text}; }
 Str S(const std::string& text) { return Str{(i64)text.size(), text.data()}; }
-
-// The font file as the package ships it: code point to rows, read here
-// independently of the generator.
-const std::map<u32, std::vector<u8>>& unifont_file() {
-    static std::map<u32, std::vector<u8>> glyphs;
-    static bool read = false;
-    if (read) return glyphs;
-    read = true;
-    FILE* f = fopen(TARNWICK_UNIFONT_HEX, "r");
-    if (!f) return glyphs;
-    char line[256];
-    while (fgets(line, sizeof line, f)) {
-        unsigned code = 0;
-        char hex[200] = {};
-        if (sscanf(line, "%x:%199s", &code, hex) != 2) continue;
-        std::vector<u8> rows;
-        for (size_t i = 0; i + 1 < strlen(hex); i += 2) {
-            unsigned b = 0;
-            sscanf(hex + i, "%2x", &b);
-            rows.push_back((u8)b);
-        }
-        glyphs[code] = rows;
-    }
-    fclose(f);
-    return glyphs;
-}
 
 struct Canvas {
     std::vector<u32> store;
@@ -66,27 +40,9 @@ struct Canvas {
     u32 at(i32 x, i32 y) const { return store[(size_t)y * bitmap.width + x]; }
 };
 
-// The pixels a glyph's rows give with its box's top-left at (x, y): strokes
-// white, and when outlined every other pixel beside a stroke (left, right,
-// above, below) dark, the box one pixel larger on every side.
 std::vector<u32> expected_glyph(const std::vector<u8>& rows, bool outlined, i32 x, i32 y, i32 w, i32 h) {
     std::vector<u32> out((size_t)w * h, BG);
-    const i32 gw = rows.size() == 32 ? 16 : 8;
-    const i32 m = outlined ? 1 : 0;
-    auto stroke = [&](i32 c, i32 r) {
-        if (c < 0 || c >= gw || r < 0 || r >= 16) return false;
-        u8 b = rows[(size_t)(r * (gw / 8) + c / 8)];
-        return ((b >> (7 - c % 8)) & 1) != 0;
-    };
-    for (i32 r = -m; r < 16 + m; r++)
-        for (i32 c = -m; c < gw + m; c++) {
-            i32 px = x + m + c, py = y + m + r;
-            if (px < 0 || py < 0 || px >= w || py >= h) continue;
-            u32& p = out[(size_t)py * w + px];
-            if (stroke(c, r)) p = WHITE;
-            else if (outlined && (stroke(c - 1, r) || stroke(c + 1, r) || stroke(c, r - 1) || stroke(c, r + 1)))
-                p = DARK;
-        }
+    expected_glyph_into(out, rows, outlined, x, y, w, h);
     return out;
 }
 

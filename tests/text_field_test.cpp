@@ -478,6 +478,33 @@ TEST_F(TextField, CopyWritesOneLinePerSelectedRow) {
     EXPECT_EQ(clipboard(), "ab\n\n");
 }
 
+// Ctrl+Insert copies and Shift+Insert pastes, as Ctrl+C and Ctrl+V do; the
+// Insert key alone, or with both, leaves names and clipboard as they were.
+TEST_F(TextField, InsertChordsCopyAndPaste) {
+    struct Case {
+        std::vector<u16> held;
+        std::string clipboard_after;
+        Names names_after;
+    } cases[] = {
+        {{OS_KEY_CONTROL}, "ab\ncd", {"abX", "cdY"}},
+        {{OS_KEY_SHIFT}, "P\nQ", {"PX", "QY"}},
+        {{}, "P\nQ", {"abX", "cdY"}},
+        {{OS_KEY_CONTROL, OS_KEY_SHIFT}, "P\nQ", {"abX", "cdY"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held.size() == 1 ? (c.held[0] == OS_KEY_CONTROL ? "ctrl" : "shift") : "other");
+        make_rows({"abX", "cdY"});
+        set_sels(0, {{0, 2}});
+        set_sels(1, {{0, 2}});
+        set_clipboard("P\nQ");
+        for (u16 k : c.held) key(k, 1);
+        tap(OS_KEY_INSERT);
+        for (u16 k : c.held) key(k, 0);
+        EXPECT_EQ(clipboard(), c.clipboard_after);
+        EXPECT_EQ(names(), c.names_after);
+    }
+}
+
 TEST_F(TextField, CopyWithNothingSelectedKeepsTheClipboard) {
     make_rows({"abc"});
     set_clipboard("before");

@@ -488,6 +488,12 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_A + ('V' - 'A'):
         if (ctrl) paste(list);
         break;
+    case OS_KEY_INSERT:
+        // The other clipboard keys of X11 and Windows alike: Ctrl+Insert copies,
+        // Shift+Insert pastes (both together mean neither).
+        if (ctrl && !shift) copy_selections(list);
+        if (shift && !ctrl) paste(list);
+        break;
     case OS_KEY_A + ('X' - 'A'):
         // Only carets: nothing is cut, and the clipboard keeps what it had.
         if (ctrl) {

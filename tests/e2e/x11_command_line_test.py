@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The real program started with files on its command line, from the folder
 that holds them: the rows are the regular files in the order given (a folder
-and a missing name are skipped and counted on standard output), a rename
-works on disk, the window's pixels match the headless program given the same
+and a missing name are skipped and counted on standard output), Ctrl+Insert
+copies and Shift+Insert pastes, a rename works on disk, the window's pixels match the headless program given the same
 command line, and a changed setting is saved in the config folder, not beside
 the program."""
 import os
@@ -30,8 +30,12 @@ def test(s):
     given = " ".join('"%s"' % os.path.join(folder2, a) if a != "--" else a for a in args)
     s.expect_pixels(s.headless_shot(["args " + given, "move %d %d" % NEUTRAL]))
 
+    # The Insert chords are the clipboard keys too: copy the stems, paste a prefix over them.
     s.key("ctrl+a")
-    s.type("x_")
+    s.key("ctrl+Insert")
+    s.wait_for(lambda: s.clipboard_read() == b"b\na\nc d", lambda: "clipboard: %r" % s.clipboard_read())
+    s.clipboard_write(b"x_")
+    s.key("shift+Insert")
     s.click(*INDEX_0)
     s.click(*APPLY)
     s.move(*NEUTRAL)

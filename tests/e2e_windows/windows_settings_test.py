@@ -31,6 +31,9 @@ def all_state_files(root):
 
 
 def test(s):
+    # The prefix outlives one test: start without a local settings file.
+    for path in local_state_files():
+        os.remove(path)
     # A folder chain that makes the program's own path far longer than 260 units.
     deep = os.path.join(*["folder-%d-%s" % (i, "x" * 50) for i in range(6)])
     app = s.start_program(folder=os.path.join("app", deep))
@@ -78,6 +81,7 @@ def test(s):
     check(len(local_state_files()) == 1, "settings in the local folder: %r" % local_state_files())
     with open(local_state_files()[0], "rb") as f:
         check(f.read()[19] == 1, "the local settings file does not hold the sort order")
+    os.remove(local_state_files()[0])  # later tests start from the defaults
 
 
 run(test)
