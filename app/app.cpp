@@ -13,6 +13,7 @@
 #include "os/input_state.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/history.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -28,6 +29,11 @@
 
 u8 input_seen = 0;
 FrameProc frame_proc = app_frame;
+
+// The painters only read the state; what they painted is clean again.
+static void paint() {
+    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -165,6 +171,7 @@ void app_event_callback(OsEvent* event) {
         if (event->focus.gained) dirty_all();
         break;
     case OS_EVENT_DROP_FILES:
+        history_break();  // typing after a drop is a step of its own
         if (event->drop.paths) add_dropped_files(event->drop.paths);
         sort_entries();
         dirty_add_element(SLOT_EDITOR);
@@ -186,7 +193,7 @@ void app_frame() {
     // Without an input state nothing can have happened, but what is dirty
     // (the whole window at start-up) is still painted.
     if (!input_state) {
-        paint_window(main_window);
+        paint();
         return;
     }
     const InputButton& pointer = input_state->slots[INPUT_POINTER];
@@ -236,7 +243,7 @@ void app_frame() {
     update_rename_count();
     settings_save_if_changed();
     if (close_requested) frame_proc = nullptr;
-    paint_window(main_window);
+    paint();
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +267,7 @@ void app_state_reset() {
 }
 
 void app_reset() {
+    history_clear();
     command_line_free(&startup_command_line);
     app_state_reset();
     editor_state_reset();

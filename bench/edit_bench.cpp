@@ -19,6 +19,7 @@
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
+#include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -160,11 +161,13 @@ static void BM_SortToggle(benchmark::State& state) {
         strbuf_clear(s);
         strbuf_append(s, (i64)fresh.size(), fresh.data());
     }
-    set_sort_mode(SORT_OLD_NAME);
+    // A click on a sort toggle: the sort, then the repaint of the editor it marks.
+    sort_toggle_clicked(SORT_OLD_NAME);
     paint_window(main_window);
     for (auto _ : state) {
-        set_sort_mode(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
+        sort_toggle_clicked(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
         paint_window(main_window);
+        dirty_rect = Rect{0, 0, 0, 0};
     }
     if (!ordered_by(sort_mode)) state.SkipWithError("rows out of order");
     state.counters["goal_ms"] = 50;

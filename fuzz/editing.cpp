@@ -4,9 +4,9 @@
 // delivers: invalid UTF-8, dots anywhere, names past the 512 bytes the checks
 // compare) and then a sequence of steps: characters, keys, modifier changes,
 // mouse block selections, clipboard texts, the tool bar buttons, the lock, the
-// search field, the sort toggles, row deletion, the wheel. The program runs
-// on the headless backend; every step is pushed as system messages and
-// handled by main-loop turns (callback and frame, painting included).
+// search field, the sort toggles, row deletion, the wheel, undo and redo. The
+// program runs on the headless backend; every step is pushed as system
+// messages and handled by main-loop turns (callback and frame, painting included).
 //
 // After every step:
 //   - every selection lies within its name; with the extensions locked, within
@@ -172,14 +172,16 @@ static i64 rejected_count(const StrBuf& s) {
     return n;
 }
 
+// Dots after the first byte: those are the ones that start an extension.
 static i64 dot_count(const StrBuf& s) {
     i64 n = 0;
-    for (i64 i = 0; i < s.len; i++) n += s.data[i] == '.';
+    for (i64 i = 1; i < s.len; i++) n += s.data[i] == '.';
     return n;
 }
 
 // Dots per entry id: typing or pasting a '.' into a name gives it a new
 // extension, and the caret that typed it then stands inside that extension.
+// So does text put in front of a leading dot, which then starts an extension.
 static std::map<i32, i64> dot_snapshot() {
     std::map<i32, i64> m;
     for (i32 i = 0; i < entry_list.count; i++) m[entry_list.items[i].id] = dot_count(entry_list.items[i].new_name);
@@ -405,9 +407,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             note("delete rows %d..%d", r1, r2);
             drag_rows(SLOT_EDIT_DELETE, r1, 0, r2, 0);
         } break;
-        case 9: {  // Ctrl+V, Ctrl+C or Ctrl+X as one chord
-            static const u16 letters[] = {OS_KEY_A + 21, OS_KEY_A + 2, OS_KEY_A + 23};
+        case 9: {  // Ctrl+V, Ctrl+C, Ctrl+X, Ctrl+Z or Ctrl+Y as one chord
+            static const u16 letters[] = {OS_KEY_A + 21, OS_KEY_A + 2, OS_KEY_A + 23, OS_KEY_A + 25, OS_KEY_A + 24};
             u16 key = pick(in, letters);
+            // Undo and redo bring back earlier names (a restored original may
+            // hold any byte), rows, and selections made by a search.
+            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = searches = true;
             note("ctrl chord %c", (char)key);
             if (!held[1]) push_key(OS_KEY_CONTROL, 1);
             push_key(key, 1);

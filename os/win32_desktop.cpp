@@ -12,7 +12,7 @@
 enum { CURSOR_TABLE_SIZE = 32 };
 static HCURSOR* cursor_table = nullptr;  // ids 0 and 13..31 stay empty: no pointer
 
-void os_load_cursors() {
+void win32_load_cursors() {
     HCURSOR* table = (HCURSOR*)os_alloc_zeroed(CURSOR_TABLE_SIZE * sizeof(HCURSOR));
     if (!table) return;
     static const LPCWSTR system_cursors[13] = {
@@ -25,7 +25,7 @@ void os_load_cursors() {
 }
 
 void os_set_cursor(u8 id) {
-    if (!cursor_table) os_load_cursors();
+    if (!cursor_table) win32_load_cursors();
     if (id >= CURSOR_TABLE_SIZE || !cursor_table) return;
     SetCursor(cursor_table[id]);
 }

@@ -3,6 +3,8 @@
 //
 // Row i of the list has its top at y + 1 - scroll_y + 18 i in every column; the
 // columns walk only the rows that reach into the element.
+#include <string.h>
+
 #include "base/tuning.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
@@ -78,6 +80,22 @@ static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
     });
 }
 
+// What an empty list says to do, centred in the new-names column: the two ways
+// in, a drop and the command line.
+static void paint_empty_hint(Bitmap* dst, Rect d, Rect r) {
+    static const char* const lines[] = {"Drop files here", "or start it with: tarnwick FILE..."};
+    const i32 gap = 6;
+    const i32 block = 2 * ui_font.line_height + gap;
+    i32 y = r.y + (r.h - block) / 2;
+    for (const char* line : lines) {
+        Str text = str_make(line, (i64)strlen(line));
+        i32 w = 0, h = 0;
+        measure_text(text, &w, &h);
+        draw_text(dst, d, &ui_font, r.x + (r.w - w) / 2, y, 0.6f, 0, text);
+        y += ui_font.line_height + gap;
+    }
+}
+
 static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i32 sx) {
     const bool hovered = hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
@@ -112,6 +130,7 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column - sx, r.y + 1, 2, r.h - 2},
                           COLOR_COLUMN_GUIDE);
     }
+    if (entry_list.count == 0) paint_empty_hint(dst, d, r);
 }
 
 static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {

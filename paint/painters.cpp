@@ -376,21 +376,18 @@ static void paint_one_band(void* context, i32 k) {
     paint_band = whole;
 }
 
-void paint_window(OsWindow* window) {
-    if (!window) return;
+bool paint_window(OsWindow* window) {
+    if (!window) return false;
     Bitmap* dst = &window->backbuffer;
     // Without a usable block there is nothing to paint into: no pixels, or a
     // block that could not grow with the window and is smaller than its size.
     // dirty_rect stays so the picture is painted once the buffer is back.
-    if (!(window->flags & OS_WINDOW_BACKBUFFER) || !dst->pixels) return;
-    if (dst->width < 0 || dst->height < 0) return;
-    if ((i64)dst->width * dst->height * 4 > (i64)dst->capacity) return;
-    if (dirty_rect.w <= 0 || dirty_rect.h <= 0) {
-        // A rectangle that was cut to nothing outside the client area (its
-        // size went negative) paints and presents nothing.
-        dirty_rect = Rect{0, 0, 0, 0};
-        return;
-    }
+    if (!(window->flags & OS_WINDOW_BACKBUFFER) || !dst->pixels) return false;
+    if (dst->width < 0 || dst->height < 0) return false;
+    if ((i64)dst->width * dst->height * 4 > (i64)dst->capacity) return false;
+    // A rectangle that was cut to nothing outside the client area (its size
+    // went negative) paints and presents nothing.
+    if (dirty_rect.w <= 0 || dirty_rect.h <= 0) return true;
     const i32 cw = window_rect.w, ch = window_rect.h;
     BandJob job = {dst, paint_clip(dst), 1};
     if (tuning.paint_band_count > 0) {
@@ -403,10 +400,11 @@ void paint_window(OsWindow* window) {
     if (job.bands > 1) os_parallel_run(job.bands, paint_one_band, &job);
     else paint_frame(dst);
 
-    if (dirty_rect.x == 0 && (dirty_rect.w < cw || dirty_rect.h < ch)) {
-        dirty_rect.x = 1;
-        dirty_rect.w -= 1;
+    Rect present = dirty_rect;
+    if (present.x == 0 && (present.w < cw || present.h < ch)) {
+        present.x = 1;
+        present.w -= 1;
     }
-    os_backbuffer_present(window, dirty_rect);
-    dirty_rect = Rect{0, 0, 0, 0};
+    os_backbuffer_present(window, present);
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/sort.h"
 #include "rename/transforms.h"
 #include "tests/session_support.h"
 #include "ui/editor.h"
@@ -324,6 +325,90 @@ TEST(EditingSession, TheRenameCountFollowsEveryChangeOfAName) {
             EXPECT_EQ(screen_pixel(r.x + 1, row_y(row)) == 0xff419b41u, changed) << s.lines[0] << " row " << row;
         }
     }
+}
+
+}  // namespace
+
+// The hint of an empty list goes when the first row comes and comes back when
+// the last row is deleted: what is on screen is always what a full repaint gives.
+TEST(EditingSession, TheEmptyListHintFollowsTheRows) {
+    Editing app;
+    app.start();
+    auto screen = [] { return std::vector<u32>(headless.screen.pixels, headless.screen.pixels +
+                                                   headless.screen.width * headless.screen.height); };
+    auto full_repaint = [&] {
+        dirty_all();
+        app_frame();
+        return screen();
+    };
+    const std::vector<u32> empty = screen();
+    app.drop({"a.txt"});
+    app.run("move 700 450");
+    std::vector<u32> with_row = screen();
+    EXPECT_EQ(with_row, full_repaint());
+    EXPECT_NE(with_row, empty);
+
+    app.run("click " + delete_cross(0));
+    app.run("move 700 450");
+    ASSERT_EQ(entry_list.count, 0);
+    std::vector<u32> emptied = screen();
+    EXPECT_EQ(emptied, full_repaint());
+    EXPECT_EQ(emptied, empty);
+}
+
+namespace {
+
+// Buttons, a sort toggle and the delete column through the window, undone one
+// by one with Ctrl+Z and done again with Ctrl+Y; Apply then starts the history again.
+TEST(EditingSession, UndoAndRedoThroughTheWindow) {
+    Editing app;
+    app.drop({"b1.txt", "a2.txt", "c3.txt"});
+    app.select_block(0, 0, 2, 9);  // 0:2 in every row (the lock)
+    app.click(SLOT_BUTTON_UPPERCASE);
+    EXPECT_EQ(names(), (Names{"B1.txt", "A2.txt", "C3.txt"}));
+    app.click(SLOT_BUTTON_INCREMENTAL_1);
+    EXPECT_EQ(names(), (Names{"1.txt", "2.txt", "3.txt"}));
+    app.run("key ctrl+left");
+    app.run("type x");
+    EXPECT_EQ(names(), (Names{"x1.txt", "x2.txt", "x3.txt"}));
+    app.click(SLOT_TOGGLE_SORT_OLD_NAME);
+    EXPECT_EQ(names(), (Names{"x2.txt", "x1.txt", "x3.txt"}));
+    app.run("click " + delete_cross(0));
+    EXPECT_EQ(names(), (Names{"x1.txt", "x3.txt"}));
+
+    const std::vector<Names> back = {
+        {"x2.txt", "x1.txt", "x3.txt"},  // the row comes back
+        {"x1.txt", "x2.txt", "x3.txt"},  // the order it had
+        {"1.txt", "2.txt", "3.txt"},     // the typing
+        {"B1.txt", "A2.txt", "C3.txt"},  // the numbers
+        {"b1.txt", "a2.txt", "c3.txt"},  // the case
+    };
+    for (const Names& want : back) {
+        app.run("key ctrl+z");
+        EXPECT_EQ(names(), want);
+    }
+    EXPECT_EQ(sort_mode, SORT_ADDED);
+    EXPECT_EQ(sels(1), "0:2");
+    for (size_t i = back.size() - 1; i > 0; i--) {
+        app.run("key ctrl+y");
+        EXPECT_EQ(names(), back[i - 1]);
+    }
+    app.run("key ctrl+y");
+    EXPECT_EQ(names(), (Names{"x1.txt", "x3.txt"}));
+    EXPECT_EQ(sort_mode, SORT_OLD_NAME);
+
+    // The files, leaving out a settings file the sort toggle may have written there.
+    auto files = [&] {
+        Names all = list_dir(app.dir.path), out;
+        for (const std::string& f : all)
+            if (f != "_tarnwick.state") out.push_back(f);
+        return out;
+    };
+    app.click(SLOT_BUTTON_SAVE);
+    EXPECT_EQ(files(), (Names{"a2.txt", "x1.txt", "x3.txt"}));
+    app.run("key ctrl+z");
+    EXPECT_EQ(names(), (Names{"x1.txt", "x3.txt"}));
+    EXPECT_EQ(files(), (Names{"a2.txt", "x1.txt", "x3.txt"}));
 }
 
 }  // namespace

@@ -419,7 +419,9 @@ TEST_F(Editor, SidewaysWheelScrollsBothColumnsUpToTheWidestName) {
         if (c.shift) input_button_up(OS_KEY_SHIFT, 0, 0);
         EXPECT_EQ(scroll_column, c.want) << c.new_name.size() << " " << c.old_name.size() << " " << c.notches;
         EXPECT_EQ(scroll_y, 0);
-        if (c.want != c.start) EXPECT_TRUE(rect_eq(dirty_rect, element_table[SLOT_EDITOR].rect));
+        if (c.want != c.start) {
+            EXPECT_TRUE(rect_eq(dirty_rect, element_table[SLOT_EDITOR].rect));
+        }
     }
 }
 
@@ -510,8 +512,11 @@ TEST_F(Editor, PathRowFollowsThePointerAndRepaintsTheTopBar) {
         dirty_rect = Rect{0, 0, 0, 0};
         update_path_row();
         EXPECT_EQ(path_row, c.want) << c.hovered << " " << c.y;
-        if (c.want != last) EXPECT_TRUE(rect_eq(dirty_rect, bar)) << c.hovered << " " << c.y;
-        else EXPECT_EQ(dirty_rect.w, 0) << c.hovered << " " << c.y;
+        if (c.want != last) {
+            EXPECT_TRUE(rect_eq(dirty_rect, bar)) << c.hovered << " " << c.y;
+        } else {
+            EXPECT_EQ(dirty_rect.w, 0) << c.hovered << " " << c.y;
+        }
         last = c.want;
     }
     // Another file under the pointer in the same row (the list was re-sorted).

@@ -43,9 +43,10 @@ protected:
     Bitmap* bb() { return &window->backbuffer; }
     u32 px(i32 x, i32 y) { return bb()->pixels[y * bb()->width + x]; }
     const Rect& rect(u16 slot) { return element_table[slot].rect; }
-    void paint(Rect dirty) {
+    // True when the painters are done with the rectangle (the frame cycle then clears it).
+    bool paint(Rect dirty) {
         dirty_rect = dirty;
-        paint_window(window);
+        return paint_window(window);
     }
     void paint_all() { paint(Rect{0, 0, 750, 500}); }
     void fill(u32 c) {
@@ -73,15 +74,16 @@ protected:
     }
 };
 
-TEST_F(Painters, PresentsTheDirtyRectangleAndClearsIt) {
-    paint(Rect{0, 0, 10, 10});
+TEST_F(Painters, PresentsTheDirtyRectangleAndLeavesTheStateAlone) {
+    EXPECT_TRUE(paint(Rect{0, 0, 10, 10}));
     ASSERT_EQ(headless.presents.count, 1);
     Rect p = headless.presents.items[0];
     EXPECT_EQ(p.x, 1);
     EXPECT_EQ(p.y, 0);
     EXPECT_EQ(p.w, 9);
     EXPECT_EQ(p.h, 10);
-    EXPECT_EQ(dirty_rect.x | dirty_rect.y | dirty_rect.w | dirty_rect.h, 0);
+    // Only the presented copy moves off column 0; the frame cycle clears dirty_rect.
+    EXPECT_TRUE(dirty_rect.x == 0 && dirty_rect.y == 0 && dirty_rect.w == 10 && dirty_rect.h == 10);
 
     paint_all();
     ASSERT_EQ(headless.presents.count, 2);
@@ -95,17 +97,17 @@ TEST_F(Painters, PresentsTheDirtyRectangleAndClearsIt) {
 
     // Nothing dirty: nothing painted or presented.
     fill(0xff010203);
-    paint(Rect{0, 0, 0, 0});
-    paint(Rect{10, 10, 0, 40});
+    EXPECT_TRUE(paint(Rect{0, 0, 0, 0}));
+    EXPECT_TRUE(paint(Rect{10, 10, 0, 40}));
     EXPECT_EQ(headless.presents.count, 3);
     EXPECT_EQ(px(20, 20), 0xff010203u);
 }
 
 TEST_F(Painters, NegativeDirtySizePaintsNothing) {
     fill(0xff010203);
-    paint(Rect{8, 180, 734, -88});
+    // Done with: the frame cycle clears it rather than keep it for ever.
+    EXPECT_TRUE(paint(Rect{8, 180, 734, -88}));
     EXPECT_EQ(headless.presents.count, 0);
-    EXPECT_EQ(dirty_rect.w | dirty_rect.h, 0);
     EXPECT_EQ(count(Rect{0, 0, 750, 500}, 0xff010203), 750 * 500);
 }
 
@@ -114,15 +116,14 @@ TEST_F(Painters, WithoutAUsableBackBufferNothingIsPaintedOrPresented) {
     const i32 capacity = bb()->capacity;
     bb()->capacity = 750 * 500 * 4 - 4;
     fill(0xff010203);
-    dirty_rect = Rect{0, 0, 750, 500};
-    paint_window(window);
+    // Not done with: the rectangle stays dirty for when the buffer is back.
+    EXPECT_FALSE(paint(Rect{0, 0, 750, 500}));
     EXPECT_EQ(headless.presents.count, 0);
     EXPECT_EQ(px(4, 250), 0xff010203u);
     bb()->capacity = capacity;
 
     os_backbuffer_free(window);
-    dirty_rect = Rect{0, 0, 750, 500};
-    paint_window(window);
+    EXPECT_FALSE(paint(Rect{0, 0, 750, 500}));
     EXPECT_EQ(headless.presents.count, 0);
 }
 
@@ -135,7 +136,9 @@ TEST_F(Painters, OnlyTheDirtyRectangleChanges) {
     for (i32 y = 0; y < 500; y++) {
         for (i32 x = 0; x < 750; x++) {
             bool inside = x >= dirty.x && x < dirty.x + dirty.w && y >= dirty.y && y < dirty.y + dirty.h;
-            if (!inside) ASSERT_EQ(px(x, y), 0xff010203u) << x << "," << y;
+            if (!inside) {
+                ASSERT_EQ(px(x, y), 0xff010203u) << x << "," << y;
+            }
         }
     }
     EXPECT_EQ(px(b.x + b.w - 2, b.y + 1), 0xff737373u);  // inner fill
@@ -304,7 +307,9 @@ TEST_F(Painters, TitleIsClippedToTheMoveArea) {
         EXPECT_EQ(count(pin, 0xffffffff), 0) << w;
         const Rect beyond = {move.x + move.w, move.y, pin.x - (move.x + move.w), move.h};
         EXPECT_EQ(count(beyond, 0xffffffff), 0) << w;
-        if (move.w > 40) EXPECT_GT(count(move, 0xffffffff), 0) << w;  // what fits is still drawn
+        if (move.w > 40) {
+            EXPECT_GT(count(move, 0xffffffff), 0) << w;  // what fits is still drawn
+        }
     }
 }
 
@@ -318,11 +323,21 @@ TEST_F(Painters, TitleHoverAndSpacing) {
 
 // ---- editor columns -----------------------------------------------------------
 
-TEST_F(Painters, EmptyListShowsBackgroundBorderAndAFullThumb) {
+TEST_F(Painters, EmptyListShowsBackgroundBorderAHintAndAFullThumb) {
     paint_all();
     for (u16 s : {SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
         const Rect r = rect(s);
-        EXPECT_EQ(count(Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}, 0xff373737), (r.w - 2) * (r.h - 2)) << s;
+        const Rect inside = {r.x + 1, r.y + 1, r.w - 2, r.h - 2};
+        // The new-names column holds the hint, two lines around its middle; the rest is plain.
+        const i32 band_top = r.y + r.h / 2 - 16, band_h = 32;
+        const Rect band = {inside.x, band_top, inside.w, band_h};
+        const i32 plain = count(inside, 0xff373737);
+        if (s == SLOT_EDIT_RIGHT) {
+            EXPECT_LT(count(band, 0xff373737), band.w * band.h);
+            EXPECT_EQ(plain, inside.w * inside.h - (band.w * band.h - count(band, 0xff373737)));
+        } else {
+            EXPECT_EQ(plain, inside.w * inside.h) << s;
+        }
         EXPECT_EQ(count(Rect{r.x, r.y, r.w, 1}, 0xff000000), r.w) << s;
         EXPECT_EQ(count(Rect{r.x, r.y + r.h - 1, r.w, 1}, 0xff000000), r.w) << s;
     }

@@ -256,7 +256,9 @@ TEST_F(TextField, LongListsEditEveryRowAsIfAlone) {
         if (caret[i] >= 0 && (size_t)caret[i] < model[i].size()) model[i].erase((size_t)caret[i], 1);
     ASSERT_EQ(names(), model);
     for (i32 i = 0; i < n; i += 499)
-        if (caret[i] >= 0) EXPECT_EQ(sels(i), (Sels{{caret[i], caret[i]}})) << i;
+        if (caret[i] >= 0) {
+            EXPECT_EQ(sels(i), (Sels{{caret[i], caret[i]}})) << i;
+        }
 
     // One range, in the last piece: the carets of every other row delete nothing.
     set_sels(n - 3, {{0, 2}});

@@ -9,6 +9,7 @@
 
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/history.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/font.h"
@@ -231,7 +232,7 @@ static void delete_column(u8 event) {
             // reach past its end.
             lo = clamp_row(lo);
             hi = clamp_row(hi);
-            entry_list_remove_rows(lo, hi - lo + 1);
+            history_remove_rows(lo, hi - lo + 1);  // kept for undo
             clamp_scroll();
         }
         press_row = hover_row = -1;

@@ -13,6 +13,7 @@
 #include "base/utf8.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/history.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "ui/actions.h"
@@ -178,6 +179,8 @@ static void delete_at_carets(RowEdit* job, i32 e) {
 }
 
 static void delete_text(EntryList* list, bool forward, bool ctrl) {
+    if (list == &entry_list)
+        history_record_rows(forward ? HISTORY_DELETE_FORWARD : HISTORY_BACKSPACE, HISTORY_ROWS_SELECTED);
     RowEdit job = {list, find_range, 0, nullptr, forward, ctrl, 0};
     edit_rows(&job);
     if (job.any_range) {
@@ -355,6 +358,7 @@ static void paste(EntryList* list) {
         text[len++] = (char)c;
     }
     if (len > 0) {
+        if (list == &entry_list) history_record_rows(HISTORY_EDIT, HISTORY_ROWS_SELECTED);
         i64 read = 0;
         for (i32 e = 0; e < list->count; e++) {
             FileEntry* entry = &list->items[e];
@@ -379,6 +383,7 @@ static void type_code(EntryList* list, u32 code) {
     char bytes[4];
     // Codes past 0x1FFFFF type nothing: the selections are only deleted.
     i64 n = code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
+    if (list == &entry_list) history_record_rows(HISTORY_TYPING, HISTORY_ROWS_SELECTED);
     RowEdit job = {list, replace_in_row, n, bytes, false, false, 0};
     edit_rows(&job);
     check_duplicate_names();
@@ -441,11 +446,49 @@ static void collapse_selections() {
     dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
+// Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the rows' history, with the editor focused.
+static void undo_or_redo(bool redo) {
+    u8 changed = redo ? history_redo() : history_undo();
+    switch (changed) {
+    case HISTORY_CHANGED_ROWS:
+        dirty_add_element(SLOT_EDIT_RIGHT);
+        break;
+    case HISTORY_CHANGED_LIST:
+        clamp_scroll();
+        dirty_add_element(SLOT_EDITOR);
+        break;
+    case HISTORY_CHANGED_ORDER:
+        settings_changed = 1;  // the sort order is kept in the settings file
+        dirty_all();           // the rows and the sort toggles
+        break;
+    }
+}
+
+// Keys that move or replace the carets end the step that typing merges into.
+static bool key_moves_carets(u16 key, bool ctrl) {
+    switch (key) {
+    case OS_KEY_LEFT: case OS_KEY_RIGHT: case OS_KEY_UP: case OS_KEY_DOWN:
+    case OS_KEY_HOME: case OS_KEY_END: case OS_KEY_ENTER: case OS_KEY_ESCAPE: case OS_KEY_TAB:
+        return true;
+    case OS_KEY_A: case OS_KEY_A + ('F' - 'A'):
+        return ctrl;
+    default:
+        return false;
+    }
+}
+
 static void on_key(EntryList* list, u16 key) {
     bool ctrl = input_held(OS_KEY_CONTROL);
     bool shift = input_held(OS_KEY_SHIFT);
     bool editor = text_focus == SLOT_EDIT_RIGHT;
+    if (key_moves_carets(key, ctrl)) history_break();
     switch (key) {
+    case OS_KEY_A + ('Z' - 'A'):
+        if (ctrl && editor) undo_or_redo(shift);
+        break;
+    case OS_KEY_A + ('Y' - 'A'):
+        if (ctrl && editor) undo_or_redo(true);
+        break;
     case OS_KEY_BACKSPACE:
         delete_text(list, false, ctrl);
         break;
@@ -497,7 +540,10 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_A + ('X' - 'A'):
         // Only carets: nothing is cut, and the clipboard keeps what it had.
         if (ctrl) {
-            if (copy_selections(list)) delete_selected_bytes(list);
+            if (copy_selections(list)) {
+                if (list == &entry_list) history_record_rows(HISTORY_EDIT, HISTORY_ROWS_SELECTED);
+                delete_selected_bytes(list);
+            }
             check_duplicate_names();
             repaint_focus();
         }

@@ -2,8 +2,9 @@
 // focus and the pressed element, the column split, the search field, the one
 // dirty rectangle, and the record that a remembered value changed.
 //
-// These globals live for the whole run. The window's thread changes them; worker
-// tasks of a painting pass read them while that thread waits for the pass.
+// These globals live for the whole run. Only the window's thread changes them;
+// worker tasks read them (the bands of a painting pass) while that thread
+// waits in os_parallel_run, so no lock is needed.
 #pragma once
 
 #include "os/os.h"
