@@ -19,6 +19,7 @@
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
+#include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -54,8 +55,11 @@ static void BM_TypeCharacter(benchmark::State& state) {
     state.counters["duplicate_check_ms"] = (bench_now() - t0) / 10 * 1e3;
     headless_push_char('x');
     app_loop_turn();
-    const StrBuf& last = entry_list.items[n - 1].new_name;
-    if (last.len < 1 || last.data[last.len - 1] != 'x' || any_duplicate_name)
+    // The caret stands behind the character it typed (in front of the
+    // extension while the extensions are locked).
+    const FileEntry& last = entry_list.items[n - 1];
+    const i32 caret = last.selections.count == 1 ? last.selections.items[0].caret : 0;
+    if (caret < 1 || last.new_name.data[caret - 1] != 'x' || any_duplicate_name)
         state.SkipWithError("the character did not reach every row");
     state.counters["goal_ms"] = 16;
     bench_stop_app();
@@ -157,11 +161,13 @@ static void BM_SortToggle(benchmark::State& state) {
         strbuf_clear(s);
         strbuf_append(s, (i64)fresh.size(), fresh.data());
     }
-    set_sort_mode(SORT_OLD_NAME);
+    // A click on a sort toggle: the sort, then the repaint of the editor it marks.
+    sort_toggle_clicked(SORT_OLD_NAME);
     paint_window(main_window);
     for (auto _ : state) {
-        set_sort_mode(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
+        sort_toggle_clicked(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
         paint_window(main_window);
+        dirty_rect = Rect{0, 0, 0, 0};
     }
     if (!ordered_by(sort_mode)) state.SkipWithError("rows out of order");
     state.counters["goal_ms"] = 50;

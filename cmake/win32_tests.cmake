@@ -30,6 +30,7 @@ list(FILTER TARNWICK_CORE_TEST_SOURCES EXCLUDE REGEX ".*/tests/(x11|posix|win32)
 list(FILTER TARNWICK_TEST_SOURCES INCLUDE REGEX ".*/tests/(win32_[^/]*|test_support\\.cpp)$")
 
 add_executable(tarnwick_core_tests ${TARNWICK_CORE_TEST_SOURCES})
+target_compile_options(tarnwick_core_tests PRIVATE ${TARNWICK_WARNINGS})
 target_link_libraries(tarnwick_core_tests PRIVATE tarnwick_session tarnwick_core tarnwick_headless tarnwick_win32_services
   GTest::gtest GTest::gtest_main)
 target_link_options(tarnwick_core_tests PRIVATE -static -static-libgcc -static-libstdc++)

@@ -279,7 +279,7 @@ i32 stale_pixels() {
     const Bitmap& s = headless.screen;
     std::vector<u32> shown(s.pixels, s.pixels + (size_t)s.width * s.height);
     dirty_all();
-    paint_window(main_window);
+    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};  // as a frame leaves it
     i32 differ = 0;
     for (size_t i = 0; i < shown.size(); i++) differ += shown[i] != s.pixels[i];
     return differ;

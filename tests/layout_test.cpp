@@ -178,9 +178,15 @@ TEST_F(Layout, ASplitFromADamagedFileKeepsTheColumnsInOrder) {
         EXPECT_EQ((i64)left.x + left.w, (i64)rect_of(SLOT_EDIT_RESIZER).x) << c.split;
         EXPECT_EQ((i64)rect_of(SLOT_EDIT_RESIZER).x + 4, (i64)right.x) << c.split;
         EXPECT_EQ((i64)left.w + right.w, 682) << c.split;
-        if (c.left_sign == 0) EXPECT_EQ(left.w, 0) << c.split;
-        if (c.left_sign > 0) EXPECT_GT(left.w, 682) << c.split;
-        if (c.left_sign < 0) EXPECT_LT(left.w, 0) << c.split;
+        if (c.left_sign == 0) {
+            EXPECT_EQ(left.w, 0) << c.split;
+        }
+        if (c.left_sign > 0) {
+            EXPECT_GT(left.w, 682) << c.split;
+        }
+        if (c.left_sign < 0) {
+            EXPECT_LT(left.w, 0) << c.split;
+        }
         EXPECT_EQ(rect_of(SLOT_EDIT_SCROLLBAR).x, 722) << c.split;
     }
 }

@@ -101,7 +101,7 @@ TEST(Win32WindowStyles, StyleFromFlags) {
     };
     for (const Case& c : cases) {
         DWORD style = 0, ex_style = 0;
-        os_style_from_flags(c.flags, &style, &ex_style);
+        win32_style_from_flags(c.flags, &style, &ex_style);
         EXPECT_EQ(style, c.style) << c.flags;
         EXPECT_EQ(ex_style, c.ex_style) << c.flags;
     }
@@ -173,7 +173,7 @@ TEST_F(Win32Window, CloseDestroysAndReportsOnceThenStaysQuiet) {
     EXPECT_EQ(seen[0].event.type, OS_EVENT_WINDOW_CLOSE);
     EXPECT_FALSE(IsWindow(h));
     seen.clear();
-    os_window_proc(h, WM_KEYDOWN, 'A', 0);  // a straggler for the dead window
+    win32_window_proc(h, WM_KEYDOWN, 'A', 0);  // a straggler for the dead window
     EXPECT_TRUE(seen.empty());
     os_window_set_rect(window, 0, 0, 10, 10, 1);  // placement on a closed window does nothing
     os_backbuffer_present(window, Rect{0, 0, 10, 10});
