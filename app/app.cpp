@@ -28,6 +28,7 @@
 #include "ui/ui_state.h"
 
 u8 input_seen = 0;
+u8 hover_stale = 0;
 FrameProc frame_proc = app_frame;
 
 // The painters only read the state; what they painted is clean again.
@@ -65,7 +66,10 @@ i32 app_start() {
                                   OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
     if (!main_window) return 1;
 
+    os_window_set_min_size(main_window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
     if (window_mode == WINDOW_MODE_MAXIMIZED || window_mode == WINDOW_MODE_FULLSCREEN) {
+        os_window_set_state(main_window, window_mode == WINDOW_MODE_MAXIMIZED ? OS_WINDOW_STATE_MAXIMIZED
+                                                                             : OS_WINDOW_STATE_FULLSCREEN);
         const Rect& m = monitor->monitor;
         window_rect = window_mode == WINDOW_MODE_MAXIMIZED ? monitor->work_area : Rect{m.x, m.y, m.w, m.h};
         os_window_set_rect(main_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
@@ -143,10 +147,12 @@ void app_event_callback(OsEvent* event) {
         input_seen = 1;
         break;
     case OS_EVENT_MOUSE_BUTTON:
-        if (event->button.state == 0)
+        if (event->button.state == 0) {
             input_button_up(event->button.button, event->button.x, event->button.y);
-        else
+        } else {
             input_button_down(event->button.button, event->button.x, event->button.y);
+            if (event->button.state == 2) input_button_double(event->button.button);
+        }
         input_seen = 1;
         break;
     case OS_EVENT_MOUSE_WHEEL:
@@ -174,11 +180,24 @@ void app_event_callback(OsEvent* event) {
         sort_entries();
         dirty_add_element(SLOT_EDITOR);
         break;
+    case OS_EVENT_WINDOW_MOVE:
+        // Those the program asked for match window_rect already; the others
+        // are the window manager's or the user's, and the program follows.
+        if (follow_system_move((i16)(event->move.x & 0xFFFF), (i16)(event->move.y & 0xFFFF))) {
+            hover_stale = 1;
+            input_seen = 1;
+        }
+        break;
+    case OS_EVENT_WINDOW_RESIZE:
+        if (follow_system_resize((i32)(event->resize.width & 0xFFFF), (i32)(event->resize.height & 0xFFFF))) {
+            hover_stale = 1;
+            input_seen = 1;
+        }
+        break;
     case OS_EVENT_WINDOW_CLOSE:
         frame_proc = nullptr;
         break;
     default:
-        // Moves and resizes are ignored: the program sets its geometry itself.
         break;
     }
     settings_save_if_changed();
@@ -198,7 +217,9 @@ void app_frame() {
     const InputButton& left = input_state->slots[OS_BUTTON_LEFT];
     const InputButton& wheel = input_state->slots[INPUT_WHEEL];
 
-    if (pointer.flags & INPUT_PRESSED) {
+    // The pointer moved, or the window moved or changed size under it.
+    if ((pointer.flags & INPUT_PRESSED) || hover_stale) {
+        hover_stale = 0;
         i32 px = pointer.position.x - window_rect.x;
         i32 py = pointer.position.y - window_rect.y;
         u16 hit = 0;
@@ -277,8 +298,10 @@ void app_reset() {
     any_file_exists = 0;
     scale_start_rect = Rect{0, 0, 0, 0};
     move_start_rect = Rect{0, 0, 0, 0};
+    title_toggled = 0;
     input_state_free();
     input_seen = 0;
+    hover_stale = 0;
     frame_proc = app_frame;
     main_window = nullptr;
     free_bitmap(&icon_sheet);

@@ -239,11 +239,15 @@ i32 parse_chord(const char* text, u16* keys, i32 cap) {
 
 // One pump and frame for what was just pushed. An event that reaches no window
 // (a press outside it) wakes nothing, so no frame runs.
+// Handles what is queued; events the program's own requests caused meanwhile
+// (a window manager's answer to a size it refused) follow at once, as the
+// system would deliver them.
 void turn(Session* s) {
-    if (s->ended || headless_queue_count() == 0) return;
-    if (!app_loop_turn()) {
-        s->ended = 1;
-        s->status = 0;
+    while (!s->ended && headless_queue_count() > 0) {
+        if (!app_loop_turn()) {
+            s->ended = 1;
+            s->status = 0;
+        }
     }
 }
 
@@ -459,7 +463,8 @@ i32 session_line(Session* s, const char* line) {
 
     // Check the line before starting the program, so a bad first line starts nothing.
     static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "key", "keydown", "keyup",
-                                        "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close"};
+                                        "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close",
+                                        "doubleclick", "wmrect", "wmlimit"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
     if (!ok) return fail(s, "unknown command");
@@ -484,6 +489,30 @@ i32 session_line(Session* s, const char* line) {
         turn(s);
         headless_push_button(OS_BUTTON_LEFT, 0);
         turn(s);
+    } else if (strcmp(cmd, "doubleclick") == 0) {
+        i32 x, y;
+        if (read_point(s, &c, &x, &y) || !at_end(&c)) return fail(s, "expected X Y");
+        headless_push_mouse_move(x, y);
+        turn(s);
+        for (u8 state = 1; state <= 2; state++) {
+            headless_push_button(OS_BUTTON_LEFT, state);
+            turn(s);
+            headless_push_button(OS_BUTTON_LEFT, 0);
+            turn(s);
+        }
+    } else if (strcmp(cmd, "wmrect") == 0) {
+        i32 v[4];
+        for (i32 i = 0; i < 4; i++)
+            if (!read_int(&c, &v[i])) return fail(s, "expected X Y W H");
+        if (!at_end(&c)) return fail(s, "too many arguments");
+        if (v[2] <= 0 || v[3] <= 0) return fail(s, "the size must be positive");
+        headless_push_system_rect(Rect{v[0], v[1], v[2], v[3]});
+        turn(s);
+    } else if (strcmp(cmd, "wmlimit") == 0) {
+        i32 w, h;
+        if (!read_int(&c, &w) || !read_int(&c, &h) || !at_end(&c) || w < 0 || h < 0) return fail(s, "expected W H");
+        headless.wm_max_w = w;
+        headless.wm_max_h = h;
     } else if (strcmp(cmd, "drag") == 0) {
         i32 x1, y1, x2, y2;
         if (read_point(s, &c, &x1, &y1) || read_point(s, &c, &x2, &y2) || !at_end(&c))

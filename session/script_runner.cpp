@@ -15,6 +15,11 @@
 //   drop PATH...            one drop of any number of paths; "a path with spaces"
 //                           in double quotes
 //   focus 0|1 | clipboard TEXT | shot FILE.png | dump | state | close
+//   doubleclick X Y         two clicks, the second a double click
+//   wmrect X Y W H          the window manager moves and sizes the client area
+//                           to this screen rectangle (Alt-drag, tiling)
+//   wmlimit W H             from now on the window manager grants no client size
+//                           beyond W x H (0: no limit), answering after the request
 // Exits with the program's status (0 when the script ends without closing),
 // or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
 #include <stdio.h>

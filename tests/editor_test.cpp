@@ -320,6 +320,33 @@ TEST_F(Editor, CtrlAddsAndAltCuts) {
     EXPECT_EQ(sels(1), (Sels{{0, 3}, {6, 10}}));
 }
 
+TEST_F(Editor, ChordsOfADragAddCutOrReplace) {
+    // Each chord over rows holding 0..10: a plain drag replaces, Ctrl adds, the
+    // cut chords (Alt, Ctrl+Shift, and Alt with anything) take 3..6 away.
+    struct Case {
+        std::vector<u16> keys;
+        Sels after;
+    } cases[] = {
+        {{}, {{3, 6}}},
+        {{OS_KEY_SHIFT}, {{3, 6}}},
+        {{OS_KEY_CONTROL}, {{0, 10}}},
+        {{OS_KEY_ALT}, {{0, 3}, {6, 10}}},
+        {{OS_KEY_CONTROL, OS_KEY_SHIFT}, {{0, 3}, {6, 10}}},
+        {{OS_KEY_SHIFT, OS_KEY_CONTROL}, {{0, 3}, {6, 10}}},
+        {{OS_KEY_CONTROL, OS_KEY_ALT}, {{0, 3}, {6, 10}}},
+    };
+    for (const Case& c : cases) {
+        make_rows({"abcdefghijkl", "abcdefghijkl"});
+        set_sels(0, {{0, 10}});
+        set_sels(1, {{0, 10}});
+        for (u16 k : c.keys) input_button_down(k, 0, 0);
+        block(0, 3, 1, 6);
+        for (u16 k : c.keys) input_button_up(k, 0, 0);
+        EXPECT_EQ(sels(0), c.after) << c.keys.size() << " keys";
+        EXPECT_EQ(sels(1), c.after) << c.keys.size() << " keys";
+    }
+}
+
 TEST_F(Editor, AltCutRules) {
     struct Case {
         Sels before;

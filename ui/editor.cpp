@@ -176,7 +176,7 @@ static i64 selectable_end(const StrBuf* name) {
     return name->len;
 }
 
-// Alt: cuts the byte range lo..hi out of the entry's selections.
+// The cut chord (Alt, or Ctrl+Shift): cuts the byte range lo..hi out of the entry's selections.
 static void cut_selections(FileEntry* entry, i32 lo, i32 hi) {
     SelectionList* list = &entry->selections;
     i32 count = list->count;
@@ -215,7 +215,10 @@ static void cut_selections(FileEntry* entry, i32 lo, i32 hi) {
 
 static void apply_block_selection() {
     if (entry_list.count == 0 || hover_row == -1 || press_row == -1 || press_column == -1) return;
-    bool cut = input_held(OS_KEY_ALT);
+    // Ctrl adds to the selections; Ctrl+Shift takes away, as a code editor's
+    // add chord plus Shift does. Alt does the same where the window manager
+    // leaves Alt-drag to the program (most take it for moving windows).
+    bool cut = input_held(OS_KEY_ALT) || (input_held(OS_KEY_CONTROL) && input_held(OS_KEY_SHIFT));
     i32 first = press_row < hover_row ? press_row : hover_row;
     i32 last = press_row < hover_row ? hover_row : press_row;
     if (last > entry_list.count - 1) last = entry_list.count - 1;
