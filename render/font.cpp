@@ -342,7 +342,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
         // character boundaries.
         Str reach = text;
         if (lock_extension && text.data) {
-            for (i64 i = text.len - 1; i >= 1; i--) {
+            for (i64 i = text.len - 1; i >= 0; i--) {
                 if (text.data[i] == '.') {
                     reach.len = i;
                     break;
