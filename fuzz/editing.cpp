@@ -10,9 +10,9 @@
 //
 // After every step:
 //   - every selection lies within its name; with the extensions locked, within
-//     the part before the extension (except after a search, which may select
-//     inside extensions, or after a '.' was typed or pasted, which makes a new
-//     extension around the caret; until the selections are back in front);
+//     the part before the extension (except after a '.' was typed or pasted,
+//     which makes a new extension around the caret; until the selections are
+//     back in front);
 //   - typing, pasting and every other step but Revert and Restore never add a
 //     byte a name may not hold ('"', '*', '/', ':', '<', '>', '?', '\', '|',
 //     line feed, carriage return);
@@ -204,11 +204,10 @@ static std::map<i32, i64> rejected_snapshot() {
     return m;
 }
 
-// What the two ways of selecting may reach with the lock on: the keyboard stops
-// at the last '.', the mouse at the last '.' after the first byte; so nothing
-// may lie behind the last '.' found after byte 0.
+// What every way of selecting (keys, mouse, search) may reach with the lock
+// on: the last '.', a hidden file's leading one too.
 static i64 locked_reach(const StrBuf& name) {
-    for (i64 i = name.len - 1; i > 0; i--)
+    for (i64 i = name.len - 1; i >= 0; i--)
         if (name.data[i] == '.') return i;
     return name.len;
 }
@@ -347,15 +346,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     step_log.clear();
     static const bool trace = getenv("TARNWICK_FUZZ_TRACE") != nullptr;  // every step on stderr
     bool held[3] = {false, false, false};
-    // Set after a search or a typed '.', until every selection is in front of
-    // the extensions again.
+    // Set after a typed '.', until every selection is in front of the
+    // extensions again.
     bool lock_exempt = false;
     check_state(lock_extensions, nullptr);
     for (i32 step = 0; step < 300 && in.remaining_bytes() > 0 && frame_proc; step++) {
         std::map<i32, i64> before = rejected_snapshot();
         std::map<i32, i64> dots_before = dot_snapshot();
         bool restores = false;
-        bool searches = false;
         switch (in.ConsumeIntegralInRange<int>(0, 9)) {
         case 0:
         case 1: {  // a character
@@ -366,7 +364,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } break;
         case 2: {  // a key, pressed or repeated, and maybe let go
             u16 key = pick(in, keys);
-            searches = key == OS_KEY_ENTER && text_focus == SLOT_INPUT_SEARCH;
             u8 state = in.ConsumeBool() ? 1 : 3;
             bool up = in.ConsumeBool();
             note("key %d state %d%s", key, state, up ? " and up" : "");
@@ -389,7 +386,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5: {  // a button of the tool bar
             u8 kind = pick(in, button_kinds);
             restores = kind == BUTTON_REVERT || kind == BUTTON_RESTORE;
-            searches = kind == BUTTON_SEARCH_APPLY;
             note("button kind %d", kind);
             click_slot(slot_of_kind(kind));
         } break;
@@ -425,7 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } break;
         }
         if (!frame_proc) break;
-        if (searches || dots_added(dots_before)) lock_exempt = true;
+        if (dots_added(dots_before)) lock_exempt = true;
         if (lock_exempt && all_within_lock()) lock_exempt = false;
         if (trace) dump_state();
         check_state(lock_extensions && !lock_exempt, restores ? nullptr : &before);
