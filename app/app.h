@@ -6,6 +6,7 @@
 typedef void (*FrameProc)();
 
 extern u8 input_seen;
+extern u8 hover_stale;   // the next frame finds the hovered element again
 extern FrameProc frame_proc;   // null ends the main loop
 
 // Start-up up to and including the first frame. 0 on success, or the exit status (1).

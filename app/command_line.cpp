@@ -25,8 +25,52 @@ CommandLine startup_command_line = {};
 // ---------------------------------------------------------------------------
 // The path list
 
+static i32 hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A file manager may hand over file:// URIs (a bulk-rename hook does) instead
+// of paths: the path they name, percent-decoded, into out. The host may be
+// empty or localhost; another machine's file is not ours to rename. Returns
+// the length, 0 when text is no file URI, -1 when it is one we cannot use.
+static i64 path_of_file_uri(Str text, char* out, i64 cap) {
+    static const char scheme[] = "file://";
+    if (text.len < 7 || memcmp(text.data, scheme, 7) != 0) return 0;
+    i64 at = 7;
+    if (text.len - at >= 9 && memcmp(text.data + at, "localhost", 9) == 0) at += 9;
+    if (at >= text.len || text.data[at] != '/') return -1;
+    // "file:///C:/a.txt" names C:/a.txt on Windows.
+    if (text.len - at >= 4 && text.data[at + 2] == ':' && text.data[at + 3] == '/' &&
+        ((text.data[at + 1] | 0x20) >= 'a' && (text.data[at + 1] | 0x20) <= 'z'))
+        at++;
+    i64 n = 0;
+    for (; at < text.len; at++) {
+        char c = text.data[at];
+        if (c == '%') {
+            i32 hi = at + 2 < text.len ? hex_value(text.data[at + 1]) : -1;
+            i32 lo = hi >= 0 ? hex_value(text.data[at + 2]) : -1;
+            if (lo < 0 || (hi == 0 && lo == 0)) return -1;  // a broken escape, or a 0 byte
+            c = (char)(hi * 16 + lo);
+            at += 2;
+        }
+        if (n + 1 >= cap) return -1;
+        out[n++] = c;
+    }
+    return n;
+}
+
 static bool list_add(CommandLine* line, Str path) {
     if (path.len <= 0) return true;  // an empty piece names nothing: not a path
+    static char decoded[OS_PATH_CAPACITY];
+    i64 from_uri = path_of_file_uri(path, decoded, sizeof decoded);
+    if (from_uri < 0) {
+        line->unusable++;
+        return true;
+    }
+    if (from_uri > 0) path = Str{from_uri, decoded};
     char absolute[OS_PATH_CAPACITY];
     i32 n = os_absolute_path(path, absolute, sizeof absolute);
     if (n <= 0) {

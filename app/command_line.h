@@ -27,11 +27,11 @@ extern const i32 cli_option_count;
 
 struct CommandLine {
     u8 given[CLI_CODE_COUNT];  // 1 for every option code that was on the line
-    char* paths;               // absolute paths, each ended by a 0 byte, then ""; null for none
+    char* paths;               // absolute paths (file:// URIs decoded), each ended by a 0 byte, then ""; null for none
     i64 paths_size;            // bytes in paths, the final "" included
     i64 paths_capacity;        // bytes behind paths
     i32 path_count;
-    i32 unusable;              // paths that could not be made absolute (too long, a 0 byte)
+    i32 unusable;              // paths too long to make absolute, URIs of no local file
     const char* bad_option;    // the first argument that is no option we know, or null
 };
 

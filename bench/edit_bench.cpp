@@ -55,8 +55,11 @@ static void BM_TypeCharacter(benchmark::State& state) {
     state.counters["duplicate_check_ms"] = (bench_now() - t0) / 10 * 1e3;
     headless_push_char('x');
     app_loop_turn();
-    const StrBuf& last = entry_list.items[n - 1].new_name;
-    if (last.len < 1 || last.data[last.len - 1] != 'x' || any_duplicate_name)
+    // The caret stands behind the character it typed (in front of the
+    // extension while the extensions are locked).
+    const FileEntry& last = entry_list.items[n - 1];
+    const i32 caret = last.selections.count == 1 ? last.selections.items[0].caret : 0;
+    if (caret < 1 || last.new_name.data[caret - 1] != 'x' || any_duplicate_name)
         state.SkipWithError("the character did not reach every row");
     state.counters["goal_ms"] = 16;
     bench_stop_app();

@@ -233,6 +233,19 @@ void os_window_center(OsWindow* window) {
     MoveWindow((HWND)window->handle, x, y, window->window_w, window->window_h, FALSE);
 }
 
+// The rectangle the program sets is the whole story on Windows: the taskbar
+// steps back for a window that covers its monitor, so there is nothing to tell.
+void os_window_set_state(OsWindow* window, u8 state) {
+    (void)window;
+    (void)state;
+}
+
+void os_window_set_min_size(OsWindow* window, i32 width, i32 height) {
+    if (!window_usable(window)) return;
+    window->min_w = width > 0 ? width : 0;
+    window->min_h = height > 0 ? height : 0;
+}
+
 void os_window_set_topmost(OsWindow* window, u8 on) {
     if (!window_usable(window)) return;
     bool is_on = (window->flags & OS_WINDOW_TOPMOST) != 0;

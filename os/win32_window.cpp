@@ -257,17 +257,30 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         if (message == WM_CLOSE) return 0;  // already destroyed
         break;
     case WM_MOVE:
+        // A minimized window is parked far off screen: not a place the user chose.
+        if (IsIconic(hwnd)) break;
         refresh_geometry(window);
         event_record.move.x = LOWORD(lparam);
         event_record.move.y = HIWORD(lparam);
         send_event(OS_EVENT_WINDOW_MOVE);
         break;
     case WM_SIZE:
+        if (wparam == SIZE_MINIMIZED) break;  // the size of an icon, not of the window
         refresh_geometry(window);
         if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(window);
         event_record.resize.width = LOWORD(lparam);
         event_record.resize.height = HIWORD(lparam);
         send_event(OS_EVENT_WINDOW_RESIZE);
+        break;
+    case WM_GETMINMAXINFO:
+        if (window->min_w > 0 || window->min_h > 0) {
+            // The minimum is a client size; the tracking size is the outer one.
+            MINMAXINFO* info = (MINMAXINFO*)lparam;
+            i32 frame_w = window->window_w - window->client_w, frame_h = window->window_h - window->client_h;
+            if (window->min_w > 0) info->ptMinTrackSize.x = window->min_w + frame_w;
+            if (window->min_h > 0) info->ptMinTrackSize.y = window->min_h + frame_h;
+            return 0;
+        }
         break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -324,6 +337,13 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     case WM_MOUSEWHEEL:
         read_cursor(&event_record.wheel.x, &event_record.wheel.y);
         event_record.wheel.notches = (i32)(i16)HIWORD(wparam) / WHEEL_DELTA;
+        event_record.wheel.horizontal = 0;
+        send_event(OS_EVENT_MOUSE_WHEEL);
+        break;
+    case 0x020E:  // WM_MOUSEHWHEEL: a positive delta is a tilt to the right
+        read_cursor(&event_record.wheel.x, &event_record.wheel.y);
+        event_record.wheel.notches = (i32)(i16)HIWORD(wparam) / WHEEL_DELTA;
+        event_record.wheel.horizontal = 1;
         send_event(OS_EVENT_MOUSE_WHEEL);
         break;
     case WM_DROPFILES: {

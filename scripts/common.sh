@@ -8,7 +8,7 @@ BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont libstb-dev libx
 # Packages the test layers need on top.
 TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps
   x11-utils python3 python3-gi gir1.2-gtk-3.0 openbox clang libclang-rt-14-dev libfuzzer-14-dev
-  g++-mingw-w64-x86-64 wine wine64"
+  g++-mingw-w64-x86-64 wine wine64 desktop-file-utils"
 
 # Installs whatever of the named Debian packages is missing (apt-get update first).
 ensure_packages() {

@@ -239,11 +239,15 @@ i32 parse_chord(const char* text, u16* keys, i32 cap) {
 
 // One pump and frame for what was just pushed. An event that reaches no window
 // (a press outside it) wakes nothing, so no frame runs.
+// Handles what is queued; events the program's own requests caused meanwhile
+// (a window manager's answer to a size it refused) follow at once, as the
+// system would deliver them.
 void turn(Session* s) {
-    if (s->ended || headless_queue_count() == 0) return;
-    if (!app_loop_turn()) {
-        s->ended = 1;
-        s->status = 0;
+    while (!s->ended && headless_queue_count() > 0) {
+        if (!app_loop_turn()) {
+            s->ended = 1;
+            s->status = 0;
+        }
     }
 }
 
@@ -356,10 +360,11 @@ void print_state(Session* s) {
     const Rect w = window_rect, v = saved_rect;
     int n = snprintf(line, sizeof line,
                      "window_mode=%d window_rect=%d,%d,%d,%d saved_rect=%d,%d,%d,%d sort_mode=%d always_on_top=%d "
-                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d hovered=%d active=%d cursor=%d "
-                     "clipboard=",
+                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d scroll_column=%d rename_count=%d "
+                     "path_row=%d hovered=%d active=%d cursor=%d clipboard=",
                      window_mode, w.x, w.y, w.w, w.h, v.x, v.y, v.w, v.h, sort_mode, always_on_top, lock_extensions,
-                     (double)column_split, text_focus, scroll_y, hovered_element, active_element, headless.cursor);
+                     (double)column_split, text_focus, scroll_y, scroll_column, rename_count, path_row, hovered_element,
+                     active_element, headless.cursor);
     static Bytes text;
     text.len = 0;
     bytes_push(&text, line, n < 0 ? 0 : n < (int)sizeof line ? n : (int)sizeof line - 1);
@@ -458,8 +463,9 @@ i32 session_line(Session* s, const char* line) {
     }
 
     // Check the line before starting the program, so a bad first line starts nothing.
-    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "key", "keydown", "keyup",
-                                        "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close"};
+    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "hwheel", "key", "keydown", "keyup",
+                                        "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close",
+                                        "doubleclick", "wmrect", "wmlimit"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
     if (!ok) return fail(s, "unknown command");
@@ -484,6 +490,30 @@ i32 session_line(Session* s, const char* line) {
         turn(s);
         headless_push_button(OS_BUTTON_LEFT, 0);
         turn(s);
+    } else if (strcmp(cmd, "doubleclick") == 0) {
+        i32 x, y;
+        if (read_point(s, &c, &x, &y) || !at_end(&c)) return fail(s, "expected X Y");
+        headless_push_mouse_move(x, y);
+        turn(s);
+        for (u8 state = 1; state <= 2; state++) {
+            headless_push_button(OS_BUTTON_LEFT, state);
+            turn(s);
+            headless_push_button(OS_BUTTON_LEFT, 0);
+            turn(s);
+        }
+    } else if (strcmp(cmd, "wmrect") == 0) {
+        i32 v[4];
+        for (i32 i = 0; i < 4; i++)
+            if (!read_int(&c, &v[i])) return fail(s, "expected X Y W H");
+        if (!at_end(&c)) return fail(s, "too many arguments");
+        if (v[2] <= 0 || v[3] <= 0) return fail(s, "the size must be positive");
+        headless_push_system_rect(Rect{v[0], v[1], v[2], v[3]});
+        turn(s);
+    } else if (strcmp(cmd, "wmlimit") == 0) {
+        i32 w, h;
+        if (!read_int(&c, &w) || !read_int(&c, &h) || !at_end(&c) || w < 0 || h < 0) return fail(s, "expected W H");
+        headless.wm_max_w = w;
+        headless.wm_max_h = h;
     } else if (strcmp(cmd, "drag") == 0) {
         i32 x1, y1, x2, y2;
         if (read_point(s, &c, &x1, &y1) || read_point(s, &c, &x2, &y2) || !at_end(&c))
@@ -497,10 +527,11 @@ i32 session_line(Session* s, const char* line) {
         turn(s);
         headless_push_button(OS_BUTTON_LEFT, 0);
         turn(s);
-    } else if (strcmp(cmd, "wheel") == 0) {
+    } else if (strcmp(cmd, "wheel") == 0 || strcmp(cmd, "hwheel") == 0) {
         i32 n;
         if (!read_int(&c, &n) || !at_end(&c)) return fail(s, "expected N");
-        headless_push_wheel(n);
+        if (cmd[0] == 'h') headless_push_wheel_horizontal(n);
+        else headless_push_wheel(n);
         turn(s);
     } else if (strcmp(cmd, "key") == 0) {
         return do_keys(s, &c, true, true);

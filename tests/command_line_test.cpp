@@ -106,6 +106,38 @@ TEST(CommandLine, EveryOptionInTheTableIsFoundByBothNames) {
     }
 }
 
+// File managers' bulk-rename hooks hand over URIs; they name the same files.
+TEST(CommandLine, FileUrisNameLocalFiles) {
+    const std::string r = root();
+    const std::string uri_root = r == "/" ? "file:///" : "file:///" + r;  // file:///C:/ on Windows
+    struct Case {
+        std::string arg;
+        std::string path;  // "" when the argument is unusable
+    } cases[] = {
+        {uri_root + "home/u/a%20b.txt", r + "home/u/a b.txt"},
+        {"file://localhost/" + uri_root.substr(8) + "x/%C3%A9t%c3%a9.jpg", r + "x/\xC3\xA9t\xC3\xA9.jpg"},
+        {uri_root + "100%25.txt", r + "100%.txt"},
+        {"file://elsewhere/a.txt", ""},            // another machine's file
+        {uri_root + "bad%2", ""},                  // a broken escape
+        {uri_root + "zero%00byte", ""},            // no path holds a 0 byte
+        {uri_root + "bad%zz", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const char* argv[] = {"tarnwick", c.arg.c_str()};
+        CommandLine line;
+        command_line_parse(&line, 2, argv);
+        if (c.path.empty()) {
+            EXPECT_EQ(paths_of(line), std::vector<std::string>{});
+            EXPECT_EQ(line.unusable, 1);
+        } else {
+            EXPECT_EQ(paths_of(line), std::vector<std::string>{c.path});
+            EXPECT_EQ(line.unusable, 0);
+        }
+        command_line_free(&line);
+    }
+}
+
 TEST(CommandLine, APathTooLongIsCountedNotCut) {
     std::string long_path = root() + std::string(OS_PATH_CAPACITY, 'x');
     std::string ok = root() + "ok";

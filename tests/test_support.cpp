@@ -25,6 +25,8 @@
 #include <sys/ioctl.h>
 #endif
 
+#include "rename/history.h"
+
 namespace fs = std::filesystem;
 
 // Paths in the tests are the program's own: UTF-8 bytes with '/'.
@@ -159,6 +161,7 @@ static const std::string program_path =
 void restore_executable_path() { os_set_executable_path(to_str(program_path)); }
 
 void reset_entry_list() {
+    history_clear();  // its steps name rows of the list that goes
     for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
     if (entry_list.items) os_free(entry_list.items);
     entry_list = EntryList{0, 0, nullptr};

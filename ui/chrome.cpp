@@ -2,11 +2,14 @@
 //
 // The program keeps its own geometry in window_rect and saved_rect: every
 // operation computes the new rectangle, lays the interface out for it and only
-// then moves the system window. The system's move and size notifications are
-// never read back.
+// then moves the system window. The system's move and size notifications of
+// those requests match window_rect and change nothing; any other is the window
+// manager's or the user's doing (Alt-drag, tiling, a size it refused), and the
+// rectangles follow it.
 #include "ui/chrome.h"
 
 #include "os/input_state.h"
+#include "rename/changes.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -14,6 +17,7 @@
 
 Rect scale_start_rect = {0, 0, 0, 0};
 Rect move_start_rect = {0, 0, 0, 0};
+u8 title_toggled = 0;
 
 namespace {
 
@@ -131,9 +135,43 @@ void move_drag() {
 
 }  // namespace
 
+bool follow_system_move(i32 x, i32 y) {
+    if (x == window_rect.x && y == window_rect.y) return false;
+    window_rect.x = x;
+    window_rect.y = y;
+    // The maximized and fullscreen rectangles are the mode's; the windowed one is the user's.
+    if (window_mode == WINDOW_MODE_WINDOWED) {
+        saved_rect.x = x;
+        saved_rect.y = y;
+        record_settings_change();
+    }
+    return true;
+}
+
+bool follow_system_resize(i32 w, i32 h) {
+    if (w <= 0 || h <= 0) return false;  // no client area (minimized): nothing to lay out
+    if (w == window_rect.w && h == window_rect.h) return false;
+    window_rect.w = w;
+    window_rect.h = h;
+    layout_all(window_rect.w, window_rect.h);
+    clamp_scroll();
+    dirty_all();
+    if (window_mode == WINDOW_MODE_WINDOWED) {
+        saved_rect.w = w;
+        saved_rect.h = h;
+        record_settings_change();
+    }
+    return true;
+}
+
 void set_window_mode(u8 mode) {
     if (mode == window_mode) return;
     window_mode = mode;
+    // Told before the move: a window manager leaving maximized puts back its own
+    // idea of the windowed rectangle, which the program's then replaces.
+    os_window_set_state(main_window, mode == WINDOW_MODE_MAXIMIZED    ? OS_WINDOW_STATE_MAXIMIZED
+                                    : mode == WINDOW_MODE_FULLSCREEN ? OS_WINDOW_STATE_FULLSCREEN
+                                                                     : OS_WINDOW_STATE_NORMAL);
     if (mode == WINDOW_MODE_MAXIMIZED)
         window_rect = os_get_monitors()->work_area;
     else if (mode != WINDOW_MODE_WINDOWED)
@@ -161,9 +199,20 @@ void chrome_action(u16 slot, u8 event) {
     switch (kind) {
     case WINDOW_MOVE:
         if (window_mode == WINDOW_MODE_FULLSCREEN) break;
-        if (event == ELEMENT_PRESS) move_start_rect = window_rect;
-        else if (event == ELEMENT_DRAG) move_drag();
-        else if (event == ELEMENT_RELEASE) record_settings_change();
+        if (event == ELEMENT_PRESS && (input_flags(OS_BUTTON_LEFT) & INPUT_DOUBLE)) {
+            // A double click on the title bar toggles maximized and windowed, as
+            // on every desktop; the rest of that press moves nothing.
+            title_toggled = 1;
+            set_window_mode(window_mode == WINDOW_MODE_MAXIMIZED ? WINDOW_MODE_WINDOWED : WINDOW_MODE_MAXIMIZED);
+        } else if (event == ELEMENT_PRESS) {
+            title_toggled = 0;
+            move_start_rect = window_rect;
+        } else if (event == ELEMENT_DRAG) {
+            if (!title_toggled) move_drag();
+        } else if (event == ELEMENT_RELEASE) {
+            if (!title_toggled) record_settings_change();
+            title_toggled = 0;
+        }
         break;
     case WINDOW_ALWAYS_ON_TOP:
         if (!click) break;
@@ -190,4 +239,12 @@ void chrome_action(u16 slot, u8 event) {
     default:
         break;
     }
+}
+
+void update_rename_count() {
+    if (!rename_count_stale) return;
+    rename_count_stale = 0;
+    const i32 n = count_changed_rows(&entry_list);
+    if (n != rename_count || path_row != -1) dirty_add_element(SLOT_WINDOW_MOVE);
+    rename_count = n;
 }

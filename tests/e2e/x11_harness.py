@@ -111,6 +111,32 @@ class Session:
                 out[name] = f.read()
         return out
 
+    # --- a window manager ----------------------------------------------------------
+    def start_openbox(self, mouse_bindings=""):
+        """Starts openbox with a configuration of its own (plus the given
+        <context> mouse bindings) and waits until it manages the screen; exits
+        as skipped when openbox is not installed."""
+        if not shutil.which("openbox"):
+            print("skipped: openbox is not installed")
+            sys.exit(SKIPPED)
+        config = os.path.join(self.tmp, "rc.xml")
+        with open(config, "w") as f:
+            f.write("<openbox_config xmlns=\"http://openbox.org/3.4/rc\">")
+            if mouse_bindings:
+                f.write("<mouse><dragThreshold>1</dragThreshold>%s</mouse>" % mouse_bindings)
+            f.write("</openbox_config>\n")
+        self.spawn(["openbox", "--sm-disable", "--config-file", config], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+        self.wait_for(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout,
+            "openbox did not start")
+        time.sleep(0.5)
+
+    def xprop(self, name, window=None):
+        r = subprocess.run(["xprop", "-id", str(window or self.window), name], capture_output=True, text=True,
+                           timeout=5)
+        return r.stdout.strip()
+
     # --- the program -----------------------------------------------------------
     def start_program(self, name="tarnwick", args=(), beside=True, cwd=None):
         """Starts a copy of the program with these arguments and waits until
@@ -281,10 +307,15 @@ class Session:
         with open(path, "rb") as f:
             return parse_xwd(f.read())
 
-    def headless_shot(self, script_lines):
+    def headless_shot(self, script_lines, fresh=False):
         """Runs the same steps in the headless runner and returns its pixels."""
         png = os.path.join(self.tmp, "headless.png")
+        # One folder for every run, so the settings file carries over as the
+        # real program's does from one start to the next; fresh: a new folder.
         app_dir = os.path.join(self.tmp, "headless")
+        if fresh:
+            self.headless_runs = getattr(self, "headless_runs", 0) + 1
+            app_dir += "-%d" % self.headless_runs
         os.makedirs(app_dir, exist_ok=True)
         script = os.path.join(self.tmp, "steps.txt")
         with open(script, "w") as f:
