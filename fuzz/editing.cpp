@@ -172,16 +172,14 @@ static i64 rejected_count(const StrBuf& s) {
     return n;
 }
 
-// Dots after the first byte: those are the ones that start an extension.
 static i64 dot_count(const StrBuf& s) {
     i64 n = 0;
-    for (i64 i = 1; i < s.len; i++) n += s.data[i] == '.';
+    for (i64 i = 0; i < s.len; i++) n += s.data[i] == '.';
     return n;
 }
 
 // Dots per entry id: typing or pasting a '.' into a name gives it a new
 // extension, and the caret that typed it then stands inside that extension.
-// So does text put in front of a leading dot, which then starts an extension.
 static std::map<i32, i64> dot_snapshot() {
     std::map<i32, i64> m;
     for (i32 i = 0; i < entry_list.count; i++) m[entry_list.items[i].id] = dot_count(entry_list.items[i].new_name);
@@ -411,8 +409,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static const u16 letters[] = {OS_KEY_A + 21, OS_KEY_A + 2, OS_KEY_A + 23, OS_KEY_A + 25, OS_KEY_A + 24};
             u16 key = pick(in, letters);
             // Undo and redo bring back earlier names (a restored original may
-            // hold any byte), rows, and selections made by a search.
-            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = searches = true;
+            // hold any byte) and rows.
+            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = true;
             note("ctrl chord %c", (char)key);
             if (!held[1]) push_key(OS_KEY_CONTROL, 1);
             push_key(key, 1);
