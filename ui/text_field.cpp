@@ -16,6 +16,7 @@
 #include "rename/history.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
+#include "render/text_columns.h"
 #include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
@@ -409,6 +410,161 @@ static void on_character(EntryList* list, u32 code) {
     type_code(list, code);
 }
 
+// ---------------------------------------------------------------------------
+// Carets between rows. A caret keeps its column (the grid column of the
+// monospaced names, wide characters taking two) when it goes to another row;
+// a row too short for it, or locked before its extension, takes it at its end.
+
+static i32 column_in(const FileEntry* e, i32 offset) { return text_column_of(str_of(e->new_name), offset); }
+
+static i32 offset_in(const FileEntry* e, i32 column) {
+    const i32 limit = edit_limit(&e->new_name);
+    return (i32)text_offset_of_column(Str{limit, e->new_name.data}, column);
+}
+
+// Scrolls the least that shows row `row` whole.
+static void show_row(i32 row) {
+    const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
+    const i32 top = row * ROW_HEIGHT;
+    i32 y = scroll_y;
+    if (top + ROW_HEIGHT > y + visible) y = top + ROW_HEIGHT - visible;
+    if (top < y) y = top;
+    if (y < 0) y = 0;
+    if (y != scroll_y) {
+        scroll_y = y;
+        clamp_scroll();
+        dirty_add_element(SLOT_EDITOR);
+    }
+}
+
+// First and last row with a selection; false when no row has one.
+static bool selected_rows(i32* first, i32* last) {
+    *first = -1;
+    *last = -1;
+    for (i32 r = 0; r < entry_list.count; r++) {
+        if (entry_list.items[r].selections.count == 0) continue;
+        if (*first < 0) *first = r;
+        *last = r;
+    }
+    return *first >= 0;
+}
+
+// The selections of row `from` put into row `to` at the same columns.
+static void copy_by_columns(i32 from, i32 to, bool carets_only) {
+    FileEntry* src = &entry_list.items[from];
+    FileEntry* dst = &entry_list.items[to];
+    for (i32 i = 0; i < src->selections.count; i++) {
+        Selection s = src->selections.items[i];
+        i32 caret = offset_in(dst, column_in(src, s.caret));
+        i32 anchor = carets_only ? caret : offset_in(dst, column_in(src, s.anchor));
+        Selection t = {anchor, caret};
+        array_push(&dst->selections, (i32)sizeof(Selection), &t);
+    }
+    selections_normalize(dst);
+}
+
+// Up and Down: every caret to the row above or below, a selection by its
+// caret end; the first and last rows keep theirs.
+static void move_carets_between_rows(bool down) {
+    struct Moved {
+        i32 row, column;
+    };
+    i32 total = 0;
+    for (i32 r = 0; r < entry_list.count; r++) total += entry_list.items[r].selections.count;
+    if (total == 0) return;
+    Moved* moved = (Moved*)os_alloc((u32)((i64)total * (i64)sizeof(Moved)));
+    if (!moved) return;
+    i32 k = 0, edge = -1;
+    for (i32 r = 0; r < entry_list.count; r++) {
+        FileEntry* e = &entry_list.items[r];
+        i32 to = down ? (r + 1 < entry_list.count ? r + 1 : r) : (r > 0 ? r - 1 : r);
+        for (i32 i = 0; i < e->selections.count; i++) moved[k++] = Moved{to, column_in(e, e->selections.items[i].caret)};
+        e->selections.count = 0;
+    }
+    for (i32 i = 0; i < total; i++) {
+        FileEntry* e = &entry_list.items[moved[i].row];
+        i32 at = offset_in(e, moved[i].column);
+        Selection s = {at, at};
+        array_push(&e->selections, (i32)sizeof(Selection), &s);
+        if (edge < 0 || (down ? moved[i].row > edge : moved[i].row < edge)) edge = moved[i].row;
+    }
+    for (i32 r = 0; r < entry_list.count; r++)
+        if (entry_list.items[r].selections.count > 1) selections_normalize(&entry_list.items[r]);
+    os_free(moved);
+    show_row(edge);
+    dirty_add_element(SLOT_EDIT_RIGHT);
+}
+
+// Ctrl+Alt, Shift+Alt or Ctrl+Shift with Up or Down: a caret more in the row
+// above the first row with carets (or below the last), at their columns.
+static void add_caret_row(bool down) {
+    i32 first, last;
+    if (!selected_rows(&first, &last)) return;
+    i32 from = down ? last : first;
+    i32 to = down ? last + 1 : first - 1;
+    if (to < 0 || to >= entry_list.count) return;
+    copy_by_columns(from, to, true);
+    show_row(to);
+    dirty_add_element(SLOT_EDIT_RIGHT);
+}
+
+// Shift with Up or Down grows or shrinks a block of rows, as a block
+// selection with the mouse does: the rows from the first to the last with a
+// selection, one end fixed and the other moving. The block is remembered
+// while those stay its rows.
+static i32 block_first = -1, block_last = -1;
+static bool block_moves_last = true;
+
+static void extend_block(bool down) {
+    i32 first, last;
+    if (!selected_rows(&first, &last)) return;
+    if (first != block_first || last != block_last) block_moves_last = down;  // a new block
+    if (first == last) block_moves_last = down;
+    i32 shown = -1;
+    if (block_moves_last) {
+        if (down && last + 1 < entry_list.count) {
+            copy_by_columns(last, last + 1, false);
+            shown = ++last;
+        } else if (!down && last > first) {
+            entry_list.items[last].selections.count = 0;
+            shown = --last;
+        }
+    } else {
+        if (!down && first > 0) {
+            copy_by_columns(first, first - 1, false);
+            shown = --first;
+        } else if (down && first < last) {
+            entry_list.items[first].selections.count = 0;
+            shown = ++first;
+        }
+    }
+    block_first = first;
+    block_last = last;
+    if (shown >= 0) show_row(shown);
+    dirty_add_element(SLOT_EDIT_RIGHT);
+}
+
+// Ctrl with Up or Down scrolls the list by a row and leaves the carets.
+static void scroll_by_row(bool down) {
+    const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
+    const i32 total = entry_list.count * ROW_HEIGHT;
+    i32 y = scroll_y + (down ? ROW_HEIGHT : -ROW_HEIGHT);
+    if (y > total - visible) y = total - visible;
+    if (y < 0) y = 0;
+    if (y != scroll_y) {
+        scroll_y = y;
+        dirty_add_element(SLOT_EDITOR);
+    }
+}
+
+static void up_down(bool down, bool ctrl, bool shift) {
+    const bool alt = input_held(OS_KEY_ALT);
+    if ((ctrl && alt) || (shift && alt) || (ctrl && shift)) add_caret_row(down);
+    else if (shift) extend_block(down);
+    else if (ctrl) scroll_by_row(down);
+    else move_carets_between_rows(down);
+}
+
 // The search field takes the typing focus with its whole text selected.
 static void focus_search() {
     text_focus = SLOT_INPUT_SEARCH;
@@ -519,6 +675,10 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_RIGHT:
         move_carets(list, key == OS_KEY_RIGHT, shift, ctrl);
         break;
+    case OS_KEY_UP:
+    case OS_KEY_DOWN:
+        if (editor) up_down(key == OS_KEY_DOWN, ctrl, shift);
+        break;
     case OS_KEY_A:
         if (ctrl) select_all(list);
         break;
@@ -572,7 +732,10 @@ void text_field_on_event(OsEvent* event) {
         } else if (event->key.state == 1 || event->key.state == 3) {
             on_key(list, key);
             // Keys that move no caret leave the view where the user put it.
-            bool still = key == OS_KEY_SHIFT || key == OS_KEY_CONTROL || key == OS_KEY_ALT ||
+            // (Ctrl+Up and Ctrl+Down only scroll the list, as the page keys do).
+            const bool scroll_only = (key == OS_KEY_UP || key == OS_KEY_DOWN) && input_held(OS_KEY_CONTROL) &&
+                                     !input_held(OS_KEY_SHIFT) && !input_held(OS_KEY_ALT);
+            bool still = key == OS_KEY_SHIFT || key == OS_KEY_CONTROL || key == OS_KEY_ALT || scroll_only ||
                          key == OS_KEY_PAGE_UP || key == OS_KEY_PAGE_DOWN || key == OS_KEY_A + ('C' - 'A');
             if (!still && text_focus == SLOT_EDIT_RIGHT) editor_follow_carets();
         }
@@ -580,5 +743,6 @@ void text_field_on_event(OsEvent* event) {
     }
     // Ctrl+letter arrives as a control character; Alt-Gr (Ctrl with Alt) types.
     if (!input_held(OS_KEY_CONTROL) || input_held(OS_KEY_ALT)) on_character(list, event->character.code);
-    if (text_focus == SLOT_EDIT_RIGHT) editor_follow_carets();
+    // A character that types nothing (Escape, Tab after their keys) moves no caret.
+    if (text_focus == SLOT_EDIT_RIGHT && !is_forbidden_name_byte(event->character.code)) editor_follow_carets();
 }
