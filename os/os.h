@@ -215,7 +215,8 @@ struct OsEvent {
     union {
         struct { i32 x, y; } mouse;                      // MOVE, ENTER, LEAVE: screen position
         struct { u16 button; i32 x, y; u8 state; } button; // state 0 up, 1 down, 2 double click
-        struct { i32 x, y, notches; } wheel;             // notches: delta / 120, toward zero
+        struct { i32 x, y, notches; u8 horizontal; } wheel; // notches: delta / 120, toward zero;
+                                                         // horizontal: positive is to the right
         struct { u16 key; u8 state; } key;               // state 0 up, 1 down, 3 auto-repeat
         struct { u32 code; } character;                  // one UTF-16 unit or one code point
         struct { u32 x, y; } move;                       // new client origin (16-bit values, signed)

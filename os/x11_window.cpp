@@ -698,11 +698,14 @@ static void x11_send_pointer(OsWindow* window, u8 type, i32 x, i32 y) {
 
 static void x11_button_press(OsWindow* window, XButtonEvent* ev) {
     X11Window* xw = (X11Window*)window->handle;
-    if (ev->button == Button4 || ev->button == Button5) {
+    // Buttons 4 and 5 are the wheel, 6 and 7 the horizontal wheel (left, right).
+    if (ev->button >= Button4 && ev->button <= Button5 + 2) {
         x11.event.type = OS_EVENT_MOUSE_WHEEL;
         x11.event.wheel.x = ev->x_root;
         x11.event.wheel.y = ev->y_root;
-        x11.event.wheel.notches = ev->button == Button4 ? 1 : -1;  // one press is one notch
+        x11.event.wheel.horizontal = ev->button > Button5;
+        // One press is one notch: up and right count positive.
+        x11.event.wheel.notches = ev->button == Button4 || ev->button == Button5 + 2 ? 1 : -1;
         x11_dispatch(window);
         return;
     }
