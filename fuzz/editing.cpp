@@ -413,8 +413,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static const u16 letters[] = {OS_KEY_A + 21, OS_KEY_A + 2, OS_KEY_A + 23, OS_KEY_A + 25, OS_KEY_A + 24};
             u16 key = pick(in, letters);
             // Undo and redo bring back earlier names (a restored original may
-            // hold any byte), rows, and selections made by a search.
-            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = searches = true;
+            // hold any byte) and rows.
+            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = true;
             note("ctrl chord %c", (char)key);
             if (!held[1]) push_key(OS_KEY_CONTROL, 1);
             push_key(key, 1);

@@ -280,6 +280,19 @@ struct Swap {
     u8 failed;
 };
 
+// Selections kept from before the lock was turned on stay in front of the
+// extension when they come back, as the lock does with those it finds.
+static void keep_in_front_of_extension(FileEntry* e) {
+    if (!lock_extensions) return;
+    i32 limit = extension_limit(&e->new_name);
+    for (i32 k = 0; k < e->selections.count; k++) {
+        Selection* s = &e->selections.items[k];
+        if (s->anchor > limit) s->anchor = limit;
+        if (s->caret > limit) s->caret = limit;
+    }
+    if (e->selections.count > 1) selections_normalize(e);
+}
+
 // Writes a kept row back into its row.
 static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, const Selection* selections) {
     strbuf_clear(&e->new_name);
@@ -295,16 +308,7 @@ static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, con
             array_push(&e->selections, (i32)sizeof(Selection), &s);
         }
     }
-    if (lock_extensions) {
-        // Selections kept from before the lock stay in front of the extension.
-        i32 limit = extension_limit(&e->new_name);
-        for (i32 k = 0; k < e->selections.count; k++) {
-            Selection* s = &e->selections.items[k];
-            if (s->anchor > limit) s->anchor = limit;
-            if (s->caret > limit) s->caret = limit;
-        }
-        if (e->selections.count > 1) selections_normalize(e);
-    }
+    keep_in_front_of_extension(e);
     return e->new_name.len == head.name_len && e->selections.count <= head.selection_count;
 }
 
@@ -433,6 +437,7 @@ static bool reinsert_rows(HistoryStep* s) {
         if (j >= 0 && (s->positions[j] >= k || cur < 0)) {
             s->positions[j] = k;
             entry_list.items[k] = s->removed[j--];
+            keep_in_front_of_extension(&entry_list.items[k]);
         } else {
             entry_list.items[k] = entry_list.items[cur--];
         }
