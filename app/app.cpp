@@ -8,10 +8,12 @@
 
 #include <string.h>
 
+#include "app/command_line.h"
 #include "app/settings.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/history.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -26,7 +28,13 @@
 #include "ui/ui_state.h"
 
 u8 input_seen = 0;
+u8 hover_stale = 0;
 FrameProc frame_proc = app_frame;
+
+// The painters only read the state; what they painted is clean again.
+static void paint() {
+    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -58,7 +66,10 @@ i32 app_start() {
                                   OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
     if (!main_window) return 1;
 
+    os_window_set_min_size(main_window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
     if (window_mode == WINDOW_MODE_MAXIMIZED || window_mode == WINDOW_MODE_FULLSCREEN) {
+        os_window_set_state(main_window, window_mode == WINDOW_MODE_MAXIMIZED ? OS_WINDOW_STATE_MAXIMIZED
+                                                                             : OS_WINDOW_STATE_FULLSCREEN);
         const Rect& m = monitor->monitor;
         window_rect = window_mode == WINDOW_MODE_MAXIMIZED ? monitor->work_area : Rect{m.x, m.y, m.w, m.h};
         os_window_set_rect(main_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
@@ -82,6 +93,7 @@ i32 app_start() {
     os_set_event_callback(app_event_callback);
 
     entry_list_init();
+    command_line_drop_files();
     if (image_from_png(&icon_sheet, Str{icon_sheet_png_size, (const char*)icon_sheet_png}) != PNG_OK) return 1;
     ui_font = font_from_png(Str{plain_font_png_size, (const char*)plain_font_png}, 1.0f);
     editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
@@ -110,8 +122,10 @@ i32 app_loop_turn() {
     return frame_proc ? 1 : 0;
 }
 
-i32 app_main() {
-    i32 status = app_start();
+i32 app_main(i32 argc, const char* const* argv) {
+    i32 status = command_line_before_start(argc, argv);
+    if (status >= 0) return status;
+    status = app_start();
     if (status) return status;
     while (app_loop_turn()) {
     }
@@ -133,14 +147,18 @@ void app_event_callback(OsEvent* event) {
         input_seen = 1;
         break;
     case OS_EVENT_MOUSE_BUTTON:
-        if (event->button.state == 0)
+        if (event->button.state == 0) {
             input_button_up(event->button.button, event->button.x, event->button.y);
-        else
+        } else {
             input_button_down(event->button.button, event->button.x, event->button.y);
+            if (event->button.state == 2) input_button_double(event->button.button);
+        }
         input_seen = 1;
         break;
     case OS_EVENT_MOUSE_WHEEL:
-        input_motion(INPUT_WHEEL, 0, event->wheel.notches);
+        // The wheel's x counts notches of the horizontal wheel, its y of the wheel.
+        if (event->wheel.horizontal) input_motion(INPUT_WHEEL, event->wheel.notches, 0);
+        else input_motion(INPUT_WHEEL, 0, event->wheel.notches);
         input_seen = 1;
         break;
     case OS_EVENT_KEY:
@@ -159,15 +177,29 @@ void app_event_callback(OsEvent* event) {
         if (event->focus.gained) dirty_all();
         break;
     case OS_EVENT_DROP_FILES:
+        history_break();  // typing after a drop is a step of its own
         if (event->drop.paths) add_dropped_files(event->drop.paths);
         sort_entries();
         dirty_add_element(SLOT_EDITOR);
+        break;
+    case OS_EVENT_WINDOW_MOVE:
+        // Those the program asked for match window_rect already; the others
+        // are the window manager's or the user's, and the program follows.
+        if (follow_system_move((i16)(event->move.x & 0xFFFF), (i16)(event->move.y & 0xFFFF))) {
+            hover_stale = 1;
+            input_seen = 1;
+        }
+        break;
+    case OS_EVENT_WINDOW_RESIZE:
+        if (follow_system_resize((i32)(event->resize.width & 0xFFFF), (i32)(event->resize.height & 0xFFFF))) {
+            hover_stale = 1;
+            input_seen = 1;
+        }
         break;
     case OS_EVENT_WINDOW_CLOSE:
         frame_proc = nullptr;
         break;
     default:
-        // Moves and resizes are ignored: the program sets its geometry itself.
         break;
     }
     settings_save_if_changed();
@@ -180,14 +212,16 @@ void app_frame() {
     // Without an input state nothing can have happened, but what is dirty
     // (the whole window at start-up) is still painted.
     if (!input_state) {
-        paint_window(main_window);
+        paint();
         return;
     }
     const InputButton& pointer = input_state->slots[INPUT_POINTER];
     const InputButton& left = input_state->slots[OS_BUTTON_LEFT];
     const InputButton& wheel = input_state->slots[INPUT_WHEEL];
 
-    if (pointer.flags & INPUT_PRESSED) {
+    // The pointer moved, or the window moved or changed size under it.
+    if ((pointer.flags & INPUT_PRESSED) || hover_stale) {
+        hover_stale = 0;
         i32 px = pointer.position.x - window_rect.x;
         i32 py = pointer.position.y - window_rect.y;
         u16 hit = 0;
@@ -226,9 +260,11 @@ void app_frame() {
 
     if ((wheel.flags & INPUT_PRESSED) && hovered_element != 0) element_action(hovered_element, ELEMENT_WHEEL);
 
+    update_path_row();
+    update_rename_count();
     settings_save_if_changed();
     if (close_requested) frame_proc = nullptr;
-    paint_window(main_window);
+    paint();
 }
 
 // ---------------------------------------------------------------------------
@@ -252,6 +288,8 @@ void app_state_reset() {
 }
 
 void app_reset() {
+    history_clear();
+    command_line_free(&startup_command_line);
     app_state_reset();
     editor_state_reset();
     text_field_reset();
@@ -264,8 +302,10 @@ void app_reset() {
     any_file_exists = 0;
     scale_start_rect = Rect{0, 0, 0, 0};
     move_start_rect = Rect{0, 0, 0, 0};
+    title_toggled = 0;
     input_state_free();
     input_seen = 0;
+    hover_stale = 0;
     frame_proc = app_frame;
     main_window = nullptr;
     free_bitmap(&icon_sheet);

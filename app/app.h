@@ -6,6 +6,7 @@
 typedef void (*FrameProc)();
 
 extern u8 input_seen;
+extern u8 hover_stale;   // the next frame finds the hovered element again
 extern FrameProc frame_proc;   // null ends the main loop
 
 // Start-up up to and including the first frame. 0 on success, or the exit status (1).
@@ -13,8 +14,8 @@ i32 app_start();
 // One turn of the main loop without waiting: begin the input frame, pump, frame.
 // Returns 1 while the program goes on, 0 when it has ended.
 i32 app_loop_turn();
-// Start-up and the main loop; returns the process exit status.
-i32 app_main();
+// The command line, start-up and the main loop; returns the process exit status.
+i32 app_main(i32 argc, const char* const* argv);
 
 void app_event_callback(OsEvent* event);
 void app_frame();

@@ -1,4 +1,5 @@
-// settings.h - the 26-byte "_tarnwick.state" file next to the executable.
+// settings.h - the 26-byte "_tarnwick.state" file: beside the program when one
+// is there, otherwise in the config folder (settings.cpp says more).
 #pragma once
 
 #include "os/os.h"

@@ -1,4 +1,4 @@
-// geometry.h - rectangle overlap and the size rule of pixel buffers.
+// geometry.h - clamping, rectangle overlap and the size rule of pixel buffers.
 //
 // Pure functions on base records: the backends size their back buffers with
 // bitmap_capacity and clip presents with rect_intersect, as the drawing code does.
@@ -34,3 +34,6 @@ inline i32 bitmap_capacity(i32 width, i32 height) {
     while (cap < need) cap <<= 1;
     return (i32)cap;
 }
+
+// v kept inside [lo, hi]. With hi < lo, a v below lo gives lo and any other v gives hi.
+inline i32 clamp_i32(i32 v, i32 lo, i32 hi) { return v < lo ? lo : (v > hi ? hi : v); }

@@ -1,8 +1,10 @@
 // edit_bench.cpp - what a user waits for in a long list: one typed character
 // with a caret in every row (text field edit, duplicate check, repaint of the
-// new-name column), a sort toggle, and full repaints of a small and a 4K window.
+// new-name column), also in names of mixed scripts, a sort toggle, and full
+// repaints of a small and a 4K window.
 #include <benchmark/benchmark.h>
 
+#include <string.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -13,9 +15,12 @@
 #include "bench/bench_support.h"
 #include "os/headless.h"
 #include "paint/painters.h"
+#include "rename/changes.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
+#include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -49,10 +54,19 @@ static void BM_TypeCharacter(benchmark::State& state) {
     f64 t0 = bench_now();
     for (int k = 0; k < 10; k++) check_duplicate_names();
     state.counters["duplicate_check_ms"] = (bench_now() - t0) / 10 * 1e3;
+    // The count of rows Apply would rename, which the frame takes after it.
+    t0 = bench_now();
+    i32 changed = 0;
+    for (int k = 0; k < 10; k++) changed += count_changed_rows(&entry_list);
+    state.counters["rename_count_ms"] = (bench_now() - t0) / 10 * 1e3;
+    benchmark::DoNotOptimize(changed);
     headless_push_char('x');
     app_loop_turn();
-    const StrBuf& last = entry_list.items[n - 1].new_name;
-    if (last.len < 1 || last.data[last.len - 1] != 'x' || any_duplicate_name)
+    // The caret stands behind the character it typed (in front of the
+    // extension while the extensions are locked).
+    const FileEntry& last = entry_list.items[n - 1];
+    const i32 caret = last.selections.count == 1 ? last.selections.items[0].caret : 0;
+    if (caret < 1 || last.new_name.data[caret - 1] != 'x' || any_duplicate_name)
         state.SkipWithError("the character did not reach every row");
     state.counters["goal_ms"] = 16;
     bench_stop_app();
@@ -61,6 +75,71 @@ BENCHMARK(BM_TypeCharacter)
     ->Arg(bench_rows(10000))
     ->Arg(bench_rows(100000))
     ->Unit(benchmark::kMillisecond);
+
+// Names in several scripts, one in five with a Latin-1 byte that is not UTF-8.
+static std::vector<std::string> mixed_script_names(i32 n) {
+    const char* prefixes[] = {
+        "caf\xC3\xA9_cr\xC3\xA8me",                                   // café_crème
+        "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE",                          // Фото
+        "\xE5\x86\x99\xE7\x9C\x9F\xE3\x81\xAE\xE6\x97\x85",          // 写真の旅, wide
+        "Stra\xC3\x9F" "e",                                             // Straße
+        "caf\xE9_latin1",                                               // invalid UTF-8
+    };
+    std::vector<std::string> names;
+    for (i32 i = 0; i < n; i++) names.push_back(bench_name(prefixes[i % 5], i));
+    return names;
+}
+
+// One typed "é" with a caret in every row of names in mixed scripts, then
+// the two bytes taken out again by one Backspace; the new-name column that
+// repaints is full of glyphs beyond ASCII, wide ones and boxes among them.
+static void BM_TypeCharacterMixedScripts(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    bench_add_rows("/home/user/photos/", mixed_script_names(n));
+    // A caret in every row where typing may go: before the extension while it is locked.
+    for (i32 i = 0; i < entry_list.count; i++) {
+        FileEntry* e = &entry_list.items[i];
+        e->selections.count = 0;
+        Selection s = {edit_limit(&e->new_name), edit_limit(&e->new_name)};
+        array_push(&e->selections, (i32)sizeof s, &s);
+    }
+    dirty_all();
+    paint_window(main_window);
+    for (auto _ : state) {
+        headless_push_char(0xE9);
+        app_loop_turn();
+        state.PauseTiming();
+        headless_push_key(OS_KEY_BACKSPACE, 1);
+        app_loop_turn();
+        headless_push_key(OS_KEY_BACKSPACE, 0);
+        app_loop_turn();
+        state.ResumeTiming();
+    }
+    // Backspace took both bytes of each "é": the names are as they were.
+    std::vector<std::string> names = mixed_script_names(n);
+    for (i32 i = 0; i < n; i++) {
+        const StrBuf& name = entry_list.items[i].new_name;
+        if (std::string(name.data, (size_t)name.len) != names[(size_t)i]) {
+            state.SkipWithError("Backspace did not take back the typed character");
+            break;
+        }
+    }
+    headless_push_char(0xE9);
+    app_loop_turn();
+    for (i32 i = 0; i < n; i++) {
+        const StrBuf& name = entry_list.items[i].new_name;
+        const i32 at = edit_limit(&name) - 2;
+        if (at < 0 || memcmp(name.data + at, "\xC3\xA9", 2) != 0 || name.len != (i64)names[(size_t)i].size() + 2) {
+            state.SkipWithError("the character did not reach every row");
+            break;
+        }
+    }
+    if (any_duplicate_name) state.SkipWithError("names became duplicates");
+    state.counters["goal_ms"] = 16;
+    bench_stop_app();
+}
+BENCHMARK(BM_TypeCharacterMixedScripts)->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
 
 static bool ordered_by(u8 mode) {
     for (i32 i = 0; i + 1 < entry_list.count; i++) {
@@ -89,11 +168,13 @@ static void BM_SortToggle(benchmark::State& state) {
         strbuf_clear(s);
         strbuf_append(s, (i64)fresh.size(), fresh.data());
     }
-    set_sort_mode(SORT_OLD_NAME);
+    // A click on a sort toggle: the sort, then the repaint of the editor it marks.
+    sort_toggle_clicked(SORT_OLD_NAME);
     paint_window(main_window);
     for (auto _ : state) {
-        set_sort_mode(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
+        sort_toggle_clicked(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
         paint_window(main_window);
+        dirty_rect = Rect{0, 0, 0, 0};
     }
     if (!ordered_by(sort_mode)) state.SkipWithError("rows out of order");
     state.counters["goal_ms"] = 50;

@@ -30,12 +30,14 @@ list(FILTER TARNWICK_CORE_TEST_SOURCES EXCLUDE REGEX ".*/tests/(x11|posix|win32)
 list(FILTER TARNWICK_TEST_SOURCES INCLUDE REGEX ".*/tests/(win32_[^/]*|test_support\\.cpp)$")
 
 add_executable(tarnwick_core_tests ${TARNWICK_CORE_TEST_SOURCES})
+target_compile_options(tarnwick_core_tests PRIVATE ${TARNWICK_WARNINGS})
 target_link_libraries(tarnwick_core_tests PRIVATE tarnwick_session tarnwick_core tarnwick_headless tarnwick_win32_services
   GTest::gtest GTest::gtest_main)
 target_link_options(tarnwick_core_tests PRIVATE -static -static-libgcc -static-libstdc++)
 target_compile_definitions(tarnwick_core_tests PRIVATE
   TARNWICK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  TARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  TARNWICK_BINARY_DIR="${CMAKE_BINARY_DIR}"
+  TARNWICK_UNIFONT_HEX="${TARNWICK_UNIFONT_HEX}")
 
 # ctest runs the suites through CMAKE_CROSSCOMPILING_EMULATOR (Wine); the
 # Windows stage script prepares the Wine prefix first.

@@ -4,18 +4,18 @@
 // delivers: invalid UTF-8, dots anywhere, names past the 512 bytes the checks
 // compare) and then a sequence of steps: characters, keys, modifier changes,
 // mouse block selections, clipboard texts, the tool bar buttons, the lock, the
-// search field, the sort toggles, row deletion, the wheel. The program runs
-// on the headless backend; every step is pushed as system messages and
-// handled by main-loop turns (callback and frame, painting included).
+// search field, the sort toggles, row deletion, the wheel, undo and redo. The
+// program runs on the headless backend; every step is pushed as system
+// messages and handled by main-loop turns (callback and frame, painting included).
 //
 // After every step:
 //   - every selection lies within its name; with the extensions locked, within
-//     the part before the extension (except after a search, which may select
-//     inside extensions, or after a '.' was typed or pasted, which makes a new
-//     extension around the caret; until the selections are back in front);
+//     the part before the extension (except after a '.' was typed or pasted,
+//     which makes a new extension around the caret; until the selections are
+//     back in front);
 //   - typing, pasting and every other step but Revert and Restore never add a
 //     byte a name may not hold ('"', '*', '/', ':', '<', '>', '?', '\', '|',
-//     line feed, carriage return);
+//     and the control characters: below 32 and 127);
 //   - the duplicate flags equal a fresh pairwise comparison.
 // Apply is never pressed: nothing here touches files.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -157,9 +157,9 @@ static void drag_rows(u16 slot, i32 row1, i32 col1, i32 row2, i32 col2) {
 // The checks
 
 static bool is_rejected(u8 c) {
+    if (c < 32 || c == 127) return true;  // no control character, the line feed included
     switch (c) {
     case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-    case '\n': case '\r':
         return true;
     default:
         return false;
@@ -172,6 +172,8 @@ static i64 rejected_count(const StrBuf& s) {
     return n;
 }
 
+// Dots anywhere: with the lock on, a hidden file's leading dot starts an
+// extension too.
 static i64 dot_count(const StrBuf& s) {
     i64 n = 0;
     for (i64 i = 0; i < s.len; i++) n += s.data[i] == '.';
@@ -202,11 +204,10 @@ static std::map<i32, i64> rejected_snapshot() {
     return m;
 }
 
-// What the two ways of selecting may reach with the lock on: the keyboard stops
-// at the last '.', the mouse at the last '.' after the first byte; so nothing
-// may lie behind the last '.' found after byte 0.
+// What every way of selecting (keys, mouse, search) may reach with the lock
+// on: the last '.', a hidden file's leading one too.
 static i64 locked_reach(const StrBuf& name) {
-    for (i64 i = name.len - 1; i > 0; i--)
+    for (i64 i = name.len - 1; i >= 0; i--)
         if (name.data[i] == '.') return i;
     return name.len;
 }
@@ -345,15 +346,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     step_log.clear();
     static const bool trace = getenv("TARNWICK_FUZZ_TRACE") != nullptr;  // every step on stderr
     bool held[3] = {false, false, false};
-    // Set after a search or a typed '.', until every selection is in front of
-    // the extensions again.
+    // Set after a typed '.', until every selection is in front of the
+    // extensions again.
     bool lock_exempt = false;
     check_state(lock_extensions, nullptr);
     for (i32 step = 0; step < 300 && in.remaining_bytes() > 0 && frame_proc; step++) {
         std::map<i32, i64> before = rejected_snapshot();
         std::map<i32, i64> dots_before = dot_snapshot();
         bool restores = false;
-        bool searches = false;
         switch (in.ConsumeIntegralInRange<int>(0, 9)) {
         case 0:
         case 1: {  // a character
@@ -364,7 +364,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } break;
         case 2: {  // a key, pressed or repeated, and maybe let go
             u16 key = pick(in, keys);
-            searches = key == OS_KEY_ENTER && text_focus == SLOT_INPUT_SEARCH;
             u8 state = in.ConsumeBool() ? 1 : 3;
             bool up = in.ConsumeBool();
             note("key %d state %d%s", key, state, up ? " and up" : "");
@@ -387,7 +386,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5: {  // a button of the tool bar
             u8 kind = pick(in, button_kinds);
             restores = kind == BUTTON_REVERT || kind == BUTTON_RESTORE;
-            searches = kind == BUTTON_SEARCH_APPLY;
             note("button kind %d", kind);
             click_slot(slot_of_kind(kind));
         } break;
@@ -400,8 +398,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Rect r = slot_rect(SLOT_EDIT_RIGHT);
             move_to(r.x + 5, r.y + 5);
             i32 notches = in.ConsumeIntegralInRange<i32>(-3, 3);
-            note("wheel %d", notches);
-            headless_push_wheel(notches);
+            bool across = in.ConsumeBool();  // the horizontal wheel
+            note("%s %d", across ? "horizontal wheel" : "wheel", notches);
+            if (across) headless_push_wheel_horizontal(notches);
+            else headless_push_wheel(notches);
             turns();
         } break;
         case 8: {  // rows deleted by a click or a drag down the delete column
@@ -409,9 +409,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             note("delete rows %d..%d", r1, r2);
             drag_rows(SLOT_EDIT_DELETE, r1, 0, r2, 0);
         } break;
-        case 9: {  // Ctrl+V, Ctrl+C or Ctrl+X as one chord
-            static const u16 letters[] = {OS_KEY_A + 21, OS_KEY_A + 2, OS_KEY_A + 23};
+        case 9: {  // Ctrl+V, Ctrl+C, Ctrl+X, Ctrl+Z or Ctrl+Y as one chord
+            static const u16 letters[] = {OS_KEY_A + 21, OS_KEY_A + 2, OS_KEY_A + 23, OS_KEY_A + 25, OS_KEY_A + 24};
             u16 key = pick(in, letters);
+            // Undo and redo bring back earlier names (a restored original may
+            // hold any byte) and rows.
+            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = true;
             note("ctrl chord %c", (char)key);
             if (!held[1]) push_key(OS_KEY_CONTROL, 1);
             push_key(key, 1);
@@ -420,7 +423,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } break;
         }
         if (!frame_proc) break;
-        if (searches || dots_added(dots_before)) lock_exempt = true;
+        if (dots_added(dots_before)) lock_exempt = true;
         if (lock_exempt && all_within_lock()) lock_exempt = false;
         if (trace) dump_state();
         check_state(lock_extensions && !lock_exempt, restores ? nullptr : &before);

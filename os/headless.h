@@ -21,6 +21,10 @@
 // no button is held delivers OS_EVENT_MOUSE_LEAVE once. While a button is held
 // the window has the pointer captured, so moves outside still give MOVE.
 //
+// The window manager's own moves and resizes are queued by
+// headless_push_system_rect and reach the program when pumped, like any
+// system message; a size limit (wm_max_w/h) imitates one that refuses sizes.
+//
 // Minimizing only sets `minimized` and takes the focus away; the geometry stays.
 // Gaining focus (headless_push_focus(1)) ends the minimized state.
 //
@@ -58,6 +62,12 @@ struct HeadlessState {
     i64 clipboard_len;
     char* clipboard;          // clipboard_len bytes and a 0; valid while clipboard_has_text
     u8 fail_next_window;      // set by a test: the next os_window_create returns null
+    u8 window_state;          // last OS_WINDOW_STATE_* given to os_window_set_state
+    i32 state_changes;        // os_window_set_state calls that changed it
+    // A window manager that refuses sizes: with a limit set (0: none), a client
+    // size the program asks for beyond it is granted at first, as X11 reports a
+    // request, and then cut to the limit by a queued system resize.
+    i32 wm_max_w, wm_max_h;
 };
 
 extern HeadlessState headless;
@@ -76,12 +86,17 @@ void headless_add_monitor(Rect screen, Rect work_area);
 void headless_push_mouse_move(i32 x, i32 y);
 void headless_push_button(u16 button, u8 state);   // at the pointer; state 0 up, 1 down, 2 double
 void headless_push_wheel(i32 notches);              // at the pointer
+void headless_push_wheel_horizontal(i32 notches);   // at the pointer; positive is to the right
 void headless_push_key(u16 key, u8 state);          // virtual-key code; state 0 up, 1 down, 3 repeat
 void headless_push_char(u32 code);
 // Paths as given (use '/' separators); delivered as the 0-separated list of os.h.
 void headless_push_drop(const char* const* paths, i32 count);
 void headless_push_focus(u8 gained);                // gaining focus also ends minimized state
 void headless_push_close();                         // the system's close command
+// The window manager or the user moves and sizes the window (Alt-drag,
+// tiling, resize keys): the new client rectangle in screen pixels. Delivered
+// as the system does, a move and a resize event for what changed.
+void headless_push_system_rect(Rect client);
 i32 headless_queue_count();
 
 // Clipboard as another program would change it.

@@ -23,6 +23,7 @@ const i32 DEFAULT_CLIENT_Y = 30;
 
 struct QueuedEvent {
     OsEvent event;  // window is filled in when the event is handed out
+    Rect system_rect;  // event type 0: the window manager places the client area here
 };
 
 struct EventQueue {
@@ -63,7 +64,7 @@ OsEvent blank_event(u8 type) {
 
 bool window_live(OsWindow* w) { return w && (w->flags & OS_WINDOW_ALIVE); }
 
-void queue_push(const OsEvent& e) {
+void queue_push(const OsEvent& e, Rect system_rect = Rect{0, 0, 0, 0}) {
     if (queue.count == queue.capacity) {
         i32 cap = queue.capacity ? queue.capacity * 2 : 64;
         u32 bytes = (u32)(cap * (i32)sizeof(QueuedEvent));
@@ -72,7 +73,9 @@ void queue_push(const OsEvent& e) {
         queue.items = (QueuedEvent*)grown;
         queue.capacity = cap;
     }
-    queue.items[queue.count++].event = e;
+    queue.items[queue.count].event = e;
+    queue.items[queue.count].system_rect = system_rect;
+    queue.count++;
 }
 
 void free_event_payload(OsEvent* e) {
@@ -274,9 +277,17 @@ i32 os_pump_messages() {
     i32 handled = 0;
     while (queue.head < queue.count) {
         OsEvent e = queue.items[queue.head].event;
+        Rect system_rect = queue.items[queue.head].system_rect;
         queue.head++;
         OsWindow* w = headless.window;
-        if (e.type == OS_EVENT_WINDOW_CLOSE && window_live(w)) {
+        if (e.type == 0) {
+            // The window manager's move or resize: as the program's own, but unasked.
+            if (window_live(w)) {
+                i32 l, t, r, b;
+                frame_of(w, &l, &t, &r, &b);
+                place_outer(w, system_rect.x - l, system_rect.y - t, system_rect.w + l + r, system_rect.h + t + b);
+            }
+        } else if (e.type == OS_EVENT_WINDOW_CLOSE && window_live(w)) {
             w->flags &= (u16)~OS_WINDOW_ALIVE;
             if (w->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_free(w);
             if (callback) {
@@ -362,10 +373,8 @@ struct PresentJob {
 
 static void present_piece(void* context, i32 piece) {
     const PresentJob* job = (const PresentJob*)context;
-    const i32 first = job->c.y + piece * PRESENT_PIECE_LINES;
-    i32 end = first + PRESENT_PIECE_LINES;
-    if (end > job->c.y + job->c.h) end = job->c.y + job->c.h;
-    for (i32 y = first; y < end; y++)
+    const PieceRange lines = os_piece_range(piece, job->c.h, PRESENT_PIECE_LINES);
+    for (i32 y = job->c.y + lines.begin; y < job->c.y + lines.end; y++)
         memcpy(job->to + (i64)y * job->stride + job->c.x, job->from + (i64)y * job->stride + job->c.x,
                (size_t)job->c.w * 4);
 }
@@ -380,7 +389,7 @@ void os_backbuffer_present(OsWindow* w, Rect r) {
     Rect c = rect_intersect(r, Rect{0, 0, b->width, b->height});
     if (c.w <= 0 || c.h <= 0 || !headless.screen.pixels) return;
     PresentJob job = {headless.screen.pixels, b->pixels, b->width, c};
-    const i32 pieces = (c.h + PRESENT_PIECE_LINES - 1) / PRESENT_PIECE_LINES;
+    const i32 pieces = os_piece_count(c.h, PRESENT_PIECE_LINES);
     // A small present is over before the workers would have woken up.
     if ((i64)c.w * c.h < PRESENT_SHARED_PIXELS) {
         for (i32 k = 0; k < pieces; k++) present_piece(&job, k);
@@ -460,6 +469,13 @@ void os_window_set_rect(OsWindow* w, i32 x, i32 y, i32 width, i32 height, u8 cli
         height += w->window_h - w->client_h;
     }
     place_outer(w, x, y, width, height);
+    // A window manager with a size limit answers later with the size it allows.
+    bool too_wide = headless.wm_max_w > 0 && w->client_w > headless.wm_max_w;
+    bool too_high = headless.wm_max_h > 0 && w->client_h > headless.wm_max_h;
+    if (too_wide || too_high) {
+        headless_push_system_rect(Rect{w->client_x, w->client_y, too_wide ? headless.wm_max_w : w->client_w,
+                                       too_high ? headless.wm_max_h : w->client_h});
+    }
 }
 
 void os_window_set_position(OsWindow* w, i32 x, i32 y, u8 client) {
@@ -489,6 +505,18 @@ void os_window_set_topmost(OsWindow* w, u8 on) {
         w->flags &= (u16)~OS_WINDOW_TOPMOST;
         headless.topmost_changes++;
     }
+}
+
+void os_window_set_state(OsWindow* w, u8 state) {
+    if (!window_live(w) || state > OS_WINDOW_STATE_FULLSCREEN || state == headless.window_state) return;
+    headless.window_state = state;
+    headless.state_changes++;
+}
+
+void os_window_set_min_size(OsWindow* w, i32 width, i32 height) {
+    if (!window_live(w)) return;
+    w->min_w = width > 0 ? width : 0;
+    w->min_h = height > 0 ? height : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -579,6 +607,15 @@ void headless_push_wheel(i32 notches) {
     queue_push(e);
 }
 
+void headless_push_wheel_horizontal(i32 notches) {
+    OsEvent e = blank_event(OS_EVENT_MOUSE_WHEEL);
+    e.wheel.x = headless.pointer_x;
+    e.wheel.y = headless.pointer_y;
+    e.wheel.notches = notches;
+    e.wheel.horizontal = 1;
+    queue_push(e);
+}
+
 void headless_push_key(u16 key, u8 state) {
     OsEvent e = blank_event(OS_EVENT_KEY);
     e.key.key = key;
@@ -622,6 +659,10 @@ void headless_push_focus(u8 gained) {
 
 void headless_push_close() {
     queue_push(blank_event(OS_EVENT_WINDOW_CLOSE));
+}
+
+void headless_push_system_rect(Rect client) {
+    queue_push(blank_event(0), client);
 }
 
 i32 headless_queue_count() { return queue.count - queue.head; }

@@ -59,6 +59,11 @@ void input_button_down(u16 slot, i32 x, i32 y) {
     change_list_append(&input_state->button_changes, slot);
 }
 
+void input_button_double(u16 slot) {
+    if (!input_state || slot >= INPUT_SLOT_COUNT) return;
+    input_state->slots[slot].flags |= INPUT_DOUBLE;
+}
+
 void input_button_up(u16 slot, i32 x, i32 y) {
     if (!input_state || slot >= INPUT_SLOT_COUNT) return;
     InputButton* b = &input_state->slots[slot];
@@ -82,7 +87,7 @@ void input_motion(u16 slot, i32 x, i32 y) {
 
 void input_begin_frame() {
     if (!input_state) return;
-    const u8 edges = INPUT_PRESSED | INPUT_REPEATED | INPUT_RELEASED;
+    const u8 edges = INPUT_PRESSED | INPUT_REPEATED | INPUT_RELEASED | INPUT_DOUBLE;
     InputChangeList* buttons = &input_state->button_changes;
     for (i32 i = 0; i < buttons->count; i++) {
         InputButton* b = &input_state->slots[buttons->items[i]];

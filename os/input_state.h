@@ -8,6 +8,7 @@ enum : u8 {
     INPUT_REPEATED = 0x02,  // pressed again while held (auto-repeat)
     INPUT_RELEASED = 0x04,  // went up this frame
     INPUT_HELD = 0x08,      // is down now
+    INPUT_DOUBLE = 0x10,    // buttons: this frame's press was a double click
 };
 
 enum : u16 {
@@ -48,6 +49,8 @@ extern InputState* input_state;  // null until created
 void input_state_create();
 void input_button_down(u16 slot, i32 x, i32 y);
 void input_button_up(u16 slot, i32 x, i32 y);
+// Marks the latest press of a button as a double click (after input_button_down).
+void input_button_double(u16 slot);
 void input_motion(u16 slot, i32 x, i32 y);
 void input_begin_frame();
 // Releases the input state and sets input_state to null (tests restarting the program).

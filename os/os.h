@@ -109,6 +109,25 @@ void os_parallel_run(i32 count, OsTask task, void* context);
 // The threads os_parallel_run spreads work over, the caller's included (1 or more).
 i32 os_worker_count();
 
+// Work over `count` rows cut into pieces of `piece` rows (a piece below 1
+// counts as 1): os_piece_count tasks, task `index` taking the rows [begin, end)
+// that os_piece_range gives. Written once, here.
+struct PieceRange {
+    i32 begin;
+    i32 end;
+};
+inline i32 os_piece_count(i32 count, i32 piece) {
+    if (piece < 1) piece = 1;
+    return count <= 0 ? 0 : (i32)(((i64)count + piece - 1) / piece);
+}
+inline PieceRange os_piece_range(i32 index, i32 count, i32 piece) {
+    if (piece < 1) piece = 1;
+    i64 begin = (i64)index * piece, end = begin + piece;
+    if (begin > count) begin = count;
+    if (end > count) end = count;
+    return PieceRange{(i32)begin, (i32)end};
+}
+
 // ---------------------------------------------------------------------------
 // Window, events, message pump and back buffer (per backend).
 
@@ -136,6 +155,7 @@ struct OsWindow {
     void* handle;             // the backend's own window record
     void* device_context;     // backend-specific drawing context, if any
     u8 pointer_flags;         // bit 0: the pointer is inside
+    i32 min_w, min_h;         // smallest client size the window manager may give (0: none)
     Bitmap backbuffer;        // valid while OS_WINDOW_BACKBUFFER is set
 };
 
@@ -147,6 +167,8 @@ enum : u8 {
     OS_EVENT_MOUSE_WHEEL = 5,
     OS_EVENT_KEY = 6,
     OS_EVENT_CHAR = 7,
+    // Moves and resizes the program asks for arrive inside the call that asks;
+    // those the window manager or the user make (or a size it refused) later.
     OS_EVENT_WINDOW_MOVE = 8,
     OS_EVENT_WINDOW_RESIZE = 9,
     OS_EVENT_FOCUS = 11,
@@ -177,6 +199,7 @@ enum : u16 {
     OS_KEY_UP = 38,
     OS_KEY_RIGHT = 39,
     OS_KEY_DOWN = 40,
+    OS_KEY_INSERT = 45,
     OS_KEY_DELETE = 46,
     OS_KEY_0 = 48,   // '0'..'9' are 48..57
     OS_KEY_A = 65,   // 'A'..'Z' are 65..90
@@ -192,10 +215,11 @@ struct OsEvent {
     union {
         struct { i32 x, y; } mouse;                      // MOVE, ENTER, LEAVE: screen position
         struct { u16 button; i32 x, y; u8 state; } button; // state 0 up, 1 down, 2 double click
-        struct { i32 x, y, notches; } wheel;             // notches: delta / 120, toward zero
+        struct { i32 x, y, notches; u8 horizontal; } wheel; // notches: delta / 120, toward zero;
+                                                         // horizontal: positive is to the right
         struct { u16 key; u8 state; } key;               // state 0 up, 1 down, 3 auto-repeat
         struct { u32 code; } character;                  // one UTF-16 unit or one code point
-        struct { u32 x, y; } move;                       // new client origin (16-bit values)
+        struct { u32 x, y; } move;                       // new client origin (16-bit values, signed)
         struct { u32 width, height; } resize;            // new client size (16-bit values)
         struct { u8 gained; } focus;
         struct { i32 x, y; char* paths; i32 count; } drop; // client position; 0-separated list ended by ""
@@ -261,3 +285,17 @@ void os_window_set_rect(OsWindow* window, i32 x, i32 y, i32 w, i32 h, u8 client)
 void os_window_set_position(OsWindow* window, i32 x, i32 y, u8 client);
 void os_window_center(OsWindow* window);
 void os_window_set_topmost(OsWindow* window, u8 on);
+
+// The program's window mode, told to the window manager so that panels and
+// stacking treat the window as maximized or fullscreen. It moves nothing: the
+// program still sets the rectangle itself with os_window_set_rect (on Windows,
+// where the rectangle says it all, this does nothing).
+enum : u8 {
+    OS_WINDOW_STATE_NORMAL = 0,
+    OS_WINDOW_STATE_MAXIMIZED = 1,
+    OS_WINDOW_STATE_FULLSCREEN = 2,
+};
+void os_window_set_state(OsWindow* window, u8 state);
+// The smallest client size the user may give the window through the window
+// manager (its resize keys and handles, tiling). 0 x 0: no minimum.
+void os_window_set_min_size(OsWindow* window, i32 width, i32 height);

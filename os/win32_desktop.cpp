@@ -12,7 +12,7 @@
 enum { CURSOR_TABLE_SIZE = 32 };
 static HCURSOR* cursor_table = nullptr;  // ids 0 and 13..31 stay empty: no pointer
 
-void os_load_cursors() {
+void win32_load_cursors() {
     HCURSOR* table = (HCURSOR*)os_alloc_zeroed(CURSOR_TABLE_SIZE * sizeof(HCURSOR));
     if (!table) return;
     static const LPCWSTR system_cursors[13] = {
@@ -25,7 +25,7 @@ void os_load_cursors() {
 }
 
 void os_set_cursor(u8 id) {
-    if (!cursor_table) os_load_cursors();
+    if (!cursor_table) win32_load_cursors();
     if (id >= CURSOR_TABLE_SIZE || !cursor_table) return;
     SetCursor(cursor_table[id]);
 }
@@ -231,6 +231,19 @@ void os_window_center(OsWindow* window) {
     i32 x = first->work_area.w / 2 - window->window_w / 2;
     i32 y = first->work_area.h / 2 - window->window_h / 2;
     MoveWindow((HWND)window->handle, x, y, window->window_w, window->window_h, FALSE);
+}
+
+// The rectangle the program sets is the whole story on Windows: the taskbar
+// steps back for a window that covers its monitor, so there is nothing to tell.
+void os_window_set_state(OsWindow* window, u8 state) {
+    (void)window;
+    (void)state;
+}
+
+void os_window_set_min_size(OsWindow* window, i32 width, i32 height) {
+    if (!window_usable(window)) return;
+    window->min_w = width > 0 ? width : 0;
+    window->min_h = height > 0 ? height : 0;
 }
 
 void os_window_set_topmost(OsWindow* window, u8 on) {

@@ -41,8 +41,8 @@ wchar_t* win32_path_to_wide(Str path);
 
 // --- window layer (win32_window.cpp) ---------------------------------------
 
-LRESULT CALLBACK os_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-void os_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style);
+LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style);
 
 // The double-click rule for one button: `time`, `x`, `y` of this press against
 // the stored press. Updates the stored press and returns 1 for a double click.
@@ -60,4 +60,4 @@ char* win32_build_drop_list(HDROP drop, i32* count);
 
 // --- desktop (win32_desktop.cpp) -------------------------------------------
 
-void os_load_cursors();
+void win32_load_cursors();

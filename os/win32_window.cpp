@@ -72,7 +72,7 @@ static void refresh_geometry(OsWindow* window) {
     window->client_y = origin.y;
 }
 
-void os_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
+void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
     if (flags & (OS_WINDOW_POPUP_SMALL | OS_WINDOW_BORDERLESS))
         *style = WS_POPUP;
     else if (flags & OS_WINDOW_FIXED_SIZE)
@@ -89,13 +89,13 @@ void os_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
 
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     flags &= 0xFFFF;
-    os_load_cursors();
+    win32_load_cursors();
     if (!class_instance) {
         HINSTANCE instance = GetModuleHandleW(nullptr);
         WNDCLASSW window_class = {};
         // No CS_DBLCLKS: double clicks are told apart by the layer itself.
         window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
-        window_class.lpfnWndProc = os_window_proc;
+        window_class.lpfnWndProc = win32_window_proc;
         window_class.hInstance = instance;
         window_class.lpszClassName = WINDOW_CLASS_NAME;
         if (!RegisterClassW(&window_class)) return nullptr;
@@ -103,7 +103,7 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     }
 
     DWORD style = 0, ex_style = 0;
-    os_style_from_flags(flags, &style, &ex_style);
+    win32_style_from_flags(flags, &style, &ex_style);
     i32 x = CW_USEDEFAULT, y = CW_USEDEFAULT, w, h;
     if (flags & OS_WINDOW_POPUP_SMALL) {
         x = 0;
@@ -241,7 +241,7 @@ static void mouse_button(u16 button, u8 down, HWND hwnd, LPARAM lparam) {
     send_event(OS_EVENT_MOUSE_BUTTON);
 }
 
-LRESULT CALLBACK os_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     OsWindow* window = find_live_window(hwnd);
     // Default handling is the wide one: the class and window are Unicode, and
     // the ANSI handler would read the wide title and text as bytes.
@@ -257,17 +257,30 @@ LRESULT CALLBACK os_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
         if (message == WM_CLOSE) return 0;  // already destroyed
         break;
     case WM_MOVE:
+        // A minimized window is parked far off screen: not a place the user chose.
+        if (IsIconic(hwnd)) break;
         refresh_geometry(window);
         event_record.move.x = LOWORD(lparam);
         event_record.move.y = HIWORD(lparam);
         send_event(OS_EVENT_WINDOW_MOVE);
         break;
     case WM_SIZE:
+        if (wparam == SIZE_MINIMIZED) break;  // the size of an icon, not of the window
         refresh_geometry(window);
         if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(window);
         event_record.resize.width = LOWORD(lparam);
         event_record.resize.height = HIWORD(lparam);
         send_event(OS_EVENT_WINDOW_RESIZE);
+        break;
+    case WM_GETMINMAXINFO:
+        if (window->min_w > 0 || window->min_h > 0) {
+            // The minimum is a client size; the tracking size is the outer one.
+            MINMAXINFO* info = (MINMAXINFO*)lparam;
+            i32 frame_w = window->window_w - window->client_w, frame_h = window->window_h - window->client_h;
+            if (window->min_w > 0) info->ptMinTrackSize.x = window->min_w + frame_w;
+            if (window->min_h > 0) info->ptMinTrackSize.y = window->min_h + frame_h;
+            return 0;
+        }
         break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -324,6 +337,13 @@ LRESULT CALLBACK os_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case WM_MOUSEWHEEL:
         read_cursor(&event_record.wheel.x, &event_record.wheel.y);
         event_record.wheel.notches = (i32)(i16)HIWORD(wparam) / WHEEL_DELTA;
+        event_record.wheel.horizontal = 0;
+        send_event(OS_EVENT_MOUSE_WHEEL);
+        break;
+    case 0x020E:  // WM_MOUSEHWHEEL: a positive delta is a tilt to the right
+        read_cursor(&event_record.wheel.x, &event_record.wheel.y);
+        event_record.wheel.notches = (i32)(i16)HIWORD(wparam) / WHEEL_DELTA;
+        event_record.wheel.horizontal = 1;
         send_event(OS_EVENT_MOUSE_WHEEL);
         break;
     case WM_DROPFILES: {

@@ -303,7 +303,9 @@ Str os_clipboard_get_text() {
         if (ev.xselection.property == None) continue;
         i64 size = 0;
         Atom type = None;
-        char* data = x11_read_property(x11.helper, property, &size, &type);
+        u8 cut_off = 0;
+        char* data = x11_read_property(x11.helper, property, &size, &type, "clipboard text", &cut_off);
+        if (cut_off) return none;  // asking again for another type would only wait again
         if (!data) continue;
         if (type == XA_STRING) {
             // STRING is Latin-1; the program works in UTF-8.

@@ -216,22 +216,10 @@ static void x11_place(OsWindow* window, i32 x, i32 y, i32 w, i32 h) {
     xw->geometry_serial = NextRequest(x11.display);
     xw->placed = 1;
     XMoveResizeWindow(x11.display, xw->xid, x, y, (unsigned)w, (unsigned)h);
-    if (!xw->map_requested) {
-        XSizeHints* hints = XAllocSizeHints();
-        if (hints) {
-            hints->flags = PPosition | USPosition | PSize | PWinGravity;
-            hints->x = x;
-            hints->y = y;
-            hints->width = w;
-            hints->height = h;
-            hints->win_gravity = StaticGravity;
-            XSetWMNormalHints(x11.display, xw->xid, hints);
-            XFree(hints);
-        }
-    }
-    XFlush(x11.display);
     // The move and size reach the program inside this call, as on Win32.
     x11_set_geometry(window, x, y, w, h);
+    if (!xw->map_requested && x11_alive(window)) x11_set_normal_hints(window);
+    XFlush(x11.display);
 }
 
 void os_window_set_rect(OsWindow* window, i32 x, i32 y, i32 w, i32 h, u8 client) {
@@ -264,18 +252,61 @@ void os_window_center(OsWindow* window) {
     x11_place(window, x, y, window->window_w, window->window_h);
 }
 
-static void x11_send_wm_state(OsWindow* window, long action) {
+// Asks the window manager to add (1) or remove (0) one or two _NET_WM_STATE atoms.
+static void x11_send_wm_state(OsWindow* window, long action, Atom first, Atom second) {
     X11Window* xw = (X11Window*)window->handle;
     XEvent ev = {};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = xw->xid;
     ev.xclient.message_type = x11.atoms[X11_ATOM_NET_WM_STATE];
     ev.xclient.format = 32;
-    ev.xclient.data.l[0] = action;  // 1 add, 0 remove
-    ev.xclient.data.l[1] = (long)x11.atoms[X11_ATOM_NET_WM_STATE_ABOVE];
-    ev.xclient.data.l[2] = 0;
+    ev.xclient.data.l[0] = action;
+    ev.xclient.data.l[1] = (long)first;
+    ev.xclient.data.l[2] = (long)second;
     ev.xclient.data.l[3] = 1;  // from a normal application
     XSendEvent(x11.display, x11.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(x11.display);
+}
+
+void x11_write_wm_state(OsWindow* window) {
+    X11Window* xw = (X11Window*)window->handle;
+    Atom atoms[3];
+    int count = 0;
+    if (window->flags & OS_WINDOW_TOPMOST) atoms[count++] = x11.atoms[X11_ATOM_NET_WM_STATE_ABOVE];
+    if (xw->state == OS_WINDOW_STATE_MAXIMIZED) {
+        atoms[count++] = x11.atoms[X11_ATOM_NET_WM_STATE_MAXIMIZED_VERT];
+        atoms[count++] = x11.atoms[X11_ATOM_NET_WM_STATE_MAXIMIZED_HORZ];
+    } else if (xw->state == OS_WINDOW_STATE_FULLSCREEN) {
+        atoms[count++] = x11.atoms[X11_ATOM_NET_WM_STATE_FULLSCREEN];
+    }
+    XChangeProperty(x11.display, xw->xid, x11.atoms[X11_ATOM_NET_WM_STATE], XA_ATOM, 32, PropModeReplace,
+                    (unsigned char*)atoms, count);
+}
+
+void os_window_set_state(OsWindow* window, u8 state) {
+    if (!x11_alive(window) || state > OS_WINDOW_STATE_FULLSCREEN) return;
+    X11Window* xw = (X11Window*)window->handle;
+    u8 old = xw->state;
+    if (old == state) return;
+    xw->state = state;
+    if (!xw->map_requested) return;  // written into _NET_WM_STATE when the window is mapped
+    // Leave the old state first, so the window manager never holds both.
+    Atom* a = x11.atoms;
+    if (old == OS_WINDOW_STATE_MAXIMIZED)
+        x11_send_wm_state(window, 0, a[X11_ATOM_NET_WM_STATE_MAXIMIZED_VERT], a[X11_ATOM_NET_WM_STATE_MAXIMIZED_HORZ]);
+    else if (old == OS_WINDOW_STATE_FULLSCREEN)
+        x11_send_wm_state(window, 0, a[X11_ATOM_NET_WM_STATE_FULLSCREEN], None);
+    if (state == OS_WINDOW_STATE_MAXIMIZED)
+        x11_send_wm_state(window, 1, a[X11_ATOM_NET_WM_STATE_MAXIMIZED_VERT], a[X11_ATOM_NET_WM_STATE_MAXIMIZED_HORZ]);
+    else if (state == OS_WINDOW_STATE_FULLSCREEN)
+        x11_send_wm_state(window, 1, a[X11_ATOM_NET_WM_STATE_FULLSCREEN], None);
+}
+
+void os_window_set_min_size(OsWindow* window, i32 width, i32 height) {
+    if (!x11_alive(window)) return;
+    window->min_w = width > 0 ? width : 0;
+    window->min_h = height > 0 ? height : 0;
+    x11_set_normal_hints(window);
     XFlush(x11.display);
 }
 
@@ -287,7 +318,7 @@ void os_window_set_topmost(OsWindow* window, u8 on) {
     if (on) window->flags |= OS_WINDOW_TOPMOST;
     else window->flags &= (u16)~OS_WINDOW_TOPMOST;
     if (!xw->map_requested) return;  // the state goes into _NET_WM_STATE when the window is mapped
-    x11_send_wm_state(window, on ? 1 : 0);
+    x11_send_wm_state(window, on ? 1 : 0, x11.atoms[X11_ATOM_NET_WM_STATE_ABOVE], None);
 }
 
 void os_window_set_minimized(OsWindow* window, u8 minimize) {

@@ -120,7 +120,8 @@ bool x11_drop_handle_selection_notify(OsWindow* window, XSelectionEvent* ev) {
     if (ev->property != None) {
         i64 size = 0;
         Atom type = None;
-        char* data = x11_read_property(xw->xid, ev->property, &size, &type);
+        u8 cut_off = 0;
+        char* data = x11_read_property(xw->xid, ev->property, &size, &type, "list of dropped files", &cut_off);
         if (data) {
             char host[256];
             Str host_name = {0, nullptr};

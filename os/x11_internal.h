@@ -17,6 +17,9 @@ struct X11Window {
     u8 mapped;          // mapping waits until the program has placed the window
     u8 map_requested;
     u8 placed;          // the program has given the window a position
+    u8 state;           // OS_WINDOW_STATE_*, as told to the window manager
+    u8 unpainted;       // the back buffer changed size and the program has not presented it since
+    Rect held_expose;   // exposures that wait for that present
     XShmSegmentInfo shm;  // shmaddr set while the back buffer lives in shared memory
     unsigned long geometry_serial;  // request serial of our latest move or resize
     u8 keys_down[256];  // by keycode: detects auto-repeat, released on focus loss
@@ -34,6 +37,9 @@ enum {
     X11_ATOM_NET_WM_PID,
     X11_ATOM_NET_WM_STATE,
     X11_ATOM_NET_WM_STATE_ABOVE,
+    X11_ATOM_NET_WM_STATE_MAXIMIZED_VERT,
+    X11_ATOM_NET_WM_STATE_MAXIMIZED_HORZ,
+    X11_ATOM_NET_WM_STATE_FULLSCREEN,
     X11_ATOM_NET_WORKAREA,
     X11_ATOM_NET_CURRENT_DESKTOP,
     X11_ATOM_NET_SUPPORTING_WM_CHECK,
@@ -94,13 +100,22 @@ OsWindow* x11_find_window(Window xid);
 void x11_dispatch(OsWindow* window);  // hands x11.event to the callback, if any
 bool x11_wm_running();
 void x11_map_if_needed(OsWindow* window);
+// WM_NORMAL_HINTS from the window's geometry, placement and minimum size.
+void x11_set_normal_hints(OsWindow* window);
+// _NET_WM_STATE before mapping: always on top and the window mode.
+void x11_write_wm_state(OsWindow* window);
 // Waits up to timeout_ms for an event that predicate accepts, serving the
 // clipboard's requests meanwhile and leaving every other event queued.
 bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*, XEvent*, XPointer),
                         XPointer arg);
+// Limits of one transfer from another program (a drop's file list, clipboard
+// text): a peer that sends more, or for longer, is cut off.
+enum { X11_TRANSFER_MAX_BYTES = 64 << 20, X11_TRANSFER_MAX_MS = 5000 };
 // Reads a whole property (deleting it); INCR transfers are followed to the end.
 // Returns an os_alloc block with a terminating 0, or null. *type gets the type.
-char* x11_read_property(Window window, Atom property, i64* size, Atom* type);
+// Past the transfer limits it returns null, sets *cut_off and says on standard
+// output that the `what` ("clipboard text") was cut off.
+char* x11_read_property(Window window, Atom property, i64* size, Atom* type, const char* what, u8* cut_off);
 
 // Cursors (x11_desktop.cpp).
 void x11_load_cursors();

@@ -30,7 +30,7 @@ u16 x11_vk_from_keysym(u32 keysym) {
     case XK_Right: case XK_KP_Right: return OS_KEY_RIGHT;
     case XK_Down: case XK_KP_Down: return OS_KEY_DOWN;
     case XK_Print: return 44;
-    case XK_Insert: case XK_KP_Insert: return 45;
+    case XK_Insert: case XK_KP_Insert: return OS_KEY_INSERT;
     case XK_Delete: case XK_KP_Delete: return OS_KEY_DELETE;
     case XK_Super_L: return 91;
     case XK_Super_R: return 92;

@@ -6,6 +6,7 @@
 // the program asks for are reported inside the call that asks (as Win32 does);
 // later ConfigureNotify events only when they differ from what we already have.
 #include "base/geometry.h"
+#include "base/utf8.h"
 #include "os/x11_internal.h"
 #include "os/x11_keys.h"
 
@@ -35,7 +36,8 @@ static int x11_error_handler(Display*, XErrorEvent* error) {
 
 static const char* const x11_atom_names[X11_ATOM_COUNT] = {
     "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_NAME", "_NET_WM_PID",
-    "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP",
+    "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_FULLSCREEN", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP",
     "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS", "UTF8_STRING",
     "CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "TEXT", "INCR", "ATOM_PAIR",
     "TARNWICK_CLIPBOARD", "TARNWICK_DROP", "TARNWICK_TIME", "XdndAware", "XdndEnter",
@@ -150,7 +152,7 @@ bool x11_wm_running() {
     return running;
 }
 
-static void x11_set_normal_hints(OsWindow* window) {
+void x11_set_normal_hints(OsWindow* window) {
     X11Window* xw = (X11Window*)window->handle;
     XSizeHints* hints = XAllocSizeHints();
     if (!hints) return;
@@ -164,6 +166,10 @@ static void x11_set_normal_hints(OsWindow* window) {
         hints->flags |= PMinSize | PMaxSize;
         hints->min_width = hints->max_width = window->window_w;
         hints->min_height = hints->max_height = window->window_h;
+    } else if (window->min_w > 0 || window->min_h > 0) {
+        hints->flags |= PMinSize;
+        hints->min_width = window->min_w;
+        hints->min_height = window->min_h;
     }
     hints->flags |= PWinGravity;
     hints->win_gravity = StaticGravity;  // positions are those of the window itself, not a frame
@@ -179,11 +185,7 @@ void x11_map_if_needed(OsWindow* window) {
     if (xw->map_requested || (window->flags & OS_WINDOW_HIDDEN)) return;
     xw->map_requested = 1;
     x11_set_normal_hints(window);
-    if (window->flags & OS_WINDOW_TOPMOST) {
-        Atom above = x11.atoms[X11_ATOM_NET_WM_STATE_ABOVE];
-        XChangeProperty(x11.display, xw->xid, x11.atoms[X11_ATOM_NET_WM_STATE], XA_ATOM, 32,
-                        PropModeReplace, (unsigned char*)&above, 1);
-    }
+    x11_write_wm_state(window);
     XMapRaised(x11.display, xw->xid);
     XFlush(x11.display);
 }
@@ -420,6 +422,10 @@ void os_backbuffer_resize(OsWindow* window) {
         x11_backbuffer_clear(window);
         return;
     }
+    if (b->width != window->client_w || b->height != window->client_h) {
+        // Rows now have another stride: the picture is garbage until repainted.
+        ((X11Window*)window->handle)->unpainted = 1;
+    }
     b->width = window->client_w;
     b->height = window->client_h;
 }
@@ -430,7 +436,41 @@ void os_backbuffer_free(OsWindow* window) {
     x11_backbuffer_clear(window);
 }
 
+static Rect x11_rect_union(Rect a, Rect b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    i32 x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
+    i32 x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
+    i32 y1 = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+static void x11_present(OsWindow* window, Rect r);
+
 void os_backbuffer_present(OsWindow* window, Rect r) {
+    if (!window || !(window->flags & OS_WINDOW_ALIVE)) return;
+    X11Window* xw = (X11Window*)window->handle;
+    if (xw->unpainted) {
+        // The program's first picture at the new size: show what was exposed meanwhile too.
+        r = x11_rect_union(r, xw->held_expose);
+        xw->unpainted = 0;
+        xw->held_expose = Rect{0, 0, 0, 0};
+    }
+    x11_present(window, r);
+}
+
+// An exposure repaints from the back buffer, unless that holds no picture of
+// the current size yet: then it waits for the program's next present.
+static void x11_expose(OsWindow* window, Rect r) {
+    X11Window* xw = (X11Window*)window->handle;
+    if (xw->unpainted) {
+        xw->held_expose = x11_rect_union(xw->held_expose, r);
+        return;
+    }
+    x11_present(window, r);
+}
+
+static void x11_present(OsWindow* window, Rect r) {
     if (!window || !(window->flags & OS_WINDOW_ALIVE) || !(window->flags & OS_WINDOW_BACKBUFFER)) return;
     Bitmap* b = &window->backbuffer;
     if (!b->pixels) return;
@@ -549,27 +589,11 @@ static void x11_send_char(OsWindow* window, u32 code) {
 
 // Sends one OS_EVENT_CHAR per code point of UTF-8 text; broken sequences are skipped.
 static void x11_send_utf8(OsWindow* window, const char* text, int len) {
-    const u8* s = (const u8*)text;
     int i = 0;
     while (i < len) {
-        u8 c = s[i];
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || i + extra >= len) {
-            i++;
-            continue;
-        }
-        u32 code = extra == 0 ? c : (u32)(c & (0x3F >> extra));
-        bool ok = true;
-        for (int k = 1; k <= extra; k++) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            code = (code << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            i++;
-            continue;
-        }
-        i += extra + 1;
-        x11_send_char(window, code);
+        u32 code;
+        i += utf8_next(text, len, i, &code);
+        if (code != UTF8_INVALID) x11_send_char(window, code);
     }
 }
 
@@ -674,11 +698,14 @@ static void x11_send_pointer(OsWindow* window, u8 type, i32 x, i32 y) {
 
 static void x11_button_press(OsWindow* window, XButtonEvent* ev) {
     X11Window* xw = (X11Window*)window->handle;
-    if (ev->button == Button4 || ev->button == Button5) {
+    // Buttons 4 and 5 are the wheel, 6 and 7 the horizontal wheel (left, right).
+    if (ev->button >= Button4 && ev->button <= Button5 + 2) {
         x11.event.type = OS_EVENT_MOUSE_WHEEL;
         x11.event.wheel.x = ev->x_root;
         x11.event.wheel.y = ev->y_root;
-        x11.event.wheel.notches = ev->button == Button4 ? 1 : -1;  // one press is one notch
+        x11.event.wheel.horizontal = ev->button > Button5;
+        // One press is one notch: up and right count positive.
+        x11.event.wheel.notches = ev->button == Button4 || ev->button == Button5 + 2 ? 1 : -1;
         x11_dispatch(window);
         return;
     }
@@ -782,6 +809,8 @@ static void x11_note_time(XEvent* ev) {
     if (t != 0) x11.last_time = t;
 }
 
+static void x11_answer_ping(XEvent* ev);
+
 static void x11_handle_event(XEvent* ev) {
     if (XFilterEvent(ev, None)) return;  // taken by the input method (compose sequences...)
     x11_note_time(ev);
@@ -802,10 +831,7 @@ static void x11_handle_event(XEvent* ev) {
             if (protocol == x11.atoms[X11_ATOM_WM_DELETE_WINDOW]) {
                 x11_close_window(window, true);
             } else if (protocol == x11.atoms[X11_ATOM_NET_WM_PING]) {
-                XEvent reply = *ev;
-                reply.xclient.window = x11.root;
-                XSendEvent(x11.display, x11.root, False, SubstructureNotifyMask | SubstructureRedirectMask,
-                           &reply);
+                x11_answer_ping(ev);
             }
             return;
         }
@@ -823,7 +849,7 @@ static void x11_handle_event(XEvent* ev) {
     case DestroyNotify: x11_close_window(window, false); return;
     case Expose: {
         Rect r = {ev->xexpose.x, ev->xexpose.y, ev->xexpose.width, ev->xexpose.height};
-        os_backbuffer_present(window, r);
+        x11_expose(window, r);
         return;
     }
     case FocusIn: x11_focus(window, &ev->xfocus, true); return;
@@ -861,14 +887,50 @@ i32 os_pump_messages() {
     return handled;
 }
 
+// The window manager's ping, answered by sending it back to the root.
+static bool x11_is_ping(XEvent* ev) {
+    return ev->type == ClientMessage && ev->xclient.message_type == x11.atoms[X11_ATOM_WM_PROTOCOLS] &&
+           ev->xclient.format == 32 && (Atom)ev->xclient.data.l[0] == x11.atoms[X11_ATOM_NET_WM_PING];
+}
+
+static void x11_answer_ping(XEvent* ev) {
+    XEvent reply = *ev;
+    reply.xclient.window = x11.root;
+    XSendEvent(x11.display, x11.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+}
+
+struct X11WaitFilter {
+    Bool (*predicate)(Display*, XEvent*, XPointer);
+    XPointer arg;
+};
+
+// What a wait takes from the queue: the caller's event, and what keeps the
+// window answering meanwhile (exposures repainted from the back buffer, pings).
+static Bool x11_wait_takes(Display* d, XEvent* ev, XPointer arg) {
+    X11WaitFilter* filter = (X11WaitFilter*)arg;
+    if (filter->predicate(d, ev, filter->arg)) return True;
+    if (ev->type == Expose && x11_find_window(ev->xexpose.window)) return True;
+    return x11_is_ping(ev) && x11_find_window(ev->xclient.window) ? True : False;
+}
+
 bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*, XEvent*, XPointer),
                         XPointer arg) {
     u64 start = os_ticks_to_microseconds(os_get_ticks());
+    X11WaitFilter filter = {predicate, arg};
     for (;;) {
         // Serve clipboard requests while waiting, so a peer waiting for us
         // cannot deadlock with us; every other event stays queued in order.
         XEvent ev;
-        while (XCheckIfEvent(x11.display, &ev, predicate, arg)) {
+        while (XCheckIfEvent(x11.display, &ev, x11_wait_takes, (XPointer)&filter)) {
+            if (!predicate(x11.display, &ev, arg)) {
+                if (ev.type == Expose) {
+                    OsWindow* window = x11_find_window(ev.xexpose.window);
+                    if (window) x11_expose(window, Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height});
+                } else {
+                    x11_answer_ping(&ev);
+                }
+                continue;
+            }
             if (x11_clipboard_wants_event(&ev)) {
                 x11_clipboard_handle_event(&ev);
                 continue;
@@ -920,12 +982,23 @@ static bool x11_append(char** data, i64* size, i64* capacity, const unsigned cha
     return true;
 }
 
-char* x11_read_property(Window window, Atom property, i64* size, Atom* type) {
+static u64 x11_now_ms() { return os_ticks_to_microseconds(os_get_ticks()) / 1000; }
+
+static void x11_say_cut_off(const char* what, i64 bytes, u64 ms) {
+    os_printf("Tarnwick: the %s from another program was cut off after %llu.%llu s and %lld bytes "
+              "(limits: %d s, %d MiB); nothing was taken from it.\n",
+              what, (unsigned long long)(ms / 1000), (unsigned long long)(ms % 1000 / 100), (long long)bytes,
+              X11_TRANSFER_MAX_MS / 1000, X11_TRANSFER_MAX_BYTES >> 20);
+}
+
+char* x11_read_property(Window window, Atom property, i64* size, Atom* type, const char* what, u8* cut_off) {
     Display* d = x11.display;
     char* data = nullptr;
     i64 used = 0, capacity = 0;
     *size = 0;
     *type = None;
+    *cut_off = 0;
+    const u64 start = x11_now_ms();
     Atom actual;
     int format;
     unsigned long count, after;
@@ -936,25 +1009,45 @@ char* x11_read_property(Window window, Atom property, i64* size, Atom* type) {
     XEvent stale;
     while (XCheckIfEvent(d, &stale, x11_is_new_value_only, (XPointer)&wait)) {
     }
-    if (XGetWindowProperty(d, window, property, 0, 0x7FFFFFFF, True, AnyPropertyType, &actual, &format, &count,
-                           &after, &bytes) != Success) {
+    if (XGetWindowProperty(d, window, property, 0, X11_TRANSFER_MAX_BYTES / 4, True, AnyPropertyType, &actual,
+                           &format, &count, &after, &bytes) != Success) {
         return nullptr;
     }
     *type = actual;
+    if (after > 0) {
+        // More than the limit in one property: the rest is not read (the read deleted it all).
+        if (bytes) XFree(bytes);
+        *cut_off = 1;
+        x11_say_cut_off(what, X11_TRANSFER_MAX_BYTES + (i64)after, x11_now_ms() - start);
+        return nullptr;
+    }
     if (actual == x11.atoms[X11_ATOM_INCR]) {
         // The owner sends the data in chunks, each after we deleted the last one
         // (the read above deleted the INCR marker); a zero-length chunk ends it.
+        // A peer that never ends is cut off after an overall time and size: we
+        // stop deleting, so it stops sending, and the window goes on answering.
         if (bytes) XFree(bytes);
         Atom chunk_type = None;
         for (;;) {
-            XEvent ev;
-            if (!x11_wait_for_event(&ev, 1000, x11_is_new_value, (XPointer)&wait)) {
+            u64 spent = x11_now_ms() - start;
+            if (spent >= X11_TRANSFER_MAX_MS) {
                 os_free(data);
+                *cut_off = 1;
+                x11_say_cut_off(what, used, spent);
                 return nullptr;
             }
+            u64 left = X11_TRANSFER_MAX_MS - spent;
+            XEvent ev;
+            if (!x11_wait_for_event(&ev, left < 1000 ? (int)left : 1000, x11_is_new_value, (XPointer)&wait)) {
+                if (left > 1000) {  // a second without a chunk: the peer gave up
+                    os_free(data);
+                    return nullptr;
+                }
+                continue;  // the overall limit is reached: said above
+            }
             bytes = nullptr;
-            if (XGetWindowProperty(d, window, property, 0, 0x7FFFFFFF, True, AnyPropertyType, &chunk_type,
-                                   &format, &count, &after, &bytes) != Success) {
+            if (XGetWindowProperty(d, window, property, 0, X11_TRANSFER_MAX_BYTES / 4, True, AnyPropertyType,
+                                   &chunk_type, &format, &count, &after, &bytes) != Success) {
                 os_free(data);
                 return nullptr;
             }
@@ -963,6 +1056,13 @@ char* x11_read_property(Window window, Atom property, i64* size, Atom* type) {
                 continue;
             }
             i64 chunk = (i64)count * (format == 32 ? (i64)sizeof(long) : format / 8);
+            if (after > 0 || used + chunk > X11_TRANSFER_MAX_BYTES) {
+                if (bytes) XFree(bytes);
+                os_free(data);
+                *cut_off = 1;
+                x11_say_cut_off(what, used + chunk + (i64)after, x11_now_ms() - start);
+                return nullptr;
+            }
             bool ok = chunk == 0 || x11_append(&data, &used, &capacity, bytes, chunk);
             if (bytes) XFree(bytes);
             if (!ok) {

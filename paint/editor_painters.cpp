@@ -3,6 +3,8 @@
 //
 // Row i of the list has its top at y + 1 - scroll_y + 18 i in every column; the
 // columns walk only the rows that reach into the element.
+#include <string.h>
+
 #include "base/tuning.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
@@ -10,6 +12,7 @@
 #include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
+#include "rename/changes.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
@@ -27,6 +30,7 @@ enum : u32 {
     COLOR_THUMB = 0xff6e6e6e,
     COLOR_THUMB_HOT = 0xff878787,
     COLOR_EDITOR_BORDER = 0xff000000,
+    COLOR_CHANGED_MARK = 0xff419b41,  // the green of "Apply changes"
 };
 
 static bool between(i32 i, i32 a, i32 b) {
@@ -66,17 +70,33 @@ static void fill_column(Bitmap* dst, Rect d, Rect r, BandFn band) {
     draw_rect(dst, d, Rect{d.x, y, d.w, d.y + d.h - y}, COLOR_COLUMN);
 }
 
-static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty) {
+static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
     auto band = [](i32 i) -> Color { return i % 2 == 0 ? COLOR_STRIPE : (Color)0; };
     fill_column(dst, d, r, band);
     walk_rows(r, [&](i32 i, i32 top) {
         if (Color c = band(i)) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, c);
         const FileEntry* entry = &entry_list.items[i];
-        draw_text(dst, d, &editor_font, r.x + 1 + tx, top + ty, 1.0f, 1, str_of(entry->current_name));
+        draw_text(dst, d, &editor_font, r.x + 1 + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
     });
 }
 
-static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
+// What an empty list says to do, centred in the new-names column: the two ways
+// in, a drop and the command line.
+static void paint_empty_hint(Bitmap* dst, Rect d, Rect r) {
+    static const char* const lines[] = {"Drop files here", "or start it with: tarnwick FILE..."};
+    const i32 gap = 6;
+    const i32 block = 2 * ui_font.line_height + gap;
+    i32 y = r.y + (r.h - block) / 2;
+    for (const char* line : lines) {
+        Str text = str_make(line, (i64)strlen(line));
+        i32 w = 0, h = 0;
+        measure_text(text, &w, &h);
+        draw_text(dst, d, &ui_font, r.x + (r.w - w) / 2, y, 0.6f, 0, text);
+        y += ui_font.line_height + gap;
+    }
+}
+
+static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i32 sx) {
     const bool hovered = hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
         if (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
@@ -100,14 +120,17 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
             pa = press_column;
             pc = hover_column;
         }
-        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx, ty,
+        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty,
                         lock_extensions);
+        // A row that Apply would rename has a bar at the column's left edge.
+        if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });
     if (hovered && hover_column != -1) {
         i32 advance = editor_font.max_width + editor_font.spacing;
-        draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column, r.y + 1, 2, r.h - 2},
+        draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column - sx, r.y + 1, 2, r.h - 2},
                           COLOR_COLUMN_GUIDE);
     }
+    if (entry_list.count == 0) paint_empty_hint(dst, d, r);
 }
 
 static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
@@ -163,10 +186,12 @@ void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
         // Each column fills its own inside, around the row bands it paints.
         const i32 tx = (i32)((f32)editor_font.max_width * 0.5f);
         const i32 ty = (ROW_HEIGHT - editor_font.line_height) / 2;
+        // Both name columns are scrolled sideways by the same whole columns.
+        const i32 sx = scroll_column * (editor_font.max_width + editor_font.spacing);
         switch (e->kind) {
         case EDIT_DELETE: paint_delete(dst, d, r, slot); break;
-        case EDIT_LEFT: paint_left(dst, d, r, tx, ty); break;
-        case EDIT_RIGHT: paint_right(dst, d, r, slot, tx, ty); break;
+        case EDIT_LEFT: paint_left(dst, d, r, tx, ty, sx); break;
+        case EDIT_RIGHT: paint_right(dst, d, r, slot, tx, ty, sx); break;
         case EDIT_SCROLLBAR: paint_scrollbar(dst, d, r, slot); break;
         default: break;
         }

@@ -8,10 +8,13 @@
 #include "paint/painters.h"
 
 #include "base/tuning.h"
+#include "base/utf8.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
+#include "rename/format.h"
+#include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
 
@@ -57,13 +60,8 @@ static void draw_edges(Bitmap* dst, Rect clip, Rect r, Color c) {
 
 static Rect inner_rect(Rect r) { return Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}; }
 
-static Str label_of(u8 kind) {
-    if (kind >= 18 && kind <= 37) return ui_labels[kind - 18];
-    return Str{0, nullptr};
-}
-
 static void paint_label(Bitmap* dst, Rect clip, const Element* e) {
-    Str label = label_of(e->kind);
+    Str label = element_label(e->kind);
     if (label.len <= 0) return;
     draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP],
               1.0f, 0, label);
@@ -84,7 +82,7 @@ static void paint_toggle(Bitmap* dst, Rect clip, const Element* e, bool hovered,
     u32 level = selected ? (hovered ? 140 : 125) : (hovered ? 100 : 80);
     draw_rect(dst, clip, inner_rect(e->rect), 0xff000000u | level * 0x010101u);
     draw_edges(dst, clip, e->rect, COLOR_TOGGLE_EDGE);
-    Str label = label_of(e->kind);
+    Str label = element_label(e->kind);
     if (label.len > 0) {
         draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT],
                   e->rect.y + e->padding[SIDE_TOP], selected ? 1.0f : 0.6f, 0, label);
@@ -107,7 +105,7 @@ static void paint_checkbox(Bitmap* dst, Rect clip, const Element* e, bool hovere
     }
     i32 tx = x + e->padding[SIDE_LEFT] + b + (i32)((f32)mw * CHECKBOX_GAP_FACTOR);
     i32 ty = y + e->padding[SIDE_TOP] + (lh < b ? (b - lh + 1) / 2 : 0);
-    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, label_of(e->kind));
+    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, element_label(e->kind));
 }
 
 static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
@@ -121,13 +119,71 @@ static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool ho
                     e->padding[SIDE_LEFT], e->padding[SIDE_TOP], 0);
 }
 
+static i32 text_width(Str text) {
+    i32 w = 0, h = 0;
+    measure_text(text, &w, &h);
+    return w;
+}
+
+// The end of the text that fits in `room` pixels, behind "..." when its front
+// had to go; the whole text when it fits.
+static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 opacity, Str text) {
+    if (text_width(text) <= room) {
+        draw_text(dst, clip, &ui_font, x, y, opacity, 0, text);
+        return;
+    }
+    static const Str DOTS = {3, "..."};
+    const i32 dots = text_width(DOTS);
+    i64 start = text.len;
+    i32 used = 0;
+    while (start > 0) {
+        i64 k = utf8_previous(text.data, text.len, start);
+        i32 w = text_width(Str{start - k, text.data + k});
+        if (dots + used + w > room) break;
+        used += w;
+        start = k;
+    }
+    draw_text(dst, clip, &ui_font, x, y, opacity, 0, DOTS);
+    draw_text(dst, clip, &ui_font, x + dots, y, opacity, 0, Str{text.len - start, text.data + start});
+}
+
+// After the title: how many rows "Apply changes" would rename, and the full
+// path of the row under the pointer (rows of the same name from different
+// folders differ there), cut at its front when the bar is too short.
+static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
+    const Rect c = rect_intersect(clip, e->rect);
+    const i32 y = e->rect.y + 6;
+    const i32 right = e->rect.x + e->rect.w - 8;
+    if (rename_count > 0) {
+        char text[48];
+        i32 n = format_bounded(text, (i32)sizeof text, rename_count == 1 ? "%i row to rename" : "%i rows to rename",
+                               rename_count);
+        draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
+        x += text_width(Str{n, text}) + 16;
+    }
+    if (path_row >= 0 && path_row < entry_list.count) {
+        const FileEntry& f = entry_list.items[path_row];
+        char path[2 * OS_PATH_CAPACITY];
+        i32 n = format_bounded(path, (i32)sizeof path, "%.*s%.*s", (int)f.directory.len, f.directory.data,
+                               (int)f.current_name.len, f.current_name.data);
+        draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
+    }
+}
+
 static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
-    if (window_mode == WINDOW_MODE_FULLSCREEN) return;
+    if (window_mode == WINDOW_MODE_FULLSCREEN) {
+        paint_status(dst, clip, e, e->rect.x + 33);
+        return;
+    }
     if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
     draw_bitmap(dst, clip, &icon_sheet, ICON_APP, e->rect.x + 1, e->rect.y);
     Font title_font = ui_font;  // a copy: other threads may be painting with ui_font
     title_font.spacing = 2;
-    draw_text(dst, clip, &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
+    // A narrow window's move area ends before the title does: the rest would
+    // run under the pin button.
+    draw_text(dst, rect_intersect(clip, e->rect), &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
+    // measure_text counts ui_font's spacing of 1 after each glyph; the title's is 2.
+    paint_status(dst, clip, e, e->rect.x + 33 + text_width(TITLE_TEXT) + (i32)TITLE_TEXT.len + 24);
 }
 
 // The pin is cut to the back buffer only, not to the dirty rectangle.
@@ -320,21 +376,18 @@ static void paint_one_band(void* context, i32 k) {
     paint_band = whole;
 }
 
-void paint_window(OsWindow* window) {
-    if (!window) return;
+bool paint_window(OsWindow* window) {
+    if (!window) return false;
     Bitmap* dst = &window->backbuffer;
     // Without a usable block there is nothing to paint into: no pixels, or a
     // block that could not grow with the window and is smaller than its size.
     // dirty_rect stays so the picture is painted once the buffer is back.
-    if (!(window->flags & OS_WINDOW_BACKBUFFER) || !dst->pixels) return;
-    if (dst->width < 0 || dst->height < 0) return;
-    if ((i64)dst->width * dst->height * 4 > (i64)dst->capacity) return;
-    if (dirty_rect.w <= 0 || dirty_rect.h <= 0) {
-        // A rectangle that was cut to nothing outside the client area (its
-        // size went negative) paints and presents nothing.
-        dirty_rect = Rect{0, 0, 0, 0};
-        return;
-    }
+    if (!(window->flags & OS_WINDOW_BACKBUFFER) || !dst->pixels) return false;
+    if (dst->width < 0 || dst->height < 0) return false;
+    if ((i64)dst->width * dst->height * 4 > (i64)dst->capacity) return false;
+    // A rectangle that was cut to nothing outside the client area (its size
+    // went negative) paints and presents nothing.
+    if (dirty_rect.w <= 0 || dirty_rect.h <= 0) return true;
     const i32 cw = window_rect.w, ch = window_rect.h;
     BandJob job = {dst, paint_clip(dst), 1};
     if (tuning.paint_band_count > 0) {
@@ -347,10 +400,11 @@ void paint_window(OsWindow* window) {
     if (job.bands > 1) os_parallel_run(job.bands, paint_one_band, &job);
     else paint_frame(dst);
 
-    if (dirty_rect.x == 0 && (dirty_rect.w < cw || dirty_rect.h < ch)) {
-        dirty_rect.x = 1;
-        dirty_rect.w -= 1;
+    Rect present = dirty_rect;
+    if (present.x == 0 && (present.w < cw || present.h < ch)) {
+        present.x = 1;
+        present.w -= 1;
     }
-    os_backbuffer_present(window, dirty_rect);
-    dirty_rect = Rect{0, 0, 0, 0};
+    os_backbuffer_present(window, present);
+    return true;
 }

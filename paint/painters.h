@@ -13,8 +13,11 @@ enum : u32 {
 
 struct Element;
 
-// Repaints dirty_rect of the window's back buffer, presents it, clears dirty_rect.
-void paint_window(OsWindow* window);
+// Repaints dirty_rect of the window's back buffer and presents it. Changes no
+// state: the caller clears dirty_rect when this returns true. False when there
+// is no usable back buffer; the rectangle then stays dirty, to be painted once
+// the buffer is back.
+bool paint_window(OsWindow* window);
 
 // The part of dst this thread paints: the whole buffer, or its band of lines.
 Rect paint_bounds(const Bitmap* dst);

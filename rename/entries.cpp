@@ -243,14 +243,13 @@ struct DropTests {
 
 static void test_dropped_piece(void* context, i32 piece) {
     DropTests* t = (DropTests*)context;
-    i64 end = (i64)(piece + 1) * EXISTS_PIECE;
-    if (end > t->count) end = t->count;
-    for (i64 i = (i64)piece * EXISTS_PIECE; i < end; i++)
+    const PieceRange rows = os_piece_range(piece, (i32)t->count, EXISTS_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++)
         t->exists[i] = (u8)(os_file_exists(Str{(i64)strlen(t->paths[i]), t->paths[i]}) ? 1 : 0);
 }
 
-void add_dropped_files(const char* paths) {
-    if (!paths) return;
+i64 add_dropped_files(const char* paths) {
+    if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) path_count++;
@@ -265,7 +264,7 @@ void add_dropped_files(const char* paths) {
     if (tests.exists) {
         i64 k = 0;
         for (const char* path = paths; *path; path += strlen(path) + 1) tests.paths[k++] = path;
-        os_parallel_run((i32)((path_count + EXISTS_PIECE - 1) / EXISTS_PIECE), test_dropped_piece, &tests);
+        os_parallel_run(os_piece_count((i32)path_count, EXISTS_PIECE), test_dropped_piece, &tests);
     }
     i64 rows = entry_list.count + path_count;
     // Without the table every path is compared with every row, as before.
@@ -277,10 +276,14 @@ void add_dropped_files(const char* paths) {
     }
 
     i64 k = -1;
+    i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
-        if (tests.exists ? !tests.exists[k] : !os_file_exists(Str{len, path})) continue;
+        if (tests.exists ? !tests.exists[k] : !os_file_exists(Str{len, path})) {
+            skipped++;
+            continue;
+        }
 
         i64 split = len;
         while (split > 0 && path[split - 1] != '/') split--;
@@ -306,4 +309,5 @@ void add_dropped_files(const char* paths) {
     }
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
+    return skipped;
 }

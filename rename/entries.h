@@ -1,7 +1,11 @@
-// entries.h - owned strings, growable arrays, selections and the file list.
+// entries.h - the operations on strings and arrays that allocate, selections,
+// and the file list.
 //
 // One FileEntry per dropped file, kept in the global entry_list in display
 // order (row i of the name editor is entry i). Memory comes from os_alloc.
+// The window's thread owns the list; passes over many rows hand pieces of it
+// to worker tasks (os_parallel_run), each touching only its own rows, while
+// that thread waits.
 #pragma once
 
 #include "os/os.h"
@@ -54,4 +58,5 @@ void entry_free(FileEntry* entry);
 void entry_list_remove_rows(i32 start, i32 n);
 
 // paths: UTF-8 paths, each ended by a 0 byte, the list ended by an empty string.
-void add_dropped_files(const char* paths);
+// Returns how many paths were skipped because they name no regular file.
+i64 add_dropped_files(const char* paths);

@@ -8,6 +8,7 @@
 
 #include "rename/sort.h"
 
+#include "base/ascii.h"
 #include "base/tuning.h"
 #include "rename/entries.h"
 
@@ -15,13 +16,11 @@ u8 sort_mode = SORT_ADDED;
 
 enum { EXTENSION_LIMIT = 32 };
 
-static i8 fold_byte(char c) { return (i8)((c >= 'A' && c <= 'Z') ? c + 0x20 : c); }
-
 // < 0, 0, > 0 in name order.
 static int compare_names(const char* a, i64 na, const char* b, i64 nb) {
     i64 n = na < nb ? na : nb;
     for (i64 i = 0; i < n; i++) {
-        i8 ca = fold_byte(a[i]), cb = fold_byte(b[i]);
+        i8 ca = (i8)fold_byte(a[i]), cb = (i8)fold_byte(b[i]);
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     if (na == nb) return 0;
@@ -118,12 +117,8 @@ static const char* key_source(const FileEntry& e) {
 // A long list's keys are taken and ranked on the worker threads, in pieces of
 // rows (tuning.sort_piece_rows): the names lie scattered over the heap, and one
 // thread would mostly wait for memory.
-static i32 piece_rows() { return tuning.sort_piece_rows > 0 ? tuning.sort_piece_rows : 1; }
-static i32 piece_count(i32 n) { return (i32)(((i64)n + piece_rows() - 1) / piece_rows()); }
-static i32 piece_start(i32 piece) { return piece * piece_rows(); }
-static i32 piece_end(i32 n, i32 piece) {
-    return n - piece_start(piece) > piece_rows() ? piece_start(piece) + piece_rows() : n;
-}
+static i32 piece_count(i32 n) { return os_piece_count(n, tuning.sort_piece_rows); }
+static PieceRange piece_rows(i32 n, i32 piece) { return os_piece_range(piece, n, tuning.sort_piece_rows); }
 
 struct KeyJob {
     const FileEntry* items;
@@ -136,8 +131,9 @@ struct KeyJob {
 // Step 1: the bytes of each piece's keys.
 static void measure_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
+    const PieceRange rows = piece_rows(job->n, piece);
     u64 total = 0;
-    for (i32 i = piece_start(piece); i < piece_end(job->n, piece); i++) total += (u64)key_text(job->items[i]).len;
+    for (i32 i = rows.begin; i < rows.end; i++) total += (u64)key_text(job->items[i]).len;
     job->piece_at[piece] = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : (u32)total;
 }
 
@@ -146,8 +142,9 @@ static void measure_piece(void* context, i32 piece) {
 static void copy_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     u32 at = job->piece_at[piece];
-    const i32 end = piece_end(job->n, piece);
-    for (i32 i = piece_start(piece); i < end; i++) {
+    const PieceRange rows = piece_rows(job->n, piece);
+    const i32 end = rows.end;
+    for (i32 i = rows.begin; i < end; i++) {
         // Ask for a name a few rows ahead.
         if (i + 8 < end) __builtin_prefetch(key_source(job->items[i + 8]));
         Str text = key_text(job->items[i]);
@@ -164,7 +161,8 @@ static void common_piece(void* context, i32 piece) {
     const SortKeys* out = job->out;
     const u8* first = out->bytes + out->keys[0].offset;
     u32 common = out->keys[0].len;
-    for (i32 i = piece_start(piece); i < piece_end(job->n, piece) && common > 0; i++) {
+    const PieceRange rows = piece_rows(job->n, piece);
+    for (i32 i = rows.begin; i < rows.end && common > 0; i++) {
         const u8* key = out->bytes + out->keys[i].offset;
         u32 limit = out->keys[i].len < common ? out->keys[i].len : common;
         u32 k = 0;
@@ -179,7 +177,8 @@ static void head_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     SortKeys* out = job->out;
     const u32 common = out->common;
-    for (i32 i = piece_start(piece); i < piece_end(job->n, piece); i++) {
+    const PieceRange rows = piece_rows(job->n, piece);
+    for (i32 i = rows.begin; i < rows.end; i++) {
         SortKey* key = &out->keys[i];
         const u8* b = out->bytes + key->offset;
         u64 head = 0;
@@ -399,7 +398,8 @@ static bool rank_keys(const SortKeys& keys, i32 n, u32* rank) {
         for (i32 i = 0; i < n; i++) a[i] = RankItem{keys.keys[i].head, i};
         i32 runs = 1;
         const i32 workers = os_worker_count();
-        while (runs < workers && (i64)runs * 2 * piece_rows() <= n) runs *= 2;
+        const i32 piece = tuning.sort_piece_rows > 0 ? tuning.sort_piece_rows : 1;
+        while (runs < workers && (i64)runs * 2 * piece <= n) runs *= 2;
         RankJob job = {a, b, n, (n + runs - 1) / runs, &keys};
         os_parallel_run(runs, sort_run, &job);
         for (; runs > 1; runs = (runs + 1) / 2) {

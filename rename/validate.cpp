@@ -11,6 +11,7 @@
 // the table cannot be had the checks fall back to the pairwise scans.
 #include <string.h>
 
+#include "base/ascii.h"
 #include "base/tuning.h"
 #include "rename/entries.h"
 #include "rename/format.h"
@@ -21,8 +22,6 @@ u8 any_duplicate_name;
 u8 any_file_exists;
 
 static const i64 FOLD_LIMIT = 512;
-
-static char fold_byte(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 0x20) : c; }
 
 static i64 folded_length(const StrBuf& s) { return s.len < FOLD_LIMIT ? s.len : FOLD_LIMIT; }
 
@@ -105,8 +104,8 @@ struct DuplicateJob {
 
 static void hash_piece(void* context, i32 piece) {
     const DuplicateJob* job = (const DuplicateJob*)context;
-    const i32 first = piece * HASH_PIECE;
-    const i32 end = job->n - first > HASH_PIECE ? first + HASH_PIECE : job->n;
+    const PieceRange rows = os_piece_range(piece, job->n, HASH_PIECE);
+    const i32 first = rows.begin, end = rows.end;
     // The names lie scattered over the heap: fetch a few rows ahead rather
     // than wait for each in turn.
     const i32 AHEAD = 16;
@@ -180,7 +179,7 @@ void check_duplicate_names() {
         job.shift--;
     }
     bool ready = reserve_row_hashes(n);
-    if (ready) os_parallel_run((n + HASH_PIECE - 1) / HASH_PIECE, hash_piece, &job);
+    if (ready) os_parallel_run(os_piece_count(n, HASH_PIECE), hash_piece, &job);
     for (i32 k = 0; k < sets; k++) hash_sets[k].rows = 0;
     if (ready && sets > 1)
         for (i32 i = 0; i < n; i++) hash_sets[row_hashes[i] >> job.shift].rows++;
@@ -229,7 +228,7 @@ static bool is_listed(const StrBuf& directory, const StrBuf& name, bool indexed)
     return false;
 }
 
-// The disk half of the check, for rows [piece * EXISTS_PIECE, ...): 1 in
+// The disk half of the check, for the rows of one piece of EXISTS_PIECE: 1 in
 // on_disk[i - first] when row i's new name differs from its current one (more
 // than in letter case, which cannot hit another file) and a file of that name
 // exists. The pieces run on the worker threads; each reads only its rows.
@@ -244,8 +243,8 @@ static void test_new_names(void* context, i32 piece) {
     const DiskTests* t = (const DiskTests*)context;
     u8* on_disk = t->on_disk;
     char path[OS_PATH_CAPACITY];
-    i32 end = entry_list.count - piece * EXISTS_PIECE > EXISTS_PIECE ? (piece + 1) * EXISTS_PIECE : entry_list.count;
-    for (i32 i = piece * EXISTS_PIECE; i < end; i++) {
+    const PieceRange rows = os_piece_range(piece, entry_list.count, EXISTS_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++) {
         const FileEntry* e = &entry_list.items[i];
         on_disk[i - t->first] = 0;
         if (folded_equal(e->current_name, e->new_name)) continue;
@@ -264,7 +263,7 @@ void check_existing_files() {
     // answers, one piece at a time on this thread.
     u8 one_piece[EXISTS_PIECE];
     u8* on_disk = (u8*)os_alloc((u32)entry_list.count);
-    const i32 pieces = (entry_list.count + EXISTS_PIECE - 1) / EXISTS_PIECE;
+    const i32 pieces = os_piece_count(entry_list.count, EXISTS_PIECE);
     if (on_disk) {
         DiskTests all = {on_disk, 0};
         os_parallel_run(pieces, test_new_names, &all);

@@ -1,17 +1,23 @@
 // font.cpp - decoding the embedded PNG images, the two bitmap fonts, text
 // drawing and measuring, and the editable text line with its selections.
 //
-// Text is walked byte by byte: ASCII bytes are their own glyph, a UTF-8 lead
-// byte draws the missing-glyph box (glyph 0) and skips its continuation bytes,
-// and any other byte (a stray continuation byte, 11111xxx) draws glyph 0 too.
-// Only glyphs 0..127 are ever looked up. A font whose atlas did not decode has
-// no glyph table; drawing with it draws no characters.
+// Text is walked character by character (base/utf8.h): ASCII is
+// drawn from the font's own atlas; other characters from the Unifont glyphs
+// (render/glyphs.h), in the style of the font: with a one-pixel dark outline
+// for a font whose glyphs have one (the editor font), plain white otherwise,
+// centred on the font's line. Invalid bytes and characters Unifont lacks are
+// drawn as the font's missing-glyph box (glyph 0), one column each; combining
+// marks are drawn in a cell of their own. In the monospaced grid a wide glyph
+// takes two columns. A font whose atlas did not decode has no glyph table;
+// drawing with it draws no characters.
 #include "render/font.h"
 
 #include <math.h>
 #include <string.h>
 
 #include "render/bitmap.h"
+#include "render/glyphs.h"
+#include "render/text_columns.h"
 
 // stb_image is compiled in stb_image_impl.cpp; only the declarations here.
 #define STBI_NO_STDIO
@@ -134,37 +140,76 @@ Font font_from_png(Str data, f32 spacing) {
         }
         if (gl->w > max_width) max_width = gl->w;
     }
+    // An opaque black pixel in a character's cell is an outline (the cells
+    // past ASCII hold colour swatches, black among them).
+    u8 outlined = 0;
+    for (i32 y = 0; y < ch * 8 && !outlined; y++) {
+        const u32* row = atlas.pixels + (i64)y * atlas.width;
+        for (i32 x = 0; x < cw * 16; x++)
+            if (row[x] == 0xff000000u) outlined = 1;
+    }
 
     font.glyphs = glyphs;
     font.atlas = atlas;
     font.max_width = max_width;
     font.line_height = FONT_LINE_HEIGHT;
     font.spacing = (i32)roundf(spacing);
+    font.outlined = outlined;
     return font;
 }
 
-// The glyph for the text at *i, and *i moved past the bytes it stands for.
-static i32 next_glyph(Str text, i64* i) {
-    u8 b = (u8)text.data[*i];
-    i64 skip = 0;
-    if (b < 0x80) {
-        *i += 1;
-        return b;
+// The atlas glyph of a character that is not drawn from the Unifont glyphs:
+// ASCII is its own glyph, anything else the missing-glyph box.
+static const Glyph* atlas_glyph(const Font* font, u32 code) {
+    return &font->glyphs[code < 0x80 ? code : 0];
+}
+
+static const u32 GLYPH_WHITE = 0xffffffffu, GLYPH_OUTLINE = 0xff000000u;
+
+// Draws a Unifont glyph's box with its top-left at x, y: 16 rows of 8 or 16
+// pixels, and with an outline one pixel more on every side. The outline is
+// made as the outlined font's is: every pixel beside a stroke horizontally or
+// vertically that is not a stroke itself is dark.
+static void draw_unifont_glyph(Bitmap* dst, Rect clip, const u8* rows, bool wide, bool outlined,
+                               i32 x, i32 y, f32 opacity) {
+    const i32 margin = outlined ? 1 : 0;
+    const i32 w = (wide ? 16 : 8) + 2 * margin;
+    const i32 h = GLYPH_ROWS + 2 * margin;
+    // Row masks with the leftmost pixel in bit w - 1, and an empty row above and below.
+    u32 stroke[GLYPH_ROWS + 4] = {};
+    for (i32 r = 0; r < GLYPH_ROWS; r++) {
+        u32 bits = wide ? (u32)rows[2 * r] << 8 | rows[2 * r + 1] : rows[r];
+        stroke[1 + margin + r] = bits << margin;
     }
-    if ((b & 0xe0) == 0xc0) skip = 1;
-    else if ((b & 0xf0) == 0xe0) skip = 2;
-    else if ((b & 0xf8) == 0xf0) skip = 3;
-    // A stray continuation byte or 11111xxx stands for U+FFFD, which has no
-    // cell; it is shown as the missing-glyph box like other non-ASCII text.
-    *i += 1 + skip;
-    if (*i > text.len) *i = text.len;
-    return 0;
+    const Rect box = rect_intersect(clip, Rect{x, y, w, h});
+    if (box.w <= 0 || box.h <= 0) return;
+    const u32 alpha = opacity >= 1.0f ? 255u : (u32)(opacity * 255.0f);
+    const u32 full = (1u << w) - 1;
+    for (i32 py = box.y; py < box.y + box.h; py++) {
+        const i32 r = py - y + 1;
+        const u32 s = stroke[r];
+        const u32 edge = outlined ? (s << 1 | s >> 1 | stroke[r - 1] | stroke[r + 1]) & ~s & full : 0;
+        if (!(s | edge)) continue;
+        u32* out = dst->pixels + (i64)py * dst->width;
+        for (i32 px = box.x; px < box.x + box.w; px++) {
+            const u32 bit = 1u << (w - 1 - (px - x));
+            if (!((s | edge) & bit)) continue;
+            const u32 c = s & bit ? GLYPH_WHITE : GLYPH_OUTLINE;
+            out[px] = alpha == 255 ? c : blend_over((c & 0xffffff) | alpha << 24, out[px]);
+        }
+    }
+}
+
+// The Unifont box of a glyph is taller than the font's line; it is centred on it.
+static i32 unifont_box_top(const Font* font, i32 line_y) {
+    return line_y + (font->line_height - GLYPH_ROWS - (font->outlined ? 2 : 0)) / 2;
 }
 
 void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opacity, u8 monospace,
                Str text) {
     if (!font->glyphs || !text.data) return;
     i32 pen_x = x, pen_y = y;
+    const i32 cell = font->max_width + font->spacing;
     i64 i = 0;
     while (i < text.len) {
         if (text.data[i] == '\n') {
@@ -173,7 +218,24 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             pen_y += font->line_height;
             continue;
         }
-        const Glyph* gl = &font->glyphs[next_glyph(text, &i)];
+        u32 code;
+        i += utf8_next(text.data, text.len, i, &code);
+        bool wide = false;
+        const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
+        if (rows) {
+            // A wide glyph covers two cells of the grid; a narrow one, one.
+            const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
+            const i32 span = monospace ? (wide ? 2 : 1) * cell - font->spacing : w;
+            bool outside = pen_x + span <= clip.x || pen_x >= clip.x + clip.w ||
+                           pen_y + font->line_height + 3 <= clip.y || pen_y - 3 >= clip.y + clip.h;
+            if (!outside) {
+                draw_unifont_glyph(dst, clip, rows, wide, font->outlined, pen_x + (span - w) / 2,
+                                   unifont_box_top(font, pen_y), opacity);
+            }
+            pen_x += (monospace ? (wide ? 2 : 1) * cell : w + font->spacing);
+            continue;
+        }
+        const Glyph* gl = atlas_glyph(font, code);
         bool outside = pen_x + font->max_width <= clip.x || pen_x >= clip.x + clip.w ||
                        pen_y + font->line_height <= clip.y || pen_y >= clip.y + clip.h;
         if (!outside) {
@@ -195,36 +257,18 @@ void measure_text(Str text, i32* width, i32* height) {
             line_width = 0;
             continue;
         }
-        i32 g = next_glyph(text, &i);
-        if (ui_font.glyphs) line_width += ui_font.glyphs[g].w + ui_font.spacing;
+        u32 code;
+        i += utf8_next(text.data, text.len, i, &code);
+        bool wide = false;
+        if (code >= 0x80 && glyph_rows(code, &wide)) {
+            line_width += (wide ? 16 : 8) + (ui_font.outlined ? 2 : 0) + ui_font.spacing;
+        } else if (ui_font.glyphs) {
+            line_width += atlas_glyph(&ui_font, code)->w + ui_font.spacing;
+        }
         if (line_width > widest) widest = line_width;
     }
     *width = widest;
     *height = lines * FONT_LINE_HEIGHT;
-}
-
-// Bytes of the UTF-8 sequence that starts with b, as the caret movement counts them.
-static i64 sequence_length(u8 b) {
-    if (b < 0xc0) return 1;
-    if (b < 0xe0) return 2;
-    if (b < 0xf0) return 3;
-    if (b < 0xf8) return 4;
-    if (b < 0xfc) return 5;
-    if (b < 0xfe) return 6;
-    if (b < 0xff) return 7;
-    return 8;
-}
-
-// The character column of a byte offset.
-static i32 column_of(Str text, i64 offset) {
-    i64 pos = 0;
-    i32 column = 0;
-    if (!text.data) return 0;
-    while (pos < offset && pos < text.len) {
-        pos += sequence_length((u8)text.data[pos]);
-        column++;
-    }
-    return column;
 }
 
 static i32 column_advance() { return editor_font.max_width + editor_font.spacing; }
@@ -248,6 +292,12 @@ void draw_selection(Bitmap* dst, Rect clip, i32 xs, i32 y, i32 anchor, i32 caret
     draw_rect_blended(dst, clip, Rect{bar_x, y, 3, TEXT_ROW_HEIGHT}, 0x96ffffff);
 }
 
+// The column of the character boundary a grid column falls on: a column
+// inside a wide character moves to its start.
+static i32 snap_column(Str text, i32 column) {
+    return text_column_of(text, text_offset_of_column(text, column));
+}
+
 void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
                      i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy, u8 lock_extension) {
     const Font* font = &editor_font;
@@ -256,7 +306,20 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
         i32 pen = xs;
         i32 adv = column_advance();
         for (i64 i = 0; i < text.len && pen < clip.x + clip.w;) {
-            const Glyph* gl = &font->glyphs[next_glyph(text, &i)];
+            u32 code;
+            i += utf8_next(text.data, text.len, i, &code);
+            bool wide = false;
+            const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
+            if (rows) {
+                const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
+                const i32 span = (wide ? 2 : 1) * adv - font->spacing;
+                const i32 gx = pen + (span - w) / 2;
+                if (gx + w > clip.x)
+                    draw_unifont_glyph(dst, clip, rows, wide, font->outlined, gx, unifont_box_top(font, y + dy), 1.0f);
+                pen += (wide ? 2 : 1) * adv;
+                continue;
+            }
+            const Glyph* gl = atlas_glyph(font, code);
             i32 gx = pen + (font->max_width - gl->w) / 2;
             if (gx + gl->w > clip.x) {
                 draw_bitmap(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx,
@@ -269,22 +332,25 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
     if (selections) {
         for (i32 k = 0; k < selections->count; k++) {
             const Selection* s = &selections->items[k];
-            draw_selection(dst, clip, xs, y, column_of(text, s->anchor), column_of(text, s->caret));
+            draw_selection(dst, clip, xs, y, text_column_of(text, s->anchor), text_column_of(text, s->caret));
         }
     }
 
     if (pending_anchor != -1 && pending_caret != -1) {
-        i32 limit = column_of(text, text.len);
+        // The block selection being dragged, as the release will make it: up
+        // to the end of the name (or its extension with the lock on), on
+        // character boundaries.
+        Str reach = text;
         if (lock_extension && text.data) {
-            for (i64 i = text.len - 1; i >= 1; i--) {
+            for (i64 i = text.len - 1; i >= 0; i--) {
                 if (text.data[i] == '.') {
-                    limit = column_of(text, i);
+                    reach.len = i;
                     break;
                 }
             }
         }
-        i32 a = pending_anchor < limit ? pending_anchor : limit;
-        i32 c = pending_caret < limit ? pending_caret : limit;
+        i32 a = snap_column(reach, pending_anchor);
+        i32 c = snap_column(reach, pending_caret);
         draw_selection(dst, clip, xs, y, a, c);
     }
 }

@@ -18,6 +18,7 @@ struct Font {
     i32 max_width;
     i32 line_height;  // always 12
     i32 spacing;      // added after every glyph
+    u8 outlined;      // its glyphs have a dark outline, so the glyphs beyond ASCII get one too
 };
 
 enum : i32 {

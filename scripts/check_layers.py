@@ -8,8 +8,12 @@ them and are not checked.
 
     python3 scripts/check_layers.py [SOURCE_DIR]
 
-Prints one line per bad include (file:line: what and why) and exits 1 when
-there is any; exits 0 and prints nothing otherwise.
+It also keeps the os_ prefix for the platform contract: a name os_... used in
+os/ must be declared in os/os.h, so that what is private to one backend is
+named for it (win32_..., x11_..., posix_..., headless_...).
+
+Prints one line per problem (file:line: what and why) and exits 1 when there
+is any; exits 0 and prints nothing otherwise.
 """
 import os
 import re
@@ -28,6 +32,7 @@ LAYERS = {
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+OS_NAME = re.compile(r"\bos_[a-z0-9_]+\b")
 SOURCE_SUFFIXES = (".h", ".cpp")
 
 
@@ -58,6 +63,29 @@ def check_file(root, folder, path, problems):
                                 f"includes {to}/ (layer {LAYERS[to]}), a higher layer")
 
 
+def check_os_names(root, problems):
+    contract_path = os.path.join(root, "os", "os.h")
+    if not os.path.isfile(contract_path):
+        return
+    with open(contract_path, encoding="utf-8", errors="replace") as f:
+        contract = set(OS_NAME.findall(f.read()))
+    top = os.path.join(root, "os")
+    for dirpath, dirnames, filenames in os.walk(top):
+        dirnames.sort()
+        for name in sorted(filenames):
+            if not name.endswith(SOURCE_SUFFIXES) or (dirpath == top and name == "os.h"):
+                continue
+            path = os.path.join(dirpath, name)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    code = line.split("//", 1)[0]
+                    for found in OS_NAME.findall(code):
+                        if found not in contract:
+                            problems.append(f"{rel}:{number}: {found} is not in os/os.h; a name private "
+                                            f"to a backend carries the backend's prefix")
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), ".."))
@@ -76,6 +104,7 @@ def main():
                     checked += 1
     if checked == 0:
         problems.append("no source files found: wrong source folder?")
+    check_os_names(root, problems)
     for p in problems:
         print(p)
     return 1 if problems else 0

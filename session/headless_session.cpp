@@ -8,6 +8,8 @@
 #include <string.h>
 
 #include "app/app.h"
+#include "app/command_line.h"
+#include "base/utf8.h"
 #include "os/headless.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
@@ -63,22 +65,76 @@ i32 fail(Session* s, const char* reason) {
     return 2;
 }
 
+// A growable block of bytes for lines of any length (paths, text).
+struct Bytes {
+    char* data;
+    i64 len;
+    i64 cap;
+};
+
+bool bytes_reserve(Bytes* b, i64 more) {
+    if (b->len + more <= b->cap) return true;
+    i64 cap = b->cap ? b->cap : 256;
+    while (cap < b->len + more) cap *= 2;
+    if (cap > 0x7FFFFFFF) return false;
+    char* grown = b->data ? (char*)os_realloc(b->data, (u32)cap) : (char*)os_alloc((u32)cap);
+    if (!grown) return false;
+    b->data = grown;
+    b->cap = cap;
+    return true;
+}
+
+bool bytes_push(Bytes* b, const void* p, i64 n) {
+    if (!bytes_reserve(b, n)) return false;
+    memcpy(b->data + b->len, p, (size_t)n);
+    b->len += n;
+    return true;
+}
+
+void bytes_free(Bytes* b) {
+    if (b->data) os_free(b->data);
+    *b = Bytes{nullptr, 0, 0};
+}
+
+// Blank-separated words, "a word with spaces" in double quotes, each ended by
+// a 0 byte into words. Returns the count, or -1 (s->error says why).
+i32 read_words(Session* s, Cursor* c, Bytes* words) {
+    i32 count = 0;
+    words->len = 0;
+    while (!at_end(c)) {
+        bool quoted = *c->p == '"';
+        if (quoted) c->p++;
+        const char* start = c->p;
+        while (*c->p && (quoted ? *c->p != '"' : (*c->p != ' ' && *c->p != '\t'))) c->p++;
+        i64 n = c->p - start;
+        if (quoted) {
+            if (*c->p != '"') {
+                fail(s, "unterminated quote");
+                return -1;
+            }
+            c->p++;
+        }
+        if (!bytes_push(words, start, n) || !bytes_push(words, "", 1)) {
+            fail(s, "out of memory");
+            return -1;
+        }
+        count++;
+    }
+    return count;
+}
+
 void out(Session* s, const char* bytes, i64 n) {
     if (s->write) s->write(bytes, n);
     else os_write_stdout(n, bytes);
 }
 
-// Appends the UTF-8 form of one code point.
-void utf8_append(char* buf, size_t* n, size_t cap, u32 cp) {
-    char tmp[4];
-    i32 k = utf8_encode(cp, tmp);
-    for (i32 i = 0; i < k && *n + 1 < cap; i++) buf[(*n)++] = tmp[i];
-}
-
-// Decodes the rest of the line into code points: UTF-8 with the escapes
-// \n, \t, \\ and \u{HEX}. Returns the count, or -1 on a malformed line.
-i32 decode_text(const char* p, u32* cps, i32 cap) {
-    i32 n = 0;
+// Decodes the rest of the line into code points (u32 each, into cps): UTF-8
+// with the escapes \n, \t, \\ and \u{HEX}. Returns the count, or -1 on a
+// malformed line.
+i64 decode_text(const char* p, Bytes* cps) {
+    const char* end = p + strlen(p);
+    i64 n = 0;
+    cps->len = 0;
     while (*p) {
         u32 cp;
         const u8 b = (u8)*p;
@@ -96,21 +152,12 @@ i32 decode_text(const char* p, u32* cps, i32 cap) {
             } else {
                 return -1;
             }
-        } else if (b < 0x80) {
-            cp = b;
-            p++;
         } else {
-            i32 extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-            if (extra < 0 || b > 0xF4) return -1;
-            cp = b & (0x3F >> extra);
-            for (i32 i = 1; i <= extra; i++) {
-                if (((u8)p[i] & 0xC0) != 0x80) return -1;
-                cp = (cp << 6) | ((u8)p[i] & 0x3F);
-            }
-            p += 1 + extra;
+            p += utf8_next(p, end - p, 0, &cp);
+            if (cp == UTF8_INVALID) return -1;
         }
-        if (n >= cap) return -1;
-        cps[n++] = cp;
+        if (!bytes_push(cps, &cp, 4)) return -1;
+        n++;
     }
     return n;
 }
@@ -127,7 +174,7 @@ const KeyName KEY_NAMES[] = {
     {"enter", OS_KEY_ENTER},     {"backspace", OS_KEY_BACKSPACE}, {"delete", OS_KEY_DELETE},
     {"tab", OS_KEY_TAB},         {"escape", OS_KEY_ESCAPE},       {"left", OS_KEY_LEFT},
     {"right", OS_KEY_RIGHT},     {"up", OS_KEY_UP},               {"down", OS_KEY_DOWN},
-    {"home", OS_KEY_HOME},       {"end", OS_KEY_END},             {"pageup", OS_KEY_PAGE_UP},
+    {"home", OS_KEY_HOME},       {"insert", OS_KEY_INSERT},       {"end", OS_KEY_END},             {"pageup", OS_KEY_PAGE_UP},
     {"pagedown", OS_KEY_PAGE_DOWN}, {"shift", OS_KEY_SHIFT},      {"ctrl", OS_KEY_CONTROL},
     {"alt", OS_KEY_ALT},         {"space", 32},
 };
@@ -192,11 +239,15 @@ i32 parse_chord(const char* text, u16* keys, i32 cap) {
 
 // One pump and frame for what was just pushed. An event that reaches no window
 // (a press outside it) wakes nothing, so no frame runs.
+// Handles what is queued; events the program's own requests caused meanwhile
+// (a window manager's answer to a size it refused) follow at once, as the
+// system would deliver them.
 void turn(Session* s) {
-    if (s->ended || headless_queue_count() == 0) return;
-    if (!app_loop_turn()) {
-        s->ended = 1;
-        s->status = 0;
+    while (!s->ended && headless_queue_count() > 0) {
+        if (!app_loop_turn()) {
+            s->ended = 1;
+            s->status = 0;
+        }
     }
 }
 
@@ -252,83 +303,87 @@ i32 read_point(Session* s, Cursor* c, i32* x, i32* y) {
 }
 
 i32 do_drop(Session* s, Cursor* c) {
-    enum { MAX_PATHS = 64 };
-    static char storage[8192];
-    const char* paths[MAX_PATHS];
-    i32 count = 0;
-    size_t used = 0;
-    while (!at_end(c)) {
-        if (count == MAX_PATHS) return fail(s, "too many paths");
-        char* start = storage + used;
-        bool quoted = *c->p == '"';
-        if (quoted) c->p++;
-        while (*c->p && (quoted ? *c->p != '"' : (*c->p != ' ' && *c->p != '\t'))) {
-            if (used + 2 >= sizeof storage) return fail(s, "paths too long");
-            storage[used++] = *c->p++;
-        }
-        if (quoted) {
-            if (*c->p != '"') return fail(s, "unterminated quote");
-            c->p++;
-        }
-        storage[used++] = 0;
-        paths[count++] = start;
-    }
+    static Bytes words;
+    i32 count = read_words(s, c, &words);
+    if (count < 0) return 2;
     if (count == 0) return fail(s, "expected at least one path");
+    const char** paths = (const char**)os_alloc((u32)count * (u32)sizeof(char*));
+    if (!paths) return fail(s, "out of memory");
+    const char* p = words.data;
+    for (i32 i = 0; i < count; i++, p += strlen(p) + 1) paths[i] = p;
     headless_push_drop(paths, count);
+    os_free(paths);
     turn(s);
     return 0;
 }
 
 // Text with the script's escapes, for state output.
-void append_escaped(char* buf, size_t* n, size_t cap, const char* bytes, i64 len) {
-    for (i64 i = 0; i < len && *n + 12 < cap; i++) {
+void append_escaped(Bytes* out, const char* bytes, i64 len) {
+    for (i64 i = 0; i < len; i++) {
         u8 b = (u8)bytes[i];
-        if (b == '\n') { buf[(*n)++] = '\\'; buf[(*n)++] = 'n'; }
-        else if (b == '\t') { buf[(*n)++] = '\\'; buf[(*n)++] = 't'; }
-        else if (b == '\\') { buf[(*n)++] = '\\'; buf[(*n)++] = '\\'; }
-        else if (b < 0x20 || b == 0x7F) *n += (size_t)snprintf(buf + *n, cap - *n, "\\u{%X}", b);
-        else buf[(*n)++] = (char)b;
+        char esc[16];
+        i64 n = 0;
+        if (b == '\n') n = snprintf(esc, sizeof esc, "\\n");
+        else if (b == '\t') n = snprintf(esc, sizeof esc, "\\t");
+        else if (b == '\\') n = snprintf(esc, sizeof esc, "\\\\");
+        else if (b < 0x20 || b == 0x7F) n = snprintf(esc, sizeof esc, "\\u{%X}", b);
+        else esc[n++] = (char)b;
+        bytes_push(out, esc, n);
     }
-    buf[*n] = 0;
 }
 
 void print_dump(Session* s) {
+    static Bytes line;
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
-        static char line[16384];
-        int n = snprintf(line, sizeof line, "row\t%d\t%d\t%u\t%s\t%s\t%s\t", i, e.id, e.flags,
-                         e.directory.data ? e.directory.data : "", e.current_name.data ? e.current_name.data : "",
-                         e.new_name.data ? e.new_name.data : "");
-        size_t len = n < 0 ? 0 : (size_t)n < sizeof line ? (size_t)n : sizeof line - 1;
-        for (i32 k = 0; k < e.selections.count && len + 32 < sizeof line; k++)
-            len += (size_t)snprintf(line + len, sizeof line - len, "%s%d:%d", k ? "," : "",
-                                    e.selections.items[k].anchor, e.selections.items[k].caret);
-        line[len++] = '\n';
-        out(s, line, (i64)len);
+        char number[64];
+        line.len = 0;
+        int n = snprintf(number, sizeof number, "row\t%d\t%d\t%u\t", i, e.id, e.flags);
+        bytes_push(&line, number, n);
+        const StrBuf* texts[] = {&e.directory, &e.current_name, &e.new_name};
+        for (const StrBuf* text : texts) {
+            bytes_push(&line, text->data ? text->data : "", text->data ? text->len : 0);
+            bytes_push(&line, "\t", 1);
+        }
+        for (i32 k = 0; k < e.selections.count; k++) {
+            n = snprintf(number, sizeof number, "%s%d:%d", k ? "," : "", e.selections.items[k].anchor,
+                         e.selections.items[k].caret);
+            bytes_push(&line, number, n);
+        }
+        bytes_push(&line, "\n", 1);
+        out(s, line.data, line.len);
     }
 }
 
 void print_state(Session* s) {
-    static char line[8192];
+    char line[1024];
     const Rect w = window_rect, v = saved_rect;
     int n = snprintf(line, sizeof line,
                      "window_mode=%d window_rect=%d,%d,%d,%d saved_rect=%d,%d,%d,%d sort_mode=%d always_on_top=%d "
-                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d hovered=%d active=%d cursor=%d "
-                     "clipboard=",
+                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d scroll_column=%d rename_count=%d "
+                     "path_row=%d hovered=%d active=%d cursor=%d clipboard=",
                      window_mode, w.x, w.y, w.w, w.h, v.x, v.y, v.w, v.h, sort_mode, always_on_top, lock_extensions,
-                     (double)column_split, text_focus, scroll_y, hovered_element, active_element, headless.cursor);
-    size_t len = n < 0 ? 0 : (size_t)n;
-    if (headless.clipboard_has_text)
-        append_escaped(line, &len, sizeof line - 2, headless.clipboard, headless.clipboard_len);
-    line[len++] = '\n';
-    out(s, line, (i64)len);
+                     (double)column_split, text_focus, scroll_y, scroll_column, rename_count, path_row, hovered_element,
+                     active_element, headless.cursor);
+    static Bytes text;
+    text.len = 0;
+    bytes_push(&text, line, n < 0 ? 0 : n < (int)sizeof line ? n : (int)sizeof line - 1);
+    if (headless.clipboard_has_text) append_escaped(&text, headless.clipboard, headless.clipboard_len);
+    bytes_push(&text, "\n", 1);
+    out(s, text.data, text.len);
 }
+
+// The arguments of the script's `args` lines, each ended by a 0 byte.
+Bytes session_args;
+i32 session_arg_count;
 
 }  // namespace
 
 void session_reset(Session* s) {
     app_reset();
     headless_reset();
+    bytes_free(&session_args);
+    session_arg_count = 0;
     memset(s, 0, sizeof(*s));
 }
 
@@ -340,7 +395,25 @@ i32 session_start(Session* s) {
         Rect work = s->has_work_area ? s->work : Rect{0, 0, screen.w, screen.h};
         headless_set_monitor(screen, work);
     }
-    i32 status = app_start();
+    // The program's name, then what the script's `args` lines gave.
+    const char** argv = (const char**)os_alloc((u32)(session_arg_count + 2) * (u32)sizeof(char*));
+    if (!argv) {
+        s->ended = 1;
+        s->status = 1;
+        return 1;
+    }
+    argv[0] = "tarnwick";
+    const char* p = session_args.data;
+    for (i32 i = 0; i < session_arg_count; i++, p += strlen(p) + 1) argv[i + 1] = p;
+    argv[session_arg_count + 1] = nullptr;
+    i32 status = command_line_before_start(session_arg_count + 1, argv);
+    os_free(argv);
+    if (status >= 0) {  // --help, --version, an unknown option: the program ends before its window
+        s->ended = 1;
+        s->status = status;
+        return 0;
+    }
+    status = app_start();
     if (status) {
         s->ended = 1;
         s->status = status;
@@ -355,9 +428,18 @@ i32 session_line(Session* s, const char* line) {
     if (*c.p == '#' || !read_word(&c, cmd, sizeof cmd)) return 0;
     if (s->ended) return 0;
 
-    bool setup = strcmp(cmd, "screen") == 0 || strcmp(cmd, "workarea") == 0 || strcmp(cmd, "exe") == 0;
+    bool setup = strcmp(cmd, "screen") == 0 || strcmp(cmd, "workarea") == 0 || strcmp(cmd, "exe") == 0 ||
+                 strcmp(cmd, "args") == 0;
     if (setup) {
         if (s->started) return fail(s, "set-up lines must come before the first event");
+        if (strcmp(cmd, "args") == 0) {
+            static Bytes words;
+            i32 n = read_words(s, &c, &words);
+            if (n < 0) return 2;
+            if (!bytes_push(&session_args, words.data, words.len)) return fail(s, "out of memory");
+            session_arg_count += n;
+            return 0;
+        }
         if (strcmp(cmd, "exe") == 0) {
             skip_spaces(&c);
             if (!*c.p) return fail(s, "expected a path");
@@ -381,12 +463,13 @@ i32 session_line(Session* s, const char* line) {
     }
 
     // Check the line before starting the program, so a bad first line starts nothing.
-    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "key", "keydown", "keyup",
-                                        "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close"};
+    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "hwheel", "key", "keydown", "keyup",
+                                        "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close",
+                                        "doubleclick", "wmrect", "wmlimit"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
     if (!ok) return fail(s, "unknown command");
-    if (session_start(s)) return 0;
+    if (session_start(s) || s->ended) return 0;
 
     if (strcmp(cmd, "move") == 0) {
         i32 x, y;
@@ -407,6 +490,30 @@ i32 session_line(Session* s, const char* line) {
         turn(s);
         headless_push_button(OS_BUTTON_LEFT, 0);
         turn(s);
+    } else if (strcmp(cmd, "doubleclick") == 0) {
+        i32 x, y;
+        if (read_point(s, &c, &x, &y) || !at_end(&c)) return fail(s, "expected X Y");
+        headless_push_mouse_move(x, y);
+        turn(s);
+        for (u8 state = 1; state <= 2; state++) {
+            headless_push_button(OS_BUTTON_LEFT, state);
+            turn(s);
+            headless_push_button(OS_BUTTON_LEFT, 0);
+            turn(s);
+        }
+    } else if (strcmp(cmd, "wmrect") == 0) {
+        i32 v[4];
+        for (i32 i = 0; i < 4; i++)
+            if (!read_int(&c, &v[i])) return fail(s, "expected X Y W H");
+        if (!at_end(&c)) return fail(s, "too many arguments");
+        if (v[2] <= 0 || v[3] <= 0) return fail(s, "the size must be positive");
+        headless_push_system_rect(Rect{v[0], v[1], v[2], v[3]});
+        turn(s);
+    } else if (strcmp(cmd, "wmlimit") == 0) {
+        i32 w, h;
+        if (!read_int(&c, &w) || !read_int(&c, &h) || !at_end(&c) || w < 0 || h < 0) return fail(s, "expected W H");
+        headless.wm_max_w = w;
+        headless.wm_max_h = h;
     } else if (strcmp(cmd, "drag") == 0) {
         i32 x1, y1, x2, y2;
         if (read_point(s, &c, &x1, &y1) || read_point(s, &c, &x2, &y2) || !at_end(&c))
@@ -420,10 +527,11 @@ i32 session_line(Session* s, const char* line) {
         turn(s);
         headless_push_button(OS_BUTTON_LEFT, 0);
         turn(s);
-    } else if (strcmp(cmd, "wheel") == 0) {
+    } else if (strcmp(cmd, "wheel") == 0 || strcmp(cmd, "hwheel") == 0) {
         i32 n;
         if (!read_int(&c, &n) || !at_end(&c)) return fail(s, "expected N");
-        headless_push_wheel(n);
+        if (cmd[0] == 'h') headless_push_wheel_horizontal(n);
+        else headless_push_wheel(n);
         turn(s);
     } else if (strcmp(cmd, "key") == 0) {
         return do_keys(s, &c, true, true);
@@ -433,18 +541,22 @@ i32 session_line(Session* s, const char* line) {
         return do_keys(s, &c, false, true);
     } else if (strcmp(cmd, "type") == 0 || strcmp(cmd, "clipboard") == 0) {
         if (*c.p == ' ' || *c.p == '\t') c.p++;  // one separator; the rest is the text
-        static u32 cps[4096];
-        i32 n = decode_text(c.p, cps, 4096);
+        static Bytes decoded;
+        i64 n = decode_text(c.p, &decoded);
         if (n < 0) return fail(s, "malformed text or escape");
+        const u32* cps = (const u32*)decoded.data;
         if (cmd[0] == 't') {
             if (n == 0) return fail(s, "expected text");
-            for (i32 i = 0; i < n; i++) headless_push_char(cps[i]);
+            for (i64 i = 0; i < n; i++) headless_push_char(cps[i]);
             turn(s);
         } else {
-            static char bytes[16384];
-            size_t len = 0;
-            for (i32 i = 0; i < n; i++) utf8_append(bytes, &len, sizeof bytes, cps[i]);
-            headless_set_clipboard(str_make(bytes, (i64)len));
+            static Bytes utf8;
+            utf8.len = 0;
+            for (i64 i = 0; i < n; i++) {
+                char tmp[4];
+                if (!bytes_push(&utf8, tmp, utf8_encode(cps[i], tmp))) return fail(s, "out of memory");
+            }
+            headless_set_clipboard(str_make(utf8.data ? utf8.data : "", utf8.len));
         }
     } else if (strcmp(cmd, "drop") == 0) {
         return do_drop(s, &c);

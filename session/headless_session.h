@@ -2,7 +2,7 @@
 // text commands, one line at a time (tarnwick-headless and the session tests).
 //
 // A script line is one command; `#` starts a comment. Coordinates are client
-// pixels. Set-up lines (screen, workarea, exe) come before anything else;
+// pixels. Set-up lines (screen, workarea, exe, args) come before anything else;
 // start-up runs lazily before the first other line, or at the end. Each event
 // line is pushed and then handled as one main-loop turn (pump and frame);
 // click, drag and chords are several turns, one per system message a person

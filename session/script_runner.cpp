@@ -3,15 +3,24 @@
 //
 // One command per line, `#` starts a comment, coordinates are client pixels:
 //   screen W H | workarea X Y W H | exe PATH     set-up, before the first event
+//   args ARG...             set-up: the program's command line ("quoted args" too);
+//                           -0 reads the runner's own standard input
 //   move X Y | down [left|middle|right] | up [...] | click X Y | drag X1 Y1 X2 Y2
 //   wheel N                 N notches, positive away from the user
+//   hwheel N                N notches of the horizontal wheel, positive to the right
 //   key NAME | keydown NAME | keyup NAME
 //                           a-z 0-9 f1-f12 enter backspace delete tab escape left
-//                           right up down home end pageup pagedown space shift
+//                           right up down home end insert pageup pagedown space shift
 //                           ctrl alt, chords joined with +: ctrl+shift+right
 //   type TEXT               one character per code point; \n \t \\ \u{HEX}
-//   drop PATH...            one drop; "a path with spaces" in double quotes
+//   drop PATH...            one drop of any number of paths; "a path with spaces"
+//                           in double quotes
 //   focus 0|1 | clipboard TEXT | shot FILE.png | dump | state | close
+//   doubleclick X Y         two clicks, the second a double click
+//   wmrect X Y W H          the window manager moves and sizes the client area
+//                           to this screen rectangle (Alt-drag, tiling)
+//   wmlimit W H             from now on the window manager grants no client size
+//                           beyond W x H (0: no limit), answering after the request
 // Exits with the program's status (0 when the script ends without closing),
 // or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
 #include <stdio.h>

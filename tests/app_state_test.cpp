@@ -20,7 +20,7 @@ TEST_F(AppState, ResetGivesTheFirstRunState) {
     lock_extensions = 0;
     column_split = 0.9f;
     always_on_top = 1;
-    hovered_element = 12;
+    hovered_element = SLOT_MINIMIZE;
     app_state_reset();
     EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
     EXPECT_EQ(saved_rect.x, INT32_MIN);

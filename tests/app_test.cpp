@@ -139,7 +139,8 @@ TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
     headless_push_drop(paths, 1);
     headless_push_mouse_move(100, 100);
     // The headless wait closes the window once nothing is left to handle.
-    EXPECT_EQ(app_main(), 0);
+    const char* const no_arguments[] = {"tarnwick"};
+    EXPECT_EQ(app_main(1, no_arguments), 0);
     EXPECT_EQ(names_in_rows(), "one.txt");
     EXPECT_EQ(headless.create_flags, (u32)(OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER));
     EXPECT_STREQ(headless.title, "Tarnwick");
@@ -147,7 +148,7 @@ TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
 
     AppRun failing;
     headless.fail_next_window = 1;
-    EXPECT_EQ(app_main(), 1);
+    EXPECT_EQ(app_main(1, no_arguments), 1);
 }
 
 TEST(AppLoop, FocusBeforeInputWaitsForTheFirstInput) {
@@ -187,7 +188,7 @@ TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
     app.start();
     app.move_to(22);  // "Added"
     EXPECT_EQ(hovered_element, 22);
-    const Rect a = element_table[22].rect, b = element_table[23].rect;
+    const Rect a = element_table[SLOT_TOGGLE_SORT_ADDED].rect, b = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
     app.move_to(23);  // "Old name"
     EXPECT_EQ(hovered_element, 23);
     const Rect last = headless.presents.items[headless.presents.count - 1];
@@ -198,7 +199,7 @@ TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
 
     // Moving inside the same button, or over empty space to empty space, paints nothing.
     i32 presents = headless.presents.count;
-    const Rect& r = element_table[23].rect;
+    const Rect& r = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
     app.run("move " + std::to_string(r.x + 2) + " " + std::to_string(r.y + 2));
     EXPECT_EQ(headless.presents.count, presents);
     // A frame without input changes presents nothing either.
@@ -246,7 +247,7 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     ASSERT_EQ(entry_list.count, 40);
 
     // Move, press and release in one pump: one frame, and the toggle acts.
-    const Rect& t = element_table[23].rect;  // "Old name"
+    const Rect& t = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;  // "Old name"
     headless_push_mouse_move(t.x + 5, t.y + 5);
     headless_push_button(OS_BUTTON_LEFT, 1);
     headless_push_button(OS_BUTTON_LEFT, 0);
@@ -278,7 +279,7 @@ i32 stale_pixels() {
     const Bitmap& s = headless.screen;
     std::vector<u32> shown(s.pixels, s.pixels + (size_t)s.width * s.height);
     dirty_all();
-    paint_window(main_window);
+    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};  // as a frame leaves it
     i32 differ = 0;
     for (size_t i = 0; i < shown.size(); i++) differ += shown[i] != s.pixels[i];
     return differ;
@@ -374,7 +375,7 @@ TEST(Session, RoadOfOneRename) {
     ASSERT_EQ(entry_list.items[1].selections.count, 1);
     app.run("type -new");
     EXPECT_EQ(names_in_rows(), "a.txt,b-new.txt,c.txt");  // the extension is locked
-    app.click(20);                                        // "Apply changes"
+    app.click(SLOT_BUTTON_SAVE);                                        // "Apply changes"
     EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"a.txt", "b-new.txt", "c.txt"}));
     EXPECT_EQ(read_file(app.dir.file("b-new.txt")), "b.txt");
     EXPECT_EQ(from_buf(entry_list.items[1].current_name), "b-new.txt");
@@ -391,7 +392,7 @@ TEST(Session, ApplyRefusesWhileARowIsRedAndSucceedsAfterTheFix) {
     app.run("type a");
     EXPECT_EQ(names_in_rows(), "a.txt,a.txt");
     EXPECT_TRUE(entry_list.items[1].flags & ENTRY_DUPLICATE_NAME);
-    app.click(20);
+    app.click(SLOT_BUTTON_SAVE);
     EXPECT_EQ(read_file(app.dir.file("a.txt")), "a.txt");
     EXPECT_EQ(read_file(app.dir.file("b.txt")), "b.txt");
 
@@ -399,7 +400,7 @@ TEST(Session, ApplyRefusesWhileARowIsRedAndSucceedsAfterTheFix) {
     app.run("key backspace");
     app.run("type z");
     EXPECT_EQ(entry_list.items[1].flags, 0u);
-    app.click(20);
+    app.click(SLOT_BUTTON_SAVE);
     EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"a.txt", "z.txt"}));
     EXPECT_EQ(read_file(app.dir.file("z.txt")), "b.txt");
 }

@@ -9,16 +9,6 @@
 
 namespace {
 
-enum : u16 {
-    SLOT_SCALE_LEFT = 1,
-    SLOT_SCALE_TOP = 3,
-    SLOT_SCALE_BOTTOM_RIGHT = 8,
-    SLOT_MINIMIZE = 12,
-    SLOT_WINDOWIZE = 13,
-    SLOT_MAXIMIZE = 14,
-    SLOT_FULLSCREEN = 15,
-};
-
 struct Point {
     i32 x, y;
 };
@@ -36,8 +26,11 @@ std::string drag_line(u16 slot, i32 dx, i32 dy) {
 
 // A windowed 500 x 400 client area at (100, 100) from the settings file.
 struct Windowed : AppRun {
-    explicit Windowed(u8 mode = WINDOW_MODE_WINDOWED) {
+    // workarea: a set-up line such as "workarea 40 30 1880 1010" (a panel on the
+    // left and one on top), or empty for the whole 1920 x 1040 default.
+    explicit Windowed(u8 mode = WINDOW_MODE_WINDOWED, const std::string& workarea = "") {
         write_file(settings_path(), settings_bytes(Rect{100, 100, 500, 400}, mode, 0, 0, 0.4f, 1));
+        if (!workarea.empty()) run(workarea);
         start();
     }
     Rect saved_in_file() {
@@ -90,7 +83,7 @@ TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
         Rect f = app.saved_in_file();
         EXPECT_TRUE(rect_is(f, w.x, w.y, w.w, w.h));
         // Laid out for the new size: the close button sits at the right end.
-        EXPECT_GT(element_table[16].rect.x + element_table[16].rect.w, w.w - 20);
+        EXPECT_GT(element_table[SLOT_CLOSE].rect.x + element_table[SLOT_CLOSE].rect.w, w.w - 20);
     }
 }
 
@@ -140,10 +133,12 @@ TEST(ChromeMove, DraggingAMaximizedWindowPullsItOut) {
     app.run("down");
     app.run("move " + std::to_string(px) + " " + std::to_string(py + 50));
     EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
-    EXPECT_TRUE(rect_is(window_rect, 0, 50, 500, 400));
-    EXPECT_TRUE(client_is(0, 50, 500, 400));
+    // The first step already keeps the grab point under the pointer: no jump
+    // to the maximized window's corner.
     i32 start_x = (i32)(f * (f32)(1920 - 500));
     EXPECT_EQ(move_start_rect.x, start_x);
+    EXPECT_TRUE(rect_is(window_rect, start_x, 50, 500, 400));
+    EXPECT_TRUE(client_is(start_x, 50, 500, 400));
     // The next step keeps the grab point at the same share of the narrower bar.
     headless_push_mouse_move(px + 20 - headless_client_x(), py + 60 - headless_client_y());
     app_loop_turn();
@@ -152,6 +147,81 @@ TEST(ChromeMove, DraggingAMaximizedWindowPullsItOut) {
     app.run("up");
     EXPECT_EQ(app.mode_in_file(), WINDOW_MODE_WINDOWED);
     EXPECT_TRUE(rect_is(app.saved_in_file(), start_x + 20, 60, 500, 400));
+}
+
+// With panels on the left and on top the work area starts at (40, 30) and
+// ends at (1920, 1040): moving and resizing snap to its four edges, not to
+// the screen's corner or to the work area's width and height.
+TEST(ChromeMove, SnapsToTheFourEdgesOfAnOffsetWorkArea) {
+    const std::string area = "workarea 40 30 1880 1010";  // snap distance 10
+    struct Case {
+        i32 dx, dy;
+        i32 x, y;
+    } cases[] = {
+        {-55, 0, 40, 100},     // left edge at 45: onto the panel's edge
+        {-50, 0, 50, 100},     // at 50: stays
+        {-100, 0, 0, 100},     // at 0, under the panel: no snap at the screen's edge
+        {1315, 0, 1420, 100},  // right edge at 1915: onto 1920
+        {1305, 0, 1405, 100},  // at 1905: stays (the width alone would say 1880)
+        {1175, 0, 1275, 100},  // at 1775: stays
+        {0, -65, 100, 30},     // top edge at 35: onto 30
+        {0, 535, 100, 640},    // bottom edge at 1035: onto 1040
+    };
+    for (const Case& c : cases) {
+        Windowed app(WINDOW_MODE_WINDOWED, area);
+        Point p = centre(SLOT_WINDOW_MOVE);
+        app.run("move " + std::to_string(p.x) + " " + std::to_string(p.y));
+        app.run("down");
+        app.run("move " + std::to_string(p.x + c.dx) + " " + std::to_string(p.y + c.dy));
+        EXPECT_TRUE(rect_is(window_rect, c.x, c.y, 500, 400)) << c.dx << "," << c.dy << ": " << window_rect.x
+                                                               << "," << window_rect.y;
+        app.run("up");
+    }
+}
+
+TEST(ChromeResize, EdgesSnapToTheFourEdgesOfAnOffsetWorkArea) {
+    const std::string area = "workarea 40 30 1880 1010";
+    struct Case {
+        u16 slot;
+        i32 dx, dy;
+        Rect want;
+    } cases[] = {
+        {SLOT_SCALE_LEFT, -55, 0, {40, 100, 560, 400}},
+        {SLOT_SCALE_LEFT, -100, 0, {0, 100, 600, 400}},  // under the panel: no snap at 0
+        {SLOT_SCALE_TOP, 0, -65, {100, 30, 500, 470}},
+        {SLOT_SCALE_BOTTOM_RIGHT, 1315, 535, {100, 100, 1820, 940}},  // onto (1920, 1040)
+        {SLOT_SCALE_BOTTOM_RIGHT, 1200, 400, {100, 100, 1700, 800}},
+    };
+    for (const Case& c : cases) {
+        Windowed app(WINDOW_MODE_WINDOWED, area);
+        app.run(drag_line(c.slot, c.dx, c.dy));
+        const Rect& w = c.want;
+        EXPECT_TRUE(rect_is(window_rect, w.x, w.y, w.w, w.h))
+            << c.slot << " " << c.dx << "," << c.dy << ": " << window_rect.x << "," << window_rect.y << ","
+            << window_rect.w << "," << window_rect.h;
+    }
+}
+
+// After the pull out of maximized, the rest of the drag snaps the window of
+// the saved size, not the maximized one.
+TEST(ChromeMove, SnappingAfterThePullOutUsesTheSavedSize) {
+    Windowed app(WINDOW_MODE_MAXIMIZED, "workarea 40 30 1880 1010");
+    ASSERT_TRUE(rect_is(window_rect, 40, 30, 1880, 1010));
+    const Rect area = element_table[SLOT_WINDOW_MOVE].rect;
+    i32 px = area.x + area.w / 2, py = area.y + area.h / 2;
+    f32 f = (f32)(px - area.x) / (f32)area.w;
+    app.run("move " + std::to_string(px) + " " + std::to_string(py));
+    app.run("down");
+    app.run("move " + std::to_string(px) + " " + std::to_string(py + 200));
+    i32 start_x = (i32)(f * (f32)(1880 - 500)) + 40;
+    ASSERT_TRUE(rect_is(window_rect, start_x, 230, 500, 400));
+    // Pointer travel that brings the right edge 5 pixels short of 1920 and
+    // the bottom edge to 1035 (the press was at (40 + px, 30 + py) on the screen).
+    i32 dx = 1415 - start_x, dy = 605;
+    headless_push_mouse_move(40 + px + dx - headless_client_x(), 30 + py + dy - headless_client_y());
+    app_loop_turn();
+    EXPECT_TRUE(rect_is(window_rect, 1420, 640, 500, 400)) << window_rect.x << "," << window_rect.y;
+    app.run("up");
 }
 
 TEST(ChromeModes, ButtonsSwitchModesAndSaveOnlyOnChange) {

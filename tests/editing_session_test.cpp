@@ -7,6 +7,7 @@
 
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/sort.h"
 #include "rename/transforms.h"
 #include "tests/session_support.h"
 #include "ui/editor.h"
@@ -15,20 +16,6 @@
 namespace {
 
 typedef std::vector<std::string> Names;
-
-// Slots of the tool bar's controls.
-enum : u16 {
-    SLOT_CHECKBOX_LOCK = 27,
-    SLOT_SELECT_EXTENSIONS = 28,
-    SLOT_BUTTON_SEARCH_APPLY = 31,
-    SLOT_UPPERCASE = 33,
-    SLOT_LOWERCASE = 34,
-    SLOT_TITLECASE = 35,
-    SLOT_INCREMENTAL_0 = 36,
-    SLOT_INCREMENTAL_1 = 37,
-    SLOT_INDEX_0 = 38,
-    SLOT_INDEX_1 = 39,
-};
 
 Names names() {
     Names out;
@@ -175,9 +162,9 @@ TEST(EditingSession, SearchWithCtrlAddsToTheSelections) {
     // Without Ctrl the earlier selections go.
     app.run("click " + cell(1, 2));
     app.click(SLOT_INPUT_SEARCH);  // the whole search text is selected: typing replaces it
-    app.run("type t.");
+    app.run("type at");
     app.click(SLOT_BUTTON_SEARCH_APPLY);
-    EXPECT_EQ(sels(0), "2:4");
+    EXPECT_EQ(sels(0), "1:3");
     EXPECT_EQ(sels(1), "");
 }
 
@@ -190,9 +177,9 @@ TEST(EditingSession, CaseButtons) {
         u16 slot;
         Names want;
     } steps[] = {
-        {SLOT_UPPERCASE, {"THE QUICK FOX.TXT", "MARY-JANE O'NEIL.txt"}},
-        {SLOT_LOWERCASE, {"the quick fox.TXT", "mary-jane o'neil.txt"}},
-        {SLOT_TITLECASE, {"The Quick Fox.TXT", "Mary-Jane O'neil.txt"}},
+        {SLOT_BUTTON_UPPERCASE, {"THE QUICK FOX.TXT", "MARY-JANE O'NEIL.txt"}},
+        {SLOT_BUTTON_LOWERCASE, {"the quick fox.TXT", "mary-jane o'neil.txt"}},
+        {SLOT_BUTTON_TITLECASE, {"The Quick Fox.TXT", "Mary-Jane O'neil.txt"}},
     };
     for (const Step& s : steps) {
         app.click(s.slot);
@@ -205,10 +192,10 @@ TEST(EditingSession, NumberingButtons) {
         u16 slot;
         Names want;
     } cases[] = {
-        {SLOT_INCREMENTAL_0, {"a.txt", "b0.txt", "c.txt", "d1.txt", "e2.txt"}},
-        {SLOT_INCREMENTAL_1, {"a.txt", "b1.txt", "c.txt", "d2.txt", "e3.txt"}},
-        {SLOT_INDEX_0, {"a.txt", "b1.txt", "c.txt", "d3.txt", "e4.txt"}},
-        {SLOT_INDEX_1, {"a.txt", "b2.txt", "c.txt", "d4.txt", "e5.txt"}},
+        {SLOT_BUTTON_INCREMENTAL_0, {"a.txt", "b0.txt", "c.txt", "d1.txt", "e2.txt"}},
+        {SLOT_BUTTON_INCREMENTAL_1, {"a.txt", "b1.txt", "c.txt", "d2.txt", "e3.txt"}},
+        {SLOT_BUTTON_INDEX_0, {"a.txt", "b1.txt", "c.txt", "d3.txt", "e4.txt"}},
+        {SLOT_BUTTON_INDEX_1, {"a.txt", "b2.txt", "c.txt", "d4.txt", "e5.txt"}},
     };
     for (const Case& c : cases) {
         Editing app;
@@ -227,13 +214,13 @@ TEST(EditingSession, NumberingButtons) {
 TEST(EditingSession, SelectExtensionsAndTheLock) {
     Editing app;
     app.drop({"photo.jpg", "notes.txt", "README"});
-    app.click(SLOT_SELECT_EXTENSIONS);  // does nothing while the lock is on
+    app.click(SLOT_BUTTON_SELECT_EXTENSIONS);  // does nothing while the lock is on
     EXPECT_EQ(sels(0), "");
 
-    app.click(SLOT_CHECKBOX_LOCK);
+    app.click(SLOT_CHECKBOX_LOCK_EXTENSIONS);
     EXPECT_EQ(lock_extensions, 0);
     EXPECT_EQ(read_file(app.settings_path()).substr(25), std::string(1, '\0'));
-    app.click(SLOT_SELECT_EXTENSIONS);
+    app.click(SLOT_BUTTON_SELECT_EXTENSIONS);
     EXPECT_EQ(sels(0), "6:9");
     EXPECT_EQ(sels(2), "6:6");
     app.run("type png");
@@ -241,7 +228,7 @@ TEST(EditingSession, SelectExtensionsAndTheLock) {
 
     app.run("key shift+home");  // selections now reach into the names
     EXPECT_EQ(sels(0), "9:0");
-    app.click(SLOT_CHECKBOX_LOCK);  // locking pulls them back to the dots
+    app.click(SLOT_CHECKBOX_LOCK_EXTENSIONS);  // locking pulls them back to the dots
     EXPECT_EQ(lock_extensions, 1);
     EXPECT_EQ(read_file(app.settings_path()).substr(25), std::string(1, '\1'));
     EXPECT_EQ(sels(0), "5:0");
@@ -294,6 +281,134 @@ TEST(EditingSession, PageDownAndWheelScrollALongList) {
     app.move_to(SLOT_EDIT_LEFT);
     app.run("wheel 100");
     EXPECT_EQ(scroll_y, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows Apply would rename, counted the way the test sees the names.
+i32 changed_rows() {
+    i32 n = 0;
+    for (i32 i = 0; i < entry_list.count; i++)
+        n += from_buf(entry_list.items[i].new_name) != from_buf(entry_list.items[i].current_name);
+    return n;
+}
+
+// Every way a name changes updates the count in the top bar and the marks.
+TEST(EditingSession, TheRenameCountFollowsEveryChangeOfAName) {
+    Editing app;
+    app.drop({"ant.txt", "bee.txt", "cat.txt", "dog.txt"});
+    struct Step {
+        std::vector<std::string> lines;
+        i32 want;
+    } steps[] = {
+        {{"click " + cell(0, 1), "type x"}, 1},
+        {{"key backspace"}, 0},                                            // typed back
+        {{"drag " + cell(0, 0) + " " + cell(2, 0), "type Q"}, 3},
+        {{"key ctrl+a", "key ctrl+a", "key ctrl+c", "key home", "key ctrl+v"}, 4},
+        {{"click " + AppRun::at(SLOT_BUTTON_SAVE)}, 0},                    // applied: the names on disk changed
+        {{"drag " + cell(1, 0) + " " + cell(3, 3), "click " + AppRun::at(SLOT_BUTTON_UPPERCASE)}, 3},
+        {{"click " + AppRun::at(SLOT_BUTTON_REVERT)}, 0},
+        {{"drag " + cell(0, 0) + " " + cell(1, 0), "click " + AppRun::at(SLOT_BUTTON_INCREMENTAL_0)}, 2},
+        {{"click " + delete_cross(0)}, 1},                                 // a changed row removed
+        {{"click " + AppRun::at(SLOT_BUTTON_RESTORE)}, 3},                   // back to the names before Apply
+    };
+    for (const Step& s : steps) {
+        for (const std::string& line : s.lines) app.run(line);
+        ASSERT_EQ(changed_rows(), s.want) << s.lines[0];
+        EXPECT_EQ(rename_count, s.want) << s.lines[0];
+        // The mark of each row on the screen: the bar at the column's left edge.
+        const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+        for (i32 row = 0; row < entry_list.count; row++) {
+            bool changed = from_buf(entry_list.items[row].new_name) != from_buf(entry_list.items[row].current_name);
+            EXPECT_EQ(screen_pixel(r.x + 1, row_y(row)) == 0xff419b41u, changed) << s.lines[0] << " row " << row;
+        }
+    }
+}
+
+}  // namespace
+
+// The hint of an empty list goes when the first row comes and comes back when
+// the last row is deleted: what is on screen is always what a full repaint gives.
+TEST(EditingSession, TheEmptyListHintFollowsTheRows) {
+    Editing app;
+    app.start();
+    auto screen = [] { return std::vector<u32>(headless.screen.pixels, headless.screen.pixels +
+                                                   headless.screen.width * headless.screen.height); };
+    auto full_repaint = [&] {
+        dirty_all();
+        app_frame();
+        return screen();
+    };
+    const std::vector<u32> empty = screen();
+    app.drop({"a.txt"});
+    app.run("move 700 450");
+    std::vector<u32> with_row = screen();
+    EXPECT_EQ(with_row, full_repaint());
+    EXPECT_NE(with_row, empty);
+
+    app.run("click " + delete_cross(0));
+    app.run("move 700 450");
+    ASSERT_EQ(entry_list.count, 0);
+    std::vector<u32> emptied = screen();
+    EXPECT_EQ(emptied, full_repaint());
+    EXPECT_EQ(emptied, empty);
+}
+
+namespace {
+
+// Buttons, a sort toggle and the delete column through the window, undone one
+// by one with Ctrl+Z and done again with Ctrl+Y; Apply then starts the history again.
+TEST(EditingSession, UndoAndRedoThroughTheWindow) {
+    Editing app;
+    app.drop({"b1.txt", "a2.txt", "c3.txt"});
+    app.select_block(0, 0, 2, 9);  // 0:2 in every row (the lock)
+    app.click(SLOT_BUTTON_UPPERCASE);
+    EXPECT_EQ(names(), (Names{"B1.txt", "A2.txt", "C3.txt"}));
+    app.click(SLOT_BUTTON_INCREMENTAL_1);
+    EXPECT_EQ(names(), (Names{"1.txt", "2.txt", "3.txt"}));
+    app.run("key ctrl+left");
+    app.run("type x");
+    EXPECT_EQ(names(), (Names{"x1.txt", "x2.txt", "x3.txt"}));
+    app.click(SLOT_TOGGLE_SORT_OLD_NAME);
+    EXPECT_EQ(names(), (Names{"x2.txt", "x1.txt", "x3.txt"}));
+    app.run("click " + delete_cross(0));
+    EXPECT_EQ(names(), (Names{"x1.txt", "x3.txt"}));
+
+    const std::vector<Names> back = {
+        {"x2.txt", "x1.txt", "x3.txt"},  // the row comes back
+        {"x1.txt", "x2.txt", "x3.txt"},  // the order it had
+        {"1.txt", "2.txt", "3.txt"},     // the typing
+        {"B1.txt", "A2.txt", "C3.txt"},  // the numbers
+        {"b1.txt", "a2.txt", "c3.txt"},  // the case
+    };
+    for (const Names& want : back) {
+        app.run("key ctrl+z");
+        EXPECT_EQ(names(), want);
+    }
+    EXPECT_EQ(sort_mode, SORT_ADDED);
+    EXPECT_EQ(sels(1), "0:2");
+    for (size_t i = back.size() - 1; i > 0; i--) {
+        app.run("key ctrl+y");
+        EXPECT_EQ(names(), back[i - 1]);
+    }
+    app.run("key ctrl+y");
+    EXPECT_EQ(names(), (Names{"x1.txt", "x3.txt"}));
+    EXPECT_EQ(sort_mode, SORT_OLD_NAME);
+
+    // The files, leaving out a settings file the sort toggle may have written there.
+    auto files = [&] {
+        Names all = list_dir(app.dir.path), out;
+        for (const std::string& f : all)
+            if (f != "_tarnwick.state") out.push_back(f);
+        return out;
+    };
+    app.click(SLOT_BUTTON_SAVE);
+    EXPECT_EQ(files(), (Names{"a2.txt", "x1.txt", "x3.txt"}));
+    app.run("key ctrl+z");
+    EXPECT_EQ(names(), (Names{"x1.txt", "x3.txt"}));
+    EXPECT_EQ(files(), (Names{"a2.txt", "x1.txt", "x3.txt"}));
 }
 
 }  // namespace

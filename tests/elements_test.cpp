@@ -40,15 +40,15 @@ TEST(ElementTree, LinksFollowTheDepths) {
 
 TEST(ElementTree, InitRestoresTheStaticTable) {
     init_element_tree();
-    element_table[30].rect = Rect{1, 2, 3, 4};
-    element_table[30].line = 3;
-    element_table[12].next = 40;
-    element_table[12].flags |= ELEMENT_HAS_CHILDREN;
+    element_table[SLOT_INPUT_SEARCH].rect = Rect{1, 2, 3, 4};
+    element_table[SLOT_INPUT_SEARCH].line = 3;
+    element_table[SLOT_MINIMIZE].next = SLOT_EDITOR;
+    element_table[SLOT_MINIMIZE].flags |= ELEMENT_HAS_CHILDREN;
     init_element_tree();
-    EXPECT_EQ(element_table[30].rect.w, 0);
-    EXPECT_EQ(element_table[30].line, 0);
-    EXPECT_EQ(element_table[12].next, 13);
-    EXPECT_EQ(element_table[12].flags, 0);
+    EXPECT_EQ(element_table[SLOT_INPUT_SEARCH].rect.w, 0);
+    EXPECT_EQ(element_table[SLOT_INPUT_SEARCH].line, 0);
+    EXPECT_EQ(element_table[SLOT_MINIMIZE].next, SLOT_WINDOWIZE);
+    EXPECT_EQ(element_table[SLOT_MINIMIZE].flags, 0);
 }
 
 TEST(ElementTable, SampleRowsAndLabels) {
@@ -63,24 +63,126 @@ TEST(ElementTable, SampleRowsAndLabels) {
     EXPECT_EQ(editor.flags, ELEMENT_NO_HOVER_REPAINT | ELEMENT_GROW_X | ELEMENT_GROW_Y |
                                 ELEMENT_BREAK_BEFORE | ELEMENT_HAS_CHILDREN);
     EXPECT_EQ(element_table[SLOT_EDIT_RIGHT].kind, EDIT_RIGHT);
-    EXPECT_EQ(element_table[33].kind, BUTTON_UPPERCASE);
-    EXPECT_EQ(element_table[34].kind, BUTTON_LOWERCASE);
-    EXPECT_EQ(element_table[37].kind, BUTTON_INCREMENTAL_1);
-    EXPECT_EQ(element_table[38].kind, BUTTON_INDEX_0);
-    EXPECT_EQ(element_table[35].flags, ELEMENT_GROW_X | ELEMENT_BREAK_AFTER);
-    EXPECT_EQ(element_table[21].flags,
+    EXPECT_EQ(element_table[SLOT_BUTTON_UPPERCASE].kind, BUTTON_UPPERCASE);
+    EXPECT_EQ(element_table[SLOT_BUTTON_LOWERCASE].kind, BUTTON_LOWERCASE);
+    EXPECT_EQ(element_table[SLOT_BUTTON_INCREMENTAL_1].kind, BUTTON_INCREMENTAL_1);
+    EXPECT_EQ(element_table[SLOT_BUTTON_INDEX_0].kind, BUTTON_INDEX_0);
+    EXPECT_EQ(element_table[SLOT_BUTTON_TITLECASE].flags, ELEMENT_GROW_X | ELEMENT_BREAK_AFTER);
+    EXPECT_EQ(element_table[SLOT_TEXT_SORT_BY].flags,
               ELEMENT_NO_HOVER_REPAINT | ELEMENT_CENTER_IN_LINE | ELEMENT_BREAK_BEFORE);
-    EXPECT_EQ(element_table[22].margin[SIDE_TOP], 0);
-    EXPECT_EQ(element_table[0].padding[SIDE_RIGHT], 8);
+    EXPECT_EQ(element_table[SLOT_TOGGLE_SORT_ADDED].margin[SIDE_TOP], 0);
+    EXPECT_EQ(element_table[SLOT_ROOT].padding[SIDE_RIGHT], 8);
     for (u16 s = 0; s < ELEMENT_COUNT; s++) {
-        u8 expected = (s >= 1 && s <= 8) || s >= 41 ? ELEMENT_PLACED_BY_CODE : 0;
+        u8 expected = (s >= SLOT_SCALE_LEFT && s <= SLOT_SCALE_BOTTOM_RIGHT) || s >= SLOT_EDIT_DELETE ? ELEMENT_PLACED_BY_CODE : 0;
         EXPECT_EQ(element_table[s].placement, expected) << "slot " << s;
     }
+}
 
-    EXPECT_EQ(from_str(ui_labels[BUTTON_RESTORE - 18]), "Restore original names");
-    EXPECT_EQ(from_str(ui_labels[TEXT_SORT_BY - 18]), "Sort by:");
-    EXPECT_EQ(from_str(ui_labels[INPUT_SEARCH - 18]), "");
-    EXPECT_EQ(from_str(ui_labels[BUTTON_LOWERCASE - 18]), "lower case");
-    EXPECT_EQ(from_str(ui_labels[BUTTON_UPPERCASE - 18]), "UPPER CASE");
-    EXPECT_EQ(from_str(ui_labels[BUTTON_INDEX_1 - 18]), "+ Index (1)");
+TEST(ElementTable, EverySlotNameNamesItsElement) {
+    const struct {
+        u16 slot;
+        u8 kind;
+    } cases[] = {
+        {SLOT_ROOT, NONE},
+        {SLOT_SCALE_LEFT, WINDOW_SCALE_LEFT},
+        {SLOT_SCALE_RIGHT, WINDOW_SCALE_RIGHT},
+        {SLOT_SCALE_TOP, WINDOW_SCALE_TOP},
+        {SLOT_SCALE_BOTTOM, WINDOW_SCALE_BOTTOM},
+        {SLOT_SCALE_TOP_LEFT, WINDOW_SCALE_TOP_LEFT},
+        {SLOT_SCALE_TOP_RIGHT, WINDOW_SCALE_TOP_RIGHT},
+        {SLOT_SCALE_BOTTOM_LEFT, WINDOW_SCALE_BOTTOM_LEFT},
+        {SLOT_SCALE_BOTTOM_RIGHT, WINDOW_SCALE_BOTTOM_RIGHT},
+        {SLOT_TOPBAR, TOPBAR},
+        {SLOT_WINDOW_MOVE, WINDOW_MOVE},
+        {SLOT_ALWAYS_ON_TOP, WINDOW_ALWAYS_ON_TOP},
+        {SLOT_MINIMIZE, WINDOW_MINIMIZE},
+        {SLOT_WINDOWIZE, WINDOW_WINDOWIZE},
+        {SLOT_MAXIMIZE, WINDOW_MAXIMIZE},
+        {SLOT_FULLSCREEN, WINDOW_FULLSCREEN},
+        {SLOT_CLOSE, WINDOW_CLOSE},
+        {SLOT_BOX_NAMES, BOX},
+        {SLOT_BUTTON_RESTORE, BUTTON_RESTORE},
+        {SLOT_BUTTON_REVERT, BUTTON_REVERT},
+        {SLOT_BUTTON_SAVE, BUTTON_SAVE},
+        {SLOT_TEXT_SORT_BY, TEXT_SORT_BY},
+        {SLOT_TOGGLE_SORT_ADDED, TOGGLE_SORT_ADDED},
+        {SLOT_TOGGLE_SORT_OLD_NAME, TOGGLE_SORT_OLD_NAME},
+        {SLOT_TOGGLE_SORT_NEW_NAME, TOGGLE_SORT_NEW_NAME},
+        {SLOT_TOGGLE_SORT_EXTENSION, TOGGLE_SORT_EXTENSION},
+        {SLOT_BOX_SELECT, BOX},
+        {SLOT_CHECKBOX_LOCK_EXTENSIONS, CHECKBOX_LOCK_EXTENSIONS},
+        {SLOT_BUTTON_SELECT_EXTENSIONS, BUTTON_SELECT_EXTENSIONS},
+        {SLOT_TEXT_SEARCH, TEXT_SEARCH},
+        {SLOT_INPUT_SEARCH, INPUT_SEARCH},
+        {SLOT_BUTTON_SEARCH_APPLY, BUTTON_SEARCH_APPLY},
+        {SLOT_BOX_TRANSFORMS, BOX},
+        {SLOT_BUTTON_UPPERCASE, BUTTON_UPPERCASE},
+        {SLOT_BUTTON_LOWERCASE, BUTTON_LOWERCASE},
+        {SLOT_BUTTON_TITLECASE, BUTTON_TITLECASE},
+        {SLOT_BUTTON_INCREMENTAL_0, BUTTON_INCREMENTAL_0},
+        {SLOT_BUTTON_INCREMENTAL_1, BUTTON_INCREMENTAL_1},
+        {SLOT_BUTTON_INDEX_0, BUTTON_INDEX_0},
+        {SLOT_BUTTON_INDEX_1, BUTTON_INDEX_1},
+        {SLOT_EDITOR, EDITOR},
+        {SLOT_EDIT_DELETE, EDIT_DELETE},
+        {SLOT_EDIT_LEFT, EDIT_LEFT},
+        {SLOT_EDIT_RESIZER, EDIT_RESIZER},
+        {SLOT_EDIT_RIGHT, EDIT_RIGHT},
+        {SLOT_EDIT_SCROLLBAR, EDIT_SCROLLBAR},
+    };
+    init_element_tree();
+    ASSERT_EQ(sizeof cases / sizeof cases[0], (size_t)ELEMENT_COUNT);
+    for (u16 i = 0; i < ELEMENT_COUNT; i++) {
+        EXPECT_EQ(cases[i].slot, i) << "the names are in table order";
+        EXPECT_EQ(element_table[cases[i].slot].kind, cases[i].kind) << "slot " << cases[i].slot;
+    }
+    // The three boxes are told apart by what they hold.
+    EXPECT_EQ(element_table[SLOT_BUTTON_RESTORE].parent, SLOT_BOX_NAMES);
+    EXPECT_EQ(element_table[SLOT_CHECKBOX_LOCK_EXTENSIONS].parent, SLOT_BOX_SELECT);
+    EXPECT_EQ(element_table[SLOT_BUTTON_UPPERCASE].parent, SLOT_BOX_TRANSFORMS);
+}
+
+TEST(ElementTable, LabelTextOfEveryKind) {
+    const struct {
+        u8 kind;
+        const char* text;  // null: the kind has no label
+    } cases[] = {
+        {BUTTON_RESTORE, "Restore original names"},
+        {BUTTON_REVERT, "Revert changes"},
+        {BUTTON_SAVE, "Apply changes"},
+        {TEXT_SORT_BY, "Sort by:"},
+        {TOGGLE_SORT_ADDED, "Added"},
+        {TOGGLE_SORT_OLD_NAME, "Old name"},
+        {TOGGLE_SORT_NEW_NAME, "New name"},
+        {TOGGLE_SORT_EXTENSION, "File type"},
+        {CHECKBOX_LOCK_EXTENSIONS, "Lock file extensions"},
+        {BUTTON_SELECT_EXTENSIONS, "Select extensions"},
+        {TEXT_SEARCH, "Search:"},
+        {INPUT_SEARCH, ""},
+        {BUTTON_SEARCH_APPLY, "Search"},
+        {BUTTON_LOWERCASE, "lower case"},
+        {BUTTON_UPPERCASE, "UPPER CASE"},
+        {BUTTON_TITLECASE, "Title Case"},
+        {BUTTON_INCREMENTAL_0, "+ Incremental (0)"},
+        {BUTTON_INDEX_0, "+ Index (0)"},
+        {BUTTON_INCREMENTAL_1, "+ Incremental (1)"},
+        {BUTTON_INDEX_1, "+ Index (1)"},
+        {NONE, nullptr},
+        {WINDOW_CLOSE, nullptr},
+        {TOPBAR, nullptr},
+        {BOX, nullptr},
+        {EDITOR, nullptr},
+        {EDIT_RIGHT, nullptr},
+        {EDIT_SCROLLBAR + 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        Str label = element_label(c.kind);
+        if (!c.text) {
+            EXPECT_EQ(label.data, nullptr) << "kind " << int(c.kind);
+            EXPECT_EQ(label.len, 0) << "kind " << int(c.kind);
+        } else {
+            ASSERT_NE(label.data, nullptr) << "kind " << int(c.kind);
+            EXPECT_EQ(from_str(label), c.text) << "kind " << int(c.kind);
+        }
+    }
 }

@@ -229,8 +229,10 @@ TEST_F(Fonts, MeasureText) {
         {"a b", 19, 12},
         {"ab\ncde", 21, 24},
         {"cde\nab", 21, 24},
-        {"\xC3\xA9", 8, 12},  // one missing-glyph box: 7 + 1
-        {"\x80\xF8", 16, 12},  // two stray bytes, two boxes
+        {"\xC3\xA9", 9, 12},      // a narrow Unifont glyph: 8 + 1
+        {"\xE6\x97\xA5", 17, 12},  // a wide one: 16 + 1
+        {"\x80\xF8", 16, 12},      // two invalid bytes, two missing-glyph boxes of 7 + 1
+        {"\xF0\x9F\x98\x80", 8, 12},  // beyond the glyphs Unifont has: one box
         {"a\n", 7, 24},
     };
     for (const auto& c : cases) {
@@ -266,31 +268,48 @@ TEST_F(Fonts, MonospacedTextCentresGlyphsInNinePixelCells) {
     EXPECT_EQ(ii.store, two.store);
 }
 
-TEST_F(Fonts, NonAsciiBytesDrawOneBoxAndAdvanceOnce) {
-    // Byte 0 is the missing-glyph box itself.
-    Canvas want;
-    draw_text(&want.bitmap, want.all(), &ui_font, 4, 4, 1.0f, 0, S("\0Z", 2));
-    const char* cases[] = {
-        "\xC3\xA9Z",          // two-byte sequence
-        "\xE2\x82\xACZ",      // three bytes
-        "\xF0\x9F\x98\x80Z",  // four bytes
-        "\x80Z",              // stray continuation byte
-        "\xF8Z",              // 11111xxx
-        "\xFFZ",
+TEST_F(Fonts, InvalidBytesDrawOneBoxEachAndTheBytesAfterAsThemselves) {
+    // Byte 0 is the missing-glyph box itself: each case draws as its second text.
+    const struct {
+        const char* text;
+        const char* boxes;
+    } cases[] = {
+        {"caf\xE9latin1", "caf\1latin1"},        // a Latin-1 byte before ASCII
+        {"\xE9t\xE9", "\1t\1"},
+        {"\x80Z", "\1Z"},                          // stray continuation byte
+        {"\x80\x80Z", "\1\1Z"},
+        {"\xF8Z", "\1Z"},                          // never a lead byte
+        {"\xFFZ", "\1Z"},
+        {"\xC3Z", "\1Z"},                          // cut short by ASCII
+        {"\xE2\x82Z", "\1Z"},                      // cut short: one box for both bytes
+        {"\xF0\x9F\x98Z", "\1Z"},
+        {"\xE2\x82\xE2\x82\xACZ", "\1\xE2\x82\xACZ"},  // cut short by the next sequence
+        {"\xC0\xAFZ", "\1\1Z"},                    // overlong '/'
+        {"\xE0\x80\xAFZ", "\1\1\1Z"},              // overlong, three bytes
+        {"\xED\xA0\x80Z", "\1\1\1Z"},              // a surrogate
+        {"\xF4\x90\x80\x80Z", "\1\1\1\1Z"},        // past U+10FFFF
+        {"\xF0\x9F\x98\x80Z", "\1Z"},              // valid, but no glyph in the font
+        {"Z\xE2\x82", "Z\1"},                      // cut short by the end of the text
     };
-    for (const char* text : cases) {
-        for (u8 mono : {0, 1}) {
-            Canvas got, ref;
-            draw_text(&got.bitmap, got.all(), &ui_font, 4, 4, 1.0f, mono, S(text));
-            draw_text(&ref.bitmap, ref.all(), &ui_font, 4, 4, 1.0f, mono, S("\0Z", 2));
-            EXPECT_EQ(got.store, ref.store) << text << " mono " << int(mono);
+    for (const auto& c : cases) {
+        std::string want_text = c.boxes;
+        for (char& ch : want_text)
+            if (ch == 1) ch = 0;
+        for (const Font* font : {&ui_font, &editor_font}) {
+            for (u8 mono : {0, 1}) {
+                Canvas got, want;
+                draw_text(&got.bitmap, got.all(), font, 4, 14, 1.0f, mono, S(c.text));
+                draw_text(&want.bitmap, want.all(), font, 4, 14, 1.0f, mono,
+                          Str{(i64)want_text.size(), want_text.data()});
+                EXPECT_EQ(got.store, want.store) << c.text << " mono " << int(mono);
+            }
         }
+        Canvas got, want;
+        draw_text_field(&got.bitmap, S(c.text), nullptr, -1, -1, got.all(), 0, 11, 5, 3, 0);
+        draw_text_field(&want.bitmap, Str{(i64)want_text.size(), want_text.data()}, nullptr, -1, -1,
+                        want.all(), 0, 11, 5, 3, 0);
+        EXPECT_EQ(got.store, want.store) << c.text << " text field";
     }
-    // A sequence cut off by the end of the text ends it after its box.
-    Canvas cut, ref;
-    draw_text(&cut.bitmap, cut.all(), &ui_font, 4, 4, 1.0f, 0, S("Z\xE2\x82"));
-    draw_text(&ref.bitmap, ref.all(), &ui_font, 4, 4, 1.0f, 0, S("Z\0", 2));
-    EXPECT_EQ(cut.store, ref.store);
 }
 
 TEST_F(Fonts, ALineFeedReturnsToTheStartTwelvePixelsLower) {
@@ -405,7 +424,7 @@ TEST_F(Fonts, PendingRangeStopsAtTheLockedExtension) {
     } cases[] = {
         {"photo.jpg", 1, 2, 9, 2, 5},
         {"photo.jpg", 0, 2, 9, 2, 9},
-        {".bashrc", 1, 2, 12, 2, 7},
+        {".bashrc", 1, 2, 12, 0, 0},  // all extension, as for the keys
         {"a.b.c", 1, 9, 0, 3, 0},
         {"abc", 1, 5, 5, 3, 3},
     };

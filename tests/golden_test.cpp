@@ -14,8 +14,11 @@
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/font.h"
+#include "render/glyphs.h"
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
+#include "tests/unifont_file.h"
+#include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -57,6 +60,7 @@ protected:
     }
     void check(const std::string& name) {
         dirty_all();
+        update_rename_count();  // as the frame does before it paints
         paint_window(window);
         std::string diff = compare_with_golden(&window->backbuffer, name);
         EXPECT_TRUE(diff.empty()) << diff;
@@ -130,7 +134,7 @@ TEST_F(Golden, FullscreenHasNoTitleAndNoHandleOverlays) {
     open_window(750, 500);
     drop(photo_names(5));
     window_mode = WINDOW_MODE_FULLSCREEN;
-    hovered_element = 2;  // the right scale handle
+    hovered_element = SLOT_SCALE_RIGHT;  // the right scale handle
     check("fullscreen");
 }
 
@@ -144,7 +148,7 @@ TEST_F(Golden, MaximizedOnTopWithTheCloseButtonHovered) {
     open_window(750, 500);
     window_mode = WINDOW_MODE_MAXIMIZED;
     always_on_top = 1;
-    hovered_element = 16;
+    hovered_element = SLOT_CLOSE;
     check("maximized_on_top");
 }
 
@@ -157,6 +161,156 @@ TEST_F(Golden, HoveredTitleAndPinAndTheResizer) {
     check("hover_title");
     hovered_element = SLOT_EDIT_RESIZER;
     check("hover_resizer");
+}
+
+// Long names scrolled 12 columns sideways: both name columns move together, and
+// the carets, a range, a block selection being dragged and the column guide
+// stay on their characters. Two rows were renamed: their marks and the count.
+TEST_F(Golden, NamesScrolledSideways) {
+    open_window(750, 500);
+    std::vector<std::string> names;
+    for (i32 i = 0; i < 14; i++) {
+        char name[96];
+        snprintf(name, sizeof name, "2023-07-%02d holiday in the mountains, day %d, lake and village %04d.jpg",
+                 i + 1, i + 1, i * 37);
+        names.push_back(name);
+    }
+    drop(names);
+    set_new_name(2, "2023-07-03 holiday in the mountains, day 3, the old bridge 0074.jpg");
+    set_new_name(5, "short.jpg");
+    scroll_column = 12;
+    select(0, 40, 40);  // a caret
+    select(1, 20, 31);  // a range
+    select(5, 5, 5);    // a caret in a short name, scrolled out on the left
+    press_row = 7;      // a block selection from row 7, column 24 to row 10, column 30
+    press_column = 24;
+    hover_row = 10;
+    hover_column = 30;
+    hovered_element = SLOT_EDIT_RIGHT;
+    active_element = SLOT_EDIT_RIGHT;
+    check("scrolled_sideways");
+}
+
+// The top bar shows the full path of the row under the pointer: rows of the
+// same name from different folders differ there. A path too long for the bar
+// keeps its end. One row was renamed: the count says "1 row".
+TEST_F(Golden, PathOfTheRowUnderThePointer) {
+    open_window(750, 500);
+    std::string deep = "/srv/archive";
+    for (i32 i = 0; i < 12; i++) deep += "/level-" + std::to_string(i) + "-of-the-folder-tree";
+    add_entry("/home/ana/Music/2019/", "track-01.mp3");
+    add_entry("/home/ana/Music/2021/", "track-01.mp3");
+    add_entry("/media/usb/Music/", "track-01.mp3");
+    add_entry(deep + "/", "track-01.mp3");
+    set_new_name(2, "track-02.mp3");
+    check_duplicate_names();
+    hovered_element = SLOT_EDIT_LEFT;
+    path_row = 1;
+    check("hover_path");
+    path_row = 3;
+    check("hover_path_long");
+}
+
+// Names in French, German, Russian, Greek, Japanese and Korean, full-width
+// forms, a combining accent, and a Latin-1 byte that is not UTF-8.
+const char* const WORLD_NAMES[] = {
+    "caf\xC3\xA9 cr\xC3\xA8me.txt",                                  // café crème
+    "Stra\xC3\x9F" "e \xC3\x9C" "ber.txt",                           // Straße Über
+    "\xD0\x96\xD1\x91\xD0\xBB\xD1\x82\xD1\x8B\xD0\xB9 \xD0\xB4\xD0\xBE\xD0\xBC.txt",  // Жёлтый дом
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt",  // 日本語のファイル
+    "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3 \xE5\x85\xA8\xE8\xA7\x92.txt",  // ＡＢＣ 全角
+    "latin1.txt",
+    "e\xCC\x81" "cole.txt",                                          // école with a combining accent
+    "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt",  // Ελληνικά
+    "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.txt",                      // 한국어
+    "plain ascii.txt",
+};
+
+// The pixels of row `row`'s glyph at column `column` of a name column, whose
+// top-left cell starts at x: the glyph from the font file, white with its
+// dark outline, on the row's band colour.
+void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 column, u32 code) {
+    const auto& file = unifont_file();
+    ASSERT_TRUE(file.count(code)) << std::hex << code;
+    const std::vector<u8>& rows = file.at(code);
+    const i32 x = column_rect.x + 1 + editor_font.max_width / 2 + column * 9;
+    const i32 top = column_rect.y + 1 - scroll_y + row * ROW_HEIGHT;
+    const i32 w = rows.size() == 32 ? 18 : 10;
+    // The band colour, from the far end of the row where no text reaches.
+    const u32 band = b->pixels[(size_t)(top + 9) * b->width + column_rect.x + column_rect.w - 4];
+    std::vector<u32> want((size_t)w * ROW_HEIGHT, band);
+    expected_glyph_into(want, rows, true, 0, 0, w, ROW_HEIGHT);
+    // The outlines of neighbouring cells share a column of pixels, as the
+    // ASCII glyphs' do: the box's first and last columns may be a neighbour's outline.
+    for (i32 py = 0; py < ROW_HEIGHT; py++)
+        for (i32 px = 0; px < w; px++) {
+            const u32 got = b->pixels[(size_t)(top + py) * b->width + x + px];
+            const bool edge = px == 0 || px == w - 1;
+            if (edge && got == UNIFONT_TEST_DARK) continue;
+            ASSERT_EQ(got, want[(size_t)py * w + px])
+                << "row " << row << " column " << column << " code " << std::hex << code << std::dec << " at "
+                << px << "," << py;
+        }
+}
+
+TEST_F(Golden, NamesInManyScriptsAndAnInvalidByte) {
+    if (unifont_file().empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
+    open_window(750, 500);
+    std::vector<std::string> names(std::begin(WORLD_NAMES), std::end(WORLD_NAMES));
+    drop(names);
+    ASSERT_EQ(entry_list.count, (i32)names.size());
+    // New names: one with a Latin-1 byte before "latin1", others edited.
+    set_new_name(5, "caf\xE9latin1.txt");
+    set_new_name(2, "\xD0\x96\xD1\x91\xD0\xBB\xD1\x82\xD1\x8B\xD0\xB9.txt");
+    select(3, 6, 6);    // a caret after 日本, at column 4
+    select(4, 0, 9);    // ＡＢＣ selected: six columns
+    select(5, 4, 4);    // a caret after the box of the Latin-1 byte
+    select(6, 0, 3);    // e and its combining accent
+    select(8, 3, 6);    // 국
+    // A block selection dragged from row 1 to row 4 between columns 3 and 5:
+    // in the rows of wide characters column 5 is the middle of one.
+    press_row = 1;
+    press_column = 3;
+    hover_row = 4;
+    hover_column = 5;
+    hovered_element = SLOT_EDIT_RIGHT;
+    active_element = SLOT_EDIT_RIGHT;
+    check("world_names");
+
+    // Probes of the picture: glyphs where their columns are, as the font
+    // file draws them, in both name columns, in rows no selection covers.
+    const Bitmap* b = &window->backbuffer;
+    const Rect left = element_table[SLOT_EDIT_LEFT].rect;
+    const Rect right = element_table[SLOT_EDIT_RIGHT].rect;
+    expect_glyph_at(b, left, 0, 3, 0xE9);     // é of café
+    expect_glyph_at(b, left, 2, 0, 0x416);    // Ж
+    expect_glyph_at(b, right, 2, 1, 0x451);   // ё
+    expect_glyph_at(b, left, 3, 0, 0x65E5);   // 日, columns 0 and 1
+    expect_glyph_at(b, left, 3, 2, 0x672C);   // 本, columns 2 and 3
+    expect_glyph_at(b, left, 3, 14, 0x30EB);  // ル, the last of eight wide characters
+    expect_glyph_at(b, left, 7, 7, 0x3AC);    // ά
+    expect_glyph_at(b, right, 7, 0, 0x395);   // Ε
+    // After the wide characters the ASCII extension starts at column 16.
+    const i32 row3 = right.y + 1 + 3 * ROW_HEIGHT;
+    const i32 dot_x = left.x + 1 + editor_font.max_width / 2 + 16 * 9;
+    bool inked = false;
+    for (i32 x = dot_x; x < dot_x + 9; x++)
+        for (i32 y = row3; y < row3 + ROW_HEIGHT; y++)
+            if (b->pixels[(size_t)y * b->width + x] == UNIFONT_TEST_WHITE) inked = true;
+    EXPECT_TRUE(inked) << "the '.' after 日本語のファイル";
+    // The Latin-1 byte is one box at column 3 and "latin1" follows from column
+    // 4: the row looks as it does with the box's own byte, 0, in its place.
+    const i32 row5 = right.y + 1 + 5 * ROW_HEIGHT;
+    std::vector<u32> latin1_row;
+    for (i32 y = row5; y < row5 + ROW_HEIGHT; y++)
+        for (i32 x = right.x + 1; x < right.x + right.w - 1; x++) latin1_row.push_back(b->pixels[(size_t)y * b->width + x]);
+    set_new_name(5, std::string("caf\0latin1.txt", 14));
+    dirty_all();
+    paint_window(window);
+    std::vector<u32> box_row;
+    for (i32 y = row5; y < row5 + ROW_HEIGHT; y++)
+        for (i32 x = right.x + 1; x < right.x + right.w - 1; x++) box_row.push_back(b->pixels[(size_t)y * b->width + x]);
+    EXPECT_TRUE(latin1_row == box_row) << "the Latin-1 byte is not one box followed by latin1";
 }
 
 }  // namespace

@@ -163,7 +163,9 @@ Outcome run_killed_apply(const std::string& dir, int row, bool in_second_pass) {
     }
     bool ok = false;
     child_wait(&child, &out.killed, &ok);
-    if (!out.killed) EXPECT_TRUE(ok) << "the Apply child failed";
+    if (!out.killed) {
+        EXPECT_TRUE(ok) << "the Apply child failed";
+    }
     return out;
 }
 
@@ -203,8 +205,12 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
                second ? "second" : "first", row, o.at_old, o.at_temp, o.at_new);
         if (o.killed && o.at_new < FILE_COUNT) inside++;
         // What the kill interrupted is visible in the folder.
-        if (o.killed && !second) EXPECT_GT(o.at_temp, 0);
-        if (o.killed && second) EXPECT_GT(o.at_new, 0);
+        if (o.killed && !second) {
+            EXPECT_GT(o.at_temp, 0);
+        }
+        if (o.killed && second) {
+            EXPECT_GT(o.at_new, 0);
+        }
     }
     // A child that finished before the kill tells nothing; it may happen once.
     EXPECT_GE(inside, 3);

@@ -61,40 +61,40 @@ TEST_F(Layout, StandardWindowPlacesTheChromeAndTheEditor) {
 TEST_F(Layout, StandardWindowFlowsTheBoxes) {
     layout_all(750, 500);
     // No left margin at the start of a line, no top margin on the first line.
-    EXPECT_EQ(rect_of(17).x, 8);
-    EXPECT_EQ(rect_of(17).y, 36);  // the top bar's bottom margin, not both margins
+    EXPECT_EQ(rect_of(SLOT_BOX_NAMES).x, 8);
+    EXPECT_EQ(rect_of(SLOT_BOX_NAMES).y, 36);  // the top bar's bottom margin, not both margins
     // The first two boxes share a line and its height; the third wraps.
-    EXPECT_EQ(element_table[17].line, 1);
-    EXPECT_EQ(element_table[26].line, 1);
-    EXPECT_EQ(rect_of(17).h, rect_of(26).h);
-    EXPECT_EQ(right_of(26), 742);
-    EXPECT_EQ(rect_of(26).x - right_of(17), 4);
-    EXPECT_EQ(element_table[32].line, 2);
+    EXPECT_EQ(element_table[SLOT_BOX_NAMES].line, 1);
+    EXPECT_EQ(element_table[SLOT_BOX_SELECT].line, 1);
+    EXPECT_EQ(rect_of(SLOT_BOX_NAMES).h, rect_of(SLOT_BOX_SELECT).h);
+    EXPECT_EQ(right_of(SLOT_BOX_SELECT), 742);
+    EXPECT_EQ(rect_of(SLOT_BOX_SELECT).x - right_of(SLOT_BOX_NAMES), 4);
+    EXPECT_EQ(element_table[SLOT_BOX_TRANSFORMS].line, 2);
     expect_rect(32, Rect{8, 108, 734, 68});
     EXPECT_EQ(element_table[SLOT_EDITOR].line, 3);
 
     // Margins 4 and 4 collapse to 4; the sort toggles (margins 0) touch.
-    EXPECT_EQ(rect_of(19).x - right_of(18), 4);
+    EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).x - right_of(SLOT_BUTTON_RESTORE), 4);
     for (u16 s = 22; s < 25; s++) EXPECT_EQ(right_of(s), rect_of(s + 1).x) << s;
     // "Sort by:" and "Search:" start second lines and are centred in them.
-    EXPECT_EQ(element_table[21].line, 1);
-    EXPECT_EQ(element_table[29].line, 1);
-    EXPECT_EQ(rect_of(21).y, rect_of(22).y + (rect_of(22).h - rect_of(21).h) / 2);
+    EXPECT_EQ(element_table[SLOT_TEXT_SORT_BY].line, 1);
+    EXPECT_EQ(element_table[SLOT_TEXT_SEARCH].line, 1);
+    EXPECT_EQ(rect_of(SLOT_TEXT_SORT_BY).y, rect_of(SLOT_TOGGLE_SORT_ADDED).y + (rect_of(SLOT_TOGGLE_SORT_ADDED).h - rect_of(SLOT_TEXT_SORT_BY).h) / 2);
     // The check box is centred next to the taller button; its box is 16 high.
-    EXPECT_EQ(rect_of(27).h, 16);
-    EXPECT_EQ(rect_of(27).y, rect_of(28).y + 3);
+    EXPECT_EQ(rect_of(SLOT_CHECKBOX_LOCK_EXTENSIONS).h, 16);
+    EXPECT_EQ(rect_of(SLOT_CHECKBOX_LOCK_EXTENSIONS).y, rect_of(SLOT_BUTTON_SELECT_EXTENSIONS).y + 3);
     // The search field takes the rest of its line, up to the "Search" button.
-    EXPECT_EQ(right_of(31), right_of(26) - 10);
-    EXPECT_GT(rect_of(30).w, 8 * 9 + 14);
+    EXPECT_EQ(right_of(SLOT_BUTTON_SEARCH_APPLY), right_of(SLOT_BOX_SELECT) - 10);
+    EXPECT_GT(rect_of(SLOT_INPUT_SEARCH).w, 8 * 9 + 14);
 
     // "Title Case" ends the first line of case buttons; each line's buttons
     // share its width up to the box's inner right edge.
-    EXPECT_EQ(element_table[35].line, 0);
-    EXPECT_EQ(element_table[36].line, 1);
-    EXPECT_EQ(right_of(35), 732);
-    EXPECT_EQ(right_of(39), 732);
-    EXPECT_EQ(rect_of(33).x, 18);
-    EXPECT_EQ(rect_of(36).x, 18);
+    EXPECT_EQ(element_table[SLOT_BUTTON_TITLECASE].line, 0);
+    EXPECT_EQ(element_table[SLOT_BUTTON_INCREMENTAL_0].line, 1);
+    EXPECT_EQ(right_of(SLOT_BUTTON_TITLECASE), 732);
+    EXPECT_EQ(right_of(SLOT_BUTTON_INDEX_1), 732);
+    EXPECT_EQ(rect_of(SLOT_BUTTON_UPPERCASE).x, 18);
+    EXPECT_EQ(rect_of(SLOT_BUTTON_INCREMENTAL_0).x, 18);
 }
 
 TEST_F(Layout, NarrowWindowWrapsEveryBoxAndTheirButtons) {
@@ -103,16 +103,16 @@ TEST_F(Layout, NarrowWindowWrapsEveryBoxAndTheirButtons) {
         EXPECT_EQ(rect_of(box).x, 8) << box;
         EXPECT_EQ(rect_of(box).w, 234) << box;
     }
-    EXPECT_EQ(element_table[17].line, 1);
-    EXPECT_EQ(element_table[26].line, 2);
-    EXPECT_EQ(element_table[32].line, 3);
-    EXPECT_EQ(rect_of(26).y, rect_of(17).y + rect_of(17).h + 4);
+    EXPECT_EQ(element_table[SLOT_BOX_NAMES].line, 1);
+    EXPECT_EQ(element_table[SLOT_BOX_SELECT].line, 2);
+    EXPECT_EQ(element_table[SLOT_BOX_TRANSFORMS].line, 3);
+    EXPECT_EQ(rect_of(SLOT_BOX_SELECT).y, rect_of(SLOT_BOX_NAMES).y + rect_of(SLOT_BOX_NAMES).h + 4);
     // Three restore buttons no longer fit side by side.
-    EXPECT_EQ(element_table[18].line, 0);
-    EXPECT_EQ(element_table[19].line, 1);
-    EXPECT_EQ(element_table[20].line, 2);
-    EXPECT_EQ(rect_of(19).x, 18);
-    EXPECT_EQ(rect_of(19).y, rect_of(18).y + 22 + 4);
+    EXPECT_EQ(element_table[SLOT_BUTTON_RESTORE].line, 0);
+    EXPECT_EQ(element_table[SLOT_BUTTON_REVERT].line, 1);
+    EXPECT_EQ(element_table[SLOT_BUTTON_SAVE].line, 2);
+    EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).x, 18);
+    EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).y, rect_of(SLOT_BUTTON_RESTORE).y + 22 + 4);
     // Each box holds its children.
     for (u16 s = 18; s <= 39; s++) {
         if (s == 26 || s == 32) continue;
@@ -128,11 +128,11 @@ TEST_F(Layout, NarrowWindowWrapsEveryBoxAndTheirButtons) {
 TEST_F(Layout, AChildWiderThanItsLineStaysAndSticksOut) {
     layout_all(120, 500);
     // "Restore original names" (160 wide) does not fit the 84-pixel inner width.
-    EXPECT_EQ(element_table[18].line, 0);
-    EXPECT_EQ(rect_of(18).x, 18);
-    EXPECT_EQ(rect_of(18).w, 160);
-    EXPECT_EQ(element_table[19].line, 1);
-    EXPECT_EQ(rect_of(19).x, 18);
+    EXPECT_EQ(element_table[SLOT_BUTTON_RESTORE].line, 0);
+    EXPECT_EQ(rect_of(SLOT_BUTTON_RESTORE).x, 18);
+    EXPECT_EQ(rect_of(SLOT_BUTTON_RESTORE).w, 160);
+    EXPECT_EQ(element_table[SLOT_BUTTON_REVERT].line, 1);
+    EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).x, 18);
 }
 
 TEST_F(Layout, TooSmallWindowGivesTheEditorANegativeHeight) {
@@ -178,9 +178,15 @@ TEST_F(Layout, ASplitFromADamagedFileKeepsTheColumnsInOrder) {
         EXPECT_EQ((i64)left.x + left.w, (i64)rect_of(SLOT_EDIT_RESIZER).x) << c.split;
         EXPECT_EQ((i64)rect_of(SLOT_EDIT_RESIZER).x + 4, (i64)right.x) << c.split;
         EXPECT_EQ((i64)left.w + right.w, 682) << c.split;
-        if (c.left_sign == 0) EXPECT_EQ(left.w, 0) << c.split;
-        if (c.left_sign > 0) EXPECT_GT(left.w, 682) << c.split;
-        if (c.left_sign < 0) EXPECT_LT(left.w, 0) << c.split;
+        if (c.left_sign == 0) {
+            EXPECT_EQ(left.w, 0) << c.split;
+        }
+        if (c.left_sign > 0) {
+            EXPECT_GT(left.w, 682) << c.split;
+        }
+        if (c.left_sign < 0) {
+            EXPECT_LT(left.w, 0) << c.split;
+        }
         EXPECT_EQ(rect_of(SLOT_EDIT_SCROLLBAR).x, 722) << c.split;
     }
 }

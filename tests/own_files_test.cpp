@@ -79,7 +79,9 @@ TEST(ReadFileHead, ReadsAtMostTheLimitAndNothingButFiles) {
     const std::string refused[] = {dir.file("sub"), dir.file("missing")};
     for (const std::string& p : refused) EXPECT_EQ(os_read_file_head(to_str(p), 26).data, nullptr) << p;
     // A FIFO with no writer would block an open for reading; it is never opened.
-    if (make_fifo(dir.file("fifo"))) EXPECT_EQ(os_read_file_head(to_str(dir.file("fifo")), 26).data, nullptr);
+    if (make_fifo(dir.file("fifo"))) {
+        EXPECT_EQ(os_read_file_head(to_str(dir.file("fifo")), 26).data, nullptr);
+    }
 }
 
 TEST(ReadFileHead, AHugeFileCostsOnlyTheLimit) {
@@ -107,7 +109,9 @@ TEST(ProgramFolder, CreateMakesTheFolderAndAnswersTheSamePath) {
         ASSERT_NE(asked, "<none>");
         EXPECT_EQ(asked.rfind(dir.path, 0), 0u) << asked;
         EXPECT_EQ(asked.back(), '/');
-        if (asked != made) EXPECT_FALSE(path_exists(asked));
+        if (asked != made) {
+            EXPECT_FALSE(path_exists(asked));
+        }
         made = asked;
         EXPECT_EQ(folder(kind, 1), asked);
         EXPECT_TRUE(path_exists(asked));

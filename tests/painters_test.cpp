@@ -43,9 +43,10 @@ protected:
     Bitmap* bb() { return &window->backbuffer; }
     u32 px(i32 x, i32 y) { return bb()->pixels[y * bb()->width + x]; }
     const Rect& rect(u16 slot) { return element_table[slot].rect; }
-    void paint(Rect dirty) {
+    // True when the painters are done with the rectangle (the frame cycle then clears it).
+    bool paint(Rect dirty) {
         dirty_rect = dirty;
-        paint_window(window);
+        return paint_window(window);
     }
     void paint_all() { paint(Rect{0, 0, 750, 500}); }
     void fill(u32 c) {
@@ -73,15 +74,16 @@ protected:
     }
 };
 
-TEST_F(Painters, PresentsTheDirtyRectangleAndClearsIt) {
-    paint(Rect{0, 0, 10, 10});
+TEST_F(Painters, PresentsTheDirtyRectangleAndLeavesTheStateAlone) {
+    EXPECT_TRUE(paint(Rect{0, 0, 10, 10}));
     ASSERT_EQ(headless.presents.count, 1);
     Rect p = headless.presents.items[0];
     EXPECT_EQ(p.x, 1);
     EXPECT_EQ(p.y, 0);
     EXPECT_EQ(p.w, 9);
     EXPECT_EQ(p.h, 10);
-    EXPECT_EQ(dirty_rect.x | dirty_rect.y | dirty_rect.w | dirty_rect.h, 0);
+    // Only the presented copy moves off column 0; the frame cycle clears dirty_rect.
+    EXPECT_TRUE(dirty_rect.x == 0 && dirty_rect.y == 0 && dirty_rect.w == 10 && dirty_rect.h == 10);
 
     paint_all();
     ASSERT_EQ(headless.presents.count, 2);
@@ -95,17 +97,17 @@ TEST_F(Painters, PresentsTheDirtyRectangleAndClearsIt) {
 
     // Nothing dirty: nothing painted or presented.
     fill(0xff010203);
-    paint(Rect{0, 0, 0, 0});
-    paint(Rect{10, 10, 0, 40});
+    EXPECT_TRUE(paint(Rect{0, 0, 0, 0}));
+    EXPECT_TRUE(paint(Rect{10, 10, 0, 40}));
     EXPECT_EQ(headless.presents.count, 3);
     EXPECT_EQ(px(20, 20), 0xff010203u);
 }
 
 TEST_F(Painters, NegativeDirtySizePaintsNothing) {
     fill(0xff010203);
-    paint(Rect{8, 180, 734, -88});
+    // Done with: the frame cycle clears it rather than keep it for ever.
+    EXPECT_TRUE(paint(Rect{8, 180, 734, -88}));
     EXPECT_EQ(headless.presents.count, 0);
-    EXPECT_EQ(dirty_rect.w | dirty_rect.h, 0);
     EXPECT_EQ(count(Rect{0, 0, 750, 500}, 0xff010203), 750 * 500);
 }
 
@@ -114,28 +116,29 @@ TEST_F(Painters, WithoutAUsableBackBufferNothingIsPaintedOrPresented) {
     const i32 capacity = bb()->capacity;
     bb()->capacity = 750 * 500 * 4 - 4;
     fill(0xff010203);
-    dirty_rect = Rect{0, 0, 750, 500};
-    paint_window(window);
+    // Not done with: the rectangle stays dirty for when the buffer is back.
+    EXPECT_FALSE(paint(Rect{0, 0, 750, 500}));
     EXPECT_EQ(headless.presents.count, 0);
     EXPECT_EQ(px(4, 250), 0xff010203u);
     bb()->capacity = capacity;
 
     os_backbuffer_free(window);
-    dirty_rect = Rect{0, 0, 750, 500};
-    paint_window(window);
+    EXPECT_FALSE(paint(Rect{0, 0, 750, 500}));
     EXPECT_EQ(headless.presents.count, 0);
 }
 
 TEST_F(Painters, OnlyTheDirtyRectangleChanges) {
     fill(0xff010203);
     // Half of the "Search" button.
-    const Rect b = rect(31);
+    const Rect b = rect(SLOT_BUTTON_SEARCH_APPLY);
     Rect dirty = {b.x + b.w / 2, b.y - 3, 40, b.h + 6};
     paint(dirty);
     for (i32 y = 0; y < 500; y++) {
         for (i32 x = 0; x < 750; x++) {
             bool inside = x >= dirty.x && x < dirty.x + dirty.w && y >= dirty.y && y < dirty.y + dirty.h;
-            if (!inside) ASSERT_EQ(px(x, y), 0xff010203u) << x << "," << y;
+            if (!inside) {
+                ASSERT_EQ(px(x, y), 0xff010203u) << x << "," << y;
+            }
         }
     }
     EXPECT_EQ(px(b.x + b.w - 2, b.y + 1), 0xff737373u);  // inner fill
@@ -145,7 +148,7 @@ TEST_F(Painters, OnlyTheDirtyRectangleChanges) {
 TEST_F(Painters, AnElementOutsideTheDirtyRectangleSkipsItsChildren) {
     // Move the "Search" button (a child of the second box) out of its box,
     // over the red "Restore original names" button of the first box.
-    element_table[31].rect = Rect{100, 50, 61, 22};
+    element_table[SLOT_BUTTON_SEARCH_APPLY].rect = Rect{100, 50, 61, 22};
     paint(Rect{100, 50, 61, 22});
     EXPECT_EQ(px(101, 51), 0xffc36969u);  // the box was skipped with its children
     // Once the dirty rectangle also reaches the box, the button is painted.
@@ -165,12 +168,12 @@ TEST_F(Painters, PaintsTheWindowFrameAndBackground) {
 }
 
 TEST_F(Painters, BevelButtonHover) {
-    const Rect b = rect(31);  // "Search"
+    const Rect b = rect(SLOT_BUTTON_SEARCH_APPLY);  // "Search"
     paint_all();
     EXPECT_EQ(px(b.x + 1, b.y + 1), 0xff737373u);
     std::vector<u32> label;
     for (i32 x = b.x + 10; x < b.x + 51; x++) label.push_back(px(x, b.y + 8));
-    hovered_element = 31;
+    hovered_element = SLOT_BUTTON_SEARCH_APPLY;
     paint_all();
     EXPECT_EQ(px(b.x + 1, b.y + 1), 0xff878787u);
     EXPECT_EQ(px(b.x, b.y), 0xffafafafu);              // light top-left
@@ -191,7 +194,7 @@ TEST_F(Painters, BevelButtonHover) {
 
 TEST_F(Painters, SortTogglesShowTheCurrentMode) {
     sort_mode = SORT_OLD_NAME;
-    hovered_element = 24;
+    hovered_element = SLOT_TOGGLE_SORT_NEW_NAME;
     paint_all();
     const struct {
         u16 slot;
@@ -213,13 +216,13 @@ TEST_F(Painters, SortTogglesShowTheCurrentMode) {
         if (c.full_label) EXPECT_GT(white, 0) << c.slot;
         else EXPECT_EQ(white, 0) << c.slot;
     }
-    hovered_element = 23;
+    hovered_element = SLOT_TOGGLE_SORT_OLD_NAME;
     paint_all();
-    EXPECT_EQ(px(rect(23).x + 1, rect(23).y + 1), 0xff8c8c8cu);
+    EXPECT_EQ(px(rect(SLOT_TOGGLE_SORT_OLD_NAME).x + 1, rect(SLOT_TOGGLE_SORT_OLD_NAME).y + 1), 0xff8c8c8cu);
 }
 
 TEST_F(Painters, CheckBoxFollowsTheLock) {
-    const Rect r = rect(27);
+    const Rect r = rect(SLOT_CHECKBOX_LOCK_EXTENSIONS);
     lock_extensions = 1;
     paint_all();
     EXPECT_EQ(px(r.x + 1, r.y + 1), 0xff505050u);
@@ -230,7 +233,7 @@ TEST_F(Painters, CheckBoxFollowsTheLock) {
     EXPECT_GT(count(Rect{r.x + 16, r.y, r.w - 16, r.h}, 0xffffffff), 0);  // label
 
     lock_extensions = 0;
-    hovered_element = 27;
+    hovered_element = SLOT_CHECKBOX_LOCK_EXTENSIONS;
     paint_all();
     EXPECT_EQ(px(r.x + 1, r.y + 1), 0xff646464u);
     // The dash is faded, as is the label: no pure white anywhere.
@@ -262,7 +265,7 @@ TEST_F(Painters, PinIsDrawnWholeWheneverItsButtonIsRepainted) {
     EXPECT_GT(count(pin, blend_over(0x99ffffff, 0xff010203)), 0);
     // Repainting only the close button skips the pin's button.
     fill(0xff010203);
-    paint(rect(16));
+    paint(rect(SLOT_CLOSE));
     EXPECT_EQ(count(pin, 0xff010203), 11 * 11);
 }
 
@@ -270,8 +273,8 @@ TEST_F(Painters, FullscreenHidesTheTitleAndHandleOverlays) {
     const Rect move = rect(SLOT_WINDOW_MOVE);
     paint_all();
     EXPECT_GT(count(move, 0xffffffff), 0);  // title text
-    const Rect handle = rect(8);
-    hovered_element = 8;
+    const Rect handle = rect(SLOT_SCALE_BOTTOM_RIGHT);
+    hovered_element = SLOT_SCALE_BOTTOM_RIGHT;
     paint_all();
     EXPECT_EQ(px(handle.x + 8, handle.y + 8), blend_over(HOVER_OVERLAY, 0xff555555));
 
@@ -279,13 +282,35 @@ TEST_F(Painters, FullscreenHidesTheTitleAndHandleOverlays) {
     hovered_element = SLOT_WINDOW_MOVE;
     paint_all();
     EXPECT_EQ(count(move, 0xff555555), move.w * move.h);
-    hovered_element = 8;
+    hovered_element = SLOT_SCALE_BOTTOM_RIGHT;
     paint_all();
     EXPECT_EQ(px(handle.x + 8, handle.y + 8), 0xff555555u);
     hovered_element = SLOT_EDIT_RESIZER;
     paint_all();
     const Rect rs = rect(SLOT_EDIT_RESIZER);
     EXPECT_EQ(px(rs.x + 1, rs.y + 50), blend_over(HOVER_OVERLAY, 0xff555555));
+}
+
+// In a narrow window the move area ends before the title text would: the
+// text is cut there and never runs under the pin button (white is the title's
+// colour; a pin that is not on top is grey).
+TEST_F(Painters, TitleIsClippedToTheMoveArea) {
+    always_on_top = 0;
+    for (i32 w : {750, 400, 330, 300, 250}) {
+        layout_all(w, 500);
+        window_rect = Rect{0, 0, w, 500};
+        fill(0xff010203);
+        paint_all();
+        const Rect move = rect(SLOT_WINDOW_MOVE);
+        const Rect pin = rect(SLOT_ALWAYS_ON_TOP);
+        ASSERT_LE(move.x + move.w, pin.x) << w;
+        EXPECT_EQ(count(pin, 0xffffffff), 0) << w;
+        const Rect beyond = {move.x + move.w, move.y, pin.x - (move.x + move.w), move.h};
+        EXPECT_EQ(count(beyond, 0xffffffff), 0) << w;
+        if (move.w > 40) {
+            EXPECT_GT(count(move, 0xffffffff), 0) << w;  // what fits is still drawn
+        }
+    }
 }
 
 TEST_F(Painters, TitleHoverAndSpacing) {
@@ -298,11 +323,21 @@ TEST_F(Painters, TitleHoverAndSpacing) {
 
 // ---- editor columns -----------------------------------------------------------
 
-TEST_F(Painters, EmptyListShowsBackgroundBorderAndAFullThumb) {
+TEST_F(Painters, EmptyListShowsBackgroundBorderAHintAndAFullThumb) {
     paint_all();
     for (u16 s : {SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
         const Rect r = rect(s);
-        EXPECT_EQ(count(Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}, 0xff373737), (r.w - 2) * (r.h - 2)) << s;
+        const Rect inside = {r.x + 1, r.y + 1, r.w - 2, r.h - 2};
+        // The new-names column holds the hint, two lines around its middle; the rest is plain.
+        const i32 band_top = r.y + r.h / 2 - 16, band_h = 32;
+        const Rect band = {inside.x, band_top, inside.w, band_h};
+        const i32 plain = count(inside, 0xff373737);
+        if (s == SLOT_EDIT_RIGHT) {
+            EXPECT_LT(count(band, 0xff373737), band.w * band.h);
+            EXPECT_EQ(plain, inside.w * inside.h - (band.w * band.h - count(band, 0xff373737)));
+        } else {
+            EXPECT_EQ(plain, inside.w * inside.h) << s;
+        }
         EXPECT_EQ(count(Rect{r.x, r.y, r.w, 1}, 0xff000000), r.w) << s;
         EXPECT_EQ(count(Rect{r.x, r.y + r.h - 1, r.w, 1}, 0xff000000), r.w) << s;
     }
@@ -438,6 +473,125 @@ TEST_F(Painters, HoveredRowGetsAFrameAndTheColumnAGuide) {
     EXPECT_EQ(px(gx - 1, r.y + r.h - 2), 0xff373737u);
     EXPECT_EQ(px(gx + 2, r.y + r.h - 2), 0xff373737u);
     EXPECT_EQ(px(gx, r.y), 0xff000000u);
+}
+
+TEST_F(Painters, RowsThatApplyWouldRenameHaveAGreenBar) {
+    add_entries(6);
+    set_new_name(1, "renamed.txt");
+    set_new_name(2, "file_2.TXT");  // case alone is a change too
+    set_new_name(4, "file_4.txt");  // typed back to what it was: no change
+    entry_list.items[2].flags = ENTRY_DUPLICATE_NAME;  // a red row keeps its mark
+    paint_all();
+    const Rect r = rect(SLOT_EDIT_RIGHT);
+    const bool changed[6] = {false, true, true, false, false, false};
+    for (i32 i = 0; i < 6; i++) {
+        const i32 top = r.y + 1 + i * 18;
+        const u32 band = px(r.x + r.w - 2, top + 9);
+        for (i32 y = top; y < top + 18; y++) {
+            bool bar = changed[i] && y > top && y < top + 17;
+            EXPECT_EQ(px(r.x + 1, y), bar ? 0xff419b41u : band) << i << " " << y - top;
+            EXPECT_EQ(px(r.x + 2, y), bar ? 0xff419b41u : band) << i << " " << y - top;
+            EXPECT_EQ(px(r.x + 3, y), band) << i << " " << y - top;
+        }
+    }
+    // Nothing of it in the old-name column.
+    const Rect l = rect(SLOT_EDIT_LEFT);
+    EXPECT_EQ(count(Rect{l.x, l.y, l.w, 6 * 18}, 0xff419b41u), 0);
+}
+
+// Scrolled by k columns, a name column shows what it shows unscrolled for the
+// names without their first k characters (and the selections k columns to
+// the left), right of column 0; only the inset in front of it may differ,
+// where the last scrolled-out character peeks in.
+TEST_F(Painters, ScrolledColumnsShowTheNamesFromTheirScrolledColumn) {
+    const std::vector<std::string> names = {"abcdefghijklmnopqrstuvwxyz-0123456789.txt", "short.txt",
+                                            "IMG_20230714_174455_holiday_in_the_mountains.jpg"};
+    const i32 k = 7;
+    std::vector<u32> scrolled, plain;
+    for (int pass = 0; pass < 2; pass++) {
+        reset_entry_list();
+        for (const std::string& n : names) {
+            std::string shown = pass == 0 ? n : (n.size() > (size_t)k ? n.substr(k) : "");
+            std::string old = "old-" + n;
+            std::string old_shown = pass == 0 ? old : old.substr(k);
+            add_entry("/d/", old_shown);
+            set_new_name(entry_list.count - 1, shown);
+        }
+        const i32 shift = pass == 0 ? 0 : k;
+        auto sel = [&](i32 row, i32 a, i32 c) {
+            Selection s = {a - shift, c - shift};
+            array_push(&entry_list.items[row].selections, sizeof s, &s);
+        };
+        sel(0, 12, 20);
+        sel(0, 25, 25);
+        sel(2, 30, 9);
+        scroll_column = pass == 0 ? k : 0;
+        hovered_element = SLOT_EDIT_RIGHT;
+        hover_column = 15 - shift;  // the column guide
+        hover_row = 2;
+        paint_all();
+        std::vector<u32>& out = pass == 0 ? scrolled : plain;
+        for (u16 slot : {SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
+            const Rect r = rect(slot);
+            const i32 x0 = r.x + 1 + (i32)(editor_font.max_width * 0.5f);  // column 0
+            for (i32 y = r.y; y < r.y + 4 * 18; y++)
+                for (i32 x = x0; x < r.x + r.w; x++) out.push_back(px(x, y));
+        }
+    }
+    ASSERT_EQ(scrolled.size(), plain.size());
+    EXPECT_TRUE(scrolled == plain);
+    // And the scrolled picture is not the unscrolled one.
+    scroll_column = 0;
+    hover_column = 15;
+    reset_entry_list();
+    for (const std::string& n : names) add_entry("/d/", "old-" + n);
+    paint_all();
+    std::vector<u32> unscrolled;
+    for (u16 slot : {SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
+        const Rect r = rect(slot);
+        const i32 x0 = r.x + 1 + (i32)(editor_font.max_width * 0.5f);
+        for (i32 y = r.y; y < r.y + 4 * 18; y++)
+            for (i32 x = x0; x < r.x + r.w; x++) unscrolled.push_back(px(x, y));
+    }
+    EXPECT_FALSE(unscrolled == scrolled);
+}
+
+TEST_F(Painters, TopBarShowsTheCountAndThePathOfTheRowUnderThePointer) {
+    add_entry("/home/a/", "same.txt");
+    add_entry("/home/b/", "same.txt");
+    const Rect t = rect(SLOT_WINDOW_MOVE);
+    const Rect after_title = {t.x + 140, t.y, t.w - 140, t.h};
+    auto white = [&]() { return count(after_title, 0xffffffff); };
+    paint_all();
+    const i32 empty = white();
+    EXPECT_EQ(empty, 0);
+    // A path: the rows of the same name differ in the bar.
+    path_row = 0;
+    paint_all();
+    std::vector<u32> first;
+    for (i32 y = t.y; y < t.y + t.h; y++)
+        for (i32 x = after_title.x; x < t.x + t.w; x++) first.push_back(px(x, y));
+    EXPECT_GT(white(), 0);
+    path_row = 1;
+    paint_all();
+    std::vector<u32> second;
+    for (i32 y = t.y; y < t.y + t.h; y++)
+        for (i32 x = after_title.x; x < t.x + t.w; x++) second.push_back(px(x, y));
+    EXPECT_FALSE(first == second);
+    // The count alone is faded text (no full white), and shifts the path right.
+    path_row = -1;
+    rename_count = 2;
+    paint_all();
+    EXPECT_EQ(white(), 0);
+    EXPECT_GT(count(after_title, 0xff555555u), 0);
+    i32 faded = (i32)(t.w * t.h) - count(t, 0xff555555u);
+    EXPECT_GT(faded, 0);
+    // In fullscreen the title goes, the text stays.
+    window_mode = WINDOW_MODE_FULLSCREEN;
+    path_row = 1;
+    paint_all();
+    EXPECT_GT(white(), 0);
+    rename_count = 0;
 }
 
 TEST_F(Painters, SearchFieldShowsItsTextAndCaret) {

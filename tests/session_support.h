@@ -29,6 +29,7 @@ inline void session_capture(const char* bytes, i64 n) { session_output().append(
 
 struct AppRun {
     TempDir dir;
+    ConfigHome home;  // the settings file goes to home.settings() unless one sits beside the program
     Session s;
     std::string& out = session_output();
 
@@ -55,7 +56,8 @@ struct AppRun {
     void click(u16 slot) { run("click " + at(slot)); }
     void move_to(u16 slot) { run("move " + at(slot)); }
 
-    std::string settings_path() const { return dir.file("_tarnwick.state"); }
+    std::string settings_path() const { return home.settings(); }
+    std::string settings_beside_program() const { return dir.file("_tarnwick.state"); }
 };
 
 // The 26 bytes of a settings file.

@@ -1,10 +1,15 @@
-// The settings file next to the executable.
+// The settings file: where it lives (beside the program when one is there,
+// else the config folder, nowhere in portable mode), how it is written and
+// read, and what a loaded file may not set.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
+#include <cmath>
+
 #include "app/app.h"
 #include "app/settings.h"
+#include "os/headless.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "tests/test_support.h"
@@ -15,18 +20,23 @@ class Settings : public ::testing::Test {
 protected:
     void SetUp() override {
         app_state_reset();
+        headless_reset();
         sort_mode = SORT_ADDED;
         std::string exe = dir.file("tarnwick");
         os_set_executable_path(to_str(exe));
-        state = dir.file("_tarnwick.state");
+        state = home.settings();
+        beside = dir.file("_tarnwick.state");
     }
     void TearDown() override {
         app_state_reset();
+        headless_reset();
         sort_mode = SORT_ADDED;
         restore_executable_path();
     }
     TempDir dir;
-    std::string state;
+    ConfigHome home;
+    std::string state;   // in the config folder
+    std::string beside;  // beside the program
 };
 
 // x = -5, y = 300, 800 x 600, maximized, sort by file type, on top, 0.25, unlocked.
@@ -89,32 +99,144 @@ TEST_F(Settings, ShortOrWrongVersionFilesAreIgnored) {
     EXPECT_EQ(saved_rect.h, 500);
 }
 
-TEST_F(Settings, LongerFileIsUsedAndItsTailKeptOnSave) {
+TEST_F(Settings, OnlyTheFirst26BytesAreReadAndASaveWritesJustThem) {
     write_file(state, known_bytes() + "TAIL");
     settings_load();
     EXPECT_EQ(saved_rect.w, 800);
     lock_extensions = 1;
     settings_save();
-    std::string expected = known_bytes() + "TAIL";
+    // The file is replaced whole: it is ours, and its tail meant nothing.
+    std::string expected = known_bytes();
     expected[25] = 1;
     EXPECT_EQ(read_file(state), expected);
 }
 
-TEST_F(Settings, TooSmallSizesAreRaisedOtherFieldsTakenAsStored) {
-    std::string bytes = known_bytes();
-    bytes[10] = 100, bytes[11] = 0;  // width 100
-    bytes[14] = 10, bytes[15] = 0;   // height 10
-    bytes[18] = 7;                   // window mode out of range
-    bytes[19] = 9;                   // sort mode out of range
-    write_file(state, bytes);
+TEST_F(Settings, AHugeFileIsReadNoFurtherThanTheFormat) {
+    if (!make_sparse_file(state, known_bytes(), 4LL << 30)) GTEST_SKIP() << "no sparse files here";
     settings_load();
-    EXPECT_EQ(saved_rect.w, 250);
-    EXPECT_EQ(saved_rect.h, 40);
-    EXPECT_EQ(window_mode, 7);
-    EXPECT_EQ(sort_mode, 9);
+    EXPECT_EQ(saved_rect.w, 800);
+    EXPECT_EQ(sort_mode, SORT_EXTENSION);
+}
+
+TEST_F(Settings, ValuesNoSaveCouldHoldBecomeTheNearestSoundOnes) {
+    const f32 nan = std::nanf("");
+    struct Case {
+        u8 mode, sort, on_top, lock;
+        f32 split;
+        u8 want_mode, want_sort, want_on_top, want_lock;
+        f32 want_split;
+    } cases[] = {
+        {7, 9, 5, 2, 1.5f, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 1, 1.0f},
+        {255, 4, 255, 255, -0.25f, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 1, 0.0f},
+        {2, 3, 1, 0, nan, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 0, 0.4f},  // not a number: the default
+        {0, 0, 0, 1, INFINITY, WINDOW_MODE_WINDOWED, SORT_ADDED, 0, 1, 1.0f},
+        {1, 2, 0, 0, 0.75f, WINDOW_MODE_MAXIMIZED, SORT_NEW_NAME, 0, 0, 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((int)c.mode);
+        app_state_reset();
+        sort_mode = SORT_ADDED;
+        std::string bytes = known_bytes();
+        bytes[18] = (char)c.mode, bytes[19] = (char)c.sort, bytes[20] = (char)c.on_top, bytes[25] = (char)c.lock;
+        memcpy(&bytes[21], &c.split, 4);
+        write_file(state, bytes);
+        settings_load();
+        EXPECT_EQ(window_mode, c.want_mode);
+        EXPECT_EQ(sort_mode, c.want_sort);
+        EXPECT_EQ(always_on_top, c.want_on_top);
+        EXPECT_EQ(lock_extensions, c.want_lock);
+        EXPECT_FLOAT_EQ(column_split, c.want_split);
+    }
+}
+
+TEST_F(Settings, TheWindowRectangleIsCheckedAgainstTheMonitors) {
+    // Two monitors side by side: 1920 x 1080 at 0, 1280 x 1024 at 1920.
+    headless_set_monitor(Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1040});
+    headless_add_monitor(Rect{1920, 0, 1280, 1024}, Rect{1920, 0, 1280, 1024});
+    const i32 unset = POSITION_UNSET;
+    struct Case {
+        Rect stored, loaded;
+    } cases[] = {
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},              // as saved
+        {{2000, 50, 900, 700}, {2000, 50, 900, 700}},              // on the second monitor
+        {{-700, 200, 750, 500}, {-700, 200, 750, 500}},            // partly off the left edge
+        {{100, 100, 100, 10}, {100, 100, 250, 40}},                // too small: the smallest window
+        {{0, 0, 0x7FFFFFFF, 0x7FFFFFFF}, {0, 0, 3200, 1080}},      // no larger than the monitors together
+        {{5000, 100, 750, 500}, {unset, unset, 750, 500}},         // right of every monitor: centred
+        {{100, -2000, 750, 500}, {unset, unset, 750, 500}},        // above them
+        {{0x7FFFFF00, 0x7FFFFF00, 0x7FFFFFFF, 500}, {unset, unset, 3200, 500}},  // no overflow on the way
+        {{INT32_MIN + 1, 0, 750, 500}, {unset, unset, 750, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored.x) + "," + std::to_string(c.stored.y) + " " + std::to_string(c.stored.w));
+        app_state_reset();
+        std::string bytes = known_bytes();
+        memcpy(&bytes[2], &c.stored, 16);
+        write_file(state, bytes);
+        settings_load();
+        EXPECT_EQ(saved_rect.x, c.loaded.x);
+        EXPECT_EQ(saved_rect.y, c.loaded.y);
+        EXPECT_EQ(saved_rect.w, c.loaded.w);
+        EXPECT_EQ(saved_rect.h, c.loaded.h);
+    }
+}
+
+TEST_F(Settings, AFileBesideTheProgramKeepsTheOldPlace) {
+    write_file(beside, known_bytes());
+    write_file(state, std::string(26, '\0'));  // never read while the other is there
+    settings_load();
+    EXPECT_EQ(saved_rect.w, 800);
+    lock_extensions = 1;
+    settings_save();
+    EXPECT_EQ(read_file(beside)[25], 1);
+    EXPECT_EQ(read_file(state), std::string(26, '\0'));
+
+    // Without it, the config folder, made when missing.
+    remove_tree(beside);
+    remove_tree(home.folder());
+    settings_save();
+    EXPECT_FALSE(path_exists(beside));
+    EXPECT_EQ(read_file(state).size(), 26u);
+}
+
+TEST_F(Settings, LinksFifosAndFoldersAtThePathAreLeftAlone) {
+    TempDir other;
+    write_file(other.file("dotfile"), known_bytes());
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& path, const std::string& target);
+    } cases[] = {
+        {"link", [](const std::string& p, const std::string& t) { return make_symlink(t, p); }},
+        {"fifo", [](const std::string& p, const std::string&) { return make_fifo(p); }},
+        {"folder", [](const std::string& p, const std::string&) { return make_dir(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remove_tree(state);
+        if (!c.make(state, other.file("dotfile"))) continue;
+        // A FIFO would block an open until a writer came: neither load nor save may wait.
+        settings_load();
+        lock_extensions = 1;
+        settings_save();
+        EXPECT_TRUE(path_exists(state));
+        EXPECT_EQ(read_file(other.file("dotfile")), known_bytes());  // nothing written through the link
+    }
+    remove_tree(state);
+}
+
+TEST_F(Settings, NoConfigFolderMeansNoSettingsAndNoFailure) {
+    EnvGuard config("XDG_CONFIG_HOME", nullptr), no_home("HOME", nullptr);
+#ifdef _WIN32
+    EnvGuard no_local("LOCALAPPDATA", nullptr);
+#endif
+    settings_load();
+    EXPECT_EQ(saved_rect.w, 750);
+    settings_save();
+    EXPECT_TRUE(list_dir(dir.path).empty());
 }
 
 TEST_F(Settings, PortableModeNeitherReadsNorWrites) {
+    write_file(beside, known_bytes());
     write_file(state, known_bytes());
     portable_mode = 1;
     settings_load();
@@ -125,8 +247,11 @@ TEST_F(Settings, PortableModeNeitherReadsNorWrites) {
     sort_toggle_clicked(SORT_NEW_NAME);
     settings_save_if_changed();
     EXPECT_EQ(read_file(state), known_bytes());
+    EXPECT_EQ(read_file(beside), known_bytes());
 
     remove_tree(state);
+    remove_tree(beside);
     settings_save();
     EXPECT_FALSE(path_exists(state));
+    EXPECT_FALSE(path_exists(beside));
 }

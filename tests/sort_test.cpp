@@ -110,7 +110,8 @@ TEST_F(Sort, SetSortModeSavesSortsAndRepaintsOnlyOnChange) {
     element_table[SLOT_EDITOR].rect = Rect{4, 100, 300, 200};
     window_rect = Rect{0, 0, 750, 500};
     names({"b", "a"});
-    std::string state = dir.file("_tarnwick.state");
+    ConfigHome home;
+    std::string state = home.settings();
 
     // A toggle's click, then the save that follows every handled event.
     sort_toggle_clicked(SORT_ADDED);  // the active mode: nothing at all

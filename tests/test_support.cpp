@@ -25,6 +25,8 @@
 #include <sys/ioctl.h>
 #endif
 
+#include "rename/history.h"
+
 namespace fs = std::filesystem;
 
 // Paths in the tests are the program's own: UTF-8 bytes with '/'.
@@ -159,6 +161,7 @@ static const std::string program_path =
 void restore_executable_path() { os_set_executable_path(to_str(program_path)); }
 
 void reset_entry_list() {
+    history_clear();  // its steps name rows of the list that goes
     for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
     if (entry_list.items) os_free(entry_list.items);
     entry_list = EntryList{0, 0, nullptr};
@@ -281,3 +284,29 @@ bool make_sparse_file(const std::string& path, const std::string& head, long lon
     return !ec;
 #endif
 }
+
+#ifdef _WIN32
+static const char* const CONFIG_VARIABLE = "LOCALAPPDATA";
+#else
+static const char* const CONFIG_VARIABLE = "XDG_CONFIG_HOME";
+#endif
+
+ConfigHome::ConfigHome()
+    : config(CONFIG_VARIABLE, (dir.path + "config").c_str()),
+      state("XDG_STATE_HOME", (dir.path + "state").c_str()),
+      local("HOME", dir.path.c_str()) {
+    char buf[OS_PATH_CAPACITY];
+    os_get_program_folder(OS_FOLDER_CONFIG, 1, buf, sizeof buf);
+}
+
+std::string ConfigHome::folder() const {
+    char buf[OS_PATH_CAPACITY];
+    i32 n = os_get_program_folder(OS_FOLDER_CONFIG, 0, buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, (size_t)n);
+}
+
+std::string ConfigHome::settings() const { return folder() + "_tarnwick.state"; }
+
+// No test may write into the settings of whoever runs the tests: the whole
+// run gets folders of its own, removed at the end.
+static ConfigHome whole_run_home;

@@ -60,6 +60,17 @@ struct EnvGuard {
     EnvGuard(const EnvGuard&) = delete;
     EnvGuard& operator=(const EnvGuard&) = delete;
 };
+// A fresh config and state folder for one test: the program's folder queries
+// answer folders inside it while the object lives. settings() is where the
+// settings file goes when none sits beside the program; its folder exists.
+struct ConfigHome {
+    TempDir dir;
+    EnvGuard config, state, local;
+    ConfigHome();
+    std::string folder() const;    // the config folder, ending in '/'
+    std::string settings() const;  // folder() + "_tarnwick.state"
+};
+
 // Makes a file of this size whose first bytes are `head` and the rest a hole
 // (no disk space used); false where the file system cannot.
 bool make_sparse_file(const std::string& path, const std::string& head, long long size);

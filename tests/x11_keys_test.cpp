@@ -22,6 +22,7 @@ TEST(X11Keys, KeySymsMapToVirtualKeys) {
         {0xFF57, OS_KEY_END}, {0xFF50, OS_KEY_HOME},
         {0xFF51, OS_KEY_LEFT}, {0xFF52, OS_KEY_UP}, {0xFF53, OS_KEY_RIGHT}, {0xFF54, OS_KEY_DOWN},
         {0xFFFF, OS_KEY_DELETE}, {0xFF9F, OS_KEY_DELETE},            // Delete, KP_Delete
+        {0xFF63, OS_KEY_INSERT}, {0xFF9E, OS_KEY_INSERT},            // Insert, KP_Insert
         {0xFF95, OS_KEY_HOME}, {0xFF9C, OS_KEY_END},                 // keypad without Num Lock
         {0xFFBE, OS_KEY_F1}, {0xFFC8, OS_KEY_F11}, {0xFFC9, OS_KEY_F12},
         {0x0020, 32},                                                // space

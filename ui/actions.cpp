@@ -8,14 +8,24 @@
 
 #include "os/input_state.h"
 #include "rename/apply.h"
+#include "rename/entries.h"
+#include "rename/history.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
+#include "rename/validate.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
 
+// A button's edit of the rows is one step of the history; one that changed
+// nothing leaves none.
+static void begin_edit(u8 which) { history_record_rows(HISTORY_EDIT, which); }
+static void end_edit() { history_drop_if_unchanged(); }
+
 void sort_toggle_clicked(u8 mode) {
+    if (mode == sort_mode) return;
+    history_record_order();
     if (!set_sort_mode(mode)) return;
     settings_changed = 1;
     dirty_add_element(SLOT_EDITOR);
@@ -47,6 +57,9 @@ void search_apply() { search_select(str_of(search_text), input_held(OS_KEY_CONTR
 
 void element_action(u16 slot, u8 event) {
     if (slot == 0 || slot >= ELEMENT_COUNT) return;
+    // A press anywhere moves or replaces the carets, or is a button: typing
+    // after it is a step of its own.
+    if (event == ELEMENT_PRESS) history_break();
     if (event == ELEMENT_PRESS && text_focus == SLOT_INPUT_SEARCH && slot != SLOT_INPUT_SEARCH) {
         search_selections.count = 0;
         text_focus = SLOT_EDIT_RIGHT;
@@ -62,19 +75,26 @@ void element_action(u16 slot, u8 event) {
     switch (kind) {
     case BUTTON_RESTORE:
         if (click) {
+            begin_edit(HISTORY_ROWS_NOT_ORIGINAL);
             restore_original_names();
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
     case BUTTON_REVERT:
         if (click) {
+            begin_edit(HISTORY_ROWS_NOT_CURRENT);
             revert_changes();
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
     case BUTTON_SAVE:
         if (click) {
             apply_changes();
+            // Undoing an Apply is not a matter of names in the list: after one
+            // that ran, the history of edits starts again.
+            if (!any_duplicate_name && !any_file_exists && entry_list.count > 0) history_clear();
             dirty_add_element(SLOT_EDITOR);
         }
         break;
@@ -91,50 +111,68 @@ void element_action(u16 slot, u8 event) {
         if (click) lock_checkbox_clicked();
         break;
     case BUTTON_SELECT_EXTENSIONS:
-        if (click && select_extensions()) dirty_add_element(SLOT_EDIT_RIGHT);
+        if (click) {
+            begin_edit(HISTORY_ROWS_ALL);
+            if (select_extensions()) dirty_add_element(SLOT_EDIT_RIGHT);
+            end_edit();
+        }
         break;
     case BUTTON_SEARCH_APPLY:
         if (click) search_apply();
         break;
     case BUTTON_LOWERCASE:
         if (click) {
+            begin_edit(HISTORY_ROWS_SELECTED);
             transform_lowercase();
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
     case BUTTON_UPPERCASE:
         if (click) {
+            begin_edit(HISTORY_ROWS_SELECTED);
             transform_uppercase();
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
     case BUTTON_TITLECASE:
         if (click) {
+            begin_edit(HISTORY_ROWS_SELECTED);
             transform_titlecase();
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
     case BUTTON_INCREMENTAL_0:
         if (click) {
+            begin_edit(HISTORY_ROWS_SELECTED);
             insert_numbers(1, 0);
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
     case BUTTON_INDEX_0:
         if (click) {
+            begin_edit(HISTORY_ROWS_SELECTED);
             insert_numbers(0, 0);
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
     case BUTTON_INCREMENTAL_1:
         if (click) {
+            begin_edit(HISTORY_ROWS_SELECTED);
             insert_numbers(1, 1);
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
     case BUTTON_INDEX_1:
         if (click) {
+            begin_edit(HISTORY_ROWS_SELECTED);
             insert_numbers(0, 1);
+            end_edit();
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
@@ -151,6 +189,8 @@ void element_action(u16 slot, u8 event) {
     default:
         break;
     }
+    // The tool buttons place or move selections: the names scroll sideways to show them.
+    if (click && is_tool_button(kind)) editor_follow_carets();
 }
 
 static u8 cursor_for_kind(u8 kind) {

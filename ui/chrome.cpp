@@ -2,11 +2,14 @@
 //
 // The program keeps its own geometry in window_rect and saved_rect: every
 // operation computes the new rectangle, lays the interface out for it and only
-// then moves the system window. The system's move and size notifications are
-// never read back.
+// then moves the system window. The system's move and size notifications of
+// those requests match window_rect and change nothing; any other is the window
+// manager's or the user's doing (Alt-drag, tiling, a size it refused), and the
+// rectangles follow it.
 #include "ui/chrome.h"
 
 #include "os/input_state.h"
+#include "rename/changes.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -14,6 +17,7 @@
 
 Rect scale_start_rect = {0, 0, 0, 0};
 Rect move_start_rect = {0, 0, 0, 0};
+u8 title_toggled = 0;
 
 namespace {
 
@@ -38,27 +42,38 @@ void drag_delta(i32* dx, i32* dy) {
 
 // The left or top edge, along one axis: the edge follows the pointer, the
 // opposite edge stays where it was at the press (also when the minimum size
-// stops the edge), and an edge within the snap distance of the screen's
-// origin moves onto it.
-void drag_near_edge(i32 start, i32 start_size, i32 d, i32 min, i32 snap, i32* pos, i32* size) {
+// stops the edge), and an edge within the snap distance of the work area's
+// near edge (`origin`) moves onto it.
+void drag_near_edge(i32 start, i32 start_size, i32 d, i32 min, i32 snap, i32 origin, i32* pos, i32* size) {
     *size = start_size - d;
     *pos = start + d;
     if (*size < min) {
         *pos = start + start_size - min;
         *size = min;
     }
-    if (-snap < *pos && *pos < snap) {
-        *size = *size + *pos;
-        *pos = 0;
+    if (origin - snap < *pos && *pos < origin + snap) {
+        *size = *size + *pos - origin;
+        *pos = origin;
     }
 }
 
 // The right or bottom edge: the new size, at least min, snapped so that the
-// edge lands on the work area's width or height (not its far edge) when near it.
+// edge lands on the work area's far edge (`limit`) when near it.
 i32 drag_far_edge(i32 origin, i32 start_size, i32 d, i32 min, i32 snap, i32 limit) {
     i32 size = start_size + d > min ? start_size + d : min;
     if (limit - snap < origin + size && origin + size < limit + snap) size = limit - origin;
     return size;
+}
+
+// A window of size w x h at (x, y) whose edges come within the snap distance
+// of the work area's edges moves onto them.
+void snap_position(i32* x, i32* y, i32 w, i32 h) {
+    const Rect A = work_area;
+    const i32 s = snap_distance;
+    if (A.x - s < *x && *x < A.x + s) *x = A.x;
+    if (A.x + A.w - s < *x + w && *x + w < A.x + A.w + s) *x = A.x + A.w - w;
+    if (A.y - s < *y && *y < A.y + s) *y = A.y;
+    if (A.y + A.h - s < *y + h && *y + h < A.y + A.h + s) *y = A.y + A.h - h;
 }
 
 void scale_drag(u8 kind) {
@@ -73,10 +88,10 @@ void scale_drag(u8 kind) {
     const i32 s = snap_distance;
     i32 x = window_rect.x, y = window_rect.y, w = window_rect.w, h = window_rect.h;
 
-    if (left) drag_near_edge(S.x, S.w, dx, MIN_WINDOW_WIDTH, s, &x, &w);
-    if (right) w = drag_far_edge(window_rect.x, S.w, dx, MIN_WINDOW_WIDTH, s, A.w);
-    if (top) drag_near_edge(S.y, S.h, dy, MIN_WINDOW_HEIGHT, s, &y, &h);
-    if (bottom) h = drag_far_edge(window_rect.y, S.h, dy, MIN_WINDOW_HEIGHT, s, A.h);
+    if (left) drag_near_edge(S.x, S.w, dx, MIN_WINDOW_WIDTH, s, A.x, &x, &w);
+    if (right) w = drag_far_edge(window_rect.x, S.w, dx, MIN_WINDOW_WIDTH, s, A.x + A.w);
+    if (top) drag_near_edge(S.y, S.h, dy, MIN_WINDOW_HEIGHT, s, A.y, &y, &h);
+    if (bottom) h = drag_far_edge(window_rect.y, S.h, dy, MIN_WINDOW_HEIGHT, s, A.y + A.h);
 
     window_rect = saved_rect = Rect{x, y, w, h};
     layout_all(window_rect.w, window_rect.h);
@@ -89,31 +104,29 @@ void scale_drag(u8 kind) {
 void move_drag() {
     i32 dx, dy;
     drag_delta(&dx, &dy);
-    const Rect S = move_start_rect;
-    const Rect A = work_area;
-    const i32 s = snap_distance;
-    i32 x = S.x + dx, y = S.y + dy;
-    if (-s < x && x < s) x = 0;
-    if (A.w - s < x + S.w && x + S.w < A.w + s) x = A.w - S.w;
-    if (-s < y && y < s) y = 0;
-    if (A.h - s < y + S.h && y + S.h < A.h + s) y = A.h - S.h;
-
     if (window_mode == WINDOW_MODE_MAXIMIZED) {
         // Pulled out of maximized mode: back to the saved size, keeping the grab
-        // point at the same fraction of the (now narrower) move area.
-        saved_rect.x = x;
-        saved_rect.y = y;
+        // point at the same fraction of the (now narrower) move area. The rest
+        // of the drag moves (and snaps) a window of the saved size from there.
+        const Rect S = move_start_rect;
         const Rect& area = element_table[SLOT_WINDOW_MOVE].rect;
         i32 press_x = input_state->slots[OS_BUTTON_LEFT].position.x;
         f32 f = area.w > 0 ? (f32)(press_x - window_rect.x - area.x) / (f32)area.w : 0.0f;
+        move_start_rect = Rect{(i32)(f * (f32)(S.w - saved_rect.w) + (f32)S.x), S.y, saved_rect.w, saved_rect.h};
+        i32 x = move_start_rect.x + dx, y = move_start_rect.y + dy;
+        snap_position(&x, &y, saved_rect.w, saved_rect.h);
+        saved_rect.x = x;
+        saved_rect.y = y;
         window_mode = WINDOW_MODE_WINDOWED;
         window_rect = saved_rect;
-        move_start_rect.x = (i32)(f * (f32)(S.w - saved_rect.w) + (f32)S.x);
         layout_all(window_rect.w, window_rect.h);
         dirty_all();
         move_system_window_to_window_rect();
         return;
     }
+    const Rect S = move_start_rect;
+    i32 x = S.x + dx, y = S.y + dy;
+    snap_position(&x, &y, S.w, S.h);
     // The contents move with the window: nothing to lay out or repaint.
     window_rect.x = saved_rect.x = x;
     window_rect.y = saved_rect.y = y;
@@ -122,9 +135,43 @@ void move_drag() {
 
 }  // namespace
 
+bool follow_system_move(i32 x, i32 y) {
+    if (x == window_rect.x && y == window_rect.y) return false;
+    window_rect.x = x;
+    window_rect.y = y;
+    // The maximized and fullscreen rectangles are the mode's; the windowed one is the user's.
+    if (window_mode == WINDOW_MODE_WINDOWED) {
+        saved_rect.x = x;
+        saved_rect.y = y;
+        record_settings_change();
+    }
+    return true;
+}
+
+bool follow_system_resize(i32 w, i32 h) {
+    if (w <= 0 || h <= 0) return false;  // no client area (minimized): nothing to lay out
+    if (w == window_rect.w && h == window_rect.h) return false;
+    window_rect.w = w;
+    window_rect.h = h;
+    layout_all(window_rect.w, window_rect.h);
+    clamp_scroll();
+    dirty_all();
+    if (window_mode == WINDOW_MODE_WINDOWED) {
+        saved_rect.w = w;
+        saved_rect.h = h;
+        record_settings_change();
+    }
+    return true;
+}
+
 void set_window_mode(u8 mode) {
     if (mode == window_mode) return;
     window_mode = mode;
+    // Told before the move: a window manager leaving maximized puts back its own
+    // idea of the windowed rectangle, which the program's then replaces.
+    os_window_set_state(main_window, mode == WINDOW_MODE_MAXIMIZED    ? OS_WINDOW_STATE_MAXIMIZED
+                                    : mode == WINDOW_MODE_FULLSCREEN ? OS_WINDOW_STATE_FULLSCREEN
+                                                                     : OS_WINDOW_STATE_NORMAL);
     if (mode == WINDOW_MODE_MAXIMIZED)
         window_rect = os_get_monitors()->work_area;
     else if (mode != WINDOW_MODE_WINDOWED)
@@ -152,9 +199,20 @@ void chrome_action(u16 slot, u8 event) {
     switch (kind) {
     case WINDOW_MOVE:
         if (window_mode == WINDOW_MODE_FULLSCREEN) break;
-        if (event == ELEMENT_PRESS) move_start_rect = window_rect;
-        else if (event == ELEMENT_DRAG) move_drag();
-        else if (event == ELEMENT_RELEASE) record_settings_change();
+        if (event == ELEMENT_PRESS && (input_flags(OS_BUTTON_LEFT) & INPUT_DOUBLE)) {
+            // A double click on the title bar toggles maximized and windowed, as
+            // on every desktop; the rest of that press moves nothing.
+            title_toggled = 1;
+            set_window_mode(window_mode == WINDOW_MODE_MAXIMIZED ? WINDOW_MODE_WINDOWED : WINDOW_MODE_MAXIMIZED);
+        } else if (event == ELEMENT_PRESS) {
+            title_toggled = 0;
+            move_start_rect = window_rect;
+        } else if (event == ELEMENT_DRAG) {
+            if (!title_toggled) move_drag();
+        } else if (event == ELEMENT_RELEASE) {
+            if (!title_toggled) record_settings_change();
+            title_toggled = 0;
+        }
         break;
     case WINDOW_ALWAYS_ON_TOP:
         if (!click) break;
@@ -181,4 +239,12 @@ void chrome_action(u16 slot, u8 event) {
     default:
         break;
     }
+}
+
+void update_rename_count() {
+    if (!rename_count_stale) return;
+    rename_count_stale = 0;
+    const i32 n = count_changed_rows(&entry_list);
+    if (n != rename_count || path_row != -1) dirty_add_element(SLOT_WINDOW_MOVE);
+    rename_count = n;
 }

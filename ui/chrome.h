@@ -7,6 +7,18 @@ enum { MIN_WINDOW_WIDTH = 250, MIN_WINDOW_HEIGHT = 40 };
 
 extern Rect scale_start_rect;
 extern Rect move_start_rect;
+extern u8 title_toggled;  // the held press on the title bar was a double click
 
 void set_window_mode(u8 mode);
+// The system window's client origin or size as the system reports it. False for
+// what the program asked for itself (window_rect has it already); otherwise the
+// rectangles follow: in windowed mode the saved rectangle too, marked for the
+// settings file as a move or resize of the program's own is. A new size lays
+// the window out again and repaints all of it.
+bool follow_system_move(i32 x, i32 y);
+bool follow_system_resize(i32 w, i32 h);
 void chrome_action(u16 slot, u8 event);  // scale handles, move area and window buttons
+// When rename_count is stale, counts the rows again; the top bar, which shows
+// the figure and the path of a row (whose name Apply may have changed), is
+// repainted.
+void update_rename_count();

@@ -153,7 +153,10 @@ inline bool is_tool_button(u8 kind) {
 }
 
 extern Element element_table[ELEMENT_COUNT];
-extern const Str ui_labels[20];  // label of kind k is ui_labels[k - 18] for 18 <= k <= 37
+// The text an element of this kind shows: the buttons, toggles, the check box
+// and the two captions ("" for the search field, which shows its own text).
+// (0, null) for kinds without a label.
+Str element_label(u8 kind);
 
 // Restores the static table (clears links, lines and rectangles), then derives
 // parent, prev, next and ELEMENT_HAS_CHILDREN from the depths.

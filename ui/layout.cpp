@@ -198,7 +198,7 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
         break;
     case CHECKBOX_LOCK_EXTENSIONS: {
         i32 lw = 0, lh = 0;
-        measure_text(ui_labels[CHECKBOX_LOCK_EXTENSIONS - 18], &lw, &lh);
+        measure_text(element_label(CHECKBOX_LOCK_EXTENSIONS), &lw, &lh);
         i32 box = (i32)((f32)ui_font.line_height * CHECKBOX_BOX_FACTOR);
         i32 gap = (i32)((f32)ui_font.max_width * CHECKBOX_GAP_FACTOR);
         w = lw + box + gap;
@@ -215,9 +215,11 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
     case EDITOR:
         flow_children(slot, x, y, avail_w, avail_h, &w, &h);
         break;
-    default:
-        if (e->kind >= 18 && e->kind <= 37) measure_text(ui_labels[e->kind - 18], &w, &h);
+    default: {
+        Str label = element_label(e->kind);
+        if (label.data) measure_text(label, &w, &h);
         break;
+    }
     }
 
     if (slot == SLOT_ROOT) {

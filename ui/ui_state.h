@@ -2,8 +2,9 @@
 // focus and the pressed element, the column split, the search field, the one
 // dirty rectangle, and the record that a remembered value changed.
 //
-// These globals live for the whole run. The window's thread changes them; worker
-// tasks of a painting pass read them while that thread waits for the pass.
+// These globals live for the whole run. Only the window's thread changes them;
+// worker tasks read them (the bands of a painting pass) while that thread
+// waits in os_parallel_run, so no lock is needed.
 #pragma once
 
 #include "os/os.h"
@@ -39,6 +40,12 @@ extern u16 hovered_element;
 extern u16 active_element;
 extern Rect dirty_rect;
 
+// Rows whose new name differs from the name on disk: what "Apply changes"
+// would rename, shown in the top bar. Every change of a name repaints the
+// new-name column or the editor whole, which marks the figure stale; the next
+// frame counts again (update_rename_count).
+extern i32 rename_count;
+extern u8 rename_count_stale;
 // Set by an action that changed a value the settings file keeps (window
 // geometry and mode, always-on-top, sort order, column split, extension lock).
 // The application writes the file once the event is handled and clears it.

@@ -37,8 +37,14 @@ endif()
 # own, since the unit-test binary links the headless window.
 if(TARGET tarnwick_x11)
   add_executable(tarnwick_x11_backend_tests ${CMAKE_SOURCE_DIR}/tests/e2e/x11_backend_test.cpp)
+  target_compile_options(tarnwick_x11_backend_tests PRIVATE ${TARNWICK_WARNINGS})
   target_link_libraries(tarnwick_x11_backend_tests PRIVATE tarnwick_core tarnwick_x11 tarnwick_posix
     GTest::gtest GTest::gtest_main)
   add_test(NAME e2e_x11_backend COMMAND tarnwick_x11_backend_tests)
+
+  # Misbehaving peers for the end-to-end scripts: endless INCR transfers, a
+  # window manager that refuses sizes.
+  add_executable(tarnwick-x11-peer ${CMAKE_SOURCE_DIR}/tests/e2e/x11_peer.cpp)
+  target_link_libraries(tarnwick-x11-peer PRIVATE X11::X11)
   set_tests_properties(e2e_x11_backend PROPERTIES TIMEOUT 60 RESOURCE_LOCK x11_display)
 endif()

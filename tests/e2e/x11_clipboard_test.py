@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """The CLIPBOARD selection of the real program: Ctrl+C read back with xclip
 (UTF8_STRING, STRING and TARGETS), text from xclip pasted with Ctrl+V and
-applied to the files, and a text of more than a megabyte going both ways
-(INCR transfers), and an owner that never answers, which must not hang the
-program."""
+applied to the files, large texts going both ways (INCR transfers), and an
+owner that never answers, which must not hang the program."""
 import os
 import subprocess
 import sys
@@ -74,17 +73,19 @@ def test(s):
                 "three.txt": "contents of caf\u00e9.txt"}
     s.expect_files(folder, expected)
 
-    # More than a megabyte each way: xclip sends it by INCR, and so do we.
+    # More than a megabyte in: xclip sends it by INCR. A paste adds at most
+    # 4096 bytes at a selection, so each row keeps the start of its line; the
+    # third row's line starts past 1.2 MB, so the whole transfer was read.
     lines = [(c * 600000) for c in ("k", "l", "m")]
-    big = "\n".join(lines).encode()
-    s.clipboard_write(big)
+    s.clipboard_write("\n".join(lines).encode())
     s.key("ctrl+a")
     s.key("ctrl+v")
     s.settle(1.0)
     s.key("ctrl+a")
     s.key("ctrl+c")
-    s.wait_for(lambda: s.clipboard_read() == big,
-               lambda: "large text came back with %d bytes instead of %d" % (len(s.clipboard_read() or b""), len(big)))
+    kept = "\n".join(line[:4096] for line in lines).encode()
+    s.wait_for(lambda: s.clipboard_read() == kept,
+               lambda: "large paste came back with %d bytes instead of %d" % (len(s.clipboard_read() or b""), len(kept)))
 
     # Pasting from an owner that never answers gives up after about a second;
     # the keys typed meanwhile are handled afterwards.
@@ -99,6 +100,21 @@ def test(s):
     s.wait_for(lambda: s.clipboard_read() == b"Z\nZ\nZ",
                lambda: "after the silent owner: %r" % (s.clipboard_read() or b"")[:40])
     check(time.time() - start < 6, "the paste took %.1f s" % (time.time() - start))
+
+    # More than a request holds out: 60 rows of 4096 bytes go to xclip by INCR.
+    more = s.make_files("more", ["m%02d.txt" % i for i in range(57)])
+    s.drag_files([os.path.join(more, "m%02d.txt" % i) for i in range(57)], *EDITOR)
+    s.move(*NEUTRAL)
+    rows = [(chr(ord("a") + i % 26) * 4096) for i in range(60)]
+    big = "\n".join(rows).encode()
+    s.clipboard_write(big)
+    s.key("ctrl+a")
+    s.key("ctrl+v")
+    s.settle(1.0)
+    s.key("ctrl+a")
+    s.key("ctrl+c")
+    s.wait_for(lambda: s.clipboard_read() == big,
+               lambda: "large text came back with %d bytes instead of %d" % (len(s.clipboard_read() or b""), len(big)))
 
 
 run(test)

@@ -43,6 +43,10 @@ class Session:
     def __init__(self, build_dir, time_limit=100):
         self.build_dir = os.path.abspath(build_dir)
         self.tmp = tempfile.mkdtemp(prefix="tarnwick-e2e-")
+        # Every program the test starts keeps its settings and state in here,
+        # never in the home folder of whoever runs the tests.
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.tmp, "config")
+        os.environ["XDG_STATE_HOME"] = os.path.join(self.tmp, "state")
         self.procs = []
         self.window = None
         self.program = None
@@ -107,16 +111,47 @@ class Session:
                 out[name] = f.read()
         return out
 
+    # --- a window manager ----------------------------------------------------------
+    def start_openbox(self, mouse_bindings=""):
+        """Starts openbox with a configuration of its own (plus the given
+        <context> mouse bindings) and waits until it manages the screen; exits
+        as skipped when openbox is not installed."""
+        if not shutil.which("openbox"):
+            print("skipped: openbox is not installed")
+            sys.exit(SKIPPED)
+        config = os.path.join(self.tmp, "rc.xml")
+        with open(config, "w") as f:
+            f.write("<openbox_config xmlns=\"http://openbox.org/3.4/rc\">")
+            if mouse_bindings:
+                f.write("<mouse><dragThreshold>1</dragThreshold>%s</mouse>" % mouse_bindings)
+            f.write("</openbox_config>\n")
+        self.spawn(["openbox", "--sm-disable", "--config-file", config], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+        self.wait_for(lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout,
+            "openbox did not start")
+        time.sleep(0.5)
+
+    def xprop(self, name, window=None):
+        r = subprocess.run(["xprop", "-id", str(window or self.window), name], capture_output=True, text=True,
+                           timeout=5)
+        return r.stdout.strip()
+
     # --- the program -----------------------------------------------------------
-    def start_program(self, name="tarnwick"):
-        """Starts a copy of the program (so it has its own settings file) and
-        waits until its window is mapped and focused."""
+    def start_program(self, name="tarnwick", args=(), beside=True, cwd=None):
+        """Starts a copy of the program with these arguments and waits until
+        its window is mapped and focused. With beside, an empty settings file
+        sits beside the copy, so it keeps its settings there (app/) and starts
+        from the defaults; without, they go to the config folder (config/)."""
         app_dir = os.path.join(self.tmp, "app")
         os.makedirs(app_dir, exist_ok=True)
         exe = os.path.join(app_dir, name)
         shutil.copy2(os.path.join(self.build_dir, "tarnwick"), exe)
+        state = os.path.join(app_dir, "_tarnwick.state")
+        if beside and not os.path.exists(state):
+            open(state, "wb").close()
         self.log = open(os.path.join(self.tmp, "program.log"), "w")
-        self.program = self.spawn([exe], stdout=self.log, stderr=subprocess.STDOUT)
+        self.program = self.spawn([exe, *args], stdout=self.log, stderr=subprocess.STDOUT, cwd=cwd)
         self.window = self.wait_for_window(self.program.pid)
         self.focus(self.window)
         return self.window
@@ -272,11 +307,19 @@ class Session:
         with open(path, "rb") as f:
             return parse_xwd(f.read())
 
-    def headless_shot(self, script_lines):
+    def headless_shot(self, script_lines, fresh=False):
         """Runs the same steps in the headless runner and returns its pixels."""
         png = os.path.join(self.tmp, "headless.png")
+        # One folder for every run, so the settings carry over as the real
+        # program's do from one start to the next; fresh: a new folder with an
+        # empty settings file beside the program, so it starts from the defaults.
         app_dir = os.path.join(self.tmp, "headless")
+        if fresh:
+            self.headless_runs = getattr(self, "headless_runs", 0) + 1
+            app_dir += "-%d" % self.headless_runs
         os.makedirs(app_dir, exist_ok=True)
+        if fresh:
+            open(os.path.join(app_dir, "_tarnwick.state"), "wb").close()
         script = os.path.join(self.tmp, "steps.txt")
         with open(script, "w") as f:
             f.write("exe %s\n" % os.path.join(app_dir, "tarnwick"))

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """`cmake --install` of the X11 program into a temporary prefix: the program,
-its desktop entry, and the application icon as square PNG files."""
+its desktop entry (files handed over by a file manager, offered for any
+file, valid for desktop-file-validate when that is installed), and the
+application icon as square PNG files."""
 import os
 import shutil
 import subprocess
@@ -25,9 +27,22 @@ def main():
             lines = f.read().splitlines()
         assert lines[0] == "[Desktop Entry]", lines[0]
         entry = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
-        for key, value in (("Type", "Application"), ("Name", "Tarnwick"), ("Exec", "tarnwick"),
+        for key, value in (("Type", "Application"), ("Name", "Tarnwick"), ("Exec", "tarnwick %F"),
                            ("Icon", "tarnwick"), ("StartupWMClass", "Tarnwick")):
             assert entry.get(key) == value, "%s=%r" % (key, entry.get(key))
+        # Every file type derives from application/octet-stream, so "Open with"
+        # offers the program for any file; the common kinds are named too.
+        types = entry.get("MimeType", "").split(";")
+        assert types[-1] == "", "MimeType does not end with ';'"
+        for t in ("application/octet-stream", "text/plain", "image/jpeg", "audio/mpeg", "video/mp4",
+                  "application/pdf"):
+            assert t in types, "%s missing from MimeType" % t
+        assert all("/" in t and "*" not in t for t in types[:-1]), "MimeType %r" % types
+        if shutil.which("desktop-file-validate"):
+            v = subprocess.run(["desktop-file-validate", os.path.join(prefix, "share", "applications",
+                                                                      "tarnwick.desktop")],
+                               capture_output=True, text=True, timeout=30)
+            assert v.returncode == 0 and not v.stdout.strip(), v.stdout + v.stderr
 
         for size in (24, 48):
             path = os.path.join(prefix, "share", "icons", "hicolor", "%dx%d" % (size, size), "apps", "tarnwick.png")

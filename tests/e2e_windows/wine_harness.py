@@ -42,16 +42,22 @@ class WineSession(Session):
         super().__init__(build_dir, time_limit)
         self.exe = os.path.abspath(exe)
 
-    def start_program(self, name="Tarnwick.exe", folder="app"):
-        """Starts a copy of Tarnwick.exe in its own folder and waits for its
-        window. Returns the folder."""
+    def start_program(self, name="Tarnwick.exe", folder="app", args=(), beside=True):
+        """Starts a copy of Tarnwick.exe in its own folder with these
+        arguments and waits for its window. Returns the folder. With beside, an
+        empty settings file sits beside the copy, so its settings stay in the
+        folder (and tests do not share them through the Wine prefix)."""
         app_dir = os.path.join(self.tmp, folder)
         os.makedirs(app_dir, exist_ok=True)
         exe = os.path.join(app_dir, name)
         shutil.copy2(self.exe, exe)
+        state = os.path.join(app_dir, "_tarnwick.state")
+        if beside and not os.path.exists(state):
+            open(state, "wb").close()
         self.log = open(os.path.join(self.tmp, "program.log"), "a")
         env = wine_env()
-        self.program = self.spawn(["wine", exe], stdout=self.log, stderr=subprocess.STDOUT, cwd=self.tmp, env=env)
+        self.program = self.spawn(["wine", exe, *args], stdout=self.log, stderr=subprocess.STDOUT, cwd=self.tmp,
+                                  env=env)
         self.window = self.wait_for_window(self.program.pid, timeout=30)
         self.focus(self.window)
         return app_dir

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The layer check against small trees: each case plants one include and
-says whether the check must refuse it."""
+"""The layer check against small trees: each case plants one include (or one
+os_ name in os/) and says whether the check must refuse it."""
 import os
 import subprocess
 import sys
@@ -24,6 +24,15 @@ CASES = [
     ("paint/x.cpp", "tests/test_support.h", True), # not a layer
     ("ui/x.cpp", "elements.h", True),              # no folder named
     ("ui/x.cpp", "  app/app.h", True),             # odd spacing is still read
+]
+
+
+# (file, text, refused): the os_ prefix belongs to the names of os/os.h.
+NAME_CASES = [
+    ("os/win32_x.cpp", "void win32_helper() {}\nvoid os_alloc_twice() {}\n", True),
+    ("os/x11_x.cpp", "void f() { os_alloc(4); }\n", False),
+    ("os/x11_x.cpp", "// os_private in a comment is fine\n", False),
+    ("os/sub/x.h", "int os_hidden(int);\n", True),
 ]
 
 
@@ -54,11 +63,24 @@ def main():
             if got != refused or (refused and not named):
                 failures += 1
                 print("FAIL: %s including %r: exit %d, output %r" % (file, include, r.returncode, r.stdout))
+    for file, text, refused in NAME_CASES:
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, "os/plain2.h", "base/types.h")
+            with open(os.path.join(root, "os", "os.h"), "w") as out:
+                out.write("#pragma once\nvoid* os_alloc(unsigned size);\n")
+            path = os.path.join(root, file)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as out:
+                out.write(text)
+            r = run(root)
+            if (r.returncode != 0) != refused or (refused and file not in r.stdout):
+                failures += 1
+                print("FAIL: %s with %r: exit %d, output %r" % (file, text, r.returncode, r.stdout))
     with tempfile.TemporaryDirectory() as root:
         if run(root).returncode == 0:
             failures += 1
             print("FAIL: an empty folder passed")
-    print("%d cases, %d failures" % (len(CASES) + 1, failures))
+    print("%d cases, %d failures" % (len(CASES) + len(NAME_CASES) + 1, failures))
     return 1 if failures else 0
 
 

@@ -15,7 +15,14 @@ itself ignores every comment); $DIR stands for the fresh folder (no trailing /) 
   #! no-stdout LINE        this exact line must not appear
   #! stderr TEXT           standard error must contain TEXT
   #! png NAME W H          NAME must be a PNG image of W x H pixels
-  #! byte NAME OFFSET N    byte OFFSET of file NAME must be N
+  #! byte NAME OFFSET N    byte OFFSET of file NAME must be N (NAME $CONFIG/...: in the config folder)
+  #! no-file PATH          nothing may be at PATH afterwards (relative to the folder)
+  #! stdin TEXT            standard input of the run (Python escapes: \\0 is a 0 byte)
+  #! dir NAME              create a folder before the run
+  #! fifo NAME             create a FIFO before the run
+
+The run's current folder is the fresh folder, so relative paths name its files.
+Its settings and state folders are fresh ones beside it (not in the user's home).
 """
 import os
 import shlex
@@ -29,15 +36,20 @@ import tempfile
 def main():
     runner, script = sys.argv[1], sys.argv[2]
     folder = tempfile.mkdtemp(prefix="tarnwick-script-")
+    home = tempfile.mkdtemp(prefix="tarnwick-home-")
     try:
-        return run(runner, script, folder)
+        return run(runner, script, folder, home)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(home, ignore_errors=True)
 
 
-def run(runner, script, folder):
+def run(runner, script, folder, home):
     with open(script, encoding="utf-8") as f:
         text = f.read().replace("$DIR", folder)
+    # Where the program keeps its settings when none sit beside it.
+    config = home + "/config/tarnwick"
+    text = text.replace("$CONFIG", config)
     folder += "/"
     checks = [line[2:].strip().split(" ", 1) for line in text.splitlines() if line.startswith("#!")]
     status = 0
@@ -49,15 +61,27 @@ def run(runner, script, folder):
                 out.write(parts[1] if len(parts) > 1 else parts[0])
         elif name == "status":
             status = int(arg)
+        elif name == "dir":
+            os.mkdir(folder + arg)
+        elif name == "fifo":
+            os.mkfifo(folder + arg)
+    stdin = b""
+    for name, *rest in checks:
+        if name == "stdin":
+            stdin += (rest[0] if rest else "").encode("utf-8").decode("unicode_escape").encode("latin-1")
     path = folder + "_script.txt"
     with open(path, "w", encoding="utf-8") as out:
         out.write(text)
-    done = subprocess.run([runner, path], capture_output=True, text=True, timeout=60)
+    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_STATE_HOME=home + "/state")
+    done = subprocess.run([runner, path], input=stdin, capture_output=True, timeout=60, cwd=folder, env=env)
+    done.stdout = done.stdout.decode("utf-8", "replace")
+    done.stderr = done.stderr.decode("utf-8", "replace")
     os.remove(path)
     failures = []
     if done.returncode != status:
         failures.append(f"exit status {done.returncode}, wanted {status}")
-    out_lines = done.stdout.splitlines()
+    # Checks lose their trailing blanks when read; so do the lines they are compared with.
+    out_lines = [line.rstrip() for line in done.stdout.splitlines()]
     for name, *rest in checks:
         arg = rest[0] if rest else ""
         if name == "files":
@@ -74,6 +98,8 @@ def run(runner, script, folder):
                 have = "<missing>"
             if have != want:
                 failures.append(f"{fname} holds {have!r}, wanted {want!r}")
+        elif name == "no-file" and os.path.lexists(os.path.join(folder, arg)):
+            failures.append(f"{arg} exists")
         elif name == "stdout" and arg not in out_lines:
             failures.append(f"no line {arg!r} on standard output")
         elif name == "quiet" and done.stdout:
@@ -94,7 +120,7 @@ def run(runner, script, folder):
         elif name == "byte":
             fname, offset, want = arg.split()
             try:
-                with open(folder + fname, "rb") as f:
+                with open(os.path.join(folder, fname), "rb") as f:
                     data = f.read()
             except OSError:
                 data = b""

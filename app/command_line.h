@@ -1,0 +1,54 @@
+// command_line.h - tarnwick [OPTION]... [FILE]...: the options, and the files
+// that become rows at start-up exactly as if they were dropped on the window.
+//
+// Every option is one line of the table in command_line.cpp (names, code,
+// help text); what an option does is a case of the switch on its code.
+#pragma once
+
+#include "os/os.h"
+
+enum : u8 {
+    CLI_HELP = 1,     // -h, --help: print the usage and exit 0
+    CLI_VERSION = 2,  // -V, --version: print the version and exit 0
+    CLI_NULL = 3,     // -0, --null: more paths on standard input, each ended by a 0 byte
+    CLI_UNDO = 4,     // --undo: kept for undoing the last Apply (not in the table yet)
+    CLI_CODE_COUNT = 8,
+};
+
+struct CliOption {
+    const char* short_name;  // "-0", or null
+    const char* long_name;   // "--null"
+    u8 code;
+    const char* help;        // one line for --help
+};
+
+extern const CliOption cli_options[];
+extern const i32 cli_option_count;
+
+struct CommandLine {
+    u8 given[CLI_CODE_COUNT];  // 1 for every option code that was on the line
+    char* paths;               // absolute paths (file:// URIs decoded), each ended by a 0 byte, then ""; null for none
+    i64 paths_size;            // bytes in paths, the final "" included
+    i64 paths_capacity;        // bytes behind paths
+    i32 path_count;
+    i32 unusable;              // paths too long to make absolute, URIs of no local file
+    const char* bad_option;    // the first argument that is no option we know, or null
+};
+
+// Reads the arguments (argv[0], the program, is not one of them). The paths of
+// standard input are read too when -0 is given. Owns the paths block
+// (release with command_line_free).
+void command_line_parse(CommandLine* line, i32 argc, const char* const* argv);
+void command_line_free(CommandLine* line);
+
+// The paths the program drops at start-up (owned here; app_reset frees them),
+// and the count of those it could not use, for the message at start-up.
+extern CommandLine startup_command_line;
+
+// Reads the command line before start-up. Prints --help, --version or the
+// error for an unknown option and returns the exit status (0 or 2); returns -1
+// when the program should start, with the files kept in startup_command_line.
+i32 command_line_before_start(i32 argc, const char* const* argv);
+// Drops the start-up files onto the list (sorted as a drop is) and prints how
+// many paths were skipped, if any. Called by start-up once the list exists.
+void command_line_drop_files();

@@ -1,0 +1,655 @@
+// history.cpp - undo and redo of everything that changes the rows.
+//
+// Two stacks of steps. A step of rows keeps, for each row it edited, the
+// row's id, name and selections, packed one after another in a few blocks
+// (one per piece of 1024 rows, so the worker threads fill them side by side
+// without a lock or an allocation per row). Undo writes a kept row back and
+// keeps what the row held instead, in fresh blocks, so the same step then
+// redoes. Keeping a row costs its name and selections once, however many
+// keystrokes merge into the step. Rows are looked up by id: the row index a
+// step saw is tried first and is right unless a drop or a sort came between.
+#include "rename/history.h"
+
+#include <string.h>
+
+#include "rename/sort.h"
+#include "rename/transforms.h"
+#include "rename/validate.h"
+
+enum : u8 {
+    STEP_ROWS = 1,     // names and selections of some rows
+    STEP_REMOVAL = 2,  // rows taken out of the list
+    STEP_ORDER = 3,    // the order of the rows and the sort mode
+};
+
+// The head of one kept row in a block; its name bytes and then its
+// selections follow it.
+struct KeptRow {
+    i32 id;
+    i32 row;  // where the row was when it was kept
+    i32 name_len;
+    i32 selection_count;
+};
+
+struct HistoryStep {
+    u8 kind;
+    u8 group;
+    u8 sort_mode;     // STEP_ORDER
+    u8 holds_rows;    // STEP_REMOVAL: the rows are out of the list, in `removed`
+    i32 count;        // STEP_ROWS: blocks; STEP_REMOVAL: rows; STEP_ORDER: ids
+    StrBuf* blocks;   // STEP_ROWS: the kept rows, packed
+    FileEntry* removed;  // STEP_REMOVAL: the rows, ascending by...
+    i32* positions;      // ...the index each had (and gets back)
+    i32* ids;            // STEP_REMOVAL: their ids; STEP_ORDER: every row's id in order
+};
+
+struct StepStack {
+    i32 count;
+    i32 capacity;
+    HistoryStep* items;
+};
+
+static StepStack undo_stack;
+static StepStack redo_stack;
+static bool merge_open = false;  // the top undo step may take the next edit of its group
+static bool clear_after_step = false;  // an undo or redo could not keep the way back
+
+// Rows are kept and swapped in pieces of this many on the worker threads, as
+// typing edits them: the names of a long list lie scattered over the heap.
+static const i32 HISTORY_PIECE = 1024;
+
+static i32 pieces_of(i32 n) { return (n + HISTORY_PIECE - 1) / HISTORY_PIECE; }
+
+// ---------------------------------------------------------------------------
+// Steps
+
+static void free_step(HistoryStep* s) {
+    if (s->blocks) {
+        for (i32 i = 0; i < s->count; i++) strbuf_free(&s->blocks[i]);
+        os_free(s->blocks);
+    }
+    if (s->removed) {
+        if (s->holds_rows)
+            for (i32 i = 0; i < s->count; i++) entry_free(&s->removed[i]);
+        os_free(s->removed);
+    }
+    if (s->positions) os_free(s->positions);
+    if (s->ids) os_free(s->ids);
+    memset(s, 0, sizeof *s);
+}
+
+static void clear_stack(StepStack* stack) {
+    for (i32 i = 0; i < stack->count; i++) free_step(&stack->items[i]);
+    stack->count = 0;
+}
+
+void history_clear() {
+    clear_stack(&undo_stack);
+    clear_stack(&redo_stack);
+    merge_open = false;
+}
+
+void history_break() { merge_open = false; }
+
+i32 history_undo_count() { return undo_stack.count; }
+i32 history_redo_count() { return redo_stack.count; }
+
+// A new step: what could be redone is gone.
+static void push_step(const HistoryStep& step) {
+    clear_stack(&redo_stack);
+    const i32 before = undo_stack.count;
+    array_push(&undo_stack, (i32)sizeof(HistoryStep), &step);
+    if (undo_stack.count == before) {
+        HistoryStep lost = step;  // no room: the edit goes ahead without a step
+        free_step(&lost);
+    }
+}
+
+// Row index of the row with this id; `hint` is tried first. -1 when no row has it.
+static i32 find_row(i32 id, i32 hint, const i32* index_of_id) {
+    if (hint >= 0 && hint < entry_list.count && entry_list.items[hint].id == id) return hint;
+    if (index_of_id && id >= 0 && id <= entry_counter) return index_of_id[id];
+    for (i32 i = 0; i < entry_list.count; i++)
+        if (entry_list.items[i].id == id) return i;
+    return -1;
+}
+
+// id -> row index for every row (-1 for ids no row has); null without memory.
+static i32* make_index_of_id() {
+    i64 n = (i64)entry_counter + 1;
+    i32* index = (i32*)os_alloc((u32)(n * (i64)sizeof(i32)));
+    if (!index) return nullptr;
+    for (i64 i = 0; i < n; i++) index[i] = -1;
+    for (i32 r = 0; r < entry_list.count; r++) {
+        i32 id = entry_list.items[r].id;
+        if (id >= 0 && id < n) index[id] = r;
+    }
+    return index;
+}
+
+// ---------------------------------------------------------------------------
+// Steps of rows
+
+static bool same_text(const StrBuf& a, const StrBuf& b) {
+    return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
+}
+
+static bool row_taken(u8 which, i32 r) {
+    const FileEntry& e = entry_list.items[r];
+    switch (which) {
+    case HISTORY_ROWS_ALL: return true;
+    case HISTORY_ROWS_NOT_CURRENT: return e.selections.count > 0 || !same_text(e.new_name, e.current_name);
+    case HISTORY_ROWS_NOT_ORIGINAL: return e.selections.count > 0 || !same_text(e.new_name, e.original_name);
+    default: return e.selections.count > 0;
+    }
+}
+
+// Appends the row's id, index, name and selections to a block; false
+// without memory (the block may then hold part of the row).
+static bool keep_row(StrBuf* block, const FileEntry* e, i32 r) {
+    KeptRow head = {e->id, r, (i32)e->new_name.len, e->selections.count};
+    const i64 selection_bytes = (i64)head.selection_count * (i64)sizeof(Selection);
+    const i64 n = (i64)sizeof head + head.name_len + selection_bytes;
+    const i64 at = block->len;
+    if (!block->data || block->cap - at < n) {
+        strbuf_append(block, n, nullptr);  // grows by the usual rule
+        if (block->len != at + n) return false;
+    }
+    char* out = block->data + at;
+    memcpy(out, &head, sizeof head);
+    if (head.name_len > 0) memcpy(out + sizeof head, e->new_name.data, (size_t)head.name_len);
+    if (selection_bytes > 0) memcpy(out + sizeof head + head.name_len, e->selections.items, (size_t)selection_bytes);
+    block->len = at + n;
+    block->data[block->len] = 0;
+    return true;
+}
+
+// Reads the kept row at *at of a block and moves *at past it.
+static KeptRow read_kept(const StrBuf* block, i64* at, const char** name, const Selection** selections) {
+    KeptRow head;
+    memcpy(&head, block->data + *at, sizeof head);
+    *at += (i64)sizeof head;
+    *name = block->data + *at;
+    *at += head.name_len;
+    *selections = (const Selection*)(block->data + *at);  // copied out with memcpy: may be unaligned
+    *at += (i64)head.selection_count * (i64)sizeof(Selection);
+    return head;
+}
+
+struct Capture {
+    u8 which;
+    StrBuf* blocks;  // one per piece of rows
+    u8 failed;
+};
+
+static void capture_piece(void* context, i32 piece) {
+    Capture* c = (Capture*)context;
+    i32 end = (piece + 1) * HISTORY_PIECE;
+    if (end > entry_list.count) end = entry_list.count;
+    StrBuf* block = &c->blocks[piece];
+    for (i32 r = piece * HISTORY_PIECE; r < end; r++) {
+        if (!row_taken(c->which, r)) continue;
+        if (!keep_row(block, &entry_list.items[r], r)) __atomic_store_n(&c->failed, (u8)1, __ATOMIC_RELAXED);
+    }
+}
+
+// A block is kept at its exact size: it no longer grows.
+static void fit_block(StrBuf* block) {
+    if (!block->data || block->cap == block->len) return;
+    char* data = (char*)os_realloc(block->data, (u32)(block->len + 1));
+    if (!data) return;
+    block->data = data;
+    block->cap = block->len;
+}
+
+// Keeps the non-empty blocks of `blocks` (n of them) in the step; frees the array.
+static bool take_blocks(HistoryStep* step, StrBuf* blocks, i32 n) {
+    i32 used = 0;
+    for (i32 i = 0; i < n; i++) used += blocks[i].len > 0 ? 1 : 0;
+    step->count = 0;
+    step->blocks = nullptr;
+    if (used > 0) {
+        step->blocks = (StrBuf*)os_alloc((u32)((i64)used * (i64)sizeof(StrBuf)));
+        if (!step->blocks) {
+            for (i32 i = 0; i < n; i++) strbuf_free(&blocks[i]);
+            os_free(blocks);
+            return false;
+        }
+    }
+    for (i32 i = 0; i < n; i++) {
+        if (blocks[i].len > 0) {
+            fit_block(&blocks[i]);
+            step->blocks[step->count++] = blocks[i];
+        } else {
+            strbuf_free(&blocks[i]);
+        }
+    }
+    os_free(blocks);
+    return true;
+}
+
+void history_record_rows(u8 group, u8 which) {
+    if (group != HISTORY_EDIT && merge_open && undo_stack.count > 0) {
+        const HistoryStep& top = undo_stack.items[undo_stack.count - 1];
+        if (top.kind == STEP_ROWS && top.group == group) return;
+    }
+    merge_open = false;
+    const i32 pieces = pieces_of(entry_list.count);
+    if (pieces == 0) return;
+    Capture c = {which, nullptr, 0};
+    c.blocks = (StrBuf*)os_alloc_zeroed((u32)((i64)pieces * (i64)sizeof(StrBuf)));
+    if (!c.blocks) return;
+    os_parallel_run(pieces, capture_piece, &c);
+    HistoryStep step;
+    memset(&step, 0, sizeof step);
+    step.kind = STEP_ROWS;
+    step.group = group;
+    if (!take_blocks(&step, c.blocks, pieces)) return;
+    // No row to keep: no step. Without a full record the step could not be
+    // undone as a whole, so there is none either.
+    if (step.count == 0 || c.failed) {
+        free_step(&step);
+        return;
+    }
+    push_step(step);
+    merge_open = group != HISTORY_EDIT;
+}
+
+static bool same_state(const KeptRow& head, const char* name, const Selection* selections, const FileEntry* e) {
+    if (head.name_len != e->new_name.len || head.selection_count != e->selections.count) return false;
+    if (head.name_len > 0 && memcmp(name, e->new_name.data, (size_t)head.name_len) != 0) return false;
+    return head.selection_count == 0 ||
+           memcmp(selections, e->selections.items, (size_t)head.selection_count * sizeof(Selection)) == 0;
+}
+
+void history_drop_if_unchanged() {
+    if (undo_stack.count == 0) return;
+    HistoryStep* top = &undo_stack.items[undo_stack.count - 1];
+    if (top->kind != STEP_ROWS) return;
+    for (i32 b = 0; b < top->count; b++) {
+        const StrBuf* block = &top->blocks[b];
+        for (i64 at = 0; at < block->len;) {
+            const char* name;
+            const Selection* selections;
+            KeptRow head = read_kept(block, &at, &name, &selections);
+            i32 r = find_row(head.id, head.row, nullptr);
+            if (r < 0 || !same_state(head, name, selections, &entry_list.items[r])) return;
+        }
+    }
+    free_step(top);
+    undo_stack.count--;
+    merge_open = false;
+}
+
+struct Swap {
+    HistoryStep* step;
+    StrBuf* fresh;         // per block: what the rows held, kept for the way back
+    const i32* index_of_id;
+    u8* in_step;           // per row: the step holds it
+    u8 failed;
+};
+
+// Selections kept from before the lock was turned on stay in front of the
+// extension when they come back, as the lock does with those it finds.
+static void keep_in_front_of_extension(FileEntry* e) {
+    if (!lock_extensions) return;
+    i32 limit = extension_limit(&e->new_name);
+    for (i32 k = 0; k < e->selections.count; k++) {
+        Selection* s = &e->selections.items[k];
+        if (s->anchor > limit) s->anchor = limit;
+        if (s->caret > limit) s->caret = limit;
+    }
+    if (e->selections.count > 1) selections_normalize(e);
+}
+
+// Writes a kept row back into its row.
+static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, const Selection* selections) {
+    if (e->new_name.data && e->new_name.cap >= head.name_len) {
+        memcpy(e->new_name.data, name, (size_t)head.name_len);
+        e->new_name.len = head.name_len;
+        e->new_name.data[e->new_name.len] = 0;
+    } else {
+        strbuf_clear(&e->new_name);
+        strbuf_append(&e->new_name, head.name_len, name);
+    }
+    e->selections.count = 0;
+    if (head.selection_count <= e->selections.capacity && e->selections.items) {
+        memcpy(e->selections.items, selections, (size_t)head.selection_count * sizeof(Selection));
+        e->selections.count = head.selection_count;
+    } else {
+        for (i32 k = 0; k < head.selection_count; k++) {
+            Selection s;
+            memcpy(&s, selections + k, sizeof s);
+            array_push(&e->selections, (i32)sizeof(Selection), &s);
+        }
+    }
+    keep_in_front_of_extension(e);
+    return e->new_name.len == head.name_len && e->selections.count <= head.selection_count;
+}
+
+// Moves *at past the kept row there.
+static void skip_kept(const StrBuf* block, i64* at, i32* row) {
+    KeptRow head;
+    memcpy(&head, block->data + *at, sizeof head);
+    *row = head.row;
+    *at += (i64)sizeof head + head.name_len + (i64)head.selection_count * (i64)sizeof(Selection);
+}
+
+static void swap_block(void* context, i32 b) {
+    Swap* w = (Swap*)context;
+    const StrBuf* block = &w->step->blocks[b];
+    StrBuf* fresh = &w->fresh[b];
+    // A second reader runs some rows ahead and fetches their names and
+    // selections, which lie scattered over the heap (as typing does).
+    const i32 AHEAD = 16;
+    i64 ahead_at = 0;
+    for (i32 k = 0; k < AHEAD && ahead_at < block->len; k++) {
+        i32 row;
+        skip_kept(block, &ahead_at, &row);
+    }
+    for (i64 at = 0; at < block->len;) {
+        if (ahead_at < block->len) {
+            i32 row;
+            skip_kept(block, &ahead_at, &row);
+            if (row >= 0 && row < entry_list.count) {
+                __builtin_prefetch(entry_list.items[row].new_name.data);
+                __builtin_prefetch(entry_list.items[row].selections.items);
+            }
+        }
+        const char* name;
+        const Selection* selections;
+        KeptRow head = read_kept(block, &at, &name, &selections);
+        i32 r = find_row(head.id, head.row, w->index_of_id);
+        if (r < 0) continue;
+        w->in_step[r] = 1;
+        FileEntry* e = &entry_list.items[r];
+        if (!keep_row(fresh, e, r) || !restore_row(e, head, name, selections))
+            __atomic_store_n(&w->failed, (u8)1, __ATOMIC_RELAXED);
+    }
+}
+
+static bool hints_hold(const HistoryStep* s) {
+    for (i32 b = 0; b < s->count; b++) {
+        const StrBuf* block = &s->blocks[b];
+        for (i64 at = 0; at < block->len;) {
+            const char* name;
+            const Selection* selections;
+            KeptRow head = read_kept(block, &at, &name, &selections);
+            if (head.row < 0 || head.row >= entry_list.count || entry_list.items[head.row].id != head.id) return false;
+        }
+    }
+    return true;
+}
+
+static void clear_outside_piece(void* context, i32 piece) {
+    const u8* in_step = (const u8*)context;
+    i32 end = (piece + 1) * HISTORY_PIECE;
+    if (end > entry_list.count) end = entry_list.count;
+    for (i32 r = piece * HISTORY_PIECE; r < end; r++)
+        if (!in_step[r]) entry_list.items[r].selections.count = 0;
+}
+
+// The selections become exactly those the step kept: rows outside it had
+// none on the other side of the step either.
+static bool swap_rows(HistoryStep* s) {
+    u8* in_step = (u8*)os_alloc_zeroed((u32)(entry_list.count > 0 ? entry_list.count : 1));
+    StrBuf* fresh = (StrBuf*)os_alloc_zeroed((u32)((i64)s->count * (i64)sizeof(StrBuf)));
+    if (!in_step || !fresh) {
+        if (in_step) os_free(in_step);
+        if (fresh) os_free(fresh);
+        return false;
+    }
+    // Room for every block at once: one allocation each instead of growing.
+    for (i32 b = 0; b < s->count; b++) fresh[b] = strbuf_from_bytes(s->blocks[b].len, nullptr);
+    i32* index = hints_hold(s) ? nullptr : make_index_of_id();
+    Swap w = {s, fresh, index, in_step, 0};
+    os_parallel_run(s->count, swap_block, &w);
+    os_parallel_run(pieces_of(entry_list.count), clear_outside_piece, in_step);
+    // What the rows held becomes the step; a row that could not be kept whole
+    // (no memory) leaves the way back unsure, so the history starts again.
+    for (i32 b = 0; b < s->count; b++) {
+        strbuf_free(&s->blocks[b]);
+        fit_block(&fresh[b]);
+        s->blocks[b] = fresh[b];
+    }
+    os_free(fresh);
+    if (index) os_free(index);
+    os_free(in_step);
+    check_duplicate_names();
+    if (w.failed) clear_after_step = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Removing rows
+
+void history_remove_rows(i32 start, i32 n) {
+    if (start < 0) {
+        n += start;
+        start = 0;
+    }
+    if (start >= entry_list.count || n < 1) return;
+    if (n > entry_list.count - start) n = entry_list.count - start;
+    merge_open = false;
+    HistoryStep step;
+    memset(&step, 0, sizeof step);
+    step.kind = STEP_REMOVAL;
+    step.holds_rows = 1;
+    step.count = n;
+    step.removed = (FileEntry*)os_alloc((u32)((i64)n * (i64)sizeof(FileEntry)));
+    step.positions = (i32*)os_alloc((u32)((i64)n * (i64)sizeof(i32)));
+    step.ids = (i32*)os_alloc((u32)((i64)n * (i64)sizeof(i32)));
+    if (!step.removed || !step.positions || !step.ids) {
+        // No room to keep them: the rows go as before, and nothing older can
+        // be undone past a removal the history does not know.
+        step.holds_rows = 0;
+        free_step(&step);
+        history_clear();
+        entry_list_remove_rows(start, n);
+        return;
+    }
+    for (i32 i = 0; i < n; i++) {
+        step.removed[i] = entry_list.items[start + i];
+        step.positions[i] = start + i;
+        step.ids[i] = entry_list.items[start + i].id;
+    }
+    array_remove_range(&entry_list, (i32)sizeof(FileEntry), start, n);
+    push_step(step);
+}
+
+// Puts the step's rows back at the places they had, in one pass from the end.
+static bool reinsert_rows(HistoryStep* s) {
+    const i32 old_count = entry_list.count;
+    const i32 n = s->count;
+    // Grow the list by n slots (array_push grows it by the usual rule).
+    FileEntry blank;
+    memset(&blank, 0, sizeof blank);
+    for (i32 i = 0; i < n; i++) {
+        array_push(&entry_list, (i32)sizeof(FileEntry), &blank);
+        if (entry_list.count != old_count + i + 1) {
+            entry_list.count = old_count;
+            return false;
+        }
+    }
+    i32 cur = old_count - 1, j = n - 1;
+    for (i32 k = old_count + n - 1; k >= 0; k--) {
+        if (j >= 0 && (s->positions[j] >= k || cur < 0)) {
+            s->positions[j] = k;
+            entry_list.items[k] = s->removed[j--];
+            keep_in_front_of_extension(&entry_list.items[k]);
+        } else {
+            entry_list.items[k] = entry_list.items[cur--];
+        }
+    }
+    s->holds_rows = 0;
+    return true;
+}
+
+// Takes the step's rows out of the list again, wherever they are now.
+static bool take_rows_again(HistoryStep* s) {
+    i32* index = make_index_of_id();
+    if (!index) return false;
+    u8* leaving = (u8*)os_alloc_zeroed((u32)(entry_list.count > 0 ? entry_list.count : 1));
+    if (!leaving) {
+        os_free(index);
+        return false;
+    }
+    for (i32 i = 0; i < s->count; i++) {
+        i32 r = find_row(s->ids[i], s->positions[i], index);
+        if (r >= 0) leaving[r] = 1;
+    }
+    i32 out = 0, k = 0;
+    for (i32 r = 0; r < entry_list.count; r++) {
+        if (leaving[r]) {
+            s->positions[k] = r;
+            s->removed[k++] = entry_list.items[r];
+        } else {
+            entry_list.items[out++] = entry_list.items[r];
+        }
+    }
+    entry_list.count = out;
+    s->count = k;
+    s->holds_rows = 1;
+    os_free(leaving);
+    os_free(index);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Row order
+
+static i32* current_order() {
+    i32* ids = (i32*)os_alloc((u32)((i64)(entry_list.count > 0 ? entry_list.count : 1) * (i64)sizeof(i32)));
+    if (!ids) return nullptr;
+    for (i32 r = 0; r < entry_list.count; r++) ids[r] = entry_list.items[r].id;
+    return ids;
+}
+
+void history_record_order() {
+    merge_open = false;
+    HistoryStep step;
+    memset(&step, 0, sizeof step);
+    step.kind = STEP_ORDER;
+    step.sort_mode = sort_mode;
+    step.count = entry_list.count;
+    step.ids = current_order();
+    if (!step.ids) return;
+    push_step(step);
+}
+
+// Puts the rows in the step's order (rows added since keep their order after
+// them) and swaps the step's sort mode with the current one.
+static bool swap_order(HistoryStep* s) {
+    i32* now = current_order();
+    i32* index = make_index_of_id();
+    FileEntry* items = (FileEntry*)os_alloc((u32)((i64)(entry_list.capacity > 0 ? entry_list.capacity : 1) *
+                                                   (i64)sizeof(FileEntry)));
+    u8* placed = (u8*)os_alloc_zeroed((u32)(entry_list.count > 0 ? entry_list.count : 1));
+    if (!now || !index || !items || !placed) {
+        if (now) os_free(now);
+        if (index) os_free(index);
+        if (items) os_free(items);
+        if (placed) os_free(placed);
+        return false;
+    }
+    i32 out = 0;
+    for (i32 i = 0; i < s->count; i++) {
+        i32 id = s->ids[i];
+        i32 r = id >= 0 && id <= entry_counter ? index[id] : -1;
+        if (r < 0 || placed[r]) continue;
+        placed[r] = 1;
+        items[out++] = entry_list.items[r];
+    }
+    for (i32 r = 0; r < entry_list.count; r++)
+        if (!placed[r]) items[out++] = entry_list.items[r];
+    os_free(entry_list.items);
+    entry_list.items = items;
+    os_free(s->ids);
+    s->ids = now;
+    s->count = entry_list.count;
+    u8 mode = sort_mode;
+    sort_mode = s->sort_mode;
+    s->sort_mode = mode;
+    os_free(index);
+    os_free(placed);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+// Applies the top step of `from` and moves it to `to`: the same operation
+// both ways, since each swaps what it keeps with what the rows hold.
+static u8 step_across(StepStack* from, StepStack* to) {
+    merge_open = false;
+    if (from->count == 0) return HISTORY_NOTHING;
+    HistoryStep step = from->items[from->count - 1];
+    // Room on the other stack first, so a step is never lost half way.
+    const i32 before = to->count;
+    array_push(to, (i32)sizeof(HistoryStep), &step);
+    if (to->count == before) return HISTORY_NOTHING;
+    u8 changed = HISTORY_NOTHING;
+    bool done = false;
+    HistoryStep* moved = &to->items[to->count - 1];
+    switch (step.kind) {
+    case STEP_ROWS:
+        done = swap_rows(moved);
+        changed = HISTORY_CHANGED_ROWS;
+        break;
+    case STEP_REMOVAL:
+        done = moved->holds_rows ? reinsert_rows(moved) : take_rows_again(moved);
+        if (done) check_duplicate_names();
+        changed = HISTORY_CHANGED_LIST;
+        break;
+    case STEP_ORDER:
+        done = swap_order(moved);
+        changed = HISTORY_CHANGED_ORDER;
+        break;
+    }
+    if (!done) {
+        to->count--;
+        return HISTORY_NOTHING;
+    }
+    from->count--;
+    if (clear_after_step) {
+        clear_after_step = false;
+        history_clear();
+    }
+    return changed;
+}
+
+u8 history_undo() { return step_across(&undo_stack, &redo_stack); }
+u8 history_redo() { return step_across(&redo_stack, &undo_stack); }
+
+// ---------------------------------------------------------------------------
+// Memory
+
+static i64 step_bytes(const HistoryStep* s) {
+    i64 bytes = (i64)sizeof(HistoryStep);
+    switch (s->kind) {
+    case STEP_ROWS:
+        for (i32 i = 0; i < s->count; i++) bytes += (i64)sizeof(StrBuf) + s->blocks[i].cap + 1;
+        break;
+    case STEP_REMOVAL:
+        bytes += (i64)s->count * (i64)(sizeof(FileEntry) + 2 * sizeof(i32));
+        if (s->holds_rows) {
+            for (i32 i = 0; i < s->count; i++) {
+                const FileEntry& e = s->removed[i];
+                bytes += e.directory.cap + e.original_name.cap + e.current_name.cap + e.new_name.cap + 4 +
+                         (i64)e.selections.capacity * (i64)sizeof(Selection);
+            }
+        }
+        break;
+    case STEP_ORDER:
+        bytes += (i64)s->count * (i64)sizeof(i32);
+        break;
+    }
+    return bytes;
+}
+
+i64 history_bytes() {
+    i64 bytes = 0;
+    for (i32 i = 0; i < undo_stack.count; i++) bytes += step_bytes(&undo_stack.items[i]);
+    for (i32 i = 0; i < redo_stack.count; i++) bytes += step_bytes(&redo_stack.items[i]);
+    return bytes;
+}
