@@ -15,7 +15,7 @@
 //     back in front);
 //   - typing, pasting and every other step but Revert and Restore never add a
 //     byte a name may not hold ('"', '*', '/', ':', '<', '>', '?', '\', '|',
-//     line feed, carriage return);
+//     and the control characters: below 32 and 127);
 //   - the duplicate flags equal a fresh pairwise comparison.
 // Apply is never pressed: nothing here touches files.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -157,9 +157,9 @@ static void drag_rows(u16 slot, i32 row1, i32 col1, i32 row2, i32 col2) {
 // The checks
 
 static bool is_rejected(u8 c) {
+    if (c < 32 || c == 127) return true;  // no control character, the line feed included
     switch (c) {
     case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-    case '\n': case '\r':
         return true;
     default:
         return false;
@@ -172,16 +172,16 @@ static i64 rejected_count(const StrBuf& s) {
     return n;
 }
 
-// Dots after the first byte: those are the ones that start an extension.
+// Dots anywhere: with the lock on, a hidden file's leading dot starts an
+// extension too.
 static i64 dot_count(const StrBuf& s) {
     i64 n = 0;
-    for (i64 i = 1; i < s.len; i++) n += s.data[i] == '.';
+    for (i64 i = 0; i < s.len; i++) n += s.data[i] == '.';
     return n;
 }
 
 // Dots per entry id: typing or pasting a '.' into a name gives it a new
 // extension, and the caret that typed it then stands inside that extension.
-// So does text put in front of a leading dot, which then starts an extension.
 static std::map<i32, i64> dot_snapshot() {
     std::map<i32, i64> m;
     for (i32 i = 0; i < entry_list.count; i++) m[entry_list.items[i].id] = dot_count(entry_list.items[i].new_name);
@@ -398,8 +398,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Rect r = slot_rect(SLOT_EDIT_RIGHT);
             move_to(r.x + 5, r.y + 5);
             i32 notches = in.ConsumeIntegralInRange<i32>(-3, 3);
-            note("wheel %d", notches);
-            headless_push_wheel(notches);
+            bool across = in.ConsumeBool();  // the horizontal wheel
+            note("%s %d", across ? "horizontal wheel" : "wheel", notches);
+            if (across) headless_push_wheel_horizontal(notches);
+            else headless_push_wheel(notches);
             turns();
         } break;
         case 8: {  // rows deleted by a click or a drag down the delete column
@@ -411,8 +413,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static const u16 letters[] = {OS_KEY_A + 21, OS_KEY_A + 2, OS_KEY_A + 23, OS_KEY_A + 25, OS_KEY_A + 24};
             u16 key = pick(in, letters);
             // Undo and redo bring back earlier names (a restored original may
-            // hold any byte), rows, and selections made by a search.
-            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = searches = true;
+            // hold any byte) and rows.
+            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = true;
             note("ctrl chord %c", (char)key);
             if (!held[1]) push_key(OS_KEY_CONTROL, 1);
             push_key(key, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -771,6 +772,37 @@ TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
     EXPECT_EQ(sorted_sels(search_entry), (Sels{{2, 2}}));
     tap(OS_KEY_END);
     EXPECT_EQ(sorted_sels(search_entry), (Sels{{3, 3}}));
+}
+
+// Columns 9 pixels apart: the 410-pixel new-name column shows caret positions
+// 0..44 of the names.
+TEST_F(TextField, KeysThatMoveTheCaretsBringThemIntoView) {
+    const Font saved = editor_font;
+    editor_font.max_width = 10;
+    editor_font.spacing = -1;
+    make_rows({std::string(100, 'a') + ".txt"});
+    set_sels(0, {{0, 0}});
+    struct Step {
+        std::function<void()> act;
+        const char* what;
+        i32 want;
+    } steps[] = {
+        {[] { tap(OS_KEY_END); }, "End", 60},               // 104 - 44 (the lock is off)
+        {[] { tap(OS_KEY_HOME); }, "Home", 0},
+        {[] { scroll_column = 30; }, "the wheel", 30},
+        {[] { ctrl(OS_KEY_A + ('C' - 'A')); }, "Ctrl+C", 30},  // moves no caret
+        {[] { tap(OS_KEY_PAGE_DOWN); }, "Page Down", 30},
+        {[] { ctrl(OS_KEY_DOWN); }, "Ctrl+Down", 30},
+        {[] { chr(27); }, "a rejected character", 30},  // the caret stays at 0, out of view
+        {[] { chr('x'); }, "typing", 1},
+        {[] { tap(OS_KEY_RIGHT); }, "Right", 1},             // caret at 2: in view from 1
+        {[] { key(OS_KEY_SHIFT, 1); tap(OS_KEY_END); key(OS_KEY_SHIFT, 0); }, "Shift+End", 61},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(scroll_column, s.want) << s.what;
+    }
+    editor_font = saved;
 }
 
 TEST_F(TextField, KeysAreIgnoredWithoutTypingFocus) {

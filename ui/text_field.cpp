@@ -732,7 +732,10 @@ void text_field_on_event(OsEvent* event) {
         } else if (event->key.state == 1 || event->key.state == 3) {
             on_key(list, key);
             // Keys that move no caret leave the view where the user put it.
-            bool still = key == OS_KEY_SHIFT || key == OS_KEY_CONTROL || key == OS_KEY_ALT ||
+            // (Ctrl+Up and Ctrl+Down only scroll the list, as the page keys do).
+            const bool scroll_only = (key == OS_KEY_UP || key == OS_KEY_DOWN) && input_held(OS_KEY_CONTROL) &&
+                                     !input_held(OS_KEY_SHIFT) && !input_held(OS_KEY_ALT);
+            bool still = key == OS_KEY_SHIFT || key == OS_KEY_CONTROL || key == OS_KEY_ALT || scroll_only ||
                          key == OS_KEY_PAGE_UP || key == OS_KEY_PAGE_DOWN || key == OS_KEY_A + ('C' - 'A');
             if (!still && text_focus == SLOT_EDIT_RIGHT) editor_follow_carets();
         }
@@ -740,5 +743,6 @@ void text_field_on_event(OsEvent* event) {
     }
     // Ctrl+letter arrives as a control character; Alt-Gr (Ctrl with Alt) types.
     if (!input_held(OS_KEY_CONTROL) || input_held(OS_KEY_ALT)) on_character(list, event->character.code);
-    if (text_focus == SLOT_EDIT_RIGHT) editor_follow_carets();
+    // A character that types nothing (Escape, Tab after their keys) moves no caret.
+    if (text_focus == SLOT_EDIT_RIGHT && !is_forbidden_name_byte(event->character.code)) editor_follow_carets();
 }
