@@ -178,7 +178,9 @@ void app_event_callback(OsEvent* event) {
         input_seen = 1;
         break;
     case OS_EVENT_MOUSE_WHEEL:
-        input_motion(INPUT_WHEEL, 0, event->wheel.notches);
+        // The wheel's x counts notches of the horizontal wheel, its y of the wheel.
+        if (event->wheel.horizontal) input_motion(INPUT_WHEEL, event->wheel.notches, 0);
+        else input_motion(INPUT_WHEEL, 0, event->wheel.notches);
         input_seen = 1;
         break;
     case OS_EVENT_KEY:
@@ -280,6 +282,8 @@ void app_frame() {
 
     if ((wheel.flags & INPUT_PRESSED) && hovered_element != 0) element_action(hovered_element, ELEMENT_WHEEL);
 
+    update_path_row();
+    update_rename_count();
     settings_save_if_changed();
     if (close_requested) frame_proc = nullptr;
     paint();

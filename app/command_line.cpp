@@ -4,9 +4,9 @@
 
 #include <string.h>
 
-#include "ui/ui_state.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "ui/ui_state.h"
 
 #ifndef TARNWICK_VERSION
 #define TARNWICK_VERSION "unknown"
@@ -181,16 +181,8 @@ static void print_help() {
              "Rename many files at once. Each FILE becomes a row, as if dropped on the window.\n\n");
     for (i32 i = 0; i < cli_option_count; i++) {
         const CliOption& o = cli_options[i];
-        char names[40];
-        i32 n = 0;
-        if (o.short_name) n = (i32)strlen(o.short_name);
-        if (o.short_name) memcpy(names, o.short_name, (size_t)n);
-        if (o.short_name) names[n++] = ',', names[n++] = ' ';
-        i32 k = (i32)strlen(o.long_name);
-        if (n + k > 38) k = 38 - n;
-        memcpy(names + n, o.long_name, (size_t)k);
-        names[n + k] = 0;
-        os_print("  %-16s %s\n", names, o.help);
+        if (o.short_name) os_print("  %s, %-12s %s\n", o.short_name, o.long_name, o.help);
+        else os_print("      %-12s %s\n", o.long_name, o.help);
     }
     os_print("  %-16s %s\n\n", "--", "end of the options: every later argument is a FILE");
     os_print("Example: find . -name '*.jpg' -print0 | tarnwick -0\n");

@@ -15,6 +15,7 @@
 #include "bench/bench_support.h"
 #include "os/headless.h"
 #include "paint/painters.h"
+#include "rename/changes.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
@@ -53,10 +54,19 @@ static void BM_TypeCharacter(benchmark::State& state) {
     f64 t0 = bench_now();
     for (int k = 0; k < 10; k++) check_duplicate_names();
     state.counters["duplicate_check_ms"] = (bench_now() - t0) / 10 * 1e3;
+    // The count of rows Apply would rename, which the frame takes after it.
+    t0 = bench_now();
+    i32 changed = 0;
+    for (int k = 0; k < 10; k++) changed += count_changed_rows(&entry_list);
+    state.counters["rename_count_ms"] = (bench_now() - t0) / 10 * 1e3;
+    benchmark::DoNotOptimize(changed);
     headless_push_char('x');
     app_loop_turn();
-    const StrBuf& last = entry_list.items[n - 1].new_name;
-    if (last.len < 1 || last.data[last.len - 1] != 'x' || any_duplicate_name)
+    // The caret stands behind the character it typed (in front of the
+    // extension while the extensions are locked).
+    const FileEntry& last = entry_list.items[n - 1];
+    const i32 caret = last.selections.count == 1 ? last.selections.items[0].caret : 0;
+    if (caret < 1 || last.new_name.data[caret - 1] != 'x' || any_duplicate_name)
         state.SkipWithError("the character did not reach every row");
     state.counters["goal_ms"] = 16;
     bench_stop_app();

@@ -10,12 +10,12 @@
 //
 // After every step:
 //   - every selection lies within its name; with the extensions locked, within
-//     the part before the extension (except after a search, which may select
-//     inside extensions, or after a '.' was typed or pasted, which makes a new
-//     extension around the caret; until the selections are back in front);
+//     the part before the extension (except after a '.' was typed or pasted,
+//     which makes a new extension around the caret; until the selections are
+//     back in front);
 //   - typing, pasting and every other step but Revert and Restore never add a
 //     byte a name may not hold ('"', '*', '/', ':', '<', '>', '?', '\', '|',
-//     line feed, carriage return);
+//     and the control characters: below 32 and 127);
 //   - the duplicate flags equal a fresh pairwise comparison.
 // Apply is never pressed: nothing here touches files.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -157,9 +157,9 @@ static void drag_rows(u16 slot, i32 row1, i32 col1, i32 row2, i32 col2) {
 // The checks
 
 static bool is_rejected(u8 c) {
+    if (c < 32 || c == 127) return true;  // no control character, the line feed included
     switch (c) {
     case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-    case '\n': case '\r':
         return true;
     default:
         return false;
@@ -172,16 +172,16 @@ static i64 rejected_count(const StrBuf& s) {
     return n;
 }
 
-// Dots after the first byte: those are the ones that start an extension.
+// Dots anywhere: with the lock on, a hidden file's leading dot starts an
+// extension too.
 static i64 dot_count(const StrBuf& s) {
     i64 n = 0;
-    for (i64 i = 1; i < s.len; i++) n += s.data[i] == '.';
+    for (i64 i = 0; i < s.len; i++) n += s.data[i] == '.';
     return n;
 }
 
 // Dots per entry id: typing or pasting a '.' into a name gives it a new
 // extension, and the caret that typed it then stands inside that extension.
-// So does text put in front of a leading dot, which then starts an extension.
 static std::map<i32, i64> dot_snapshot() {
     std::map<i32, i64> m;
     for (i32 i = 0; i < entry_list.count; i++) m[entry_list.items[i].id] = dot_count(entry_list.items[i].new_name);
@@ -204,11 +204,10 @@ static std::map<i32, i64> rejected_snapshot() {
     return m;
 }
 
-// What the two ways of selecting may reach with the lock on: the keyboard stops
-// at the last '.', the mouse at the last '.' after the first byte; so nothing
-// may lie behind the last '.' found after byte 0.
+// What every way of selecting (keys, mouse, search) may reach with the lock
+// on: the last '.', a hidden file's leading one too.
 static i64 locked_reach(const StrBuf& name) {
-    for (i64 i = name.len - 1; i > 0; i--)
+    for (i64 i = name.len - 1; i >= 0; i--)
         if (name.data[i] == '.') return i;
     return name.len;
 }
@@ -347,15 +346,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     step_log.clear();
     static const bool trace = getenv("TARNWICK_FUZZ_TRACE") != nullptr;  // every step on stderr
     bool held[3] = {false, false, false};
-    // Set after a search or a typed '.', until every selection is in front of
-    // the extensions again.
+    // Set after a typed '.', until every selection is in front of the
+    // extensions again.
     bool lock_exempt = false;
     check_state(lock_extensions, nullptr);
     for (i32 step = 0; step < 300 && in.remaining_bytes() > 0 && frame_proc; step++) {
         std::map<i32, i64> before = rejected_snapshot();
         std::map<i32, i64> dots_before = dot_snapshot();
         bool restores = false;
-        bool searches = false;
         switch (in.ConsumeIntegralInRange<int>(0, 9)) {
         case 0:
         case 1: {  // a character
@@ -366,7 +364,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } break;
         case 2: {  // a key, pressed or repeated, and maybe let go
             u16 key = pick(in, keys);
-            searches = key == OS_KEY_ENTER && text_focus == SLOT_INPUT_SEARCH;
             u8 state = in.ConsumeBool() ? 1 : 3;
             bool up = in.ConsumeBool();
             note("key %d state %d%s", key, state, up ? " and up" : "");
@@ -389,7 +386,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5: {  // a button of the tool bar
             u8 kind = pick(in, button_kinds);
             restores = kind == BUTTON_REVERT || kind == BUTTON_RESTORE;
-            searches = kind == BUTTON_SEARCH_APPLY;
             note("button kind %d", kind);
             click_slot(slot_of_kind(kind));
         } break;
@@ -402,8 +398,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Rect r = slot_rect(SLOT_EDIT_RIGHT);
             move_to(r.x + 5, r.y + 5);
             i32 notches = in.ConsumeIntegralInRange<i32>(-3, 3);
-            note("wheel %d", notches);
-            headless_push_wheel(notches);
+            bool across = in.ConsumeBool();  // the horizontal wheel
+            note("%s %d", across ? "horizontal wheel" : "wheel", notches);
+            if (across) headless_push_wheel_horizontal(notches);
+            else headless_push_wheel(notches);
             turns();
         } break;
         case 8: {  // rows deleted by a click or a drag down the delete column
@@ -415,8 +413,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static const u16 letters[] = {OS_KEY_A + 21, OS_KEY_A + 2, OS_KEY_A + 23, OS_KEY_A + 25, OS_KEY_A + 24};
             u16 key = pick(in, letters);
             // Undo and redo bring back earlier names (a restored original may
-            // hold any byte), rows, and selections made by a search.
-            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = searches = true;
+            // hold any byte) and rows.
+            if (key == OS_KEY_A + 25 || key == OS_KEY_A + 24) restores = true;
             note("ctrl chord %c", (char)key);
             if (!held[1]) push_key(OS_KEY_CONTROL, 1);
             push_key(key, 1);
@@ -425,7 +423,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } break;
         }
         if (!frame_proc) break;
-        if (searches || dots_added(dots_before)) lock_exempt = true;
+        if (dots_added(dots_before)) lock_exempt = true;
         if (lock_exempt && all_within_lock()) lock_exempt = false;
         if (trace) dump_state();
         check_state(lock_extensions && !lock_exempt, restores ? nullptr : &before);

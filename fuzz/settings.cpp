@@ -1,10 +1,14 @@
 // settings.cpp - fuzzes reading the settings file: any bytes, any length.
 //
-// The input becomes "_tarnwick.state" in the executable's folder; after
-// settings_load the values must be the defaults (a short file or another
-// version) or the stored fields with the two size clamps. Saving then must
-// rewrite exactly the first 26 bytes and keep whatever followed them.
+// The input becomes "_tarnwick.state" in the executable's folder (a settings
+// file there is the one the program uses); after settings_load the values must
+// be the defaults (a short file or another version) or the stored fields held
+// to sound values: codes past the last become the last, flags 0 or 1, the
+// split within 0..1 (not a number: the default), the size within the smallest
+// window and the monitor, and a window no work area shows moved to the centre.
+// Saving then replaces the file by exactly the 26-byte record.
 #include <stdint.h>
+#include <string.h>
 
 #include "app/app.h"
 #include "app/settings.h"
@@ -40,27 +44,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(window_mode == 0 && sort_mode == 0 && always_on_top == 0);
         FUZZ_CHECK(column_split == 0.4f && lock_extensions == 1);
     } else {
-        i32 w = le32(data + 10), h = le32(data + 14);
-        FUZZ_CHECK(saved_rect.x == le32(data + 2) && saved_rect.y == le32(data + 6));
-        FUZZ_CHECK(saved_rect.w == (w < MIN_WINDOW_WIDTH ? MIN_WINDOW_WIDTH : w));
-        FUZZ_CHECK(saved_rect.h == (h < MIN_WINDOW_HEIGHT ? MIN_WINDOW_HEIGHT : h));
-        FUZZ_CHECK(window_mode == data[18] && sort_mode == data[19] && always_on_top == data[20]);
-        FUZZ_CHECK(memcmp(&column_split, data + 21, 4) == 0);  // taken as stored, NaN included
-        FUZZ_CHECK(lock_extensions == data[25]);
+        const Rect work = os_get_monitors()->work_area;
+        const Rect screen = os_get_monitors()->monitor;
+        i32 w = le32(data + 10), h = le32(data + 14), x = le32(data + 2), y = le32(data + 6);
+        i32 want_w = w < MIN_WINDOW_WIDTH ? MIN_WINDOW_WIDTH : w > screen.w ? screen.w : w;
+        i32 want_h = h < MIN_WINDOW_HEIGHT ? MIN_WINDOW_HEIGHT : h > screen.h ? screen.h : h;
+        FUZZ_CHECK(saved_rect.w == want_w && saved_rect.h == want_h);
+        bool shown = (i64)x < (i64)work.x + work.w && (i64)work.x < (i64)x + want_w &&
+                     (i64)y < (i64)work.y + work.h && (i64)work.y < (i64)y + want_h;
+        if (x == POSITION_UNSET || y == POSITION_UNSET || shown)
+            FUZZ_CHECK(saved_rect.x == x && saved_rect.y == y);
+        else
+            FUZZ_CHECK(saved_rect.x == POSITION_UNSET && saved_rect.y == POSITION_UNSET);
+        FUZZ_CHECK(window_mode == (data[18] > 2 ? 2 : data[18]) && sort_mode == (data[19] > 3 ? 3 : data[19]));
+        FUZZ_CHECK(always_on_top == (data[20] ? 1 : 0) && lock_extensions == (data[25] ? 1 : 0));
+        f32 stored;
+        memcpy(&stored, data + 21, 4);
+        f32 want = stored != stored ? 0.4f : stored < 0.0f ? 0.0f : stored > 1.0f ? 1.0f : stored;
+        FUZZ_CHECK(column_split == want);
     }
 
-    // A save writes the 26-byte record over the start of the file, nothing more.
+    // A save replaces the file by the 26-byte record.
     settings_save();
     std::string after = fuzz_read_file(state_path);
-    size_t expect_size = size > SETTINGS_FILE_SIZE ? size : SETTINGS_FILE_SIZE;
-    FUZZ_CHECK(after.size() == expect_size);
+    FUZZ_CHECK(after.size() == SETTINGS_FILE_SIZE);
     const uint8_t* a = (const uint8_t*)after.data();
     FUZZ_CHECK(a[0] == 1 && a[1] == 0);
     FUZZ_CHECK(le32(a + 2) == saved_rect.x && le32(a + 6) == saved_rect.y);
     FUZZ_CHECK(le32(a + 10) == saved_rect.w && le32(a + 14) == saved_rect.h);
     FUZZ_CHECK(a[18] == window_mode && a[19] == sort_mode && a[20] == always_on_top);
     FUZZ_CHECK(memcmp(a + 21, &column_split, 4) == 0 && a[25] == lock_extensions);
-    if (size > SETTINGS_FILE_SIZE)
-        FUZZ_CHECK(memcmp(a + SETTINGS_FILE_SIZE, data + SETTINGS_FILE_SIZE, size - SETTINGS_FILE_SIZE) == 0);
     return 0;
 }

@@ -86,6 +86,7 @@ void headless_add_monitor(Rect screen, Rect work_area);
 void headless_push_mouse_move(i32 x, i32 y);
 void headless_push_button(u16 button, u8 state);   // at the pointer; state 0 up, 1 down, 2 double
 void headless_push_wheel(i32 notches);              // at the pointer
+void headless_push_wheel_horizontal(i32 notches);   // at the pointer; positive is to the right
 void headless_push_key(u16 key, u8 state);          // virtual-key code; state 0 up, 1 down, 3 repeat
 void headless_push_char(u32 code);
 // Paths as given (use '/' separators); delivered as the 0-separated list of os.h.

@@ -607,6 +607,15 @@ void headless_push_wheel(i32 notches) {
     queue_push(e);
 }
 
+void headless_push_wheel_horizontal(i32 notches) {
+    OsEvent e = blank_event(OS_EVENT_MOUSE_WHEEL);
+    e.wheel.x = headless.pointer_x;
+    e.wheel.y = headless.pointer_y;
+    e.wheel.notches = notches;
+    e.wheel.horizontal = 1;
+    queue_push(e);
+}
+
 void headless_push_key(u16 key, u8 state) {
     OsEvent e = blank_event(OS_EVENT_KEY);
     e.key.key = key;

@@ -160,7 +160,7 @@ i64 os_read_stdin(void* buf, i64 cap);
 // must touch only what is its own. A call made while another is running (from
 // a task, or from a second thread) runs its tasks one after another on the
 // caller's thread. With no workers (one processor, or none could start) every
-// task runs on the caller's thread.
+// task runs on the caller's thread; so it does in a child made by fork().
 typedef void (*OsTask)(void* context, i32 index);
 void os_parallel_run(i32 count, OsTask task, void* context);
 // The threads os_parallel_run spreads work over, the caller's included (1 or more).
@@ -274,7 +274,8 @@ struct OsEvent {
     union {
         struct { i32 x, y; } mouse;                      // MOVE, ENTER, LEAVE: screen position
         struct { u16 button; i32 x, y; u8 state; } button; // state 0 up, 1 down, 2 double click
-        struct { i32 x, y, notches; } wheel;             // notches: delta / 120, toward zero
+        struct { i32 x, y, notches; u8 horizontal; } wheel; // notches: delta / 120, toward zero;
+                                                         // horizontal: positive is to the right
         struct { u16 key; u8 state; } key;               // state 0 up, 1 down, 3 auto-repeat
         struct { u32 code; } character;                  // one UTF-16 unit or one code point
         struct { u32 x, y; } move;                       // new client origin (16-bit values, signed)

@@ -22,24 +22,24 @@ i32 pool_processors() {
     return n > 0 && n < 0x10000 ? (i32)n : 1;
 }
 
+// fork() copies only the thread that calls it. The lock is taken around the
+// fork, so that no worker holds it in the child's copy, and the child is told
+// it has no workers. The handlers are in place before main, so before any
+// thread could hold the lock.
+static void lock_before_fork() { pthread_mutex_lock(&pool_mutex); }
+static void unlock_in_parent() { pthread_mutex_unlock(&pool_mutex); }
+static void unlock_in_child() {
+    pool_forget_workers();
+    pthread_mutex_unlock(&pool_mutex);
+}
+static const int fork_handlers = pthread_atfork(lock_before_fork, unlock_in_parent, unlock_in_child);
+
 static void* thread_main(void*) {
     pool_worker();
     return nullptr;
 }
 
-// A child made by fork() has only the forking thread: the parent's workers,
-// and any of them waiting on a condition, are not there. Waking or waiting for
-// them would hang (the tests fork an Apply child), so the child starts afresh.
-static void pool_after_fork_in_child() {
-    pthread_mutex_init(&pool_mutex, nullptr);
-    pthread_cond_init(&job_posted, nullptr);
-    pthread_cond_init(&job_done, nullptr);
-    pool_forget_workers();
-}
-
 i32 pool_start_threads(i32 wanted) {
-    static bool fork_handled;
-    if (!fork_handled) fork_handled = pthread_atfork(nullptr, nullptr, pool_after_fork_in_child) == 0;
     // Workers take no signals: they stay with the program's main thread.
     sigset_t all, old;
     sigfillset(&all);

@@ -337,6 +337,13 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     case WM_MOUSEWHEEL:
         read_cursor(&event_record.wheel.x, &event_record.wheel.y);
         event_record.wheel.notches = (i32)(i16)HIWORD(wparam) / WHEEL_DELTA;
+        event_record.wheel.horizontal = 0;
+        send_event(OS_EVENT_MOUSE_WHEEL);
+        break;
+    case 0x020E:  // WM_MOUSEHWHEEL: a positive delta is a tilt to the right
+        read_cursor(&event_record.wheel.x, &event_record.wheel.y);
+        event_record.wheel.notches = (i32)(i16)HIWORD(wparam) / WHEEL_DELTA;
+        event_record.wheel.horizontal = 1;
         send_event(OS_EVENT_MOUSE_WHEEL);
         break;
     case WM_DROPFILES: {

@@ -436,15 +436,6 @@ void os_backbuffer_free(OsWindow* window) {
     x11_backbuffer_clear(window);
 }
 
-static Rect x11_rect_union(Rect a, Rect b) {
-    if (a.w <= 0 || a.h <= 0) return b;
-    if (b.w <= 0 || b.h <= 0) return a;
-    i32 x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
-    i32 x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
-    i32 y1 = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
-    return Rect{x0, y0, x1 - x0, y1 - y0};
-}
-
 static void x11_present(OsWindow* window, Rect r);
 
 void os_backbuffer_present(OsWindow* window, Rect r) {
@@ -452,7 +443,7 @@ void os_backbuffer_present(OsWindow* window, Rect r) {
     X11Window* xw = (X11Window*)window->handle;
     if (xw->unpainted) {
         // The program's first picture at the new size: show what was exposed meanwhile too.
-        r = x11_rect_union(r, xw->held_expose);
+        r = rect_union(r, xw->held_expose);
         xw->unpainted = 0;
         xw->held_expose = Rect{0, 0, 0, 0};
     }
@@ -464,7 +455,7 @@ void os_backbuffer_present(OsWindow* window, Rect r) {
 static void x11_expose(OsWindow* window, Rect r) {
     X11Window* xw = (X11Window*)window->handle;
     if (xw->unpainted) {
-        xw->held_expose = x11_rect_union(xw->held_expose, r);
+        xw->held_expose = rect_union(xw->held_expose, r);
         return;
     }
     x11_present(window, r);
@@ -698,11 +689,14 @@ static void x11_send_pointer(OsWindow* window, u8 type, i32 x, i32 y) {
 
 static void x11_button_press(OsWindow* window, XButtonEvent* ev) {
     X11Window* xw = (X11Window*)window->handle;
-    if (ev->button == Button4 || ev->button == Button5) {
+    // Buttons 4 and 5 are the wheel, 6 and 7 the horizontal wheel (left, right).
+    if (ev->button >= Button4 && ev->button <= Button5 + 2) {
         x11.event.type = OS_EVENT_MOUSE_WHEEL;
         x11.event.wheel.x = ev->x_root;
         x11.event.wheel.y = ev->y_root;
-        x11.event.wheel.notches = ev->button == Button4 ? 1 : -1;  // one press is one notch
+        x11.event.wheel.horizontal = ev->button > Button5;
+        // One press is one notch: up and right count positive.
+        x11.event.wheel.notches = ev->button == Button4 || ev->button == Button5 + 2 ? 1 : -1;
         x11_dispatch(window);
         return;
     }

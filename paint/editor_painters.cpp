@@ -12,6 +12,7 @@
 #include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
+#include "rename/changes.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
@@ -31,6 +32,7 @@ enum : u32 {
     COLOR_THUMB = 0xff6e6e6e,
     COLOR_THUMB_HOT = 0xff878787,
     COLOR_EDITOR_BORDER = 0xff000000,
+    COLOR_CHANGED_MARK = 0xff419b41,  // the green of "Apply changes"
 };
 
 static bool between(i32 i, i32 a, i32 b) {
@@ -70,13 +72,13 @@ static void fill_column(Bitmap* dst, Rect d, Rect r, BandFn band) {
     draw_rect(dst, d, Rect{d.x, y, d.w, d.y + d.h - y}, COLOR_COLUMN);
 }
 
-static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty) {
+static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
     auto band = [](i32 i) -> Color { return i % 2 == 0 ? COLOR_STRIPE : (Color)0; };
     fill_column(dst, d, r, band);
     walk_rows(r, [&](i32 i, i32 top) {
         if (Color c = band(i)) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, c);
         const FileEntry* entry = &entry_list.items[i];
-        draw_text(dst, d, &editor_font, r.x + 1 + tx, top + ty, 1.0f, 1, str_of(entry->current_name));
+        draw_text(dst, d, &editor_font, r.x + 1 + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
     });
 }
 
@@ -96,7 +98,7 @@ static void paint_empty_hint(Bitmap* dst, Rect d, Rect r) {
     }
 }
 
-static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
+static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i32 sx) {
     const bool hovered = hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
         if (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
@@ -121,12 +123,14 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty) {
             pa = press_column;
             pc = hover_column;
         }
-        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx, ty,
+        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty,
                         lock_extensions);
+        // A row that Apply would rename has a bar at the column's left edge.
+        if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });
     if (hovered && hover_column != -1) {
         i32 advance = editor_font.max_width + editor_font.spacing;
-        draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column, r.y + 1, 2, r.h - 2},
+        draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column - sx, r.y + 1, 2, r.h - 2},
                           COLOR_COLUMN_GUIDE);
     }
     if (entry_list.count == 0) paint_empty_hint(dst, d, r);
@@ -185,10 +189,12 @@ void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
         // Each column fills its own inside, around the row bands it paints.
         const i32 tx = (i32)((f32)editor_font.max_width * 0.5f);
         const i32 ty = (ROW_HEIGHT - editor_font.line_height) / 2;
+        // Both name columns are scrolled sideways by the same whole columns.
+        const i32 sx = scroll_column * (editor_font.max_width + editor_font.spacing);
         switch (e->kind) {
         case EDIT_DELETE: paint_delete(dst, d, r, slot); break;
-        case EDIT_LEFT: paint_left(dst, d, r, tx, ty); break;
-        case EDIT_RIGHT: paint_right(dst, d, r, slot, tx, ty); break;
+        case EDIT_LEFT: paint_left(dst, d, r, tx, ty, sx); break;
+        case EDIT_RIGHT: paint_right(dst, d, r, slot, tx, ty, sx); break;
         case EDIT_SCROLLBAR: paint_scrollbar(dst, d, r, slot); break;
         default: break;
         }

@@ -8,10 +8,13 @@
 #include "paint/painters.h"
 
 #include "base/tuning.h"
+#include "base/utf8.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
+#include "rename/format.h"
+#include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
 
@@ -116,8 +119,62 @@ static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool ho
                     e->padding[SIDE_LEFT], e->padding[SIDE_TOP], 0);
 }
 
+static i32 text_width(Str text) {
+    i32 w = 0, h = 0;
+    measure_text(text, &w, &h);
+    return w;
+}
+
+// The end of the text that fits in `room` pixels, behind "..." when its front
+// had to go; the whole text when it fits.
+static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 opacity, Str text) {
+    if (text_width(text) <= room) {
+        draw_text(dst, clip, &ui_font, x, y, opacity, 0, text);
+        return;
+    }
+    static const Str DOTS = {3, "..."};
+    const i32 dots = text_width(DOTS);
+    i64 start = text.len;
+    i32 used = 0;
+    while (start > 0) {
+        i64 k = utf8_previous(text.data, text.len, start);
+        i32 w = text_width(Str{start - k, text.data + k});
+        if (dots + used + w > room) break;
+        used += w;
+        start = k;
+    }
+    draw_text(dst, clip, &ui_font, x, y, opacity, 0, DOTS);
+    draw_text(dst, clip, &ui_font, x + dots, y, opacity, 0, Str{text.len - start, text.data + start});
+}
+
+// After the title: how many rows "Apply changes" would rename, and the full
+// path of the row under the pointer (rows of the same name from different
+// folders differ there), cut at its front when the bar is too short.
+static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
+    const Rect c = rect_intersect(clip, e->rect);
+    const i32 y = e->rect.y + 6;
+    const i32 right = e->rect.x + e->rect.w - 8;
+    if (rename_count > 0) {
+        char text[48];
+        i32 n = format_bounded(text, (i32)sizeof text, rename_count == 1 ? "%i row to rename" : "%i rows to rename",
+                               rename_count);
+        draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
+        x += text_width(Str{n, text}) + 16;
+    }
+    if (path_row >= 0 && path_row < entry_list.count) {
+        const FileEntry& f = entry_list.items[path_row];
+        char path[2 * OS_PATH_CAPACITY];
+        i32 n = format_bounded(path, (i32)sizeof path, "%.*s%.*s", (int)f.directory.len, f.directory.data,
+                               (int)f.current_name.len, f.current_name.data);
+        draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
+    }
+}
+
 static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
-    if (window_mode == WINDOW_MODE_FULLSCREEN) return;
+    if (window_mode == WINDOW_MODE_FULLSCREEN) {
+        paint_status(dst, clip, e, e->rect.x + 33);
+        return;
+    }
     if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
     draw_bitmap(dst, clip, &icon_sheet, ICON_APP, e->rect.x + 1, e->rect.y);
     Font title_font = ui_font;  // a copy: other threads may be painting with ui_font
@@ -125,6 +182,8 @@ static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) 
     // A narrow window's move area ends before the title does: the rest would
     // run under the pin button.
     draw_text(dst, rect_intersect(clip, e->rect), &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
+    // measure_text counts ui_font's spacing of 1 after each glyph; the title's is 2.
+    paint_status(dst, clip, e, e->rect.x + 33 + text_width(TITLE_TEXT) + (i32)TITLE_TEXT.len + 24);
 }
 
 // The pin is cut to the back buffer only, not to the dirty rectangle.

@@ -148,11 +148,20 @@ static bool row_taken(u8 which, i32 r) {
 // without memory (the block may then hold part of the row).
 static bool keep_row(StrBuf* block, const FileEntry* e, i32 r) {
     KeptRow head = {e->id, r, (i32)e->new_name.len, e->selections.count};
-    const i64 need = block->len + (i64)sizeof head + head.name_len + (i64)head.selection_count * (i64)sizeof(Selection);
-    strbuf_append(block, (i64)sizeof head, &head);
-    strbuf_append(block, head.name_len, e->new_name.data);
-    strbuf_append(block, (i64)head.selection_count * (i64)sizeof(Selection), e->selections.items);
-    return block->len == need;
+    const i64 selection_bytes = (i64)head.selection_count * (i64)sizeof(Selection);
+    const i64 n = (i64)sizeof head + head.name_len + selection_bytes;
+    const i64 at = block->len;
+    if (!block->data || block->cap - at < n) {
+        strbuf_append(block, n, nullptr);  // grows by the usual rule
+        if (block->len != at + n) return false;
+    }
+    char* out = block->data + at;
+    memcpy(out, &head, sizeof head);
+    if (head.name_len > 0) memcpy(out + sizeof head, e->new_name.data, (size_t)head.name_len);
+    if (selection_bytes > 0) memcpy(out + sizeof head + head.name_len, e->selections.items, (size_t)selection_bytes);
+    block->len = at + n;
+    block->data[block->len] = 0;
+    return true;
 }
 
 // Reads the kept row at *at of a block and moves *at past it.
@@ -280,10 +289,29 @@ struct Swap {
     u8 failed;
 };
 
+// Selections kept from before the lock was turned on stay in front of the
+// extension when they come back, as the lock does with those it finds.
+static void keep_in_front_of_extension(FileEntry* e) {
+    if (!lock_extensions) return;
+    i32 limit = extension_limit(&e->new_name);
+    for (i32 k = 0; k < e->selections.count; k++) {
+        Selection* s = &e->selections.items[k];
+        if (s->anchor > limit) s->anchor = limit;
+        if (s->caret > limit) s->caret = limit;
+    }
+    if (e->selections.count > 1) selections_normalize(e);
+}
+
 // Writes a kept row back into its row.
 static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, const Selection* selections) {
-    strbuf_clear(&e->new_name);
-    strbuf_append(&e->new_name, head.name_len, name);
+    if (e->new_name.data && e->new_name.cap >= head.name_len) {
+        memcpy(e->new_name.data, name, (size_t)head.name_len);
+        e->new_name.len = head.name_len;
+        e->new_name.data[e->new_name.len] = 0;
+    } else {
+        strbuf_clear(&e->new_name);
+        strbuf_append(&e->new_name, head.name_len, name);
+    }
     e->selections.count = 0;
     if (head.selection_count <= e->selections.capacity && e->selections.items) {
         memcpy(e->selections.items, selections, (size_t)head.selection_count * sizeof(Selection));
@@ -295,24 +323,39 @@ static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, con
             array_push(&e->selections, (i32)sizeof(Selection), &s);
         }
     }
-    if (lock_extensions) {
-        // Selections kept from before the lock stay in front of the extension.
-        i32 limit = extension_limit(&e->new_name);
-        for (i32 k = 0; k < e->selections.count; k++) {
-            Selection* s = &e->selections.items[k];
-            if (s->anchor > limit) s->anchor = limit;
-            if (s->caret > limit) s->caret = limit;
-        }
-        if (e->selections.count > 1) selections_normalize(e);
-    }
+    keep_in_front_of_extension(e);
     return e->new_name.len == head.name_len && e->selections.count <= head.selection_count;
+}
+
+// Moves *at past the kept row there.
+static void skip_kept(const StrBuf* block, i64* at, i32* row) {
+    KeptRow head;
+    memcpy(&head, block->data + *at, sizeof head);
+    *row = head.row;
+    *at += (i64)sizeof head + head.name_len + (i64)head.selection_count * (i64)sizeof(Selection);
 }
 
 static void swap_block(void* context, i32 b) {
     Swap* w = (Swap*)context;
     const StrBuf* block = &w->step->blocks[b];
     StrBuf* fresh = &w->fresh[b];
+    // A second reader runs some rows ahead and fetches their names and
+    // selections, which lie scattered over the heap (as typing does).
+    const i32 AHEAD = 16;
+    i64 ahead_at = 0;
+    for (i32 k = 0; k < AHEAD && ahead_at < block->len; k++) {
+        i32 row;
+        skip_kept(block, &ahead_at, &row);
+    }
     for (i64 at = 0; at < block->len;) {
+        if (ahead_at < block->len) {
+            i32 row;
+            skip_kept(block, &ahead_at, &row);
+            if (row >= 0 && row < entry_list.count) {
+                __builtin_prefetch(entry_list.items[row].new_name.data);
+                __builtin_prefetch(entry_list.items[row].selections.items);
+            }
+        }
         const char* name;
         const Selection* selections;
         KeptRow head = read_kept(block, &at, &name, &selections);
@@ -433,6 +476,7 @@ static bool reinsert_rows(HistoryStep* s) {
         if (j >= 0 && (s->positions[j] >= k || cur < 0)) {
             s->positions[j] = k;
             entry_list.items[k] = s->removed[j--];
+            keep_in_front_of_extension(&entry_list.items[k]);
         } else {
             entry_list.items[k] = entry_list.items[cur--];
         }

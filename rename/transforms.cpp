@@ -217,10 +217,13 @@ bool select_occurrences(Str text, u8 add) {
         FileEntry* entry = &entry_list.items[e];
         if (!add) entry->selections.count = 0;
         const StrBuf* name = &entry->new_name;
+        // With the extensions locked only matches in front of the extension
+        // count, so typing over them cannot change it.
+        const i64 reach = edit_limit(name);
         if (text.len <= name->len) {
             // Matches do not overlap: the next try starts after a match.
             i64 p = 0;
-            while (p + text.len <= name->len) {
+            while (p + text.len <= reach) {
                 if (memcmp(name->data + p, text.data, (size_t)text.len) == 0) {
                     Selection s = {(i32)p, (i32)(p + text.len)};
                     array_push(&entry->selections, sizeof(Selection), &s);

@@ -282,8 +282,12 @@ static void test_new_names(void* context, i32 piece) {
         i32 len = path_join(path, str_of(e->directory), str_of(e->new_name));
         if (len < 0) continue;
         OsFileId id;
-        if (os_path_identity(Str{len, path}, &id) == OS_PATH_MISSING) continue;
-        if (os_file_id_known(e->file) && os_file_id_equal(id, e->file)) continue;
+        u8 kind = os_path_identity(Str{len, path}, &id);
+        if (kind == OS_PATH_MISSING) continue;
+        // A folder, FIFO or device is never a row's file, even with the inode
+        // number a deleted row file had.
+        if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) id = OsFileId{0, 0, 0};
+        else if (os_file_id_known(e->file) && os_file_id_equal(id, e->file)) continue;
         on_disk[i - t->first] = 1;
         t->ids[i - t->first] = id;
     }

@@ -1,7 +1,7 @@
 // font.cpp - decoding the embedded PNG images, the two bitmap fonts, text
 // drawing and measuring, and the editable text line with its selections.
 //
-// Text is walked character by character (render/text_columns.h): ASCII is
+// Text is walked character by character (base/utf8.h): ASCII is
 // drawn from the font's own atlas; other characters from the Unifont glyphs
 // (render/glyphs.h), in the style of the font: with a one-pixel dark outline
 // for a font whose glyphs have one (the editor font), plain white otherwise,
@@ -342,7 +342,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
         // character boundaries.
         Str reach = text;
         if (lock_extension && text.data) {
-            for (i64 i = text.len - 1; i >= 1; i--) {
+            for (i64 i = text.len - 1; i >= 0; i--) {
                 if (text.data[i] == '.') {
                     reach.len = i;
                     break;

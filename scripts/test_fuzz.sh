@@ -16,6 +16,9 @@ dir="$TARNWICK_ROOT/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$TARNWICK_ROOT/fuzz" -B "$dir" -G Ninja >/dev/null || exit 1
 cmake --build "$dir" -j "$JOBS" || exit 1
 
+# What the targets save (settings, journals) stays in the build tree, never in
+# the home folder of whoever runs them.
+export XDG_CONFIG_HOME="$dir/home/config" XDG_STATE_HOME="$dir/home/state"
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 

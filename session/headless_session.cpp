@@ -360,10 +360,11 @@ void print_state(Session* s) {
     const Rect w = window_rect, v = saved_rect;
     int n = snprintf(line, sizeof line,
                      "window_mode=%d window_rect=%d,%d,%d,%d saved_rect=%d,%d,%d,%d sort_mode=%d always_on_top=%d "
-                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d hovered=%d active=%d cursor=%d "
-                     "clipboard=",
+                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d scroll_column=%d rename_count=%d "
+                     "path_row=%d hovered=%d active=%d cursor=%d clipboard=",
                      window_mode, w.x, w.y, w.w, w.h, v.x, v.y, v.w, v.h, sort_mode, always_on_top, lock_extensions,
-                     (double)column_split, text_focus, scroll_y, hovered_element, active_element, headless.cursor);
+                     (double)column_split, text_focus, scroll_y, scroll_column, rename_count, path_row, hovered_element,
+                     active_element, headless.cursor);
     static Bytes text;
     text.len = 0;
     bytes_push(&text, line, n < 0 ? 0 : n < (int)sizeof line ? n : (int)sizeof line - 1);
@@ -462,7 +463,7 @@ i32 session_line(Session* s, const char* line) {
     }
 
     // Check the line before starting the program, so a bad first line starts nothing.
-    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "key", "keydown", "keyup",
+    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "hwheel", "key", "keydown", "keyup",
                                         "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close",
                                         "doubleclick", "wmrect", "wmlimit"};
     bool ok = false;
@@ -526,10 +527,11 @@ i32 session_line(Session* s, const char* line) {
         turn(s);
         headless_push_button(OS_BUTTON_LEFT, 0);
         turn(s);
-    } else if (strcmp(cmd, "wheel") == 0) {
+    } else if (strcmp(cmd, "wheel") == 0 || strcmp(cmd, "hwheel") == 0) {
         i32 n;
         if (!read_int(&c, &n) || !at_end(&c)) return fail(s, "expected N");
-        headless_push_wheel(n);
+        if (cmd[0] == 'h') headless_push_wheel_horizontal(n);
+        else headless_push_wheel(n);
         turn(s);
     } else if (strcmp(cmd, "key") == 0) {
         return do_keys(s, &c, true, true);

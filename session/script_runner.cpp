@@ -7,6 +7,7 @@
 //                           -0 reads the runner's own standard input
 //   move X Y | down [left|middle|right] | up [...] | click X Y | drag X1 Y1 X2 Y2
 //   wheel N                 N notches, positive away from the user
+//   hwheel N                N notches of the horizontal wheel, positive to the right
 //   key NAME | keydown NAME | keyup NAME
 //                           a-z 0-9 f1-f12 enter backspace delete tab escape left
 //                           right up down home end insert pageup pagedown space shift

@@ -423,11 +423,11 @@ TEST(Session, FailedRowsAreMarkedAndF8PutsCaretsInThem) {
     EXPECT_NE(out.find("Renamed 1 of 3 files; 2 failed\n"), std::string::npos) << out;
     EXPECT_EQ(names_in_rows(), "one.txt,no/such/two.txt,three.txt");
     EXPECT_EQ(stale_pixels(), 0);
-    // The band colour of each row, at the new-name column's left edge.
+    // The band colour of each row, near the new-name column's right edge.
     const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
     auto band = [&](i32 row) {
         const Bitmap& b = headless.screen;
-        return b.pixels[(size_t)(r.y + 1 + row * ROW_HEIGHT + 1) * b.width + r.x + 2];
+        return b.pixels[(size_t)(r.y + 1 + row * ROW_HEIGHT + 1) * b.width + r.x + r.w - 6];
     };
     const u32 failed_even = band(2), failed_odd = band(1), plain = band(0);
     EXPECT_NE(failed_even, plain);

@@ -162,9 +162,9 @@ TEST(EditingSession, SearchWithCtrlAddsToTheSelections) {
     // Without Ctrl the earlier selections go.
     app.run("click " + cell(1, 2));
     app.click(SLOT_INPUT_SEARCH);  // the whole search text is selected: typing replaces it
-    app.run("type t.");
+    app.run("type at");
     app.click(SLOT_BUTTON_SEARCH_APPLY);
-    EXPECT_EQ(sels(0), "2:4");
+    EXPECT_EQ(sels(0), "1:3");
     EXPECT_EQ(sels(1), "");
 }
 
@@ -281,6 +281,50 @@ TEST(EditingSession, PageDownAndWheelScrollALongList) {
     app.move_to(SLOT_EDIT_LEFT);
     app.run("wheel 100");
     EXPECT_EQ(scroll_y, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows Apply would rename, counted the way the test sees the names.
+i32 changed_rows() {
+    i32 n = 0;
+    for (i32 i = 0; i < entry_list.count; i++)
+        n += from_buf(entry_list.items[i].new_name) != from_buf(entry_list.items[i].current_name);
+    return n;
+}
+
+// Every way a name changes updates the count in the top bar and the marks.
+TEST(EditingSession, TheRenameCountFollowsEveryChangeOfAName) {
+    Editing app;
+    app.drop({"ant.txt", "bee.txt", "cat.txt", "dog.txt"});
+    struct Step {
+        std::vector<std::string> lines;
+        i32 want;
+    } steps[] = {
+        {{"click " + cell(0, 1), "type x"}, 1},
+        {{"key backspace"}, 0},                                            // typed back
+        {{"drag " + cell(0, 0) + " " + cell(2, 0), "type Q"}, 3},
+        {{"key ctrl+a", "key ctrl+a", "key ctrl+c", "key home", "key ctrl+v"}, 4},
+        {{"click " + AppRun::at(SLOT_BUTTON_SAVE)}, 0},                    // applied: the names on disk changed
+        {{"drag " + cell(1, 0) + " " + cell(3, 3), "click " + AppRun::at(SLOT_BUTTON_UPPERCASE)}, 3},
+        {{"click " + AppRun::at(SLOT_BUTTON_REVERT)}, 0},
+        {{"drag " + cell(0, 0) + " " + cell(1, 0), "click " + AppRun::at(SLOT_BUTTON_INCREMENTAL_0)}, 2},
+        {{"click " + delete_cross(0)}, 1},                                 // a changed row removed
+        {{"click " + AppRun::at(SLOT_BUTTON_RESTORE)}, 3},                   // back to the names before Apply
+    };
+    for (const Step& s : steps) {
+        for (const std::string& line : s.lines) app.run(line);
+        ASSERT_EQ(changed_rows(), s.want) << s.lines[0];
+        EXPECT_EQ(rename_count, s.want) << s.lines[0];
+        // The mark of each row on the screen: the bar at the column's left edge.
+        const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+        for (i32 row = 0; row < entry_list.count; row++) {
+            bool changed = from_buf(entry_list.items[row].new_name) != from_buf(entry_list.items[row].current_name);
+            EXPECT_EQ(screen_pixel(r.x + 1, row_y(row)) == 0xff419b41u, changed) << s.lines[0] << " row " << row;
+        }
+    }
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST_F(Editor, BlockSelectionCountsCharactersAndRespectsTheLock) {
     block(0, 2, 3, 20);
     EXPECT_EQ(sels(0), (Sels{{2, 5}}));
     EXPECT_EQ(sels(1), (Sels{{3, 5}}));  // characters, not bytes
-    EXPECT_EQ(sels(2), (Sels{{2, 7}}));  // a leading dot is not an extension here
+    EXPECT_EQ(sels(2), (Sels{{0, 0}}));  // a hidden file's name is all extension, as for the keys
     EXPECT_EQ(sels(3), (Sels{{2, 5}}));
     lock_extensions = 0;
     block(0, 2, 1, 20);
@@ -411,6 +411,150 @@ TEST_F(Editor, ColumnUnderThePointer) {
         editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
         EXPECT_EQ(hover_column, c.column) << c.dx;
     }
+}
+
+// The fixture's columns show caret positions 0..44 (new names, 410 pixels) and
+// 0..29 (old names, 272 pixels) with columns 9 pixels apart; a notch is 4 columns.
+TEST_F(Editor, SidewaysWheelScrollsBothColumnsUpToTheWidestName) {
+    struct Case {
+        std::string new_name, old_name;
+        i32 start;
+        bool shift, horizontal;
+        i32 notches;
+        i32 want;
+    } cases[] = {
+        {std::string(60, 'n'), "short", 0, true, false, -1, 4},    // Shift + wheel toward the user: right
+        {std::string(60, 'n'), "short", 8, true, false, 1, 4},     // and away: left
+        {std::string(60, 'n'), "short", 0, false, true, 2, 8},     // the horizontal wheel, right
+        {std::string(60, 'n'), "short", 4, false, true, -3, 0},    // never left of column 0
+        {std::string(60, 'n'), "short", 0, false, true, 9, 16},    // 60 - 44: the end of the new name
+        {"short", std::string(60, 'o'), 0, false, true, 9, 31},    // 60 - 29: the end of the old name
+        {std::string(40, 'n'), std::string(20, 'o'), 0, true, false, -5, 0},  // all in view
+        {std::string(60, 'n'), "short", 20, false, true, 1, 16},   // a view past the end comes back
+    };
+    for (const Case& c : cases) {
+        make_rows({"a", c.new_name, "b"});
+        StrBuf* old_name = &entry_list.items[1].current_name;
+        strbuf_clear(old_name);
+        strbuf_append(old_name, (i64)c.old_name.size(), c.old_name.data());
+        scroll_y = 0;
+        scroll_column = c.start;
+        if (c.shift) input_button_down(OS_KEY_SHIFT, 0, 0);
+        input_motion(INPUT_WHEEL, c.horizontal ? c.notches : 0, c.horizontal ? 0 : c.notches);
+        dirty_rect = Rect{0, 0, 0, 0};
+        editor_action(c.horizontal ? SLOT_EDIT_LEFT : SLOT_EDIT_RIGHT, ELEMENT_WHEEL);
+        if (c.shift) input_button_up(OS_KEY_SHIFT, 0, 0);
+        EXPECT_EQ(scroll_column, c.want) << c.new_name.size() << " " << c.old_name.size() << " " << c.notches;
+        EXPECT_EQ(scroll_y, 0);
+        if (c.want != c.start) {
+            EXPECT_TRUE(rect_eq(dirty_rect, element_table[SLOT_EDITOR].rect));
+        }
+    }
+}
+
+TEST_F(Editor, BlockSelectionAndHoverCountTheScrolledColumns) {
+    make_rows({std::string(50, 'a'), std::string(50, 'b'), "short"});
+    scroll_column = 10;
+    block(0, 2, 2, 5);  // columns 2 and 5 on screen are 12 and 15 of the names
+    EXPECT_EQ(sels(0), (Sels{{12, 15}}));
+    EXPECT_EQ(sels(1), (Sels{{12, 15}}));
+    EXPECT_EQ(sels(2), (Sels{{5, 5}}));
+    point(column_x(3), row_y(1));
+    editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
+    EXPECT_EQ(hover_column, 13);
+    // Only the column changes: the two strips are where the screen shows them.
+    dirty_rect = Rect{0, 0, 0, 0};
+    point(column_x(4), row_y(1));
+    editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
+    EXPECT_EQ(hover_column, 14);
+    EXPECT_TRUE(rect_eq(dirty_rect, Rect{RIGHT_X + 4 + 27, TOP, 13, 342}));
+}
+
+TEST_F(Editor, FollowingTheCaretsScrollsAsLittleAsItTakes) {
+    const std::string long_name(100, 'x');
+    struct Case {
+        std::vector<Sels> sels;  // rows 0, 1, 2
+        i32 start;
+        i32 want;
+    } cases[] = {
+        {{{{50, 50}}, {}, {}}, 0, 6},             // 50 - 44: the caret at the right edge
+        {{{{50, 50}}, {}, {}}, 30, 30},           // already in view
+        {{{{5, 5}}, {}, {}}, 30, 5},              // to the left: the caret at the left edge
+        {{{{40, 40}}, {{60, 60}}, {}}, 0, 16},    // both fit: the view takes them in
+        {{{{90, 90}}, {{10, 10}}, {}}, 0, 46},    // too far apart: the first one
+        {{{{0, 0}}, {{0, 0}}, {{0, 0}}}, 25, 0},  // Home in every row
+        {{{}, {}, {}}, 25, 25},                   // no caret: the view stays
+        {{{{70, 20}}, {}, {}}, 0, 0},             // a selection's caret counts, not its anchor
+    };
+    for (const Case& c : cases) {
+        make_rows({long_name, long_name, long_name});
+        for (i32 r = 0; r < 3; r++) {
+            entry_list.items[r].selections.count = 0;
+            for (const auto& p : c.sels[r]) {
+                Selection s = {p.first, p.second};
+                array_push(&entry_list.items[r].selections, sizeof s, &s);
+            }
+        }
+        scroll_column = c.start;
+        editor_follow_carets();
+        EXPECT_EQ(scroll_column, c.want) << c.start;
+    }
+    // Rows out of view do not pull the view.
+    make_numbered_rows(40);
+    StrBuf* far = &entry_list.items[39].new_name;
+    strbuf_append(far, 80, long_name.data());
+    Selection s = {70, 70};
+    array_push(&entry_list.items[39].selections, sizeof s, &s);
+    scroll_column = 0;
+    editor_follow_carets();
+    EXPECT_EQ(scroll_column, 0);
+    scroll_y = 40 * ROW_HEIGHT - 340;
+    editor_follow_carets();
+    EXPECT_EQ(scroll_column, 26);
+}
+
+TEST_F(Editor, PathRowFollowsThePointerAndRepaintsTheTopBar) {
+    make_numbered_rows(5);
+    const Rect bar = {40, 8, 300, 24};
+    element_table[SLOT_WINDOW_MOVE].rect = bar;
+    struct Case {
+        u16 hovered;
+        i32 x, y;
+        i32 want;
+    } cases[] = {
+        {SLOT_EDIT_LEFT, 100, row_y(2), 2},
+        {SLOT_EDIT_LEFT, 100, row_y(2) + 3, 2},     // the same row: no repaint
+        {SLOT_EDIT_RIGHT, column_x(3), row_y(4), 4},
+        {SLOT_EDIT_DELETE, 15, row_y(0), 0},
+        {SLOT_EDIT_RIGHT, column_x(3), row_y(5), -1},  // below the last row
+        {SLOT_EDIT_RIGHT, column_x(3), TOP, -1},       // on the column's border
+        {SLOT_EDIT_SCROLLBAR, 730, row_y(1), -1},
+        {SLOT_EDIT_LEFT, 100, row_y(1), 1},
+        {0, 100, row_y(1), -1},                        // the pointer left the editor
+    };
+    i32 last = -1;
+    for (const Case& c : cases) {
+        point(c.x, c.y);
+        hovered_element = c.hovered;
+        dirty_rect = Rect{0, 0, 0, 0};
+        update_path_row();
+        EXPECT_EQ(path_row, c.want) << c.hovered << " " << c.y;
+        if (c.want != last) {
+            EXPECT_TRUE(rect_eq(dirty_rect, bar)) << c.hovered << " " << c.y;
+        } else {
+            EXPECT_EQ(dirty_rect.w, 0) << c.hovered << " " << c.y;
+        }
+        last = c.want;
+    }
+    // Another file under the pointer in the same row (the list was re-sorted).
+    point(100, row_y(1));
+    hovered_element = SLOT_EDIT_LEFT;
+    update_path_row();
+    std::swap(entry_list.items[1], entry_list.items[2]);
+    dirty_rect = Rect{0, 0, 0, 0};
+    update_path_row();
+    EXPECT_EQ(path_row, 1);
+    EXPECT_TRUE(rect_eq(dirty_rect, bar));
 }
 
 TEST_F(Editor, FontThatFailedToBuildStillSelects) {

@@ -424,7 +424,7 @@ TEST_F(Fonts, PendingRangeStopsAtTheLockedExtension) {
     } cases[] = {
         {"photo.jpg", 1, 2, 9, 2, 5},
         {"photo.jpg", 0, 2, 9, 2, 9},
-        {".bashrc", 1, 2, 12, 2, 7},
+        {".bashrc", 1, 2, 12, 0, 0},  // all extension, as for the keys
         {"a.b.c", 1, 9, 0, 3, 0},
         {"abc", 1, 5, 5, 3, 3},
     };

@@ -86,11 +86,41 @@ TEST(GlyphData, EveryGlyphOfTheFontFileIsEmbeddedBitForBit) {
         kept++;
     }
     EXPECT_GT(kept, 50000);
-    // One bit a pixel and two bits a code point for the index, no more.
+    // At most one bit a pixel (packed, about half) and two bits a code point for the index.
     EXPECT_LE(glyph_data_size(), bytes + 2 * 8192 + 257 * 4);
     bool wide = false;
     EXPECT_EQ(glyph_rows(0x10000, &wide), nullptr);
     EXPECT_EQ(glyph_rows(UTF8_INVALID, &wide), nullptr);
+}
+
+// Painting threads ask for glyphs of blocks nobody has drawn yet all at once:
+// each block is unpacked once and every thread gets the font file's rows.
+struct BlockRace {
+    const std::map<u32, std::vector<u8>>* file;
+    int wrong[16];
+};
+
+void ask_for_blocks(void* context, i32 task) {
+    BlockRace* race = (BlockRace*)context;
+    // Yi syllables and radicals, U+A000..U+A4FF, which no other test draws;
+    // every task walks them from a different start.
+    for (u32 k = 0; k < 0x500; k++) {
+        u32 code = 0xA000 + (k + (u32)task * 0x51) % 0x500;
+        bool wide = false;
+        const u8* rows = glyph_rows(code, &wide);
+        auto it = race->file->find(code);
+        bool ok = it == race->file->end() ? rows == nullptr
+                                          : rows && memcmp(rows, it->second.data(), it->second.size()) == 0;
+        if (!ok) race->wrong[task]++;
+    }
+}
+
+TEST(GlyphData, ThreadsUnpackingTheSameBlocksAtOnceAllGetTheRows) {
+    const auto& file = unifont_file();
+    if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
+    BlockRace race = {&file, {}};
+    os_parallel_run(16, ask_for_blocks, &race);
+    for (int t = 0; t < 16; t++) EXPECT_EQ(race.wrong[t], 0) << "task " << t;
 }
 
 // Each character drawn alone by the name editor is its Unifont glyph with the

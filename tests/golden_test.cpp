@@ -18,6 +18,7 @@
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
 #include "tests/unifont_file.h"
+#include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -59,6 +60,7 @@ protected:
     }
     void check(const std::string& name) {
         dirty_all();
+        update_rename_count();  // as the frame does before it paints
         paint_window(window);
         std::string diff = compare_with_golden(&window->backbuffer, name);
         EXPECT_TRUE(diff.empty()) << diff;
@@ -159,6 +161,54 @@ TEST_F(Golden, HoveredTitleAndPinAndTheResizer) {
     check("hover_title");
     hovered_element = SLOT_EDIT_RESIZER;
     check("hover_resizer");
+}
+
+// Long names scrolled 12 columns sideways: both name columns move together, and
+// the carets, a range, a block selection being dragged and the column guide
+// stay on their characters. Two rows were renamed: their marks and the count.
+TEST_F(Golden, NamesScrolledSideways) {
+    open_window(750, 500);
+    std::vector<std::string> names;
+    for (i32 i = 0; i < 14; i++) {
+        char name[96];
+        snprintf(name, sizeof name, "2023-07-%02d holiday in the mountains, day %d, lake and village %04d.jpg",
+                 i + 1, i + 1, i * 37);
+        names.push_back(name);
+    }
+    drop(names);
+    set_new_name(2, "2023-07-03 holiday in the mountains, day 3, the old bridge 0074.jpg");
+    set_new_name(5, "short.jpg");
+    scroll_column = 12;
+    select(0, 40, 40);  // a caret
+    select(1, 20, 31);  // a range
+    select(5, 5, 5);    // a caret in a short name, scrolled out on the left
+    press_row = 7;      // a block selection from row 7, column 24 to row 10, column 30
+    press_column = 24;
+    hover_row = 10;
+    hover_column = 30;
+    hovered_element = SLOT_EDIT_RIGHT;
+    active_element = SLOT_EDIT_RIGHT;
+    check("scrolled_sideways");
+}
+
+// The top bar shows the full path of the row under the pointer: rows of the
+// same name from different folders differ there. A path too long for the bar
+// keeps its end. One row was renamed: the count says "1 row".
+TEST_F(Golden, PathOfTheRowUnderThePointer) {
+    open_window(750, 500);
+    std::string deep = "/srv/archive";
+    for (i32 i = 0; i < 12; i++) deep += "/level-" + std::to_string(i) + "-of-the-folder-tree";
+    add_entry("/home/ana/Music/2019/", "track-01.mp3");
+    add_entry("/home/ana/Music/2021/", "track-01.mp3");
+    add_entry("/media/usb/Music/", "track-01.mp3");
+    add_entry(deep + "/", "track-01.mp3");
+    set_new_name(2, "track-02.mp3");
+    check_duplicate_names();
+    hovered_element = SLOT_EDIT_LEFT;
+    path_row = 1;
+    check("hover_path");
+    path_row = 3;
+    check("hover_path_long");
 }
 
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width

@@ -332,6 +332,23 @@ TEST_F(History, DeletedRowsComeBack) {
     }
 }
 
+// The lock turned on after a change: whatever undo brings back (rows and
+// their selections) stays in front of the extension, as the lock keeps the rest.
+TEST_F(History, WhatComesBackKeepsToTheLock) {
+    make_rows({"abc.txt", "def.txt"});
+    set_sels(0, {{5, 7}});
+    set_sels(1, {{6, 6}});
+    type("x");        // "abc.tx", "def.txxt"
+    history_remove_rows(1, 1);
+    lock_extensions = 1;
+    undo();           // the row comes back with its caret at 7, past the dot
+    EXPECT_EQ(sorted_sels(entry_list.items[1]), (Sels{{3, 3}}));
+    undo();           // the names before the typing, with the range in "txt" pulled in front of it
+    EXPECT_EQ(from_buf(entry_list.items[0].new_name), "abc.txt");
+    EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{3, 3}}));
+    EXPECT_EQ(sorted_sels(entry_list.items[1]), (Sels{{3, 3}}));
+}
+
 // Steps find their rows by id: rows dropped and sorted in between change the
 // row numbers, not what an undo does.
 TEST_F(History, RowsAddedAndSortedInBetweenKeepTheirPlace) {

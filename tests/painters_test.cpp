@@ -475,6 +475,125 @@ TEST_F(Painters, HoveredRowGetsAFrameAndTheColumnAGuide) {
     EXPECT_EQ(px(gx, r.y), 0xff000000u);
 }
 
+TEST_F(Painters, RowsThatApplyWouldRenameHaveAGreenBar) {
+    add_entries(6);
+    set_new_name(1, "renamed.txt");
+    set_new_name(2, "file_2.TXT");  // case alone is a change too
+    set_new_name(4, "file_4.txt");  // typed back to what it was: no change
+    entry_list.items[2].flags = ENTRY_DUPLICATE_NAME;  // a red row keeps its mark
+    paint_all();
+    const Rect r = rect(SLOT_EDIT_RIGHT);
+    const bool changed[6] = {false, true, true, false, false, false};
+    for (i32 i = 0; i < 6; i++) {
+        const i32 top = r.y + 1 + i * 18;
+        const u32 band = px(r.x + r.w - 2, top + 9);
+        for (i32 y = top; y < top + 18; y++) {
+            bool bar = changed[i] && y > top && y < top + 17;
+            EXPECT_EQ(px(r.x + 1, y), bar ? 0xff419b41u : band) << i << " " << y - top;
+            EXPECT_EQ(px(r.x + 2, y), bar ? 0xff419b41u : band) << i << " " << y - top;
+            EXPECT_EQ(px(r.x + 3, y), band) << i << " " << y - top;
+        }
+    }
+    // Nothing of it in the old-name column.
+    const Rect l = rect(SLOT_EDIT_LEFT);
+    EXPECT_EQ(count(Rect{l.x, l.y, l.w, 6 * 18}, 0xff419b41u), 0);
+}
+
+// Scrolled by k columns, a name column shows what it shows unscrolled for the
+// names without their first k characters (and the selections k columns to
+// the left), right of column 0; only the inset in front of it may differ,
+// where the last scrolled-out character peeks in.
+TEST_F(Painters, ScrolledColumnsShowTheNamesFromTheirScrolledColumn) {
+    const std::vector<std::string> names = {"abcdefghijklmnopqrstuvwxyz-0123456789.txt", "short.txt",
+                                            "IMG_20230714_174455_holiday_in_the_mountains.jpg"};
+    const i32 k = 7;
+    std::vector<u32> scrolled, plain;
+    for (int pass = 0; pass < 2; pass++) {
+        reset_entry_list();
+        for (const std::string& n : names) {
+            std::string shown = pass == 0 ? n : (n.size() > (size_t)k ? n.substr(k) : "");
+            std::string old = "old-" + n;
+            std::string old_shown = pass == 0 ? old : old.substr(k);
+            add_entry("/d/", old_shown);
+            set_new_name(entry_list.count - 1, shown);
+        }
+        const i32 shift = pass == 0 ? 0 : k;
+        auto sel = [&](i32 row, i32 a, i32 c) {
+            Selection s = {a - shift, c - shift};
+            array_push(&entry_list.items[row].selections, sizeof s, &s);
+        };
+        sel(0, 12, 20);
+        sel(0, 25, 25);
+        sel(2, 30, 9);
+        scroll_column = pass == 0 ? k : 0;
+        hovered_element = SLOT_EDIT_RIGHT;
+        hover_column = 15 - shift;  // the column guide
+        hover_row = 2;
+        paint_all();
+        std::vector<u32>& out = pass == 0 ? scrolled : plain;
+        for (u16 slot : {SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
+            const Rect r = rect(slot);
+            const i32 x0 = r.x + 1 + (i32)(editor_font.max_width * 0.5f);  // column 0
+            for (i32 y = r.y; y < r.y + 4 * 18; y++)
+                for (i32 x = x0; x < r.x + r.w; x++) out.push_back(px(x, y));
+        }
+    }
+    ASSERT_EQ(scrolled.size(), plain.size());
+    EXPECT_TRUE(scrolled == plain);
+    // And the scrolled picture is not the unscrolled one.
+    scroll_column = 0;
+    hover_column = 15;
+    reset_entry_list();
+    for (const std::string& n : names) add_entry("/d/", "old-" + n);
+    paint_all();
+    std::vector<u32> unscrolled;
+    for (u16 slot : {SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
+        const Rect r = rect(slot);
+        const i32 x0 = r.x + 1 + (i32)(editor_font.max_width * 0.5f);
+        for (i32 y = r.y; y < r.y + 4 * 18; y++)
+            for (i32 x = x0; x < r.x + r.w; x++) unscrolled.push_back(px(x, y));
+    }
+    EXPECT_FALSE(unscrolled == scrolled);
+}
+
+TEST_F(Painters, TopBarShowsTheCountAndThePathOfTheRowUnderThePointer) {
+    add_entry("/home/a/", "same.txt");
+    add_entry("/home/b/", "same.txt");
+    const Rect t = rect(SLOT_WINDOW_MOVE);
+    const Rect after_title = {t.x + 140, t.y, t.w - 140, t.h};
+    auto white = [&]() { return count(after_title, 0xffffffff); };
+    paint_all();
+    const i32 empty = white();
+    EXPECT_EQ(empty, 0);
+    // A path: the rows of the same name differ in the bar.
+    path_row = 0;
+    paint_all();
+    std::vector<u32> first;
+    for (i32 y = t.y; y < t.y + t.h; y++)
+        for (i32 x = after_title.x; x < t.x + t.w; x++) first.push_back(px(x, y));
+    EXPECT_GT(white(), 0);
+    path_row = 1;
+    paint_all();
+    std::vector<u32> second;
+    for (i32 y = t.y; y < t.y + t.h; y++)
+        for (i32 x = after_title.x; x < t.x + t.w; x++) second.push_back(px(x, y));
+    EXPECT_FALSE(first == second);
+    // The count alone is faded text (no full white), and shifts the path right.
+    path_row = -1;
+    rename_count = 2;
+    paint_all();
+    EXPECT_EQ(white(), 0);
+    EXPECT_GT(count(after_title, 0xff555555u), 0);
+    i32 faded = (i32)(t.w * t.h) - count(t, 0xff555555u);
+    EXPECT_GT(faded, 0);
+    // In fullscreen the title goes, the text stays.
+    window_mode = WINDOW_MODE_FULLSCREEN;
+    path_row = 1;
+    paint_all();
+    EXPECT_GT(white(), 0);
+    rename_count = 0;
+}
+
 TEST_F(Painters, SearchFieldShowsItsTextAndCaret) {
     strbuf_append(&search_text, 3, "abc");
     Selection caret = {3, 3};

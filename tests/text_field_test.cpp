@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -107,8 +108,13 @@ TEST_F(TextField, TypingGoesToEveryCaretAndRechecksDuplicates) {
 }
 
 TEST_F(TextField, RejectedAndControlCharacters) {
+    // Every control character (Tab, Escape, Backspace and Enter arrive as
+    // characters too) and every character Windows refuses in a name: nothing
+    // is typed and the selection stays.
+    std::vector<u32> rejected = {'"', '*', '/', ':', '<', '>', '?', '\\', '|', 127};
+    for (u32 c = 0; c < 32; c++) rejected.push_back(c);
     make_rows({"ab"});
-    for (u32 c : {'\n', '\r', '"', '*', '/', ':', '<', '>', '?', '\\', '|'}) {
+    for (u32 c : rejected) {
         set_sels(0, {{0, 1}});
         chr(c);
         EXPECT_EQ(name(0), "ab") << c;
@@ -116,17 +122,14 @@ TEST_F(TextField, RejectedAndControlCharacters) {
     }
     tap(OS_KEY_ENTER);  // does nothing in the editor
     EXPECT_EQ(name(0), "ab");
+    // The printable neighbours of the rejected ranges are typed.
     set_sels(0, {{2, 2}});
-    chr('\t');
-    chr(27);
-    EXPECT_EQ(name(0), "ab\t\x1b");
+    for (u32 c : {32u, 126u, 0x80u, 0xA0u}) chr(c);
+    EXPECT_EQ(name(0), "ab ~\xC2\x80\xC2\xA0");
     // A code that has no encoding deletes the selection and inserts nothing.
     set_sels(0, {{0, 1}});
-    chr(0);
-    EXPECT_EQ(name(0), "b\t\x1b");
-    set_sels(0, {{0, 1}});
     chr(0x200000);
-    EXPECT_EQ(name(0), "\t\x1b");
+    EXPECT_EQ(name(0), "b ~\xC2\x80\xC2\xA0");
 }
 
 TEST_F(TextField, CharactersAreEncodedAsUtf8) {
@@ -589,9 +592,13 @@ TEST_F(TextField, PasteSpreadsLinesOverSelectedRows) {
         {"1\n\n3", {"a1", "b", "c", "d3"}},
         {"\n2", {"a", "b", "c2", "d"}},
         {"\n", {"a", "b", "c", "d"}},
-        // No file name can hold a 0 byte: it is dropped like the forbidden characters.
+        // No file name can hold a 0 byte or another control character: they
+        // are dropped like the forbidden characters.
         {std::string("x\0y", 3), {"axy", "b", "cxy", "dxy"}},
         {std::string("\0\0", 2), {"a", "b", "c", "d"}},
+        {"README\x1b\t", {"aREADME", "b", "cREADME", "dREADME"}},
+        {"a\tb\x7f\x01\x1f\nc", {"aab", "b", "cc", "dab"}},
+        {"\t\n\x1b", {"a", "b", "c", "d"}},
     };
     for (const Case& c : cases) {
         make_rows({"a", "b", "c", "d"});
@@ -659,6 +666,143 @@ TEST_F(TextField, CtrlFEditsTheSearchTextAndEnterSearches) {
     EXPECT_EQ(sels(0), (Sels{{0, 3}, {4, 7}}));
     type("Photo");
     EXPECT_EQ(name(0), "Photo_Photo_1.jpg");
+}
+
+TEST_F(TextField, EscapeKeepsTheFirstSelectionThenItsCaret) {
+    struct Case {
+        std::vector<Sels> start;
+        std::vector<Sels> want;
+    } cases[] = {
+        // Several rows and selections: only the first selection of the first row stays, as it was.
+        {{{}, {{1, 3}, {4, 4}}, {{0, 0}}}, {{}, {{1, 3}}, {}}},
+        {{{{2, 2}}, {{2, 2}}, {{2, 2}}}, {{{2, 2}}, {}, {}}},
+        // One range: it becomes its caret; one caret: nothing changes.
+        {{{}, {{3, 1}}, {}}, {{}, {{1, 1}}, {}}},
+        {{{}, {}, {{4, 4}}}, {{}, {}, {{4, 4}}}},
+        {{{}, {}, {}}, {{}, {}, {}}},
+    };
+    for (const Case& c : cases) {
+        make_rows({"abcdef", "ghijkl", "mnopqr"});
+        for (i32 r = 0; r < 3; r++) set_sels(r, c.start[r]);
+        tap(OS_KEY_ESCAPE);
+        for (i32 r = 0; r < 3; r++) EXPECT_EQ(sels(r), c.want[r]) << r;
+        EXPECT_EQ(names(), (Names{"abcdef", "ghijkl", "mnopqr"}));
+    }
+    // A second Escape takes the kept range down to its caret.
+    make_rows({"abcdef", "ghijkl"});
+    set_sels(0, {{1, 4}});
+    set_sels(1, {{0, 2}});
+    tap(OS_KEY_ESCAPE);
+    tap(OS_KEY_ESCAPE);
+    EXPECT_EQ(sels(0), (Sels{{4, 4}}));
+    EXPECT_EQ(sels(1), (Sels{}));
+}
+
+TEST_F(TextField, TabAndEscapeMoveTheTypingFocus) {
+    make_rows({"cat.txt", "dog.txt"});
+    set_sels(0, {{1, 1}});
+    set_sels(1, {{1, 1}});
+    strbuf_append(&search_text, 3, "old");
+    tap(OS_KEY_TAB);  // the search field, its text selected as by Ctrl+F
+    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(sorted_sels(search_entry), (Sels{{0, 3}}));
+    chr('\t');  // the character that follows the key types nothing
+    type("o");
+    EXPECT_EQ(from_buf(search_text), "o");
+    tap(OS_KEY_TAB);  // back to the names, which keep their carets
+    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(search_selections.count, 0);
+    EXPECT_EQ(sels(0), (Sels{{1, 1}}));
+    type("x");
+    EXPECT_EQ(names(), (Names{"cxat.txt", "dxog.txt"}));
+    EXPECT_EQ(from_buf(search_text), "o");
+    // Shift+Tab goes the same way; Escape only leaves the search field.
+    key(OS_KEY_SHIFT, 1);
+    tap(OS_KEY_TAB);
+    key(OS_KEY_SHIFT, 0);
+    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
+    tap(OS_KEY_ESCAPE);
+    chr(27);
+    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(search_selections.count, 0);
+    EXPECT_EQ(from_buf(search_text), "o");
+    EXPECT_EQ(names(), (Names{"cxat.txt", "dxog.txt"}));
+}
+
+// With the lock on, no edit through the keys changes what follows the last
+// '.', whatever made the selections: a hidden file's name is all extension.
+TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
+    struct Case {
+        const char* name;
+        Sels start;  // may reach into the extension, as a search without the lock did
+        const char* typed;
+        u16 key;     // 0: none, else pressed after the typing
+        const char* want;
+    } cases[] = {
+        {".hidden", {{0, 0}, {7, 7}}, "X", 0, "X.hidden"},  // both carets meet in front: one X
+        {".hidden", {{0, 7}}, "X", 0, "X.hidden"},
+        {".hidden", {{3, 3}}, "", OS_KEY_BACKSPACE, ".hidden"},
+        {".hidden", {{0, 0}}, "", OS_KEY_DELETE, ".hidden"},
+        {"photo.jpg", {{6, 8}}, "X", 0, "photoX.jpg"},
+        {"photo.jpg", {{3, 7}}, "X", 0, "phoX.jpg"},
+        {"photo.jpg", {{6, 8}}, "", OS_KEY_DELETE, "photo.jpg"},
+        {"photo.jpg", {{2, 2}, {9, 9}}, "ab", 0, "phabotoab.jpg"},  // the end caret types in front of the dot
+        {"a.b.txt", {{0, 7}}, "", OS_KEY_BACKSPACE, ".txt"},
+        {"noext", {{5, 5}}, "X", 0, "noextX"},
+    };
+    lock_extensions = 1;
+    for (const Case& c : cases) {
+        make_rows({c.name});
+        set_sels(0, c.start);
+        type(c.typed);
+        if (c.key) tap(c.key);
+        EXPECT_EQ(name(0), c.want) << c.name << " + " << c.typed << " " << c.key;
+    }
+    // The same through the clipboard.
+    make_rows({"photo.jpg"});
+    set_sels(0, {{6, 9}});
+    set_clipboard("new");
+    ctrl('V');
+    EXPECT_EQ(name(0), "photonew.jpg");
+    // The search text is no file name: the lock does not hold it back.
+    make_rows({"photo.jpg"});
+    ctrl('F');
+    type("a.b");
+    tap(OS_KEY_LEFT);
+    EXPECT_EQ(sorted_sels(search_entry), (Sels{{2, 2}}));
+    tap(OS_KEY_END);
+    EXPECT_EQ(sorted_sels(search_entry), (Sels{{3, 3}}));
+}
+
+// Columns 9 pixels apart: the 410-pixel new-name column shows caret positions
+// 0..44 of the names.
+TEST_F(TextField, KeysThatMoveTheCaretsBringThemIntoView) {
+    const Font saved = editor_font;
+    editor_font.max_width = 10;
+    editor_font.spacing = -1;
+    make_rows({std::string(100, 'a') + ".txt"});
+    set_sels(0, {{0, 0}});
+    struct Step {
+        std::function<void()> act;
+        const char* what;
+        i32 want;
+    } steps[] = {
+        {[] { tap(OS_KEY_END); }, "End", 60},               // 104 - 44 (the lock is off)
+        {[] { tap(OS_KEY_HOME); }, "Home", 0},
+        {[] { scroll_column = 30; }, "the wheel", 30},
+        {[] { ctrl(OS_KEY_A + ('C' - 'A')); }, "Ctrl+C", 30},  // moves no caret
+        {[] { tap(OS_KEY_PAGE_DOWN); }, "Page Down", 30},
+        {[] { ctrl(OS_KEY_DOWN); }, "Ctrl+Down", 30},
+        {[] { chr(27); }, "a rejected character", 30},  // the caret stays at 0, out of view
+        {[] { chr('x'); }, "typing", 1},
+        {[] { tap(OS_KEY_RIGHT); }, "Right", 1},             // caret at 2: in view from 1
+        {[] { key(OS_KEY_SHIFT, 1); tap(OS_KEY_END); key(OS_KEY_SHIFT, 0); }, "Shift+End", 61},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(scroll_column, s.want) << s.what;
+    }
+    editor_font = saved;
 }
 
 TEST_F(TextField, KeysAreIgnoredWithoutTypingFocus) {

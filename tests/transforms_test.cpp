@@ -304,6 +304,7 @@ TEST_F(Transforms, SelectExtensions) {
 }
 
 TEST_F(Transforms, SearchSelectsEveryOccurrence) {
+    lock_extensions = 0;  // matches in extensions too
     make_rows({"IMG_IMG_1.jpg", "a.jpg", "img_2.IMG", "IMG", "xIMGIMGx"});
     set_sels(1, {{0, 1}});
     text_focus = SLOT_INPUT_SEARCH;
@@ -339,6 +340,7 @@ TEST_F(Transforms, SearchFindsMatchesAtBothEndsOfTheName) {
         {"x", "x", {{0, 1}}},
         {"xy", "y", {{1, 2}}},
     };
+    lock_extensions = 0;  // matches in extensions too
     for (const Case& c : cases) {
         make_rows({c.name});
         search_select(Str{(i64)strlen(c.text), c.text}, 0);
@@ -346,16 +348,40 @@ TEST_F(Transforms, SearchFindsMatchesAtBothEndsOfTheName) {
     }
 }
 
-TEST_F(Transforms, SearchWithAddKeepsAndMergesAndIgnoresTheLock) {
+TEST_F(Transforms, SearchWithAddKeepsAndMerges) {
     make_rows({"abcabcabc.txt"});
     set_sels(0, {{0, 2}, {12, 12}});
-    ASSERT_EQ(lock_extensions, 1);
+    lock_extensions = 0;
     search_select(Str{2, "bc"}, 1);
     EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 6}, {7, 9}, {12, 12}}));
-    search_select(Str{2, "tx"}, 1);  // inside the extension, lock or not
+    search_select(Str{2, "tx"}, 1);  // inside the extension while it is not locked
     EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 6}, {7, 9}, {10, 12}}));
     search_select(Str{1, "B"}, 0);  // case matters
     EXPECT_EQ(entry_list.items[0].selections.count, 0);
+}
+
+// With the lock on, only matches that end in front of the extension are
+// selected: typing over them must not change it.
+TEST_F(Transforms, LockedSearchSelectsOnlyInTheStem) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Sels want;
+    } cases[] = {
+        {"abc.txt.txt", "txt", {{4, 7}}},       // the stem's own ".txt" is found
+        {"photo.jpg", "o.j", {}},               // runs into the extension
+        {"photo.jpg", "jp", {}},                // inside it
+        {"photo.jpg", "o", {{2, 3}, {4, 5}}},   // the last one ends at the dot
+        {".hidden", "hid", {}},                 // a hidden file's name is all extension
+        {".hidden.x", "hid", {{1, 4}}},
+        {"noext", "ex", {{2, 4}}},
+    };
+    ASSERT_EQ(lock_extensions, 1);
+    for (const Case& c : cases) {
+        make_rows({c.name});
+        search_select(Str{(i64)strlen(c.text), c.text}, 0);
+        EXPECT_EQ(sorted_sels(entry_list.items[0]), c.want) << c.name << " / " << c.text;
+    }
 }
 
 TEST_F(Transforms, EmptySearchOnlyGivesTheFocusBack) {

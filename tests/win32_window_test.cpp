@@ -223,6 +223,81 @@ TEST_F(Win32Window, WheelFocusAndSize) {
     EXPECT_EQ(window->client_y, 0);
 }
 
+TEST_F(Win32Window, MovesAndSizesFromOutsideReachTheCallback) {
+    // Another program or the system (Aero snap, the keyboard) moves and sizes
+    // the window: the events carry the new client rectangle, signed.
+    struct Case {
+        i32 x, y, w, h;
+    } cases[] = {{200, 150, 900, 620}, {-300, 40, 640, 480}, {10, -20, 750, 500}};
+    for (const Case& c : cases) {
+        seen.clear();
+        SetWindowPos(hwnd(), nullptr, c.x, c.y, c.w, c.h, SWP_NOZORDER | SWP_NOACTIVATE);
+        os_pump_messages();
+        EXPECT_EQ(window->client_x, c.x);
+        EXPECT_EQ(window->client_y, c.y);
+        EXPECT_EQ(window->client_w, c.w);
+        EXPECT_EQ(window->backbuffer.width, c.w);
+        EXPECT_EQ(window->backbuffer.height, c.h);
+        i32 moved_x = 0, moved_y = 0, width = 0, height = 0;
+        for (const Seen& e : seen) {
+            if (e.event.type == OS_EVENT_WINDOW_MOVE) {
+                moved_x = (i16)(e.event.move.x & 0xFFFF);
+                moved_y = (i16)(e.event.move.y & 0xFFFF);
+            }
+            if (e.event.type == OS_EVENT_WINDOW_RESIZE) {
+                width = (i32)e.event.resize.width;
+                height = (i32)e.event.resize.height;
+            }
+        }
+        EXPECT_EQ(moved_x, c.x);
+        EXPECT_EQ(moved_y, c.y);
+        EXPECT_EQ(width, c.w);
+        EXPECT_EQ(height, c.h);
+    }
+
+    // Minimized, the window has the size of an icon somewhere off screen: no
+    // event says so, and the geometry stays what the user sees on restoring.
+    seen.clear();
+    ShowWindow(hwnd(), SW_MINIMIZE);
+    os_pump_messages();
+    for (const Seen& e : seen) {
+        if (e.event.type == OS_EVENT_WINDOW_RESIZE) {
+            EXPECT_GT(e.event.resize.width, 0u);
+        }
+        EXPECT_NE(e.event.type, OS_EVENT_WINDOW_MOVE);
+    }
+    EXPECT_EQ(window->client_x, 10);
+    EXPECT_EQ(window->client_w, 750);
+    EXPECT_EQ(window->backbuffer.width, 750);
+    ShowWindow(hwnd(), SW_RESTORE);
+    os_pump_messages();
+    EXPECT_EQ(window->client_x, 10);
+    EXPECT_EQ(window->client_y, -20);
+    EXPECT_EQ(window->client_w, 750);
+    EXPECT_EQ(window->client_h, 500);
+}
+
+TEST_F(Win32Window, MinimumSizeIsTheTrackingMinimum) {
+    MINMAXINFO before = {};
+    send(WM_GETMINMAXINFO, 0, (LPARAM)&before);
+    os_window_set_min_size(window, 250, 40);
+    EXPECT_EQ(window->min_w, 250);
+    EXPECT_EQ(window->min_h, 40);
+    MINMAXINFO info = {};
+    send(WM_GETMINMAXINFO, 0, (LPARAM)&info);
+    // A borderless window: the outer size is the client size.
+    EXPECT_EQ(info.ptMinTrackSize.x, 250);
+    EXPECT_EQ(info.ptMinTrackSize.y, 40);
+    // Telling the mode changes nothing on Windows: the rectangle says it all.
+    RECT r0, r1;
+    GetWindowRect(hwnd(), &r0);
+    os_window_set_state(window, OS_WINDOW_STATE_MAXIMIZED);
+    os_pump_messages();
+    GetWindowRect(hwnd(), &r1);
+    EXPECT_EQ(r0.right - r0.left, r1.right - r1.left);
+    EXPECT_FALSE(IsZoomed(hwnd()));
+}
+
 TEST_F(Win32Window, PointerEntersMovesAndLeaves) {
     send(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     send(WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));

@@ -189,6 +189,8 @@ void element_action(u16 slot, u8 event) {
     default:
         break;
     }
+    // The tool buttons place or move selections: the names scroll sideways to show them.
+    if (click && is_tool_button(kind)) editor_follow_carets();
 }
 
 static u8 cursor_for_kind(u8 kind) {

@@ -9,6 +9,7 @@
 #include "ui/chrome.h"
 
 #include "os/input_state.h"
+#include "rename/changes.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -238,4 +239,12 @@ void chrome_action(u16 slot, u8 event) {
     default:
         break;
     }
+}
+
+void update_rename_count() {
+    if (!rename_count_stale) return;
+    rename_count_stale = 0;
+    const i32 n = count_changed_rows(&entry_list);
+    if (n != rename_count || path_row != -1) dirty_add_element(SLOT_WINDOW_MOVE);
+    rename_count = n;
 }

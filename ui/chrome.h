@@ -18,3 +18,7 @@ void set_window_mode(u8 mode);
 bool follow_system_move(i32 x, i32 y);
 bool follow_system_resize(i32 w, i32 h);
 void chrome_action(u16 slot, u8 event);  // scale handles, move area and window buttons
+// When rename_count is stale, counts the rows again; the top bar, which shows
+// the figure and the path of a row (whose name Apply may have changed), is
+// repainted.
+void update_rename_count();

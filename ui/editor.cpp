@@ -19,25 +19,32 @@
 #include "ui/ui_state.h"
 
 i32 scroll_y = 0;
+i32 scroll_column = 0;
 i32 hover_row = -1;
 i32 press_row = -1;
 i32 hover_column = -1;
 i32 press_column = -1;
 i32 scroll_at_press = 0;
+i32 path_row = -1;
+static i32 path_row_id = 0;  // the entry path_row showed, to notice a re-sorted list
 
 void editor_state_reset() {
     scroll_y = 0;
+    scroll_column = 0;
     hover_row = -1;
     press_row = -1;
     hover_column = -1;
     press_column = -1;
     scroll_at_press = 0;
+    path_row = -1;
+    path_row_id = 0;
 }
 
 void clamp_scroll() {
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
     i32 total = entry_list.count * ROW_HEIGHT;
     if (visible > total - scroll_y) scroll_y = total - visible > 0 ? total - visible : 0;
+    if (entry_list.count == 0) scroll_column = 0;
 }
 
 static InputPosition pointer_screen() {
@@ -59,21 +66,111 @@ static i32 row_under_pointer() {
     return (pointer_y() - element_table[SLOT_EDIT_DELETE].rect.y + scroll_y - 1) / ROW_HEIGHT;
 }
 
-// Horizontal advance of one character of the monospaced new names. A font
-// that failed to build has no width; one pixel keeps the arithmetic defined.
-static i32 column_advance() {
+// A font that failed to build has no width; one pixel keeps the arithmetic defined.
+i32 column_advance() {
     i32 adv = editor_font.max_width + editor_font.spacing;
     return adv > 0 ? adv : 1;
 }
 
+i32 column_inset() { return (i32)(editor_font.max_width * 0.5); }
+
+// The column under the pointer, counted from column 0 of the names (the
+// scrolled-out ones included).
 static i32 column_under_pointer() {
-    i32 cw = editor_font.max_width;
     i32 adv = column_advance();
-    i32 c = (pointer_x() - element_table[SLOT_EDIT_RIGHT].rect.x - (i32)(cw * 0.5) + adv / 2 - 2) / adv;
-    return c > 0 ? c : 0;
+    i32 c = (pointer_x() - element_table[SLOT_EDIT_RIGHT].rect.x - column_inset() + adv / 2 - 2) / adv;
+    return (c > 0 ? c : 0) + scroll_column;
+}
+
+// Caret positions a name column shows whole: columns 0 .. the result.
+static i32 visible_columns(u16 slot) {
+    i32 inside = element_table[slot].rect.w - 2 - column_inset() - 1;
+    return inside > 0 ? inside / column_advance() : 0;
+}
+
+// How far the names can scroll sideways: until the end of the widest name (and
+// a caret behind it) reaches the right edge of its column.
+static i32 widest_scroll() {
+    i32 widest_new = 0, widest_old = 0;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        i32 n = text_columns(str_of(e.new_name));
+        i32 o = text_columns(str_of(e.current_name));
+        if (n > widest_new) widest_new = n;
+        if (o > widest_old) widest_old = o;
+    }
+    i32 a = widest_new - visible_columns(SLOT_EDIT_RIGHT);
+    i32 b = widest_old - visible_columns(SLOT_EDIT_LEFT);
+    i32 most = a > b ? a : b;
+    return most > 0 ? most : 0;
+}
+
+// The horizontal wheel, or the wheel with Shift: notches to the right.
+static void scroll_sideways(i32 notches) {
+    i32 step = visible_columns(SLOT_EDIT_RIGHT) / 10;
+    if (step < 2) step = 2;
+    i64 c = (i64)scroll_column + (i64)step * notches;
+    i32 most = widest_scroll();
+    if (c > most) c = most;
+    if (c < 0) c = 0;
+    if ((i32)c != scroll_column) {
+        scroll_column = (i32)c;
+        dirty_add_element(SLOT_EDITOR);
+    }
+}
+
+void editor_follow_carets() {
+    const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+    const i32 visible = visible_columns(SLOT_EDIT_RIGHT);
+    i32 lo = 0, hi = -1, lead = -1;
+    const i32 first = scroll_y / ROW_HEIGHT;
+    const i32 last = (scroll_y + r.h - 3) / ROW_HEIGHT;
+    for (i32 i = first < 0 ? 0 : first; i <= last && i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        for (i32 k = 0; k < e.selections.count; k++) {
+            i32 c = text_column_of(str_of(e.new_name), e.selections.items[k].caret);
+            if (lead == -1) lo = hi = lead = c;
+            if (c < lo) lo = c;
+            if (c > hi) hi = c;
+        }
+    }
+    if (lead == -1) return;
+    if (hi - lo > visible) lo = hi = lead;
+    i32 column = scroll_column;
+    if (lo < column) column = lo;
+    else if (hi > column + visible) column = hi - visible;
+    if (column != scroll_column) {
+        scroll_column = column;
+        dirty_add_element(SLOT_EDITOR);
+    }
+}
+
+void update_path_row() {
+    i32 row = -1;
+    const u16 h = hovered_element;
+    if (h == SLOT_EDIT_DELETE || h == SLOT_EDIT_LEFT || h == SLOT_EDIT_RIGHT) {
+        const Rect& r = element_table[h].rect;
+        const i32 y = pointer_y();
+        const i32 x = pointer_x();
+        i32 at = row_under_pointer();
+        bool inside = x >= r.x && x < r.x + r.w && y > r.y && y < r.y + r.h - 1;
+        if (inside && at >= 0 && at < entry_list.count) row = at;
+    }
+    i32 id = row >= 0 ? entry_list.items[row].id : 0;
+    if (row != path_row || id != path_row_id) {
+        path_row = row;
+        path_row_id = id;
+        dirty_add_element(SLOT_WINDOW_MOVE);
+    }
 }
 
 static void wheel(u16 slot) {
+    i32 across = input_state ? input_state->slots[INPUT_WHEEL].position.x : 0;
+    if (across == 0 && input_held(OS_KEY_SHIFT) && input_state) across = -input_state->slots[INPUT_WHEEL].position.y;
+    if (across != 0) {
+        scroll_sideways(across);
+        return;
+    }
     i32 visible = element_table[slot].rect.h - 2;
     i32 total = entry_list.count * ROW_HEIGHT;
     if (total > visible) {
@@ -166,15 +263,9 @@ static void resizer(u8 event) {
     }
 }
 
-// Byte offset the mouse may select up to: the end of the name, or with the
-// lock on the last '.' that is not the first byte.
-static i64 selectable_end(const StrBuf* name) {
-    if (lock_extensions) {
-        for (i64 i = name->len - 1; i > 0; i--)
-            if (name->data[i] == '.') return i;
-    }
-    return name->len;
-}
+// Byte offset the mouse may select up to: where the keys stop too, so with
+// the lock on a hidden file's name (".hidden") is all extension.
+static i64 selectable_end(const StrBuf* name) { return edit_limit(name); }
 
 // The cut chord (Alt, or Ctrl+Shift): cuts the byte range lo..hi out of the entry's selections.
 static void cut_selections(FileEntry* entry, i32 lo, i32 hi) {
@@ -248,7 +339,7 @@ static void mark_row_band(i32 row) {
 static void mark_column_strip(i32 column) {
     if (column == -1) return;
     const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
-    i32 x = r.x + (i32)(editor_font.max_width * 0.5) - 1 + column * column_advance();
+    i32 x = r.x + column_inset() - 1 + (column - scroll_column) * column_advance();
     dirty_add_rect(Rect{x, r.y, 4, r.h});
 }
 

@@ -4,7 +4,7 @@
 // The focused list is entry_list while the new-name column has the typing
 // focus and search_list (one entry holding the search text) while the search
 // field has it, so one set of operations edits both. With the extensions
-// locked, carets and anchors stay in front of the last '.' of a name.
+// locked, carets and anchors of the file names stay in front of the last '.'.
 #include "ui/text_field.h"
 
 #include <string.h>
@@ -18,6 +18,7 @@
 #include "rename/journal.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
+#include "render/text_columns.h"
 #include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
@@ -29,13 +30,34 @@ static u32 pending_high_surrogate = 0;
 
 void text_field_reset() { pending_high_surrogate = 0; }
 
-// Bytes a name may never contain (besides the line feed).
+// Bytes a name may never contain: the control characters (the line feed
+// only separates pasted lines) and the characters Windows refuses.
 static bool is_forbidden_name_byte(u32 c) {
+    if (c < 32 || c == 127) return true;
     switch (c) {
     case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
         return true;
     default:
         return false;
+    }
+}
+
+// Where the keys may edit a name up to: the stem of a file name while the
+// extensions are locked (the search text is no file name), else all of it.
+static i32 stem_end(const EntryList* list, const StrBuf* name) {
+    return list == &entry_list ? edit_limit(name) : (i32)name->len;
+}
+
+// Keeps every selection of a row within its stem before an edit replaces
+// them: a selection made some other way (a search) may reach into the
+// extension, and typing must never change it.
+static void keep_in_stem(const EntryList* list, FileEntry* entry) {
+    if (!lock_extensions || list != &entry_list) return;
+    const i32 limit = edit_limit(&entry->new_name);
+    for (i32 i = 0; i < entry->selections.count; i++) {
+        Selection* s = &entry->selections.items[i];
+        s->anchor = clamp_i32(s->anchor, 0, limit);
+        s->caret = clamp_i32(s->caret, 0, limit);
     }
 }
 
@@ -114,6 +136,7 @@ static void edit_rows(RowEdit* job) {
 static void replace_in_row(RowEdit* job, i32 e) {
     FileEntry* entry = &job->list->items[e];
     if (entry->selections.count == 0) return;
+    keep_in_stem(job->list, entry);
     entry_replace_selections(entry, job->n, job->text);
 }
 
@@ -137,7 +160,7 @@ static void delete_at_carets(RowEdit* job, i32 e) {
     FileEntry* entry = &job->list->items[e];
     if (entry->selections.count == 0) return;
     const StrBuf* name = &entry->new_name;
-    i32 n = edit_limit(name);
+    i32 n = stem_end(job->list, name);
     for (i32 i = 0; i < entry->selections.count; i++) {
         Selection* s = &entry->selections.items[i];
         if (job->forward) {
@@ -177,7 +200,7 @@ static void move_carets(EntryList* list, bool right, bool shift, bool ctrl) {
     for (i32 e = 0; e < list->count; e++) {
         FileEntry* entry = &list->items[e];
         const StrBuf* name = &entry->new_name;
-        i32 n = edit_limit(name);
+        i32 n = stem_end(list, name);
         for (i32 i = 0; i < entry->selections.count; i++) {
             Selection* s = &entry->selections.items[i];
             i32 a = s->anchor, c = s->caret;
@@ -211,7 +234,7 @@ static void home_end(EntryList* list, bool end, bool shift) {
         FileEntry* entry = &list->items[e];
         SelectionList* sel = &entry->selections;
         if (sel->count == 0) continue;
-        i32 n = edit_limit(&entry->new_name);
+        i32 n = stem_end(list, &entry->new_name);
         if (!shift) {
             set_single_selection(entry, end ? n : 0, end ? n : 0);
         } else if (end) {
@@ -249,7 +272,7 @@ static void select_all(EntryList* list) {
         FileEntry* entry = &list->items[e];
         SelectionList* sel = &entry->selections;
         if (sel->count == 0) continue;
-        i32 n = edit_limit(&entry->new_name);
+        i32 n = stem_end(list, &entry->new_name);
         if (sel->count == 1) {
             Selection s = sel->items[0];
             if ((s.anchor == 0 && s.caret == n) || (s.anchor == n && s.caret == 0)) continue;
@@ -261,7 +284,7 @@ static void select_all(EntryList* list) {
     if (!changed) {
         for (i32 e = 0; e < list->count; e++) {
             FileEntry* entry = &list->items[e];
-            set_single_selection(entry, 0, edit_limit(&entry->new_name));
+            set_single_selection(entry, 0, stem_end(list, &entry->new_name));
         }
     }
     repaint_focus();
@@ -332,9 +355,9 @@ static void paste(EntryList* list) {
     i64 len = 0;
     for (i64 i = 0; i < clip.len; i++) {
         u8 c = (u8)text[i];
-        // No file name can hold a 0 byte: Apply could never give the file
-        // the name the row shows.
-        if (c == 0 || c == '\r' || is_forbidden_name_byte(c)) continue;
+        // Line feeds split the text into lines; no other control character
+        // (a 0 byte, a carriage return, a tab) may reach a name.
+        if (c != '\n' && is_forbidden_name_byte(c)) continue;
         text[len++] = (char)c;
     }
     if (len > 0) {
@@ -345,6 +368,7 @@ static void paste(EntryList* list) {
             if (entry->selections.count == 0) continue;
             i64 lf = read;
             while (lf < len && text[lf] != '\n') lf++;
+            keep_in_stem(list, entry);
             entry_replace_selections(entry, pasted_length(text + read, lf - read), text + read);
             read = lf + 1;
             if (read >= len) read = 0;
@@ -356,12 +380,12 @@ static void paste(EntryList* list) {
 }
 
 static void type_code(EntryList* list, u32 code) {
-    // The backends turn Enter's carriage return into a line feed, but a 13
-    // from anywhere else must not reach a name either: paste drops it too.
-    if (code == '\n' || code == '\r' || is_forbidden_name_byte(code)) return;
+    // Enter, Tab, Escape and Backspace arrive as characters too; no control
+    // character types anything, and neither does what a name may not hold.
+    if (is_forbidden_name_byte(code)) return;
     char bytes[4];
-    // 0 and codes past 0x1FFFFF type nothing: the selections are only deleted.
-    i64 n = code == 0 || code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
+    // Codes past 0x1FFFFF type nothing: the selections are only deleted.
+    i64 n = code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
     if (list == &entry_list) history_record_rows(HISTORY_TYPING, HISTORY_ROWS_SELECTED);
     RowEdit job = {list, replace_in_row, n, bytes, false, false, 0};
     edit_rows(&job);
@@ -388,6 +412,198 @@ static void on_character(EntryList* list, u32 code) {
     type_code(list, code);
 }
 
+// ---------------------------------------------------------------------------
+// Carets between rows. A caret keeps its column (the grid column of the
+// monospaced names, wide characters taking two) when it goes to another row;
+// a row too short for it, or locked before its extension, takes it at its end.
+
+static i32 column_in(const FileEntry* e, i32 offset) { return text_column_of(str_of(e->new_name), offset); }
+
+static i32 offset_in(const FileEntry* e, i32 column) {
+    const i32 limit = edit_limit(&e->new_name);
+    return (i32)text_offset_of_column(Str{limit, e->new_name.data}, column);
+}
+
+// Scrolls the least that shows row `row` whole.
+static void show_row(i32 row) {
+    const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
+    const i32 top = row * ROW_HEIGHT;
+    i32 y = scroll_y;
+    if (top + ROW_HEIGHT > y + visible) y = top + ROW_HEIGHT - visible;
+    if (top < y) y = top;
+    if (y < 0) y = 0;
+    if (y != scroll_y) {
+        scroll_y = y;
+        clamp_scroll();
+        dirty_add_element(SLOT_EDITOR);
+    }
+}
+
+// First and last row with a selection; false when no row has one.
+static bool selected_rows(i32* first, i32* last) {
+    *first = -1;
+    *last = -1;
+    for (i32 r = 0; r < entry_list.count; r++) {
+        if (entry_list.items[r].selections.count == 0) continue;
+        if (*first < 0) *first = r;
+        *last = r;
+    }
+    return *first >= 0;
+}
+
+// The selections of row `from` put into row `to` at the same columns.
+static void copy_by_columns(i32 from, i32 to, bool carets_only) {
+    FileEntry* src = &entry_list.items[from];
+    FileEntry* dst = &entry_list.items[to];
+    for (i32 i = 0; i < src->selections.count; i++) {
+        Selection s = src->selections.items[i];
+        i32 caret = offset_in(dst, column_in(src, s.caret));
+        i32 anchor = carets_only ? caret : offset_in(dst, column_in(src, s.anchor));
+        Selection t = {anchor, caret};
+        array_push(&dst->selections, (i32)sizeof(Selection), &t);
+    }
+    selections_normalize(dst);
+}
+
+// Up and Down: every caret to the row above or below, a selection by its
+// caret end; the first and last rows keep theirs.
+static void move_carets_between_rows(bool down) {
+    struct Moved {
+        i32 row, column;
+    };
+    i32 total = 0;
+    for (i32 r = 0; r < entry_list.count; r++) total += entry_list.items[r].selections.count;
+    if (total == 0) return;
+    Moved* moved = (Moved*)os_alloc((u32)((i64)total * (i64)sizeof(Moved)));
+    if (!moved) return;
+    i32 k = 0, edge = -1;
+    for (i32 r = 0; r < entry_list.count; r++) {
+        FileEntry* e = &entry_list.items[r];
+        i32 to = down ? (r + 1 < entry_list.count ? r + 1 : r) : (r > 0 ? r - 1 : r);
+        for (i32 i = 0; i < e->selections.count; i++) moved[k++] = Moved{to, column_in(e, e->selections.items[i].caret)};
+        e->selections.count = 0;
+    }
+    for (i32 i = 0; i < total; i++) {
+        FileEntry* e = &entry_list.items[moved[i].row];
+        i32 at = offset_in(e, moved[i].column);
+        Selection s = {at, at};
+        array_push(&e->selections, (i32)sizeof(Selection), &s);
+        if (edge < 0 || (down ? moved[i].row > edge : moved[i].row < edge)) edge = moved[i].row;
+    }
+    for (i32 r = 0; r < entry_list.count; r++)
+        if (entry_list.items[r].selections.count > 1) selections_normalize(&entry_list.items[r]);
+    os_free(moved);
+    show_row(edge);
+    dirty_add_element(SLOT_EDIT_RIGHT);
+}
+
+// Ctrl+Alt, Shift+Alt or Ctrl+Shift with Up or Down: a caret more in the row
+// above the first row with carets (or below the last), at their columns.
+static void add_caret_row(bool down) {
+    i32 first, last;
+    if (!selected_rows(&first, &last)) return;
+    i32 from = down ? last : first;
+    i32 to = down ? last + 1 : first - 1;
+    if (to < 0 || to >= entry_list.count) return;
+    copy_by_columns(from, to, true);
+    show_row(to);
+    dirty_add_element(SLOT_EDIT_RIGHT);
+}
+
+// Shift with Up or Down grows or shrinks a block of rows, as a block
+// selection with the mouse does: the rows from the first to the last with a
+// selection, one end fixed and the other moving. The block is remembered
+// while those stay its rows.
+static i32 block_first = -1, block_last = -1;
+static bool block_moves_last = true;
+
+static void extend_block(bool down) {
+    i32 first, last;
+    if (!selected_rows(&first, &last)) return;
+    if (first != block_first || last != block_last) block_moves_last = down;  // a new block
+    if (first == last) block_moves_last = down;
+    i32 shown = -1;
+    if (block_moves_last) {
+        if (down && last + 1 < entry_list.count) {
+            copy_by_columns(last, last + 1, false);
+            shown = ++last;
+        } else if (!down && last > first) {
+            entry_list.items[last].selections.count = 0;
+            shown = --last;
+        }
+    } else {
+        if (!down && first > 0) {
+            copy_by_columns(first, first - 1, false);
+            shown = --first;
+        } else if (down && first < last) {
+            entry_list.items[first].selections.count = 0;
+            shown = ++first;
+        }
+    }
+    block_first = first;
+    block_last = last;
+    if (shown >= 0) show_row(shown);
+    dirty_add_element(SLOT_EDIT_RIGHT);
+}
+
+// Ctrl with Up or Down scrolls the list by a row and leaves the carets.
+static void scroll_by_row(bool down) {
+    const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
+    const i32 total = entry_list.count * ROW_HEIGHT;
+    i32 y = scroll_y + (down ? ROW_HEIGHT : -ROW_HEIGHT);
+    if (y > total - visible) y = total - visible;
+    if (y < 0) y = 0;
+    if (y != scroll_y) {
+        scroll_y = y;
+        dirty_add_element(SLOT_EDITOR);
+    }
+}
+
+static void up_down(bool down, bool ctrl, bool shift) {
+    const bool alt = input_held(OS_KEY_ALT);
+    if ((ctrl && alt) || (shift && alt) || (ctrl && shift)) add_caret_row(down);
+    else if (shift) extend_block(down);
+    else if (ctrl) scroll_by_row(down);
+    else move_carets_between_rows(down);
+}
+
+// The search field takes the typing focus with its whole text selected.
+static void focus_search() {
+    text_focus = SLOT_INPUT_SEARCH;
+    search_selections.count = 0;
+    Selection all = {0, (i32)search_text.len};
+    array_push(&search_selections, sizeof(Selection), &all);
+    selections_normalize(&search_entry);
+    repaint_focus();
+}
+
+// The new-name column takes the typing focus back, as after a click on it.
+static void leave_search() {
+    search_selections.count = 0;
+    repaint_focus();
+    text_focus = SLOT_EDIT_RIGHT;
+}
+
+// Escape in the new-name column, as code editors do with several carets: the
+// first selection of the first row that has one is kept and every other one
+// goes; a single range becomes its caret.
+static void collapse_selections() {
+    i32 total = 0, first = -1;
+    for (i32 e = 0; e < entry_list.count; e++) {
+        i32 n = entry_list.items[e].selections.count;
+        if (n > 0 && first == -1) first = e;
+        total += n;
+    }
+    if (first == -1) return;
+    FileEntry* entry = &entry_list.items[first];
+    Selection s = entry->selections.items[0];
+    if (total == 1 && s.anchor == s.caret) return;
+    for (i32 e = first + 1; e < entry_list.count; e++) entry_list.items[e].selections.count = 0;
+    if (total == 1) s.anchor = s.caret;
+    set_single_selection(entry, s.anchor, s.caret);
+    dirty_add_element(SLOT_EDIT_RIGHT);
+}
+
 // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the rows' history, with the editor focused.
 static void undo_or_redo(bool redo) {
     u8 changed = redo ? history_redo() : history_undo();
@@ -410,7 +626,7 @@ static void undo_or_redo(bool redo) {
 static bool key_moves_carets(u16 key, bool ctrl) {
     switch (key) {
     case OS_KEY_LEFT: case OS_KEY_RIGHT: case OS_KEY_UP: case OS_KEY_DOWN:
-    case OS_KEY_HOME: case OS_KEY_END: case OS_KEY_ENTER:
+    case OS_KEY_HOME: case OS_KEY_END: case OS_KEY_ENTER: case OS_KEY_ESCAPE: case OS_KEY_TAB:
         return true;
     case OS_KEY_A: case OS_KEY_A + ('F' - 'A'):
         return ctrl;
@@ -440,6 +656,15 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_ENTER:
         if (!editor) search_select(str_of(search_text), ctrl ? 1 : 0);
         break;
+    case OS_KEY_ESCAPE:
+        if (editor) collapse_selections();
+        else leave_search();
+        break;
+    case OS_KEY_TAB:
+        // There are two places to type in: Tab (and Shift+Tab) goes to the other.
+        if (editor) focus_search();
+        else leave_search();
+        break;
     case OS_KEY_PAGE_UP:
     case OS_KEY_PAGE_DOWN:
         if (editor) page_scroll(key == OS_KEY_PAGE_DOWN);
@@ -452,6 +677,10 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_RIGHT:
         move_carets(list, key == OS_KEY_RIGHT, shift, ctrl);
         break;
+    case OS_KEY_UP:
+    case OS_KEY_DOWN:
+        if (editor) up_down(key == OS_KEY_DOWN, ctrl, shift);
+        break;
     case OS_KEY_A:
         if (ctrl) select_all(list);
         break;
@@ -459,14 +688,7 @@ static void on_key(EntryList* list, u16 key) {
         if (ctrl) copy_selections(list);
         break;
     case OS_KEY_A + ('F' - 'A'):
-        if (ctrl) {
-            text_focus = SLOT_INPUT_SEARCH;
-            search_selections.count = 0;
-            Selection all = {0, (i32)search_text.len};
-            array_push(&search_selections, sizeof(Selection), &all);
-            selections_normalize(&search_entry);
-            repaint_focus();
-        }
+        if (ctrl) focus_search();
         break;
     case OS_KEY_A + ('V' - 'A'):
         if (ctrl) paste(list);
@@ -526,16 +748,26 @@ void text_field_on_event(OsEvent* event) {
     else return;
 
     if (event->type == OS_EVENT_KEY) {
-        if (event->key.key == OS_KEY_SHIFT && event->key.state == 0) {
+        const u16 key = event->key.key;
+        if (key == OS_KEY_SHIFT && event->key.state == 0) {
             // Selections grown with Shift may overlap; they merge once it is let go.
             for (i32 e = 0; e < list->count; e++)
                 if (list->items[e].selections.count > 0) selections_normalize(&list->items[e]);
             repaint_focus();
         } else if (event->key.state == 1 || event->key.state == 3) {
-            on_key(list, event->key.key);
+            on_key(list, key);
+            // Keys that move no caret leave the view where the user put it.
+            // (Ctrl+Up and Ctrl+Down only scroll the list, as the page keys do).
+            const bool scroll_only = (key == OS_KEY_UP || key == OS_KEY_DOWN) && input_held(OS_KEY_CONTROL) &&
+                                     !input_held(OS_KEY_SHIFT) && !input_held(OS_KEY_ALT);
+            bool still = key == OS_KEY_SHIFT || key == OS_KEY_CONTROL || key == OS_KEY_ALT || scroll_only ||
+                         key == OS_KEY_PAGE_UP || key == OS_KEY_PAGE_DOWN || key == OS_KEY_A + ('C' - 'A');
+            if (!still && text_focus == SLOT_EDIT_RIGHT) editor_follow_carets();
         }
         return;
     }
     // Ctrl+letter arrives as a control character; Alt-Gr (Ctrl with Alt) types.
     if (!input_held(OS_KEY_CONTROL) || input_held(OS_KEY_ALT)) on_character(list, event->character.code);
+    // A character that types nothing (Escape, Tab after their keys) moves no caret.
+    if (text_focus == SLOT_EDIT_RIGHT && !is_forbidden_name_byte(event->character.code)) editor_follow_carets();
 }

@@ -17,6 +17,8 @@ u16 text_focus = SLOT_EDIT_RIGHT;
 u16 hovered_element = 0;
 u16 active_element = 0;
 Rect dirty_rect = {0, 0, 0, 0};
+i32 rename_count = 0;
+u8 rename_count_stale = 1;
 u8 settings_changed = 0;
 u8 close_requested = 0;
 
@@ -40,6 +42,8 @@ void ui_state_reset() {
     hovered_element = 0;
     active_element = 0;
     dirty_rect = Rect{0, 0, 0, 0};
+    rename_count = 0;
+    rename_count_stale = 1;
     settings_changed = 0;
     close_requested = 0;
     entry_free(&search_entry);
@@ -92,7 +96,11 @@ void dirty_add_rect(Rect r) {
 
 void dirty_add_element(u16 slot) {
     if (slot >= ELEMENT_COUNT) return;
+    if (slot == SLOT_EDITOR || slot == SLOT_EDIT_RIGHT) rename_count_stale = 1;
     dirty_add_rect(element_table[slot].rect);
 }
 
-void dirty_all() { dirty_rect = Rect{0, 0, window_rect.w, window_rect.h}; }
+void dirty_all() {
+    dirty_rect = Rect{0, 0, window_rect.w, window_rect.h};
+    rename_count_stale = 1;
+}

@@ -40,6 +40,12 @@ extern u16 hovered_element;
 extern u16 active_element;
 extern Rect dirty_rect;
 
+// Rows whose new name differs from the name on disk: what "Apply changes"
+// would rename, shown in the top bar. Every change of a name repaints the
+// new-name column or the editor whole, which marks the figure stale; the next
+// frame counts again (update_rename_count).
+extern i32 rename_count;
+extern u8 rename_count_stale;
 // Set by an action that changed a value the settings file keeps (window
 // geometry and mode, always-on-top, sort order, column split, extension lock).
 // The application writes the file once the event is handled and clears it.

@@ -310,13 +310,16 @@ class Session:
     def headless_shot(self, script_lines, fresh=False):
         """Runs the same steps in the headless runner and returns its pixels."""
         png = os.path.join(self.tmp, "headless.png")
-        # One folder for every run, so the settings file carries over as the
-        # real program's does from one start to the next; fresh: a new folder.
+        # One folder for every run, so the settings carry over as the real
+        # program's do from one start to the next; fresh: a new folder with an
+        # empty settings file beside the program, so it starts from the defaults.
         app_dir = os.path.join(self.tmp, "headless")
         if fresh:
             self.headless_runs = getattr(self, "headless_runs", 0) + 1
             app_dir += "-%d" % self.headless_runs
         os.makedirs(app_dir, exist_ok=True)
+        if fresh:
+            open(os.path.join(app_dir, "_tarnwick.state"), "wb").close()
         script = os.path.join(self.tmp, "steps.txt")
         with open(script, "w") as f:
             f.write("exe %s\n" % os.path.join(app_dir, "tarnwick"))

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The window's own chrome through Wine's window management: centred at the
 start, moved by its top bar, maximized to the work area (pixels compared with
-the headless program), back to the windowed place, minimized and restored."""
+the headless program), back to the windowed place, minimized and restored;
+moved from outside (the program follows: its buttons are hit, its place is
+kept), and maximized and restored by a double click on the title bar."""
 import os
 import subprocess
 import sys
@@ -62,6 +64,33 @@ def test(s):
     expect(lambda: "restored to a different place: %r" % (s.geometry(),),
            lambda: s.geometry() == (685, 350, 750, 500))
     s.move(*NEUTRAL)
+
+    # The window manager moves the window (WM_MOVE from outside): the program
+    # follows, so a click lands on what is under the pointer, and remembers it.
+    # (Wine gives a window without a sizing frame fixed-size hints, so the
+    # window manager refuses sizes; the sizes are tested on the Win32 backend.)
+    s.xdo("windowmove", s.window, 200, 150)
+    expect(lambda: "not moved: %r" % (s.geometry(),), lambda: s.geometry() == (200, 150, 750, 500))
+    s.settle(0.5)
+    s.click(*MAXIMIZED)
+    expect(lambda: "the maximize button was not hit after the move: %r" % (s.geometry(),),
+           lambda: s.geometry() == (0, 0, 1920, 1080))
+    s.click(1920 - 750 + WINDOWED[0], WINDOWED[1])
+    expect(lambda: "not back to the moved place: %r" % (s.geometry(),),
+           lambda: s.geometry() == (200, 150, 750, 500))
+    s.move(*NEUTRAL)
+    compare_pixels(s.screenshot(), s.headless_shot(["screen 1920 1080", "wmrect 200 150 750 500",
+                                                    "move %d %d" % NEUTRAL], fresh=True),
+                   s.tmp if os.environ.get("KEEP") else None)
+
+    s.move(*TOP_BAR)
+    s.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    expect(lambda: "the double click did not maximize: %r" % (s.geometry(),),
+           lambda: s.geometry() == (0, 0, 1920, 1080))
+    s.move(*TOP_BAR)
+    s.xdo("click", "--repeat", "2", "--delay", "80", "1")
+    expect(lambda: "the double click did not restore: %r" % (s.geometry(),),
+           lambda: s.geometry() == (200, 150, 750, 500))
 
 
 run(test)
