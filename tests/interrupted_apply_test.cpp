@@ -163,17 +163,25 @@ double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Runs apply_changes in a child and kills it `delay` seconds after its start
-// (never, for a negative delay). Returns how long the child ran.
-double run_killed_apply(const std::string& dir, double delay, Outcome* out) {
+// Runs apply_changes in a child with its journal in `state` and kills it
+// `delay` seconds after its journal appeared, that is after the moves began
+// (never, for a negative delay). Returns how long the moves ran (from the
+// journal's appearance to the child's end; the whole run when no journal
+// was seen).
+double run_killed_apply(const std::string& dir, const TempDir& state, double delay, Outcome* out) {
+    journal_reset_memory();
+    journal_set_folder(to_str(state.path));
+    const std::string journal = state.file("batch-0.journal");
     Child child;
     double start = seconds_now();
     if (!child_start(dir, &child)) {
         ADD_FAILURE() << "cannot start the Apply child";
         return 0;
     }
+    double moving = -1;  // when the journal was first seen
     while (child_running(&child)) {
-        if (delay >= 0 && seconds_now() - start >= delay) {
+        if (moving < 0 && path_exists(journal)) moving = seconds_now();
+        if (delay >= 0 && moving >= 0 && seconds_now() - moving >= delay) {
             child_kill(&child);
             break;
         }
@@ -183,7 +191,7 @@ double run_killed_apply(const std::string& dir, double delay, Outcome* out) {
     if (!out->killed) {
         EXPECT_TRUE(ok) << "the Apply child failed";
     }
-    return seconds_now() - start;
+    return seconds_now() - (moving >= 0 ? moving : start);
 }
 
 // Every file once, with its contents, under one of its three names.
@@ -204,9 +212,6 @@ void check_folder(const std::string& dir, Outcome* out) {
 }
 
 TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
-    TempDir state;
-    journal_reset_memory();
-    journal_set_folder(to_str(state.path));
     unsigned seed = (unsigned)time(nullptr);
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -219,7 +224,8 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
             TempDir d;
             prepare(d.path);
             Outcome o;
-            full = run_killed_apply(d.path, -1, &o);
+            TempDir state;
+            full = run_killed_apply(d.path, state, -1, &o);
             check_folder(d.path, &o);
             if (HasFatalFailure()) return;
             EXPECT_EQ(o.at_new, FILE_COUNT);
@@ -230,7 +236,8 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
             prepare(d.path);
             double delay = std::uniform_real_distribution<double>(0.1, 0.9)(random) * full;
             Outcome o;
-            run_killed_apply(d.path, delay, &o);
+            TempDir state;
+            run_killed_apply(d.path, state, delay, &o);
             check_folder(d.path, &o);
             if (HasFatalFailure()) return;
             printf("%s killed after %.0f of %.0f ms: %d files under the old name, %d under the temporary name, "
