@@ -22,6 +22,16 @@ inline Rect rect_intersect(Rect a, Rect b) {
     return r;
 }
 
+// The smallest rectangle holding both; an empty one adds nothing.
+inline Rect rect_union(Rect a, Rect b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    i32 x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
+    i64 x1 = (i64)a.x + a.w > (i64)b.x + b.w ? (i64)a.x + a.w : (i64)b.x + b.w;
+    i64 y1 = (i64)a.y + a.h > (i64)b.y + b.h ? (i64)a.y + a.h : (i64)b.y + b.h;
+    return Rect{x0, y0, (i32)(x1 - x0), (i32)(y1 - y0)};
+}
+
 // Bytes to allocate for a width x height pixel buffer: the smallest power of
 // two that holds it (1 for an empty one), or 0 when it would pass 1 GiB and so
 // cannot be described by the i32 capacity; the caller then must not allocate.

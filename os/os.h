@@ -103,7 +103,7 @@ i64 os_read_stdin(void* buf, i64 cap);
 // must touch only what is its own. A call made while another is running (from
 // a task, or from a second thread) runs its tasks one after another on the
 // caller's thread. With no workers (one processor, or none could start) every
-// task runs on the caller's thread.
+// task runs on the caller's thread; so it does in a child made by fork().
 typedef void (*OsTask)(void* context, i32 index);
 void os_parallel_run(i32 count, OsTask task, void* context);
 // The threads os_parallel_run spreads work over, the caller's included (1 or more).

@@ -22,6 +22,18 @@ i32 pool_processors() {
     return n > 0 && n < 0x10000 ? (i32)n : 1;
 }
 
+// fork() copies only the thread that calls it. The lock is taken around the
+// fork, so that no worker holds it in the child's copy, and the child is told
+// it has no workers. The handlers are in place before main, so before any
+// thread could hold the lock.
+static void lock_before_fork() { pthread_mutex_lock(&pool_mutex); }
+static void unlock_in_parent() { pthread_mutex_unlock(&pool_mutex); }
+static void unlock_in_child() {
+    pool_forget_workers();
+    pthread_mutex_unlock(&pool_mutex);
+}
+static const int fork_handlers = pthread_atfork(lock_before_fork, unlock_in_parent, unlock_in_child);
+
 static void* thread_main(void*) {
     pool_worker();
     return nullptr;

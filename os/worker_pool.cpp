@@ -63,6 +63,8 @@ void pool_worker() {
     }
 }
 
+void pool_forget_workers() { pool.workers = 0; }
+
 void os_parallel_run(i32 count, OsTask task, void* context) {
     if (count <= 0 || !task) return;
     pool_lock();

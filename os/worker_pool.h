@@ -20,3 +20,6 @@ i32 pool_start_threads(i32 wanted);
 
 // Written once: the loop of every worker thread.
 void pool_worker();
+// Lock held, in a child made by fork(): the workers are not there, so every
+// later job runs on the child's one thread.
+void pool_forget_workers();

@@ -436,15 +436,6 @@ void os_backbuffer_free(OsWindow* window) {
     x11_backbuffer_clear(window);
 }
 
-static Rect x11_rect_union(Rect a, Rect b) {
-    if (a.w <= 0 || a.h <= 0) return b;
-    if (b.w <= 0 || b.h <= 0) return a;
-    i32 x0 = a.x < b.x ? a.x : b.x, y0 = a.y < b.y ? a.y : b.y;
-    i32 x1 = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
-    i32 y1 = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
-    return Rect{x0, y0, x1 - x0, y1 - y0};
-}
-
 static void x11_present(OsWindow* window, Rect r);
 
 void os_backbuffer_present(OsWindow* window, Rect r) {
@@ -452,7 +443,7 @@ void os_backbuffer_present(OsWindow* window, Rect r) {
     X11Window* xw = (X11Window*)window->handle;
     if (xw->unpainted) {
         // The program's first picture at the new size: show what was exposed meanwhile too.
-        r = x11_rect_union(r, xw->held_expose);
+        r = rect_union(r, xw->held_expose);
         xw->unpainted = 0;
         xw->held_expose = Rect{0, 0, 0, 0};
     }
@@ -464,7 +455,7 @@ void os_backbuffer_present(OsWindow* window, Rect r) {
 static void x11_expose(OsWindow* window, Rect r) {
     X11Window* xw = (X11Window*)window->handle;
     if (xw->unpainted) {
-        xw->held_expose = x11_rect_union(xw->held_expose, r);
+        xw->held_expose = rect_union(xw->held_expose, r);
         return;
     }
     x11_present(window, r);

@@ -322,6 +322,11 @@ static void permute(FileEntry* items, i32 n, u32* from) {
         if (from[start] == (u32)start) continue;
         FileEntry held = items[start];
         i32 at = start;
+        // Records come from all over the list: fetch the one eight moves on
+        // early. `ahead` runs that far along the cycle (from is small enough
+        // to stay in the cache); at a position already moved it stays put.
+        u32 ahead = (u32)start;
+        for (i32 k = 0; k < 8; k++) ahead = from[ahead];
         for (;;) {
             i32 source = (i32)from[at];
             from[at] = (u32)at;
@@ -329,9 +334,9 @@ static void permute(FileEntry* items, i32 n, u32* from) {
                 items[at] = held;
                 break;
             }
-            // Records come from all over the list: fetch the next one early.
-            __builtin_prefetch(&items[from[source]]);
-            __builtin_prefetch((const char*)&items[from[source]] + 64);
+            ahead = from[ahead];
+            __builtin_prefetch(&items[ahead]);
+            __builtin_prefetch((const char*)&items[ahead] + 64);
             items[at] = items[source];
             at = source;
         }

@@ -247,4 +247,21 @@ TEST(RectIntersect, OverlapAndDisjoint) {
     EXPECT_LE(none.w, 0);
 }
 
+TEST(RectUnion, HoldsBothAndEmptyAddsNothing) {
+    struct Case {
+        Rect a, b, want;
+    } cases[] = {
+        {{0, 0, 10, 10}, {5, -2, 10, 5}, {0, -2, 15, 12}},
+        {{20, 30, 5, 5}, {0, 0, 1, 1}, {0, 0, 25, 35}},
+        {{0, 0, 0, 0}, {3, 4, 5, 6}, {3, 4, 5, 6}},
+        {{3, 4, 5, 6}, {9, 9, 0, 7}, {3, 4, 5, 6}},
+        {{3, 4, 5, 6}, {3, 4, 5, 6}, {3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        Rect r = rect_union(c.a, c.b);
+        EXPECT_TRUE(r.x == c.want.x && r.y == c.want.y && r.w == c.want.w && r.h == c.want.h)
+            << r.x << "," << r.y << "," << r.w << "," << r.h;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,12 @@
 
 #include "os/os.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 struct Tally {
@@ -88,3 +94,48 @@ TEST(ParallelRun, NestedAndConcurrentCallsFinish) {
     for (auto& r : other.runs) EXPECT_EQ(r.load(), 200);
     EXPECT_GE(os_worker_count(), 1);
 }
+
+#ifndef _WIN32
+// A child made by fork() has only the thread that forked. The pool's lock may
+// have been held by a worker at that moment; the child's jobs must still run
+// (on its one thread) instead of waiting for ever. The Apply-killing tests
+// fork while the pool is up.
+TEST(ParallelRun, AChildMadeByForkRunsItsJobs) {
+    Tally first(8);
+    os_parallel_run(8, count_run, &first);  // the pool is up before the first fork
+    std::atomic<bool> stop{false};
+    Tally busy(64);
+    // Jobs of tiny tasks keep the lock changing hands among the workers.
+    std::thread jobs([&] {
+        while (!stop) os_parallel_run(64, count_run, &busy);
+    });
+    int hung = 0, failed = 0;
+    for (int round = 0; round < 20; round++) {
+        const pid_t child = fork();
+        if (child == 0) {
+            Tally mine(100);
+            os_parallel_run(100, count_run, &mine);
+            for (auto& r : mine.runs)
+                if (r.load() != 1) _exit(2);
+            _exit(os_worker_count() == 1 ? 0 : 3);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > limit) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                hung++;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) failed++;
+    }
+    stop = true;
+    jobs.join();
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(failed, 0);
+}
+#endif
