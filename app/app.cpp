@@ -218,6 +218,9 @@ void app_event_callback(OsEvent* event) {
             input_seen = 1;
         }
         break;
+    case OS_EVENT_WINDOW_STATE:
+        if (follow_system_state(event->window_state.state)) input_seen = 1;
+        break;
     case OS_EVENT_WINDOW_CLOSE:
         frame_proc = nullptr;
         break;

@@ -81,6 +81,9 @@ static void BM_HistoryMemoryPerRow(benchmark::State& state) {
     paint_window(main_window);
     f64 bytes = 0;
     bool right = true;
+    // What 100 steps hold, not what the limit lets them keep.
+    const i64 saved_limit = history_limit_bytes;
+    history_limit_bytes = (i64)1 << 40;
     for (auto _ : state) {
         for (int k = 0; k < 100; k++) {
             if (separate) {  // Left then Right: the same caret, but a new step
@@ -100,6 +103,7 @@ static void BM_HistoryMemoryPerRow(benchmark::State& state) {
         history_clear();
         state.ResumeTiming();
     }
+    history_limit_bytes = saved_limit;
     if (!right) state.SkipWithError("the keystrokes did not reach every row or did not go back");
     state.counters["history_bytes_per_row"] = bytes / n;
     bench_stop_app();

@@ -97,6 +97,9 @@ void headless_push_close();                         // the system's close comman
 // tiling, resize keys): the new client rectangle in screen pixels. Delivered
 // as the system does, a move and a resize event for what changed.
 void headless_push_system_rect(Rect client);
+// The window manager changes the window's mode itself (OS_WINDOW_STATE_*); push
+// the rectangle it gives with headless_push_system_rect after this.
+void headless_push_system_state(u8 state);
 i32 headless_queue_count();
 
 // Clipboard as another program would change it.

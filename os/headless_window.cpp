@@ -661,6 +661,13 @@ void headless_push_close() {
     queue_push(blank_event(OS_EVENT_WINDOW_CLOSE));
 }
 
+void headless_push_system_state(u8 state) {
+    headless.window_state = state;
+    OsEvent e = blank_event(OS_EVENT_WINDOW_STATE);
+    e.window_state.state = state;
+    queue_push(e);
+}
+
 void headless_push_system_rect(Rect client) {
     queue_push(blank_event(0), client);
 }

@@ -231,6 +231,10 @@ enum : u8 {
     OS_EVENT_FOCUS = 11,
     OS_EVENT_DROP_FILES = 12,
     OS_EVENT_WINDOW_CLOSE = 13,
+    // The window manager changed the window's mode itself (its keys, a
+    // panel's menu); the new geometry follows as move and resize events.
+    // X11 only: on Windows the program's rectangle is the whole mode.
+    OS_EVENT_WINDOW_STATE = 14,
 };
 
 enum : u16 {
@@ -281,6 +285,7 @@ struct OsEvent {
         struct { u32 x, y; } move;                       // new client origin (16-bit values, signed)
         struct { u32 width, height; } resize;            // new client size (16-bit values)
         struct { u8 gained; } focus;
+        struct { u8 state; } window_state;               // OS_WINDOW_STATE_*
         struct { i32 x, y; char* paths; i32 count; } drop; // client position; 0-separated list ended by ""
     };
 };

@@ -290,6 +290,7 @@ void os_window_set_state(OsWindow* window, u8 state) {
     if (old == state) return;
     xw->state = state;
     if (!xw->map_requested) return;  // written into _NET_WM_STATE when the window is mapped
+    xw->state_pending = 1;
     // Leave the old state first, so the window manager never holds both.
     Atom* a = x11.atoms;
     if (old == OS_WINDOW_STATE_MAXIMIZED)
@@ -300,6 +301,41 @@ void os_window_set_state(OsWindow* window, u8 state) {
         x11_send_wm_state(window, 1, a[X11_ATOM_NET_WM_STATE_MAXIMIZED_VERT], a[X11_ATOM_NET_WM_STATE_MAXIMIZED_HORZ]);
     else if (state == OS_WINDOW_STATE_FULLSCREEN)
         x11_send_wm_state(window, 1, a[X11_ATOM_NET_WM_STATE_FULLSCREEN], None);
+}
+
+void x11_wm_state_changed(OsWindow* window) {
+    X11Window* xw = (X11Window*)window->handle;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x11.display, xw->xid, x11.atoms[X11_ATOM_NET_WM_STATE], 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) != Success) {
+        return;
+    }
+    bool vert = false, horz = false, full = false;
+    if (data && format == 32) {
+        const long* atoms = (const long*)data;
+        for (unsigned long i = 0; i < count; i++) {
+            Atom a = (Atom)atoms[i];
+            vert = vert || a == x11.atoms[X11_ATOM_NET_WM_STATE_MAXIMIZED_VERT];
+            horz = horz || a == x11.atoms[X11_ATOM_NET_WM_STATE_MAXIMIZED_HORZ];
+            full = full || a == x11.atoms[X11_ATOM_NET_WM_STATE_FULLSCREEN];
+        }
+    }
+    if (data) XFree(data);
+    u8 state = full ? OS_WINDOW_STATE_FULLSCREEN : vert && horz ? OS_WINDOW_STATE_MAXIMIZED : OS_WINDOW_STATE_NORMAL;
+    if (state == xw->state) {
+        xw->state_pending = 0;  // what the program asked for, or what it knows already
+        return;
+    }
+    // Leaving one mode for another takes the window manager two steps; the
+    // one between is not the user's choice.
+    if (xw->state_pending) return;
+    xw->state = state;
+    x11.event.type = OS_EVENT_WINDOW_STATE;
+    x11.event.window_state.state = state;
+    x11_dispatch(window);
 }
 
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height) {

@@ -17,7 +17,8 @@ struct X11Window {
     u8 mapped;          // mapping waits until the program has placed the window
     u8 map_requested;
     u8 placed;          // the program has given the window a position
-    u8 state;           // OS_WINDOW_STATE_*, as told to the window manager
+    u8 state;           // OS_WINDOW_STATE_*, as told to or by the window manager
+    u8 state_pending;   // our request is on its way: changes until it shows are its steps
     u8 unpainted;       // the back buffer changed size and the program has not presented it since
     Rect held_expose;   // exposures that wait for that present
     XShmSegmentInfo shm;  // shmaddr set while the back buffer lives in shared memory
@@ -104,6 +105,8 @@ void x11_map_if_needed(OsWindow* window);
 void x11_set_normal_hints(OsWindow* window);
 // _NET_WM_STATE before mapping: always on top and the window mode.
 void x11_write_wm_state(OsWindow* window);
+// _NET_WM_STATE changed: reports a mode the window manager chose itself.
+void x11_wm_state_changed(OsWindow* window);
 // Waits up to timeout_ms for an event that predicate accepts, serving the
 // clipboard's requests meanwhile and leaving every other event queued.
 bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*, XEvent*, XPointer),

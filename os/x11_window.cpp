@@ -766,8 +766,23 @@ static void x11_pointer_left(OsWindow* window, XCrossingEvent* ev) {
 // ---------------------------------------------------------------------------
 // Focus
 
+// A window manager's move (Alt-drag) grabs the keyboard: a key released
+// meanwhile went to it, not to us. When the grab ends, release what is up now.
+static void x11_release_keys_up_now(OsWindow* window) {
+    X11Window* xw = (X11Window*)window->handle;
+    char keys[32];
+    XQueryKeymap(x11.display, keys);
+    for (int keycode = 0; keycode < 256; keycode++) {
+        if (!xw->keys_down[keycode] || (keys[keycode >> 3] & (1 << (keycode & 7)))) continue;
+        xw->keys_down[keycode] = 0;
+        if (xw->keys_vk[keycode] != 0) x11_send_key(window, xw->keys_vk[keycode], 0);
+        if (!(window->flags & OS_WINDOW_ALIVE)) return;
+    }
+}
+
 static void x11_focus(OsWindow* window, XFocusChangeEvent* ev, bool gained) {
     X11Window* xw = (X11Window*)window->handle;
+    if (gained && ev->mode == NotifyUngrab && (window->flags & OS_WINDOW_FOCUSED)) x11_release_keys_up_now(window);
     if (ev->mode == NotifyGrab || ev->mode == NotifyUngrab || ev->detail == NotifyPointer) return;
     if (gained) {
         if (xw->ic) XSetICFocus(xw->ic);
@@ -837,6 +852,9 @@ static void x11_handle_event(XEvent* ev) {
         if (!x11_wm_running()) XSetInputFocus(x11.display, xw->xid, RevertToParent, CurrentTime);
         return;
     case UnmapNotify: xw->mapped = 0; return;
+    case PropertyNotify:
+        if (ev->xproperty.atom == x11.atoms[X11_ATOM_NET_WM_STATE]) x11_wm_state_changed(window);
+        return;
     case DestroyNotify: x11_close_window(window, false); return;
     case Expose: {
         Rect r = {ev->xexpose.x, ev->xexpose.y, ev->xexpose.width, ev->xexpose.height};

@@ -41,6 +41,7 @@ struct HistoryStep {
     FileEntry* removed;  // STEP_REMOVAL: the rows, ascending by...
     i32* positions;      // ...the index each had (and gets back)
     i32* ids;            // STEP_REMOVAL: their ids; STEP_ORDER: every row's id in order
+    i64 bytes;           // what the step holds, counted when it last changed
 };
 
 struct StepStack {
@@ -53,6 +54,10 @@ static StepStack undo_stack;
 static StepStack redo_stack;
 static bool merge_open = false;  // the top undo step may take the next edit of its group
 static bool clear_after_step = false;  // an undo or redo could not keep the way back
+
+i64 history_limit_bytes = 256ll << 20;
+
+static i64 step_bytes(const HistoryStep* s);
 
 // Rows are kept and swapped in pieces of this many on the worker threads, as
 // typing edits them: the names of a long list lie scattered over the heap.
@@ -94,7 +99,8 @@ void history_break() { merge_open = false; }
 i32 history_undo_count() { return undo_stack.count; }
 i32 history_redo_count() { return redo_stack.count; }
 
-// A new step: what could be redone is gone.
+// A new step: what could be redone is gone, and the oldest steps go while
+// the history holds more than history_limit_bytes (the newest always stays).
 static void push_step(const HistoryStep& step) {
     clear_stack(&redo_stack);
     const i32 before = undo_stack.count;
@@ -102,7 +108,18 @@ static void push_step(const HistoryStep& step) {
     if (undo_stack.count == before) {
         HistoryStep lost = step;  // no room: the edit goes ahead without a step
         free_step(&lost);
+        return;
     }
+    HistoryStep* top = &undo_stack.items[undo_stack.count - 1];
+    top->bytes = step_bytes(top);
+    i64 total = 0;
+    for (i32 i = 0; i < undo_stack.count; i++) total += undo_stack.items[i].bytes;
+    i32 dropped = 0;
+    while (total > history_limit_bytes && undo_stack.count - dropped > 1) {
+        total -= undo_stack.items[dropped].bytes;
+        free_step(&undo_stack.items[dropped++]);
+    }
+    if (dropped > 0) array_remove_range(&undo_stack, (i32)sizeof(HistoryStep), 0, dropped);
 }
 
 // Row index of the row with this id; `hint` is tried first. -1 when no row has it.
@@ -611,6 +628,8 @@ static u8 step_across(StepStack* from, StepStack* to) {
         return HISTORY_NOTHING;
     }
     from->count--;
+    moved = &to->items[to->count - 1];
+    moved->bytes = step_bytes(moved);
     if (clear_after_step) {
         clear_after_step = false;
         history_clear();
@@ -649,7 +668,7 @@ static i64 step_bytes(const HistoryStep* s) {
 
 i64 history_bytes() {
     i64 bytes = 0;
-    for (i32 i = 0; i < undo_stack.count; i++) bytes += step_bytes(&undo_stack.items[i]);
-    for (i32 i = 0; i < redo_stack.count; i++) bytes += step_bytes(&redo_stack.items[i]);
+    for (i32 i = 0; i < undo_stack.count; i++) bytes += undo_stack.items[i].bytes;
+    for (i32 i = 0; i < redo_stack.count; i++) bytes += redo_stack.items[i].bytes;
     return bytes;
 }

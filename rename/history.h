@@ -55,3 +55,7 @@ i32 history_undo_count();
 i32 history_redo_count();
 // Bytes the history holds: its records, the names and selections it keeps.
 i64 history_bytes();
+// The most the history keeps (256 MiB): past it a new step drops the oldest
+// ones. 100 steps that each changed every row of 100,000 would hold about a
+// gigabyte otherwise. Tests make it small.
+extern i64 history_limit_bytes;

@@ -465,7 +465,7 @@ i32 session_line(Session* s, const char* line) {
     // Check the line before starting the program, so a bad first line starts nothing.
     static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "hwheel", "key", "keydown", "keyup",
                                         "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close",
-                                        "doubleclick", "wmrect", "wmlimit"};
+                                        "doubleclick", "wmrect", "wmlimit", "wmstate"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
     if (!ok) return fail(s, "unknown command");
@@ -508,6 +508,16 @@ i32 session_line(Session* s, const char* line) {
         if (!at_end(&c)) return fail(s, "too many arguments");
         if (v[2] <= 0 || v[3] <= 0) return fail(s, "the size must be positive");
         headless_push_system_rect(Rect{v[0], v[1], v[2], v[3]});
+        turn(s);
+    } else if (strcmp(cmd, "wmstate") == 0) {
+        char word[16];
+        if (!read_word(&c, word, sizeof word) || !at_end(&c)) return fail(s, "expected normal, maximized or fullscreen");
+        u8 state = strcmp(word, "normal") == 0      ? OS_WINDOW_STATE_NORMAL
+                   : strcmp(word, "maximized") == 0 ? OS_WINDOW_STATE_MAXIMIZED
+                   : strcmp(word, "fullscreen") == 0 ? OS_WINDOW_STATE_FULLSCREEN
+                                                     : 255;
+        if (state == 255) return fail(s, "expected normal, maximized or fullscreen");
+        headless_push_system_state(state);
         turn(s);
     } else if (strcmp(cmd, "wmlimit") == 0) {
         i32 w, h;

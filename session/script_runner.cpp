@@ -19,6 +19,9 @@
 //   doubleclick X Y         two clicks, the second a double click
 //   wmrect X Y W H          the window manager moves and sizes the client area
 //                           to this screen rectangle (Alt-drag, tiling)
+//   wmstate normal|maximized|fullscreen
+//                           the window manager changes the mode itself (its
+//                           keys, a panel's menu); a wmrect line gives its rectangle
 //   wmlimit W H             from now on the window manager grants no client size
 //                           beyond W x H (0: no limit), answering after the request
 // Exits with the program's status (0 when the script ends without closing),

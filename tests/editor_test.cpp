@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -555,6 +556,36 @@ TEST_F(Editor, PathRowFollowsThePointerAndRepaintsTheTopBar) {
     update_path_row();
     EXPECT_EQ(path_row, 1);
     EXPECT_TRUE(rect_eq(dirty_rect, bar));
+}
+
+// What changes no name repaints without counting the rows to rename again;
+// deleting rows does count them again.
+TEST_F(Editor, OnlyChangesOfTheRowsCountTheRowsToRenameAgain) {
+    make_numbered_rows(60);
+    set_new_name(0, std::string(80, 'n'));  // wide enough to scroll sideways
+    struct Step {
+        std::function<void()> act;
+        const char* what;
+        bool recount;
+    } steps[] = {
+        {[] { wheel(SLOT_EDIT_RIGHT, -2); }, "the wheel", false},
+        {[] { input_button_down(OS_KEY_SHIFT, 0, 0); wheel(SLOT_EDIT_RIGHT, -1); input_button_up(OS_KEY_SHIFT, 0, 0); },
+         "Shift with the wheel", false},
+        {[] { point(column_x(3), row_y(2)); editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER); }, "hovering", false},
+        {[] { point(column_x(6), row_y(5)); editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER); }, "hovering", false},
+        {[] { block(2, 0, 4, 3); }, "a block selection", false},
+        {[] { scroll_column = 30; editor_follow_carets(); }, "following the carets", false},
+        {[] { press(SLOT_EDIT_DELETE, 15, row_y(3)); release(SLOT_EDIT_DELETE, 15, row_y(3), SLOT_EDIT_DELETE); },
+         "deleting a row", true},
+    };
+    for (const Step& s : steps) {
+        rename_count_stale = 0;
+        dirty_rect = Rect{0, 0, 0, 0};
+        s.act();
+        EXPECT_EQ(rename_count_stale != 0, s.recount) << s.what;
+        EXPECT_GT(dirty_rect.w, 0) << s.what;  // something was repainted all the same
+    }
+    EXPECT_EQ(entry_list.count, 59);
 }
 
 TEST_F(Editor, FontThatFailedToBuildStillSelects) {

@@ -416,4 +416,35 @@ TEST_F(History, MemoryGrowsWithWhatChangedNotWithTheList) {
     EXPECT_EQ(history_bytes(), hundredfold);
 }
 
+// Past its limit the history lets its oldest steps go, never the newest;
+// what is left still undoes in order.
+TEST_F(History, TheOldestStepsGoPastTheLimit) {
+    make_rows({"a", "b", "c", "d"});
+    for (i32 r = 0; r < 4; r++) set_sels(r, {{1, 1}});
+    type("1");
+    const i64 one_step = history_bytes();
+    const i64 saved = history_limit_bytes;
+    history_limit_bytes = one_step * 5 / 2;  // room for two such steps
+    for (char c : std::string("2345")) {
+        tap(OS_KEY_LEFT);
+        tap(OS_KEY_RIGHT);
+        type(std::string(1, c));
+    }
+    EXPECT_EQ(history_undo_count(), 2);
+    EXPECT_LE(history_bytes(), history_limit_bytes);
+    undo();
+    EXPECT_EQ(names(), (Names{"a1234", "b1234", "c1234", "d1234"}));
+    undo();
+    EXPECT_EQ(names(), (Names{"a123", "b123", "c123", "d123"}));
+    undo();  // nothing older is kept
+    EXPECT_EQ(names(), (Names{"a123", "b123", "c123", "d123"}));
+    // A step larger than the limit on its own is still kept.
+    history_limit_bytes = 1;
+    type("6");
+    EXPECT_EQ(history_undo_count(), 1);
+    undo();
+    EXPECT_EQ(names(), (Names{"a123", "b123", "c123", "d123"}));
+    history_limit_bytes = saved;
+}
+
 }  // namespace

@@ -234,6 +234,47 @@ TEST(WindowManagerHints, ASavedModeIsToldAtStartUp) {
     }
 }
 
+TEST(WindowManagerHints, AModeTheWindowManagerChoseIsFollowed) {
+    // Its keys or a panel's menu: the state first, then the rectangle, as openbox sends them.
+    struct Case {
+        u8 start;
+        const char* state;
+        Rect system;
+        u8 mode;
+        Rect saved;
+    } cases[] = {
+        {WINDOW_MODE_WINDOWED, "maximized", {0, 0, 1920, 1040}, WINDOW_MODE_MAXIMIZED, {100, 100, 500, 400}},
+        {WINDOW_MODE_WINDOWED, "fullscreen", {0, 0, 1920, 1080}, WINDOW_MODE_FULLSCREEN, {100, 100, 500, 400}},
+        {WINDOW_MODE_MAXIMIZED, "normal", {120, 90, 500, 400}, WINDOW_MODE_WINDOWED, {120, 90, 500, 400}},
+        {WINDOW_MODE_FULLSCREEN, "maximized", {0, 0, 1920, 1040}, WINDOW_MODE_MAXIMIZED, {100, 100, 500, 400}},
+    };
+    for (const Case& c : cases) {
+        Started app(c.start);
+        app.run(std::string("wmstate ") + c.state);
+        app.run(wmrect(c.system));
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(window_mode, c.mode);
+        EXPECT_EQ(rect_text(window_rect), rect_text(c.system));
+        EXPECT_EQ(rect_text(saved_rect), rect_text(c.saved));
+        EXPECT_EQ((u8)app.file()[18], c.mode);
+        EXPECT_EQ(rect_text(app.saved_in_file()), rect_text(c.saved));
+        EXPECT_TRUE(screen_shows_the_back_buffer());
+    }
+    // Maximized by the window manager, windowed again by the program's own
+    // button: back at the place the user had before.
+    Started app;
+    app.run("wmstate maximized");
+    app.run(wmrect(Rect{0, 0, 1920, 1040}));
+    app.click(SLOT_WINDOWIZE);
+    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_EQ(rect_text(window_rect), "100,100,500,400");
+    EXPECT_EQ(headless.window_state, OS_WINDOW_STATE_NORMAL);
+    // The mode the program is in already changes nothing.
+    std::string before = app.file();
+    app.run("wmstate normal");
+    EXPECT_EQ(app.file(), before);
+}
+
 TEST(TitleBar, DoubleClickTogglesMaximizedAndWindowed) {
     struct Case {
         u8 start, after;

@@ -164,6 +164,19 @@ bool follow_system_resize(i32 w, i32 h) {
     return true;
 }
 
+bool follow_system_state(u8 state) {
+    u8 mode = state == OS_WINDOW_STATE_MAXIMIZED    ? WINDOW_MODE_MAXIMIZED
+              : state == OS_WINDOW_STATE_FULLSCREEN ? WINDOW_MODE_FULLSCREEN
+                                                    : WINDOW_MODE_WINDOWED;
+    if (mode == window_mode) return false;
+    // The window manager places the window itself: its move and resize events
+    // follow, and in a mode other than windowed they leave saved_rect alone.
+    window_mode = mode;
+    dirty_all();
+    record_settings_change();
+    return true;
+}
+
 void set_window_mode(u8 mode) {
     if (mode == window_mode) return;
     window_mode = mode;

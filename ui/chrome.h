@@ -17,6 +17,9 @@ void set_window_mode(u8 mode);
 // the window out again and repaints all of it.
 bool follow_system_move(i32 x, i32 y);
 bool follow_system_resize(i32 w, i32 h);
+// The window manager changed the mode itself (OS_WINDOW_STATE_*): the program's
+// mode follows, and the saved windowed rectangle stays for the way back.
+bool follow_system_state(u8 state);
 void chrome_action(u16 slot, u8 event);  // scale handles, move area and window buttons
 // When rename_count is stale, counts the rows again; the top bar, which shows
 // the figure and the path of a row (whose name Apply may have changed), is

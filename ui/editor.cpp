@@ -115,7 +115,7 @@ static void scroll_sideways(i32 notches) {
     if (c < 0) c = 0;
     if ((i32)c != scroll_column) {
         scroll_column = (i32)c;
-        dirty_add_element(SLOT_EDITOR);
+        dirty_add_view(SLOT_EDITOR);
     }
 }
 
@@ -141,7 +141,7 @@ void editor_follow_carets() {
     else if (hi > column + visible) column = hi - visible;
     if (column != scroll_column) {
         scroll_column = column;
-        dirty_add_element(SLOT_EDITOR);
+        dirty_add_view(SLOT_EDITOR);
     }
 }
 
@@ -182,7 +182,7 @@ static void wheel(u16 slot) {
         if (y > total - visible) y = total - visible;
         scroll_y = (i32)y;
     }
-    dirty_add_element(SLOT_EDITOR);
+    dirty_add_view(SLOT_EDITOR);
 }
 
 static void scrollbar_drag() {
@@ -207,7 +207,7 @@ static void scrollbar_drag() {
         if (y > (f32)range) y = (f32)range;
         scroll_y = (i32)y;
     }
-    if (scroll_y != old) dirty_add_element(SLOT_EDITOR);
+    if (scroll_y != old) dirty_add_view(SLOT_EDITOR);
 }
 
 static void delete_column(u8 event) {
@@ -255,7 +255,7 @@ static void resizer(u8 event) {
         if (ratio > 1) ratio = 1;
         column_split = ratio;
         layout_editor();
-        dirty_add_element(SLOT_EDITOR);
+        dirty_add_view(SLOT_EDITOR);
     } break;
     case ELEMENT_RELEASE:
         settings_changed = 1;
@@ -362,14 +362,14 @@ static void new_name_column(u8 event) {
         if (!input_held(OS_KEY_CONTROL) && !input_held(OS_KEY_ALT)) {
             for (i32 e = 0; e < entry_list.count; e++) entry_list.items[e].selections.count = 0;
         }
-        dirty_add_element(SLOT_EDIT_RIGHT);
+        dirty_add_view(SLOT_EDIT_RIGHT);
         break;
     case ELEMENT_HOVER:
     case ELEMENT_DRAG: {
         bool row_changed = hover_row != old_row;
         bool column_changed = hover_column != old_column;
         if (row_changed && column_changed) {
-            dirty_add_element(SLOT_EDIT_RIGHT);
+            dirty_add_view(SLOT_EDIT_RIGHT);
         } else if (row_changed) {
             mark_row_band(hover_row);
             mark_row_band(old_row);
@@ -381,7 +381,7 @@ static void new_name_column(u8 event) {
     case ELEMENT_RELEASE:
         apply_block_selection();
         press_row = press_column = -1;
-        dirty_add_element(SLOT_EDIT_RIGHT);
+        dirty_add_view(SLOT_EDIT_RIGHT);
         break;
     }
 }

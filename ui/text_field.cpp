@@ -263,7 +263,7 @@ static void page_scroll(bool down) {
     if (page <= 0) page = ROW_HEIGHT;
     i32 y = scroll_y + (down ? page : -page);
     scroll_y = clamp_i32(y, 0, total - visible);
-    dirty_add_element(SLOT_EDITOR);
+    dirty_add_view(SLOT_EDITOR);
 }
 
 static void select_all(EntryList* list) {

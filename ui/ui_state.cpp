@@ -94,6 +94,10 @@ void dirty_add_rect(Rect r) {
     if (window_rect.h < d.y + d.h) d.h = window_rect.h - d.y;
 }
 
+void dirty_add_view(u16 slot) {
+    if (slot < ELEMENT_COUNT) dirty_add_rect(element_table[slot].rect);
+}
+
 void dirty_add_element(u16 slot) {
     if (slot >= ELEMENT_COUNT) return;
     if (slot == SLOT_EDITOR || slot == SLOT_EDIT_RIGHT) rename_count_stale = 1;

@@ -69,4 +69,7 @@ void search_state_init();
 
 void dirty_add_rect(Rect r);
 void dirty_add_element(u16 slot);
+// Repaints an element whose names did not change (scrolling, hovering, a
+// selection): unlike dirty_add_element, the rows to rename are not counted again.
+void dirty_add_view(u16 slot);
 void dirty_all();

@@ -125,6 +125,9 @@ class Session:
             if mouse_bindings:
                 f.write("<mouse><dragThreshold>1</dragThreshold>%s</mouse>" % mouse_bindings)
             f.write("</openbox_config>\n")
+        # A window manager of an earlier test leaves its mark on the root window:
+        # wipe it, so what we wait for is this one's.
+        subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, timeout=5)
         self.spawn(["openbox", "--sm-disable", "--config-file", config], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
         self.wait_for(lambda: "window id" in subprocess.run(

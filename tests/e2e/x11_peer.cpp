@@ -7,6 +7,9 @@
 //   tarnwick-x11-peer incr-drop fast|slow TARGET
 //       drags one file onto window TARGET through XDND (no pointer needed) and
 //       serves the drop's data the same endless way.
+//   tarnwick-x11-peer wm-state add|remove maximized|fullscreen TARGET
+//       asks the window manager to change window TARGET's _NET_WM_STATE, as a
+//       window manager's keys or a panel's menu do, and exits.
 //   tarnwick-x11-peer stingy-wm MAX_W MAX_H
 //       a window manager (without frames) that grants no size beyond
 //       MAX_W x MAX_H and tells the client with a synthetic ConfigureNotify.
@@ -209,6 +212,22 @@ static int incr_drop(Window target) {
 
 static int error_handler(Display*, XErrorEvent*) { return 0; }
 
+static int wm_state(bool add, bool fullscreen, Window target) {
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = target;
+    ev.xclient.message_type = atom("_NET_WM_STATE");
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = add ? 1 : 0;
+    ev.xclient.data.l[1] = (long)atom(fullscreen ? "_NET_WM_STATE_FULLSCREEN" : "_NET_WM_STATE_MAXIMIZED_VERT");
+    ev.xclient.data.l[2] = fullscreen ? 0 : (long)atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    ev.xclient.data.l[3] = 2;  // from a pager or the window manager's own tools
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(d, False);
+    printf("sent\n");
+    return 0;
+}
+
 static int stingy_wm(int max_w, int max_h) {
     Window root = DefaultRootWindow(d);
     XSelectInput(d, root, SubstructureRedirectMask | SubstructureNotifyMask);
@@ -263,8 +282,11 @@ int main(int argc, char** argv) {
     if (argc > 2) fast = strcmp(argv[2], "slow") != 0;
     if (mode == "incr-clipboard" && argc == 3) return incr_clipboard();
     if (mode == "incr-drop" && argc == 4) return incr_drop((Window)strtoul(argv[3], nullptr, 0));
+    if (mode == "wm-state" && argc == 5)
+        return wm_state(strcmp(argv[2], "add") == 0, strcmp(argv[3], "fullscreen") == 0,
+                        (Window)strtoul(argv[4], nullptr, 0));
     if (mode == "stingy-wm" && argc == 4) return stingy_wm(atoi(argv[2]), atoi(argv[3]));
     fprintf(stderr, "usage: tarnwick-x11-peer incr-clipboard fast|slow | incr-drop fast|slow TARGET | "
-                    "stingy-wm MAX_W MAX_H\n");
+                    "wm-state add|remove maximized|fullscreen TARGET | stingy-wm MAX_W MAX_H\n");
     return 2;
 }

@@ -4,9 +4,11 @@ xdotool and through its own Alt-drag): clicks then hit what the user sees, the
 frame is painted whole at the new size (pixels equal to the headless program
 after the same steps), the new geometry is saved; Ctrl+Shift+drag cuts from
 the selections while openbox keeps Alt+drag; maximized and fullscreen reach
-_NET_WM_STATE; a double click on the title bar maximizes and restores."""
+_NET_WM_STATE; a double click on the title bar maximizes and restores; and a
+maximize or restore by the window manager itself is followed."""
 import os
 import struct
+import subprocess
 import sys
 import time
 
@@ -136,6 +138,34 @@ def test(s):
     s.move(*NEUTRAL)
     steps += ["move %d %d" % TITLE, "doubleclick %d %d" % TITLE, "move %d %d" % TITLE, "doubleclick %d %d" % TITLE,
               "click %d %d" % button(1000, 62), "click %d %d" % button(1920, 124), "move %d %d" % NEUTRAL]
+    s.expect_pixels(headless_shot(s, names, steps))
+
+    # The window manager maximizes the window itself (its keys, a panel's
+    # menu): the program's mode follows, and its own windowed button goes back
+    # to the place the user had.
+    def wm_state(action):
+        r = subprocess.run([os.path.join(s.build_dir, "tarnwick-x11-peer"), "wm-state", action, "maximized", w],
+                           capture_output=True, text=True, timeout=10)
+        check(r.returncode == 0, "the peer could not send the state: %s" % r.stderr)
+
+    wm_state("add")
+    s.wait_for(lambda: s.geometry() == (0, 0, 1920, 1080), lambda: "not maximized by openbox: %r" % (s.geometry(),))
+    s.wait_for(lambda: saved_rect(s) == ((300, 200, 1000, 700), 1), lambda: "settings %r" % (saved_rect(s),))
+    s.move(1900, 1000)
+    s.expect_pixels(headless_shot(s, names, steps + ["wmstate maximized", "wmrect 0 0 1920 1080", "move 1900 1000"]))
+    s.click(*button(1920, 124))
+    s.wait_for(lambda: s.geometry() == (300, 200, 1000, 700), lambda: "not windowed: %r" % (s.geometry(),))
+    s.wait_for(lambda: "MAXIMIZED" not in states(), lambda: "still maximized: %s" % states())
+    # And it restores what the program maximized: windowed again.
+    s.click(*button(1000, 93))
+    s.wait_for(lambda: s.geometry() == (0, 0, 1920, 1080), lambda: "not maximized: %r" % (s.geometry(),))
+    s.settle(0.3)
+    wm_state("remove")
+    s.wait_for(lambda: s.geometry() == (300, 200, 1000, 700), lambda: "not restored by openbox: %r" % (s.geometry(),))
+    s.wait_for(lambda: saved_rect(s) == ((300, 200, 1000, 700), 0), lambda: "settings %r" % (saved_rect(s),))
+    s.move(*NEUTRAL)
+    steps += ["wmstate maximized", "wmrect 0 0 1920 1080", "click %d %d" % button(1920, 124),
+              "click %d %d" % button(1000, 93), "wmstate normal", "wmrect 300 200 1000 700", "move %d %d" % NEUTRAL]
     s.expect_pixels(headless_shot(s, names, steps))
 
 

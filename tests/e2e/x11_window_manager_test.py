@@ -4,7 +4,6 @@ centred on the work area, always on top through _NET_WM_STATE, moves by its
 own top bar, maximize and back, minimize and restore, the close button, and
 the saved position and always-on-top honoured at the next start."""
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -31,17 +30,7 @@ def expect(what, condition, timeout=5.0):
 
 
 def test(s):
-    if not shutil.which("openbox"):
-        print("skipped: openbox is not installed")
-        sys.exit(77)
-    config = os.path.join(s.tmp, "rc.xml")
-    with open(config, "w") as f:
-        f.write("<openbox_config xmlns=\"http://openbox.org/3.4/rc\"></openbox_config>\n")
-    s.spawn(["openbox", "--sm-disable", "--config-file", config], stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-    expect("openbox did not start", lambda: "window id" in subprocess.run(
-        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout)
-    time.sleep(0.5)
+    s.start_openbox()
 
     w = s.start_program()
     expect(lambda: "not centred on the work area: %r" % (s.geometry(),),
