@@ -1,9 +1,9 @@
 // journal.cpp - the Apply journal (see journal.h).
 //
-// A batch file, little-endian: a 32-byte header ("TWKJ", u32 version 1, u8
+// A batch file, little-endian: a 40-byte header ("TWKJ", u32 version 1, u8
 // state at byte 8: 0 while the batch runs, 1 once it is done, three spare
 // bytes, u32 rows, u64 sequence number, u64 the sequence number of the batch
-// it takes back or 0), then per row: u64 volume, u64 index, i32 temporary-name
+// it takes back or 0, u64 the file's size), then per row: u64 volume, u64 index, i32 temporary-name
 // row, u32 folder length, u32 old-name length, u32 new-name length, and the
 // three byte strings. The file is written whole to a temporary file and
 // renamed into place (os_replace_own_file), then the folder is synced, so a
@@ -19,7 +19,7 @@
 #include "rename/row_index.h"
 
 enum : u8 { BATCH_RUNNING = 0, BATCH_DONE = 1 };
-enum { HEADER_SIZE = 32, ROW_FIXED = 32, STATE_OFFSET = 8 };
+enum { HEADER_SIZE = 40, ROW_FIXED = 32, STATE_OFFSET = 8 };
 static const u32 BATCH_LIMIT = 0x20000000;  // 512 MiB: far more than any list
 
 struct BatchHeader {
@@ -28,6 +28,7 @@ struct BatchHeader {
     u32 rows;
     u64 seq;
     u64 undoes;
+    u64 size;  // of the whole file, at most BATCH_LIMIT
 };
 
 static StrBuf folder;
@@ -68,10 +69,12 @@ static u64 get64(const u8* p) {
 }
 
 static BatchHeader parse_header(const OsFileData& file) {
-    BatchHeader h = {false, 0, 0, 0, 0};
-    if (!file.data || file.size < HEADER_SIZE || memcmp(file.data, "TWKJ", 4) != 0 || get32(file.data + 4) != 1)
+    BatchHeader h = {false, 0, 0, 0, 0, 0};
+    if (!file.data || file.size < HEADER_SIZE || memcmp(file.data, "TWKJ", 4) != 0 || get32(file.data + 4) != 1 ||
+        get64(file.data + 32) < HEADER_SIZE || get64(file.data + 32) > BATCH_LIMIT)
         return h;
     h.valid = true;
+    h.size = get64(file.data + 32);
     h.state = file.data[STATE_OFFSET];
     h.rows = get32(file.data + 12);
     h.seq = get64(file.data + 16);
@@ -82,7 +85,7 @@ static BatchHeader parse_header(const OsFileData& file) {
 static BatchHeader read_header(i32 slot) {
     char path[OS_PATH_CAPACITY];
     i32 len = slot_path(path, slot);
-    if (len < 0) return BatchHeader{false, 0, 0, 0, 0};
+    if (len < 0) return BatchHeader{false, 0, 0, 0, 0, 0};
     OsFileData file = os_read_file_head(Str{len, path}, HEADER_SIZE);
     BatchHeader h = parse_header(file);
     os_free_file_data(&file);
@@ -145,6 +148,7 @@ bool journal_begin(const u8* moves, i32 n) {
     put32(block + 12, rows);
     put64(block + 16, newest + 1);
     put64(block + 24, pending_undo);
+    put64(block + 32, size);
     u8* p = block + HEADER_SIZE;
     for (i32 r = 0; r < n; r++) {
         if (!moves[r]) continue;
@@ -240,11 +244,14 @@ static void set_text(StrBuf* s, Str text) {
     strbuf_append(s, text.len, text.data);
 }
 
-static OsFileData read_batch(i32 slot) {
+// The whole batch, read up to the size its header gives (never more).
+static OsFileData read_batch(i32 slot, const BatchHeader& header) {
     char path[OS_PATH_CAPACITY];
     i32 len = slot_path(path, slot);
-    if (len < 0) return OsFileData{0, nullptr};
-    return os_read_file_head(Str{len, path}, BATCH_LIMIT);
+    if (len < 0 || !header.valid) return OsFileData{0, nullptr};
+    OsFileData file = os_read_file_head(Str{len, path}, (u32)header.size);
+    if (file.data && (u64)file.size != header.size) os_free_file_data(&file);  // cut short: not ours
+    return file;
 }
 
 // Adds the rows of one batch. undo: new names are the old ones, and the file
@@ -322,7 +329,7 @@ i32 journal_recover() {
                 slot = s;
         if (slot < 0) break;
         recovered[slot] = true;
-        OsFileData file = read_batch(slot);
+        OsFileData file = read_batch(slot, headers[slot]);
         RowIndex listed;
         if (file.data && reset_listed(&listed, headers[slot].rows)) added += load_batch(file, false, &listed, &unfinished, &missing);
         os_free_file_data(&file);
@@ -356,7 +363,7 @@ i32 journal_load_undo() {
         for (i32 k = 0; k < taken; k++) hidden |= taken_back[k] == h.seq;
         if (h.undoes != 0 && taken < JOURNAL_SLOTS) taken_back[taken++] = h.undoes;
         if (hidden || h.undoes != 0 || h.state != BATCH_DONE) continue;
-        OsFileData file = read_batch(slot);
+        OsFileData file = read_batch(slot, h);
         RowIndex listed;
         i32 unfinished = 0, missing = 0, added = 0;
         if (file.data && reset_listed(&listed, h.rows)) added = load_batch(file, true, &listed, &unfinished, &missing);

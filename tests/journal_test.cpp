@@ -213,4 +213,27 @@ TEST_F(Journal, KeepsTheLastTenBatches) {
     EXPECT_EQ(journal_load_undo(), 0);
 }
 
+// A batch file that is cut short or not ours is left alone: nothing is
+// loaded from it, nothing breaks.
+TEST_F(Journal, DamagedBatchesAreIgnored) {
+    files({"a", "b"});
+    set_new_name(0, "a2");
+    set_new_name(1, "b2");
+    u8 moves[2] = {1, 1};
+    ASSERT_TRUE(journal_begin(moves, 2));
+    const std::string whole = read_file(state.file("batch-0.journal"));
+    ASSERT_GT(whole.size(), 40u);
+    const std::string damaged[] = {whole.substr(0, whole.size() - 1), whole.substr(0, 39), "TWKJ", "not a batch",
+                                   std::string(64, '\xff')};
+    for (const std::string& bytes : damaged) {
+        remove_tree(state.file("batch-0.journal"));
+        write_file(state.file("batch-0.journal"), bytes);
+        restart();
+        EXPECT_EQ(journal_recover(), 0) << bytes.size();
+        EXPECT_EQ(journal_load_undo(), 0) << bytes.size();
+        EXPECT_EQ(entry_list.count, 0);
+    }
+    EXPECT_EQ(list_dir(d.path), (Names{"a", "b"}));
+}
+
 }  // namespace
