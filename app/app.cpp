@@ -14,6 +14,7 @@
 #include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/history.h"
+#include "rename/journal.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -48,6 +49,25 @@ u8 name_means_portable(Str name) {
         if (k == 8) return 1;
     }
     return 0;
+}
+
+// The Apply journal lives in the state folder (not in portable mode, which
+// writes nothing outside the program's folder). A batch that a crash cut
+// short comes back as rows; --undo loads the last batch to be taken back.
+static void journal_start(bool undo) {
+    if (!portable_mode) {
+        char folder[OS_PATH_CAPACITY];
+        i32 n = os_get_program_folder(OS_FOLDER_STATE, 1, folder, sizeof folder);
+        if (n > 0) journal_set_folder(Str{n, folder});
+        else os_print("tarnwick: no state folder for the Apply journal; renaming without one.\n");
+    }
+    i32 added = journal_recover();
+    if (undo && journal_load_undo() == 0) os_print("tarnwick: no finished Apply to take back.\n");
+    else if (undo) added++;
+    if (added == 0) return;
+    check_duplicate_names();
+    check_existing_files();
+    dirty_all();
 }
 
 i32 app_start() {
@@ -93,7 +113,9 @@ i32 app_start() {
     os_set_event_callback(app_event_callback);
 
     entry_list_init();
+    const bool undo = startup_command_line.given[CLI_UNDO] != 0;
     command_line_drop_files();
+    journal_start(undo);
     if (image_from_png(&icon_sheet, Str{icon_sheet_png_size, (const char*)icon_sheet_png}) != PNG_OK) return 1;
     ui_font = font_from_png(Str{plain_font_png_size, (const char*)plain_font_png}, 1.0f);
     editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
@@ -293,6 +315,8 @@ void app_state_reset() {
 void app_reset() {
     history_clear();
     command_line_free(&startup_command_line);
+    journal_set_folder(Str{0, ""});
+    journal_reset_memory();
     app_state_reset();
     editor_state_reset();
     text_field_reset();

@@ -17,6 +17,7 @@ const CliOption cli_options[] = {
     {"-0", "--null", CLI_NULL, "read more FILE paths from standard input, each ended by a NUL byte"},
     {"-h", "--help", CLI_HELP, "show this help and exit"},
     {"-V", "--version", CLI_VERSION, "show the version and exit"},
+    {nullptr, "--undo", CLI_UNDO, "open with the last Apply loaded to be taken back (again: the one before)"},
 };
 const i32 cli_option_count = (i32)(sizeof cli_options / sizeof cli_options[0]);
 

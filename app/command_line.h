@@ -11,7 +11,7 @@ enum : u8 {
     CLI_HELP = 1,     // -h, --help: print the usage and exit 0
     CLI_VERSION = 2,  // -V, --version: print the version and exit 0
     CLI_NULL = 3,     // -0, --null: more paths on standard input, each ended by a 0 byte
-    CLI_UNDO = 4,     // --undo: kept for undoing the last Apply (not in the table yet)
+    CLI_UNDO = 4,     // --undo: open with the last Apply loaded as rows that take it back
     CLI_CODE_COUNT = 8,
 };
 

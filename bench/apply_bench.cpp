@@ -1,6 +1,10 @@
-// apply_bench.cpp - "Apply changes" on the files of one folder, against the
-// least any two-pass rename can cost: two passes of renameat2 with
-// RENAME_NOREPLACE and one open and close per file, timed in the same run.
+// apply_bench.cpp - "Apply changes" on the files of one folder, journal
+// included, against the one-pass floor: one renameat2(RENAME_NOREPLACE) per
+// file over another folder of as many files, timed in the same run.
+//
+// Two kinds of batch: plain renames (every file to a name no file has), and a
+// rotation of all names by one (one cycle as long as the list, which needs one
+// temporary name). The rows know their files' identities, as after a drop.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,23 +13,27 @@
 #include "bench/bench_support.h"
 #include "rename/apply.h"
 #include "rename/entries.h"
+#include "rename/journal.h"
 #include "rename/validate.h"
 
-static void floor_pass(const std::vector<std::string>& from, const std::vector<std::string>& temp,
-                       const std::vector<std::string>& to) {
+static void floor_pass(const std::vector<std::string>& from, const std::vector<std::string>& to) {
     for (size_t i = 0; i < from.size(); i++)
-        if (renameat2(AT_FDCWD, from[i].c_str(), AT_FDCWD, temp[i].c_str(), RENAME_NOREPLACE) != 0) perror("floor");
-    for (size_t i = 0; i < from.size(); i++)
-        if (renameat2(AT_FDCWD, temp[i].c_str(), AT_FDCWD, to[i].c_str(), RENAME_NOREPLACE) != 0) perror("floor");
-    for (size_t i = 0; i < from.size(); i++) {
-        int fd = open(to[i].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) close(fd);
+        if (renameat2(AT_FDCWD, from[i].c_str(), AT_FDCWD, to[i].c_str(), RENAME_NOREPLACE) != 0) perror("floor");
+}
+
+static void set_new_names(const std::vector<std::string>& names, i32 shift) {
+    const i32 n = (i32)names.size();
+    for (i32 i = 0; i < n; i++) {
+        const std::string& want = names[(size_t)((i + shift) % n)];
+        StrBuf* s = &entry_list.items[i].new_name;
+        strbuf_clear(s);
+        strbuf_append(s, (i64)want.size(), want.data());
     }
 }
 
-static void BM_ApplyOneFolder(benchmark::State& state) {
+static void run_apply_bench(benchmark::State& state, bool rotate) {
     const i32 n = (i32)state.range(0);
-    BenchDir app_dir("apply"), floor_dir("floor");
+    BenchDir app_dir("apply"), floor_dir("floor"), journal_dir("journal");
     std::vector<std::string> names[2];
     for (i32 i = 0; i < n; i++) {
         names[0].push_back(bench_name("IMG", i));
@@ -33,45 +41,67 @@ static void BM_ApplyOneFolder(benchmark::State& state) {
     }
     bench_create_files(app_dir.path, names[0]);
     bench_create_files(floor_dir.path, names[0]);
-    std::vector<std::string> floor_paths[2], floor_temp;
+    std::vector<std::string> floor_paths[2];
     for (i32 i = 0; i < n; i++) {
         floor_paths[0].push_back(floor_dir.file(names[0][i]));
         floor_paths[1].push_back(floor_dir.file(names[1][i]));
-        floor_temp.push_back(floor_dir.file("__TWK__TEMP__" + std::to_string(i)));
     }
 
     bench_start_app(1920, 1080);
+    journal_reset_memory();
+    journal_set_folder(Str{(i64)journal_dir.path.size(), journal_dir.path.data()});
     bench_add_rows(app_dir.path, names[0]);
-    int target = 1;  // the files alternate between the two sets of names
-    f64 apply_total = 0, floor_total = 0;
+    for (i32 i = 0; i < n; i++) {
+        std::string path = app_dir.file(names[0][i]);
+        os_path_identity(Str{(i64)path.size(), path.data()}, &entry_list.items[i].file);
+    }
+    int target = 1;  // plain: the files alternate between the two sets of names
+    i32 shift = 0;   // rotation: row i holds names[0][(i + shift) % n]
+    f64 apply_total = 0, floor_total = 0, check_total = 0;
     bool renamed_all = true;
     for (auto _ : state) {
-        for (i32 i = 0; i < n; i++) {
-            StrBuf* s = &entry_list.items[i].new_name;
-            strbuf_clear(s);
-            strbuf_append(s, (i64)names[target][i].size(), names[target][i].data());
-        }
+        if (rotate) set_new_names(names[0], ++shift);
+        else set_new_names(names[target], 0);
+        // The existing-file check alone, once more outside the timing: the part
+        // of Apply that looks up every new name before anything moves.
+        f64 c0 = bench_now();
+        check_existing_files();
+        check_total += bench_now() - c0;
         f64 t0 = bench_now();
         apply_changes();
         f64 t1 = bench_now();
-        floor_pass(floor_paths[1 - target], floor_temp, floor_paths[target]);
+        floor_pass(floor_paths[1 - target], floor_paths[target]);
         f64 t2 = bench_now();
         state.SetIterationTime(t1 - t0);
         apply_total += t1 - t0;
         floor_total += t2 - t1;
-        for (i32 i = 0; i < n; i++)
-            renamed_all &= std::string(entry_list.items[i].current_name.data) == names[target][i];
+        renamed_all &= apply_last_failed == 0;
+        for (i32 i = 0; i < n; i++) {
+            const std::string& want = rotate ? names[0][(size_t)((i + shift) % n)] : names[target][(size_t)i];
+            renamed_all &= std::string(entry_list.items[i].current_name.data) == want;
+        }
         target = 1 - target;
     }
     if (!renamed_all || any_duplicate_name || any_file_exists) state.SkipWithError("Apply did not rename every file");
     f64 iterations = (f64)state.iterations();
     state.counters["apply_ms"] = apply_total / iterations * 1e3;
     state.counters["floor_ms"] = floor_total / iterations * 1e3;
+    state.counters["check_ms"] = check_total / iterations * 1e3;
     state.counters["ratio_to_floor"] = apply_total / floor_total;
-    state.counters["goal_ratio"] = 1.15;
+    state.counters["goal_ratio"] = rotate ? 1.2 : 1.1;
+    journal_set_folder(Str{0, ""});
     bench_stop_app();
 }
+
+static void BM_ApplyOneFolder(benchmark::State& state) { run_apply_bench(state, false); }
+static void BM_ApplyRotation(benchmark::State& state) { run_apply_bench(state, true); }
+
 BENCHMARK(BM_ApplyOneFolder)
+    ->Arg(bench_rows(10000))
+    ->Arg(bench_rows(100000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyRotation)
     ->Arg(bench_rows(10000))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -4,9 +4,11 @@
 // symbolic link, a non-UTF-8 name and a 255-byte name. Input paths are kept
 // inside that folder (a leading '/' gets a '.' in front, ".." components
 // become "_."), so the system's devices are never opened. After each drop
-// the list must equal a reference built with stat(): one entry per distinct
-// regular file, in drop order, split at the last '/'; dropping the same list
-// again must add nothing.
+// the list must equal a reference built with stat() and lstat(): one entry
+// per distinct file (by device and inode of the name itself) whose path leads
+// to a regular file, in drop order, split at the last '/', the folder part
+// without "//" (but for a leading one) and "/./"; dropping the same list again
+// must add nothing.
 #include <fcntl.h>
 #include <stdint.h>
 
@@ -17,7 +19,28 @@
 
 struct RefEntry {
     std::string directory, name;
+    dev_t dev;
+    ino_t ino;
 };
+
+// The folder as a drop writes it: "/./" becomes "/", and "//" past the
+// first byte becomes "/", until neither is left.
+static std::string clean(std::string d) {
+    for (bool again = true; again;) {
+        again = false;
+        size_t at = d.find("/./");
+        if (at != std::string::npos) {
+            d.erase(at, 2);
+            again = true;
+        }
+        at = d.find("//", 1);
+        if (at != std::string::npos) {
+            d.erase(at, 1);
+            again = true;
+        }
+    }
+    return d;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string& d = fuzz_temp_dir();
@@ -96,9 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!is_regular_file(p)) continue;
         size_t split = p.rfind('/');
         split = split == std::string::npos ? 0 : split + 1;
-        RefEntry r{p.substr(0, split), p.substr(split)};
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0) continue;
+        RefEntry r{clean(p.substr(0, split)), p.substr(split), st.st_dev, st.st_ino};
         bool known = false;
-        for (const RefEntry& k : ref) known = known || (k.directory == r.directory && k.name == r.name);
+        for (const RefEntry& k : ref) known = known || (k.dev == r.dev && k.ino == r.ino);
         if (!known) ref.push_back(r);
     }
 

@@ -43,8 +43,52 @@ void os_free_file_data(OsFileData* file);
 // Writes from offset 0 without truncating; creates the file when missing.
 // 0 success, 1 cannot open or create, 2 write failed.
 i32 os_write_entire_file(Str path, i32 size, const void* bytes);
-// Moves a file; never replaces an existing target. 0 success, 1 failure.
+// Moves a file; never replaces an existing target. 0 success, otherwise one
+// of the OS_MOVE_ codes below saying why it did not move.
 i32 os_move_file(Str from, Str to);
+
+enum : u8 {
+    OS_MOVE_OK = 0,
+    OS_MOVE_FAILED = 1,          // any other reason
+    OS_MOVE_TARGET_TAKEN = 2,    // something already has the new name
+    OS_MOVE_SOURCE_MISSING = 3,  // nothing at the old name
+    OS_MOVE_DENIED = 4,          // no permission in the folder
+    OS_MOVE_READ_ONLY = 5,       // the file system is read-only
+    OS_MOVE_NO_SPACE = 6,        // the file system is full
+    OS_MOVE_BAD_NAME = 7,        // the new name is refused (too long, a missing folder, bad bytes)
+    OS_MOVE_BUSY = 8,            // the file or folder is in use
+    OS_MOVE_STRAY_LINK = 9,      // not moved, and a second link to the file, at the
+                                 // new name, could not be removed
+};
+
+// What is at a path, the final link not followed.
+enum : u8 {
+    OS_PATH_MISSING = 0,
+    OS_PATH_FILE = 1,
+    OS_PATH_FOLDER = 2,
+    OS_PATH_LINK = 3,
+    OS_PATH_OTHER = 4,  // FIFO, socket, device
+};
+
+// Which file a name leads to: device and inode on POSIX, volume serial and
+// file index on Windows. Two names with equal identities are one file.
+// All zero: not known. Three u32 (12 bytes, no padding), as every row keeps one.
+struct OsFileId {
+    u32 volume;      // the volume serial; on POSIX the device number folded to 32 bits
+    u32 index_low;   // inode or file index, low and high halves
+    u32 index_high;
+};
+
+inline bool os_file_id_equal(OsFileId a, OsFileId b) {
+    return a.volume == b.volume && a.index_low == b.index_low && a.index_high == b.index_high;
+}
+inline bool os_file_id_known(OsFileId a) { return a.volume != 0 || a.index_low != 0 || a.index_high != 0; }
+inline u64 os_file_id_index(OsFileId a) { return (u64)a.index_high << 32 | a.index_low; }
+
+// The kind of thing at the path (OS_PATH_ codes) and, when id is not null and
+// something is there, its identity. Never opens the file's contents, never
+// blocks on a FIFO.
+u8 os_path_identity(Str path, OsFileId* id);
 
 // At most `limit` bytes from the start of a regular file (after links), with a
 // zero after them. Anything else at the path (FIFO, device, folder) gives a null
@@ -69,6 +113,19 @@ i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap);
 // is at path (a link, folder, FIFO or device: it is not touched, nothing is
 // written through it). 0 success, 1 refused or cannot create, 2 write failed.
 i32 os_replace_own_file(Str path, i32 size, const void* bytes);
+// 1 when the folder's file system compares names without letter case (vfat,
+// exFAT, NTFS, CIFS, HFS+, an ext4 or f2fs folder with the casefold
+// attribute, Windows volumes), 0 when it tells "a" from "A". `sample` is the
+// name of something in the folder; it is looked at only where the file
+// system's type does not tell (FUSE mounts).
+u8 os_folder_folds_case(Str folder, Str sample);
+// Overwrites `size` bytes at `offset` of an existing regular file of the
+// program's own (never through a link) and waits until they are on disk.
+// 0 success, 1 cannot open, 2 write or flush failed.
+i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes);
+// Waits until the names in a folder (renames, new files) are on disk.
+// 0 success, 1 failure. Windows keeps names with the files: always 0 there.
+i32 os_sync_folder(Str folder);
 // Makes a path absolute against the current folder, in '/' form, into buf with
 // a 0. Does not follow links (the path keeps naming the same entry). Returns
 // the length, or -1 when the result does not fit cap.
@@ -208,6 +265,8 @@ enum : u16 {
     OS_KEY_0 = 48,   // '0'..'9' are 48..57
     OS_KEY_A = 65,   // 'A'..'Z' are 65..90
     OS_KEY_F1 = 112, // F1..F12 are 112..123
+    OS_KEY_F8 = 119,
+    OS_KEY_F9 = 120,
     OS_KEY_F11 = 122,
     OS_KEY_F12 = 123,
 };

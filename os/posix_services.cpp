@@ -10,7 +10,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -138,6 +141,15 @@ static int move_rename_noreplace(const char* from, const char* to) {
     return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
+// `first` is true for the old name's removal, false for the clean-up.
+static int move_unlink(const char* path, bool first) {
+    if (tuning.move_fallback == MOVE_NO_UNLINK || (first && tuning.move_fallback == MOVE_NO_FIRST_UNLINK)) {
+        errno = EPERM;
+        return -1;
+    }
+    return unlink(path);
+}
+
 static int move_link(const char* from, const char* to) {
     if (tuning.move_fallback == MOVE_NO_LINKS) {
         errno = EPERM;
@@ -146,22 +158,73 @@ static int move_link(const char* from, const char* to) {
     return link(from, to);
 }
 
+// The reason a move failed, from errno. ENOENT means a missing source only
+// when nothing is at the old name; otherwise a folder of the new name is missing.
+static i32 move_failure(const char* src) {
+    switch (errno) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return OS_MOVE_TARGET_TAKEN;
+    case EACCES:
+    case EPERM:
+        return OS_MOVE_DENIED;
+    case EROFS:
+        return OS_MOVE_READ_ONLY;
+    case ENOSPC:
+    case EDQUOT:
+        return OS_MOVE_NO_SPACE;
+    case EBUSY:
+    case ETXTBSY:
+        return OS_MOVE_BUSY;
+    case ENOENT: {
+        struct stat st;
+        return lstat(src, &st) != 0 ? OS_MOVE_SOURCE_MISSING : OS_MOVE_BAD_NAME;
+    }
+    case ENAMETOOLONG:
+    case ENOTDIR:
+    case EINVAL:
+    case EILSEQ:
+    case EXDEV:
+        return OS_MOVE_BAD_NAME;
+    }
+    return OS_MOVE_FAILED;
+}
+
 i32 os_move_file(Str from, Str to) {
     char src[OS_PATH_CAPACITY];
     char dst[OS_PATH_CAPACITY];
-    if (!copy_path(src, from) || !copy_path(dst, to)) return 1;
-    if (move_rename_noreplace(src, dst) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return 1;
+    if (!copy_path(src, from)) return OS_MOVE_SOURCE_MISSING;
+    if (!copy_path(dst, to)) return OS_MOVE_BAD_NAME;
+    if (move_rename_noreplace(src, dst) == 0) return OS_MOVE_OK;
+    if (errno != EINVAL && errno != ENOSYS) return move_failure(src);
     // The file system cannot refuse to replace during a rename. A hard link
     // fails on an existing target just the same; plain rename() would not.
-    if (move_link(src, dst) != 0) return 1;
-    if (unlink(src) != 0) {
+    if (move_link(src, dst) != 0) return move_failure(src);
+    if (move_unlink(src, true) != 0) {
+        i32 why = move_failure(src);
         // Both names are the same file now; drop the new one so the file is
-        // where it was.
-        unlink(dst);
-        return 1;
+        // where it was. When that fails too, say so: the caller must report
+        // the second name.
+        if (move_unlink(dst, false) != 0) return OS_MOVE_STRAY_LINK;
+        return why;
     }
-    return 0;
+    return OS_MOVE_OK;
+}
+
+u8 os_path_identity(Str path, OsFileId* id) {
+    if (id) *id = OsFileId{0, 0, 0};
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return OS_PATH_MISSING;
+    struct stat st;
+    if (lstat(buf, &st) != 0) return OS_PATH_MISSING;
+    // The inode alone can be 0 on some file systems; the device never is.
+    // Device numbers fit 32 bits in practice; the fold keeps every bit's say.
+    const u64 dev = (u64)st.st_dev, ino = (u64)st.st_ino;
+    if (id) *id = OsFileId{(u32)(dev ^ (dev >> 32)), (u32)ino, (u32)(ino >> 32)};
+    if (S_ISREG(st.st_mode)) return OS_PATH_FILE;
+    if (S_ISDIR(st.st_mode)) return OS_PATH_FOLDER;
+    if (S_ISLNK(st.st_mode)) return OS_PATH_LINK;
+    return OS_PATH_OTHER;
 }
 
 // The first `limit` bytes of a regular file. stat() first, so nothing but a
@@ -282,6 +345,98 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
     if (result == 0 && lstat(target, &st) == 0 && !S_ISREG(st.st_mode)) result = 1;
     if (result == 0 && rename(temp, target) != 0) result = 1;
     if (result != 0) unlink(temp);
+    return result;
+}
+
+i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path) || offset < 0 || size < 0 || (size > 0 && !bytes)) return 1;
+    int fd = open(buf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 1;
+    }
+    const u8* p = (const u8*)bytes;
+    i64 done = 0;
+    i32 result = 0;
+    while (result == 0 && done < size) {
+        ssize_t n = pwrite(fd, p + done, (size_t)(size - done), (off_t)(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) result = 2;
+        else done += n;
+    }
+    if (result == 0 && fsync(fd) != 0) result = 2;
+    if (close(fd) != 0 && result == 0) result = 2;
+    return result;
+}
+
+// Whether "sample" and the same name with its ASCII letters' case swapped
+// lead to one file: the folder folds case.
+static u8 probe_case(const char* folder_path, i64 folder_len, Str sample) {
+    char a[OS_PATH_CAPACITY], b[OS_PATH_CAPACITY];
+    if (folder_len + sample.len > OS_PATH_CAPACITY - 1 || sample.len <= 0) return 0;
+    memcpy(a, folder_path, (size_t)folder_len);
+    if (folder_len > 0 && a[folder_len - 1] != '/') return 0;
+    bool letter = false;
+    for (i64 i = 0; i < sample.len; i++) {
+        char c = sample.data[i];
+        a[folder_len + i] = c;
+        if (c >= 'a' && c <= 'z') c = (char)(c - 32), letter = true;
+        else if (c >= 'A' && c <= 'Z') c = (char)(c + 32), letter = true;
+        b[folder_len + i] = c;
+    }
+    if (!letter) return 0;
+    memcpy(b, folder_path, (size_t)folder_len);
+    a[folder_len + sample.len] = b[folder_len + sample.len] = 0;
+    struct stat sa, sb;
+    if (lstat(a, &sa) != 0 || lstat(b, &sb) != 0) return 0;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
+u8 os_folder_folds_case(Str folder, Str sample) {
+    char buf[OS_PATH_CAPACITY];
+    if (folder.len == 0) folder = Str{2, "./"};
+    if (!copy_path(buf, folder)) return 0;
+    struct statfs fs;
+    if (statfs(buf, &fs) != 0) return 0;
+    switch ((u32)fs.f_type) {
+    case 0x4d44:      // vfat, msdos
+    case 0x2011BAB0:  // exFAT
+    case 0x5346544e:  // NTFS (ntfs3)
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+    case 0x482b:      // HFS+
+    case 0x4244:      // HFS
+        return 1;
+    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell
+        return probe_case(buf, folder.len, sample);
+    case 0xEF53:      // ext2/3/4
+    case 0xF2F52010:  // f2fs
+    {
+        // A folder of its own can be made case-insensitive (casefold).
+        int fd = open(buf, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return 0;
+        int flags = 0;
+        u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? 1 : 0;
+        close(fd);
+        return folds;
+    }
+    }
+    return 0;
+}
+
+i32 os_sync_folder(Str folder) {
+    char buf[OS_PATH_CAPACITY];
+    if (folder.len == 0) folder = Str{1, "."};
+    if (!copy_path(buf, folder)) return 1;
+    int fd = open(buf, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 1;
+    // Some file systems cannot sync a folder (EINVAL): their names are as
+    // safe as they get.
+    i32 result = fsync(fd) == 0 || errno == EINVAL ? 0 : 1;
+    close(fd);
     return result;
 }
 

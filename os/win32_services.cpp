@@ -201,15 +201,73 @@ i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
     return result;
 }
 
+// The reason a move failed, from GetLastError.
+static i32 win32_move_failure(DWORD error, const wchar_t* from) {
+    switch (error) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return OS_MOVE_TARGET_TAKEN;
+    case ERROR_ACCESS_DENIED:
+        return OS_MOVE_DENIED;
+    case ERROR_WRITE_PROTECT:
+        return OS_MOVE_READ_ONLY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return OS_MOVE_NO_SPACE;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return OS_MOVE_BUSY;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return from && GetFileAttributesW(from) == INVALID_FILE_ATTRIBUTES ? OS_MOVE_SOURCE_MISSING
+                                                                            : OS_MOVE_BAD_NAME;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_NOT_SAME_DEVICE:
+    case ERROR_DIRECTORY:
+        return OS_MOVE_BAD_NAME;
+    }
+    return OS_MOVE_FAILED;
+}
+
 i32 os_move_file(Str from, Str to) {
     wchar_t* wide_from = win32_path_to_wide(from);
     wchar_t* wide_to = win32_path_to_wide(to);
-    i32 result = 1;
+    i32 result = !wide_from ? OS_MOVE_SOURCE_MISSING : !wide_to ? OS_MOVE_BAD_NAME : OS_MOVE_OK;
     // MoveFileW without MOVEFILE_REPLACE_EXISTING fails on an existing target.
-    if (wide_from && wide_to && MoveFileW(wide_from, wide_to)) result = 0;
+    if (result == OS_MOVE_OK && !MoveFileW(wide_from, wide_to)) result = win32_move_failure(GetLastError(), wide_from);
     if (wide_from) os_free(wide_from);
     if (wide_to) os_free(wide_to);
     return result;
+}
+
+u8 os_path_identity(Str path, OsFileId* id) {
+    if (id) *id = OsFileId{0, 0, 0};
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return OS_PATH_MISSING;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        os_free(wide);
+        return OS_PATH_MISSING;
+    }
+    u8 kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? OS_PATH_LINK
+              : (attributes & FILE_ATTRIBUTE_DIRECTORY)    ? OS_PATH_FOLDER
+                                                           : OS_PATH_FILE;
+    // No access to the contents: only the attributes are read, so a file
+    // that is open elsewhere, or a folder, opens too. The link itself, not
+    // what it points at.
+    HANDLE file = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return kind;
+    if (kind == OS_PATH_FILE && GetFileType(file) != FILE_TYPE_DISK) kind = OS_PATH_OTHER;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (id && GetFileInformationByHandle(file, &info))
+        *id = OsFileId{(u32)info.dwVolumeSerialNumber, (u32)info.nFileIndexLow, (u32)info.nFileIndexHigh};
+    CloseHandle(file);
+    return kind;
 }
 
 // A disk file's first `limit` bytes. The attributes are asked first so that
@@ -324,6 +382,54 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
     os_free(target);
     return result;
 }
+
+i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
+    if (offset < 0 || size < 0 || (size > 0 && !bytes)) return 1;
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return 1;
+    DWORD attributes = GetFileAttributesW(wide);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    i32 result = GetFileType(file) == FILE_TYPE_DISK ? 0 : 1;
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    if (result == 0 && !SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) result = 2;
+    DWORD total = 0;
+    while (result == 0 && total < (DWORD)size) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0)
+            result = 2;
+        total += wrote;
+    }
+    if (result == 0 && !FlushFileBuffers(file)) result = 2;
+    CloseHandle(file);
+    return result;
+}
+
+i32 os_sync_folder(Str) { return 0; }
+
+// Windows compares names without case, unless a folder was made case-
+// sensitive of its own (fsutil file setCaseSensitiveInfo).
+u8 os_folder_folds_case(Str folder, Str) {
+    wchar_t* wide = win32_path_to_wide(folder.len ? folder : Str{2, "./"});
+    if (!wide) return 1;
+    HANDLE dir = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    os_free(wide);
+    if (dir == INVALID_HANDLE_VALUE) return 1;
+    FILE_CASE_SENSITIVE_INFO info = {};
+    u8 folds = 1;
+    if (GetFileInformationByHandleEx(dir, FileCaseSensitiveInfo, &info, sizeof info) &&
+        (info.Flags & 1 /* FILE_CS_FLAG_CASE_SENSITIVE_DIR */))
+        folds = 0;
+    CloseHandle(dir);
+    return folds;
+}
+
+
 
 i32 os_absolute_path(Str path, char* buf, i32 cap) {
     if (!buf || cap < 2) return -1;

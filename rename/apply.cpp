@@ -1,89 +1,376 @@
-// apply.cpp - renaming on disk through temporary names, and resetting new names.
+// apply.cpp - renaming on disk, one move per file where it can be, and
+// resetting new names.
 //
-// Apply moves every listed file to "__TWK__TEMP__<row>" in its own folder, then
-// every temporary name to the wanted name, so swaps and cycles of names work.
-// Only files that this Apply moved to a temporary name are moved on in the
-// second pass: a foreign file that already held a temporary name is never
-// touched. A file whose wanted name is refused goes back to the name it had, so
-// it is not left under a temporary name when that can be helped. An entry whose
-// paths do not fit a path buffer is left alone.
+// Apply first plans, then moves. A row's new name is either free, or it is
+// the old name of another row that moves too; since no two rows of a folder
+// want one name, the rows form chains (each waiting for the next to free its
+// name) and cycles. A chain moves from its free end, each file straight to its
+// new name. A cycle has no free end: one of its files steps aside to a
+// temporary name ("__TWK__TEMP__<row>"), the rest of the cycle moves as a
+// chain, and the file that stepped aside goes on to its new name last.
+//
+// Nothing is ever replaced (os_move_file refuses an existing target), and the
+// program's mover checks before every move that the file at the old name is
+// still the row's file (its identity), so a file that was swapped, replaced or
+// rescued outside the program is never moved in its row's name.
+//
+// A file whose new name is refused stays where it is, unless another row waits
+// for its name: then it steps aside to a temporary name so that row can move,
+// and only after every other move does it try to go back to its old name (if
+// that is still free). Every row that was not renamed is marked, keeps its
+// edits and is reported on standard output with its reason.
 #include "rename/apply.h"
+
+#include <string.h>
 
 #include "rename/entries.h"
 #include "rename/format.h"
+#include "rename/journal.h"
+#include "rename/row_index.h"
 #include "rename/validate.h"
+
+i32 apply_last_wanted;
+i32 apply_last_failed;
+ApplyMover apply_mover = apply_move_checked;
+void* apply_mover_context;
 
 static void set_name(StrBuf* s, const char* bytes, i64 n) {
     strbuf_clear(s);
     strbuf_append(s, n, bytes);
 }
 
-// True when directory + name fits a path buffer.
-static bool fits(const StrBuf& directory, i64 name_len) {
-    return directory.len + name_len <= OS_PATH_CAPACITY - 1;
-}
-
-static bool same_bytes(const StrBuf& s, const char* bytes, i64 n) {
-    if (s.len != n) return false;
-    for (i64 i = 0; i < n; i++)
-        if (s.data[i] != bytes[i]) return false;
+static bool same_bytes(const StrBuf& a, const StrBuf& b) {
+    if (a.len != b.len) return false;
+    for (i64 i = 0; i < a.len; i++)
+        if (a.data[i] != b.data[i]) return false;
     return true;
 }
 
+i32 apply_temp_name(char* buf, i32 capacity, i32 row, i32 attempt) {
+    if (attempt == 0) return format_bounded(buf, capacity, "__TWK__TEMP__%i", row);
+    return format_bounded(buf, capacity, "__TWK__TEMP__%i_%i", row, attempt);
+}
+
+const char* apply_failure_text(u8 reason) {
+    switch (reason) {
+    case OS_MOVE_TARGET_TAKEN: return "the new name is taken";
+    case OS_MOVE_SOURCE_MISSING: return "the file is not there any more";
+    case OS_MOVE_DENIED: return "permission denied";
+    case OS_MOVE_READ_ONLY: return "the file system is read-only";
+    case OS_MOVE_NO_SPACE: return "the file system is full";
+    case OS_MOVE_BAD_NAME: return "the file system refuses the new name";
+    case OS_MOVE_BUSY: return "the file is in use";
+    case OS_MOVE_STRAY_LINK: return "not moved, and a second link to the file could not be removed";
+    case APPLY_FILE_CHANGED: return "another file has its name now";
+    case APPLY_PATH_TOO_LONG: return "the path is too long";
+    case APPLY_INTERRUPTED: return "an earlier Apply was interrupted before this file";
+    case APPLY_NOT_FOUND: return "the file is under none of its names";
+    }
+    return "the system refused the move";
+}
+
+i32 apply_move_checked(void*, i32 row, Str from, Str to) {
+    FileEntry* e = &entry_list.items[row];
+    OsFileId id;
+    u8 kind = os_path_identity(from, &id);
+    if (kind == OS_PATH_MISSING) return OS_MOVE_SOURCE_MISSING;
+    // A row's file is a file or a link to one; a folder or a FIFO under its
+    // name is something else, even where it got the freed inode number.
+    if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) return APPLY_FILE_CHANGED;
+    // A row made without looking at the disk learns its file here.
+    if (!os_file_id_known(e->file)) e->file = id;
+    else if (!os_file_id_equal(e->file, id)) return APPLY_FILE_CHANGED;
+    return os_move_file(from, to);
+}
+
+// ---------------------------------------------------------------------------
+// The plan and the moves
+
+enum : u8 {
+    ROW_STILL = 0,         // not to be moved
+    ROW_PENDING = 1,       // to be moved, not yet tried
+    ROW_DONE = 2,          // under its new name
+    ROW_FAILED = 3,        // not renamed, under its old name
+    ROW_AT_TEMP = 4,       // stepped aside to break a cycle, on its way
+    ROW_FAILED_AT_TEMP = 5 // not renamed, under its temporary name
+};
+
+enum : u8 { STEP_OLD_TO_NEW, STEP_OLD_TO_TEMP, STEP_TEMP_TO_NEW, STEP_TEMP_TO_OLD };
+
+struct ApplyRun {
+    i32* waits_on;    // the row whose old name this row's new name is, or -1
+    i32* waiter;      // the row that waits for this row's old name, or -1
+    u8* state;        // ROW_
+    u8* reason;       // why it failed
+    u8* temp_try;     // which temporary name it has (apply_temp_name's attempt)
+    u8* failed_step;  // the move that failed (STEP_)
+};
+
+static i32 row_path(char* buf, const FileEntry& e, Str name) { return path_join(buf, str_of(e.directory), name); }
+
+static i32 do_step(ApplyRun* run, i32 r, u8 step) {
+    const FileEntry& e = entry_list.items[r];
+    char temp[64];
+    Str temp_name = {apply_temp_name(temp, sizeof temp, r, run->temp_try[r]), temp};
+    char from[OS_PATH_CAPACITY];
+    char to[OS_PATH_CAPACITY];
+    bool from_temp = step == STEP_TEMP_TO_NEW || step == STEP_TEMP_TO_OLD;
+    i32 from_len = row_path(from, e, from_temp ? temp_name : str_of(e.current_name));
+    Str target = step == STEP_OLD_TO_TEMP ? temp_name : step == STEP_TEMP_TO_OLD ? str_of(e.current_name)
+                                                                                 : str_of(e.new_name);
+    i32 to_len = row_path(to, e, target);
+    if (from_len < 0 || to_len < 0) return APPLY_PATH_TOO_LONG;  // checked before; never cut
+    return apply_mover(apply_mover_context, r, Str{from_len, from}, Str{to_len, to});
+}
+
+// Moves row r's file to its first free temporary name. 0 or the reason.
+static i32 step_aside(ApplyRun* run, i32 r) {
+    i32 code = OS_MOVE_FAILED;
+    for (i32 attempt = 0; attempt < APPLY_TEMP_ATTEMPTS; attempt++) {
+        run->temp_try[r] = (u8)attempt;
+        code = do_step(run, r, STEP_OLD_TO_TEMP);
+        if (code != OS_MOVE_TARGET_TAKEN) break;
+    }
+    return code;
+}
+
+static void fail(ApplyRun* run, i32 r, u8 state, i32 code, u8 step) {
+    run->state[r] = state;
+    run->reason[r] = (u8)code;
+    run->failed_step[r] = step;
+}
+
+// Row r's file straight to its new name, whose old holder (if any) has moved.
+static void move_direct(ApplyRun* run, i32 r) {
+    if (run->state[r] != ROW_PENDING) return;
+    i32 code = do_step(run, r, STEP_OLD_TO_NEW);
+    if (code == OS_MOVE_OK) {
+        run->state[r] = ROW_DONE;
+        return;
+    }
+    // Another row wants this file's name: the file steps aside so that row
+    // can move, and tries its old name again at the end. A file that is not
+    // the row's own (or is gone) is never touched.
+    bool someone_waits = run->waiter[r] >= 0;
+    if (someone_waits && code != APPLY_FILE_CHANGED && code != OS_MOVE_SOURCE_MISSING && step_aside(run, r) == 0)
+        fail(run, r, ROW_FAILED_AT_TEMP, code, STEP_OLD_TO_NEW);
+    else
+        fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
+}
+
+// Names are keys as the folder compares them: a case-only rename in a folder
+// that ignores case wants its own name, a cycle of one, which takes a
+// temporary name (Linux refuses to rename a file onto itself by another case).
+static u32 name_hash(const FileEntry& e, const StrBuf& name) {
+    u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
+    return row_hash_end(row_hash_bytes(h, name.data, name.len, true));
+}
+
+static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
+    if (e.case_sensitive) return same_bytes(a, b);
+    if (a.len != b.len) return false;
+    for (i64 i = 0; i < a.len; i++) {
+        char x = a.data[i], y = b.data[i];
+        if (x >= 'A' && x <= 'Z') x = (char)(x + 32);
+        if (y >= 'A' && y <= 'Z') y = (char)(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Finds for every row to be moved the row whose old name it wants. False when
+// there is no memory for the table.
+static bool link_rows(ApplyRun* run, i32 n) {
+    static RowIndex old_names;
+    if (!row_index_reset(&old_names, n)) return false;
+    const FileEntry* items = entry_list.items;
+    for (i32 r = 0; r < n; r++)
+        if (run->state[r] == ROW_PENDING) row_index_add(&old_names, name_hash(items[r], items[r].current_name), r);
+    for (i32 r = 0; r < n; r++) {
+        run->waits_on[r] = -1;
+        run->waiter[r] = -1;
+    }
+    for (i32 r = 0; r < n; r++) {
+        if (run->state[r] != ROW_PENDING) continue;
+        const FileEntry& e = items[r];
+        i32 s = row_index_find(&old_names, name_hash(e, e.new_name), [&](i32 row) {
+            return same_bytes(items[row].directory, e.directory) && same_name(e, items[row].current_name, e.new_name);
+        });
+        // Two rows can want one name only when the duplicate check let them
+        // (it looks at a name's first 512 bytes): the second just tries, and
+        // the no-replace move refuses it.
+        if (s < 0 || run->waiter[s] >= 0) continue;
+        // A cycle of one: a case-only rename where case does not count.
+        run->waits_on[r] = s;
+        run->waiter[s] = r;
+    }
+    return true;
+}
+
+static void run_moves(ApplyRun* run, i32 n) {
+    // Chains, from their free ends: each file moves into the name its
+    // predecessor has just left.
+    for (i32 head = 0; head < n; head++) {
+        if (run->state[head] != ROW_PENDING || run->waits_on[head] >= 0) continue;
+        for (i32 r = head; r >= 0; r = run->waiter[r]) move_direct(run, r);
+    }
+    // What is left lies on cycles. One file of each steps aside (the first
+    // that can), the rest move as a chain, then it takes its new name.
+    for (i32 first = 0; first < n; first++) {
+        if (run->state[first] != ROW_PENDING) continue;
+        i32 aside = first;
+        i32 code = OS_MOVE_FAILED;
+        do {
+            code = step_aside(run, aside);
+            if (code == 0) break;
+            fail(run, aside, ROW_FAILED, code, STEP_OLD_TO_TEMP);
+            aside = run->waiter[aside];
+        } while (aside != first);
+        if (code != 0) continue;  // no file of the cycle could move: all failed
+        run->state[aside] = ROW_AT_TEMP;
+        for (i32 r = run->waiter[aside]; r != aside; r = run->waiter[r]) {
+            if (run->state[r] == ROW_FAILED) run->state[r] = ROW_PENDING;  // its step aside failed; try the move
+            move_direct(run, r);
+        }
+        code = do_step(run, aside, STEP_TEMP_TO_NEW);
+        if (code == OS_MOVE_OK) run->state[aside] = ROW_DONE;
+        else fail(run, aside, ROW_FAILED_AT_TEMP, code, STEP_TEMP_TO_NEW);
+    }
+    // Only now, with every other move done, do files that stepped aside try
+    // their old names again.
+    for (i32 r = 0; r < n; r++)
+        if (run->state[r] == ROW_FAILED_AT_TEMP && do_step(run, r, STEP_TEMP_TO_OLD) == OS_MOVE_OK)
+            run->state[r] = ROW_FAILED;
+}
+
+static void print_count(char* out, i32 capacity, i32 value) {
+    char digits[16];
+    i32 n = format_bounded(digits, sizeof digits, "%i", value);
+    i32 k = 0;
+    for (i32 i = 0; i < n && k < capacity - 1; i++) {
+        if (i > 0 && (n - i) % 3 == 0 && k < capacity - 1) out[k++] = ',';
+        if (k < capacity - 1) out[k++] = digits[i];
+    }
+    out[k] = 0;
+}
+
+static void report(const ApplyRun* run, i32 n) {
+    for (i32 r = 0; r < n; r++) {
+        if (run->state[r] != ROW_FAILED && run->state[r] != ROW_FAILED_AT_TEMP) continue;
+        const FileEntry& e = entry_list.items[r];
+        os_print("Not renamed: %.*s%.*s -> %.*s: %s", (int)e.directory.len, e.directory.data,
+                 (int)e.current_name.len, e.current_name.data, (int)e.new_name.len, e.new_name.data,
+                 apply_failure_text(run->reason[r]));
+        if (run->state[r] == ROW_FAILED_AT_TEMP) {
+            char temp[64];
+            apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
+            os_print("; the file waits under %s", temp);
+        }
+        if (run->reason[r] == OS_MOVE_STRAY_LINK) {
+            char temp[64];
+            apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
+            Str stray = run->failed_step[r] == STEP_OLD_TO_TEMP ? Str{(i64)strlen(temp), temp} : str_of(e.new_name);
+            os_print(" (%.*s%.*s)", (int)e.directory.len, e.directory.data, (int)stray.len, stray.data);
+        }
+        os_print("\n");
+    }
+    char done[32], wanted[32], failed[32];
+    print_count(done, sizeof done, apply_last_wanted - apply_last_failed);
+    print_count(wanted, sizeof wanted, apply_last_wanted);
+    print_count(failed, sizeof failed, apply_last_failed);
+    if (apply_last_failed) os_print("Renamed %s of %s files; %s failed\n", done, wanted, failed);
+    else os_print("Renamed %s of %s files\n", done, wanted);
+}
+
 void apply_changes() {
+    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(ENTRY_MOVE_FAILED | ENTRY_FAILURE_MASK);
+    apply_last_wanted = apply_last_failed = 0;
     check_duplicate_names();
     check_existing_files();
     if (any_duplicate_name || any_file_exists || entry_list.count == 0) return;
-
-    // Which rows this Apply moved to their temporary names.
-    u8* moved = (u8*)os_alloc_zeroed((u32)entry_list.count);
-    if (!moved) return;
-
-    char temp[OS_PATH_CAPACITY];
-    char from[OS_PATH_CAPACITY];
-    char to[OS_PATH_CAPACITY];
-
-    // Phase 1: every file to its temporary name.
-    for (i32 i = 0; i < entry_list.count; i++) {
-        FileEntry* e = &entry_list.items[i];
-        i32 temp_len = format_bounded(temp, sizeof temp, "__TWK__TEMP__%i", i);
-        // All three paths must fit, or the file could be stranded half way.
-        if (!fits(e->directory, e->current_name.len) || !fits(e->directory, temp_len) ||
-            !fits(e->directory, e->new_name.len))
-            continue;
-        // A file that already has this row's temporary name (left by an earlier
-        // Apply) is ours and goes on from there.
-        if (same_bytes(e->current_name, temp, temp_len)) {
-            moved[i] = 1;
-            continue;
-        }
-        i32 from_len = path_join(from, str_of(e->directory), str_of(e->current_name));
-        i32 to_len = path_join(to, str_of(e->directory), Str{temp_len, temp});
-        if (os_move_file(Str{from_len, from}, Str{to_len, to}) == 0) moved[i] = 1;
+    const i32 n = entry_list.count;
+    // One block for the run's arrays: 2 x i32 and 5 x u8 per row.
+    u8* block = (u8*)os_alloc((u32)n * 13);
+    if (!block) {
+        os_print("Not renamed: no memory for the plan of %i files\n", n);
+        return;
     }
+    ApplyRun run;
+    run.waits_on = (i32*)block;
+    run.waiter = run.waits_on + n;
+    run.state = (u8*)(run.waiter + n);
+    run.reason = run.state + n;
+    run.temp_try = run.reason + n;
+    run.failed_step = run.temp_try + n;
+    u8* moves = run.failed_step + n;  // which rows the journal covers, then which files moved
 
-    // Phase 2: every file that reached its temporary name to its new name. The
-    // entry's current_name still holds the name the file had before this Apply.
-    for (i32 i = 0; i < entry_list.count; i++) {
-        if (!moved[i]) continue;
-        FileEntry* e = &entry_list.items[i];
-        i32 temp_len = format_bounded(temp, sizeof temp, "__TWK__TEMP__%i", i);
-        i32 from_len = format_bounded(from, sizeof from, "%.*s__TWK__TEMP__%i",
-                                      (int)e->directory.len, e->directory.data, i);
-        i32 to_len = path_join(to, str_of(e->directory), str_of(e->new_name));
-        if (to_len >= 0 && os_move_file(Str{from_len, from}, Str{to_len, to}) == 0) {
+    char temp[64];
+    for (i32 r = 0; r < n; r++) {
+        const FileEntry& e = entry_list.items[r];
+        run.reason[r] = 0;
+        run.temp_try[r] = 0;
+        run.failed_step[r] = 0;
+        run.state[r] = same_bytes(e.current_name, e.new_name) ? ROW_STILL : ROW_PENDING;
+        if (run.state[r] == ROW_STILL) continue;
+        apply_last_wanted++;
+        // Both names must fit a path buffer. A temporary name that does not fit
+        // is refused when it is needed, before anything moves.
+        i64 longest = e.current_name.len > e.new_name.len ? e.current_name.len : e.new_name.len;
+        if (e.directory.len + longest > OS_PATH_CAPACITY - 1) fail(&run, r, ROW_FAILED, APPLY_PATH_TOO_LONG, 0);
+    }
+    if (!link_rows(&run, n)) {
+        os_print("Not renamed: no memory for the plan of %i files\n", n);
+        os_free(block);
+        return;
+    }
+    // The journal is on disk before the first move.
+    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
+    if (!journal_begin(moves, n) && journal_folder().len > 0)
+        os_print("No journal of this Apply could be written in %.*s; renaming without one.\n",
+                 (int)journal_folder().len, journal_folder().data);
+    run_moves(&run, n);
+    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP;
+    journal_finish(moves, n);
+
+    for (i32 r = 0; r < n; r++) {
+        FileEntry* e = &entry_list.items[r];
+        switch (run.state[r]) {
+        case ROW_DONE:
             set_name(&e->current_name, e->new_name.data, e->new_name.len);
-            continue;
+            break;
+        case ROW_FAILED_AT_TEMP: {
+            i32 len = apply_temp_name(temp, sizeof temp, r, run.temp_try[r]);
+            set_name(&e->current_name, temp, len);
         }
-        // The new name was refused: back to the old name when it is still free,
-        // otherwise the file stays under its temporary name and the row says so.
-        if (same_bytes(e->current_name, temp, temp_len)) continue;
-        to_len = path_join(to, str_of(e->directory), str_of(e->current_name));
-        if (to_len >= 0 && os_move_file(Str{from_len, from}, Str{to_len, to}) == 0) continue;
-        set_name(&e->current_name, temp, temp_len);
+            [[fallthrough]];
+        case ROW_FAILED:
+            e->flags |= ENTRY_MOVE_FAILED | ((u32)run.reason[r] << ENTRY_FAILURE_SHIFT);
+            apply_last_failed++;
+            break;
+        }
     }
+    report(&run, n);
+    os_free(block);
+}
 
-    os_free(moved);
+i32 select_failed_rows(bool before_extension) {
+    i32 count = 0;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        FileEntry* e = &entry_list.items[i];
+        e->selections.count = 0;
+        if (!(e->flags & ENTRY_MOVE_FAILED)) continue;
+        i32 end = (i32)e->new_name.len;
+        if (before_extension)
+            for (i32 k = end - 1; k > 0; k--)
+                if (e->new_name.data[k] == '.') {
+                    end = k;
+                    break;
+                }
+        Selection caret = {end, end};
+        array_push(&e->selections, sizeof caret, &caret);
+        count++;
+    }
+    return count;
 }
 
 // Sets every new name back to the original or the current name, empties the selections

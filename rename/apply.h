@@ -1,4 +1,5 @@
-// apply.h - renaming on disk through temporary names, and resetting new names.
+// apply.h - renaming on disk, one move per file where it can be, and
+// resetting new names.
 #pragma once
 
 #include "os/os.h"
@@ -9,3 +10,37 @@
 void apply_changes();           // "Apply changes"
 void revert_changes();          // "Revert changes": new names := current names
 void restore_original_names();  // "Restore original names": new names := dropped names
+
+// Why a row was not renamed, beside the OS_MOVE_ codes of os_move_file.
+enum : u8 {
+    APPLY_FILE_CHANGED = 20,    // the file under the row's name is not the row's file
+    APPLY_PATH_TOO_LONG = 21,   // a path of the row does not fit a path buffer
+    APPLY_INTERRUPTED = 22,     // an Apply ended before it reached this row (crash, kill)
+    APPLY_NOT_FOUND = 23,       // the file is under none of the names its batch knew
+};
+
+// A short English phrase for a reason code ("the new name is taken").
+const char* apply_failure_text(u8 reason);
+
+// After an Apply: how many rows were to be renamed, and how many of those failed.
+extern i32 apply_last_wanted;
+extern i32 apply_last_failed;
+
+// Every file move of an Apply goes through this: move row `row`'s file from
+// `from` to `to` (full paths), never replacing anything, and return an OS_MOVE_
+// or APPLY_ code. The program's own mover checks first that the file at `from`
+// is still the row's file. Tests put a mover of their own here.
+typedef i32 (*ApplyMover)(void* context, i32 row, Str from, Str to);
+extern ApplyMover apply_mover;
+extern void* apply_mover_context;
+i32 apply_move_checked(void* context, i32 row, Str from, Str to);
+
+// The temporary name a row's file takes to break a cycle of names; try is 0
+// for the first choice, 1.. when that name is taken. Returns the length.
+i32 apply_temp_name(char* buf, i32 capacity, i32 row, i32 attempt);
+enum { APPLY_TEMP_ATTEMPTS = 8 };
+
+// Puts a caret at the end of the new name of every row whose last move failed
+// (before the extension's '.' when before_extension), and no other selection
+// anywhere. Returns how many rows got one.
+i32 select_failed_rows(bool before_extension);

@@ -226,10 +226,20 @@ static u32 file_hash(const char* directory, i64 directory_len, const char* name,
     return row_hash_end(row_hash_bytes(h, name, name_len, false));
 }
 
-// (directory, current name) of every row, rebuilt at each drop: rows change
-// names, order and number between drops in too many places to keep it current,
-// and one pass over the list costs far less than the drop's existence tests.
+static u32 identity_hash(OsFileId id) {
+    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
+}
+
+// Every row by its file's identity, or by (directory, current name) while its
+// identity is not known; rebuilt at each drop: rows change names, order and
+// number between drops in too many places to keep it current, and one pass
+// over the list costs far less than the drop's existence tests.
 static RowIndex known_files;
+
+static u32 known_hash(const FileEntry& e) {
+    if (os_file_id_known(e.file)) return identity_hash(e.file);
+    return file_hash(e.directory.data, e.directory.len, e.current_name.data, e.current_name.len);
+}
 
 // The existence tests of a drop, spread over the worker threads in pieces of
 // this many paths: for a large drop they are most of the wait.
@@ -241,11 +251,38 @@ struct DropTests {
     i64 count;
 };
 
+// A dropped path names a row when it leads to a regular file; the row's file
+// is the entry at that name itself (a link, when it is one), which is what a
+// move renames.
+static bool test_dropped_path(const char* path, OsFileId* id) {
+    Str p = {(i64)strlen(path), path};
+    if (!os_file_exists(p)) return false;
+    return os_path_identity(p, id) != OS_PATH_MISSING;
+}
+
 static void test_dropped_piece(void* context, i32 piece) {
     DropTests* t = (DropTests*)context;
     const PieceRange rows = os_piece_range(piece, (i32)t->count, EXISTS_PIECE);
     for (i32 i = rows.begin; i < rows.end; i++)
         t->exists[i] = (u8)(os_file_exists(Str{(i64)strlen(t->paths[i]), t->paths[i]}) ? 1 : 0);
+}
+
+// The folder part of a dropped path with "//" and "/./" taken out, so one
+// folder reached by two spellings is one folder for the checks. A leading
+// "//" (a network path on Windows) stays. Returns the new length; a folder too
+// long for the buffer is left as it is.
+static i64 clean_folder(const char* folder, i64 len, char* out) {
+    if (len >= OS_PATH_CAPACITY) return -1;
+    i64 n = 0;
+    for (i64 i = 0; i < len; i++) {
+        if (n >= 2 && out[n - 1] == '/' && folder[i] == '/') continue;  // "//" past the start
+        if (n >= 2 && out[n - 2] == '/' && out[n - 1] == '.' && folder[i] == '/') {
+            n--;  // "/./"
+            continue;
+        }
+        out[n++] = folder[i];
+    }
+    return n;
 }
 
 i64 add_dropped_files(const char* paths) {
@@ -269,18 +306,28 @@ i64 add_dropped_files(const char* paths) {
     i64 rows = entry_list.count + path_count;
     // Without the table every path is compared with every row, as before.
     bool indexed = rows < 0x3FFFFFFF && row_index_reset(&known_files, (i32)rows);
-    for (i32 i = 0; i < entry_list.count && indexed; i++) {
+    bool any_unknown = false;  // rows known only by their path
+    for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
-        indexed = row_index_add(&known_files, file_hash(e.directory.data, e.directory.len,
-                                                        e.current_name.data, e.current_name.len), i);
+        if (!os_file_id_known(e.file)) any_unknown = true;
+        if (indexed) indexed = row_index_add(&known_files, known_hash(e), i);
     }
 
+    char folder[OS_PATH_CAPACITY];
+    StrBuf case_folder = strbuf_from_bytes(0, nullptr);  // the folder case_sensitive answers for
+    bool case_sensitive = false, case_known = false;
     i64 k = -1;
     i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
-        if (tests.exists ? !tests.exists[k] : !os_file_exists(Str{len, path})) {
+        OsFileId id = {0, 0, 0};
+        // The identity is asked here, one path after another, of the paths
+        // that passed: their entries are in the cache by now, and a table of
+        // answers for every path would cost more memory than the rows gain.
+        bool usable = tests.exists ? tests.exists[k] != 0 && os_path_identity(Str{len, path}, &id) != OS_PATH_MISSING
+                                   : test_dropped_path(path, &id);
+        if (!usable) {
             skipped++;
             continue;
         }
@@ -289,25 +336,45 @@ i64 add_dropped_files(const char* paths) {
         while (split > 0 && path[split - 1] != '/') split--;
         const char* name = path + split;
         i64 name_len = len - split;
+        const char* dir = path;
+        i64 dir_len = clean_folder(path, split, folder);
+        if (dir_len >= 0) dir = folder;
+        else dir_len = split;
 
         auto same_file = [&](i32 row) {
             const FileEntry& e = entry_list.items[row];
-            return bytes_equal(e.directory, path, split) && bytes_equal(e.current_name, name, name_len);
+            return os_file_id_known(e.file) && os_file_id_equal(e.file, id);
         };
-        u32 hash = file_hash(path, split, name, name_len);
+        auto same_path = [&](i32 row) {
+            const FileEntry& e = entry_list.items[row];
+            return !os_file_id_known(e.file) && bytes_equal(e.directory, dir, dir_len) &&
+                   bytes_equal(e.current_name, name, name_len);
+        };
+        u32 hash = identity_hash(id);
         bool known = false;
         if (indexed) {
-            known = row_index_find(&known_files, hash, same_file) >= 0;
+            known = row_index_find(&known_files, hash, same_file) >= 0 ||
+                    (any_unknown && row_index_find(&known_files, file_hash(dir, dir_len, name, name_len), same_path) >= 0);
         } else {
-            for (i32 i = 0; i < entry_list.count && !known; i++) known = same_file(i);
+            for (i32 i = 0; i < entry_list.count && !known; i++) known = same_file(i) || same_path(i);
         }
         if (known) continue;
 
         const i32 before = entry_list.count;
-        if (!entry_list_add(Str{split, path}, Str{name_len, name})) continue;
+        if (!entry_list_add(Str{dir_len, dir}, Str{name_len, name})) continue;
+        entry_list.items[before].file = id;
+        // One look per folder: the paths of a drop come folder by folder.
+        if (!case_known || !bytes_equal(case_folder, dir, dir_len)) {
+            case_known = true;
+            strbuf_clear(&case_folder);
+            strbuf_append(&case_folder, dir_len, dir);
+            case_sensitive = os_folder_folds_case(Str{dir_len, dir}, Str{name_len, name}) == 0;
+        }
+        entry_list.items[before].case_sensitive = case_sensitive ? 1 : 0;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
+    strbuf_free(&case_folder);
     return skipped;
 }

@@ -13,11 +13,20 @@
 enum : u32 {
     ENTRY_DUPLICATE_NAME = 0x01,
     ENTRY_FILE_EXISTS = 0x02,
+    ENTRY_MOVE_FAILED = 0x04,  // the last Apply could not give it its new name
+    // Bits 8..15: why the move failed (an OS_MOVE_ or APPLY_ code), see entry_failure.
+    ENTRY_FAILURE_SHIFT = 8,
+    ENTRY_FAILURE_MASK = 0xFF00,
 };
 
 struct FileEntry {
     i32 id;              // entry_counter at creation; first entry is 1
-    u32 flags;           // ENTRY_DUPLICATE_NAME, ENTRY_FILE_EXISTS
+    u32 flags;           // ENTRY_ bits above
+    OsFileId file;       // the file this row renames; all zero until known
+    // 1 when its folder tells names apart by letter case, so "a" and "A" are
+    // two names there. 0 (also for rows made without a look at the disk):
+    // names are compared case-folded, which is the safe side.
+    u8 case_sensitive;
     StrBuf directory;    // up to and including the last '/'; may be empty
     StrBuf original_name;
     StrBuf current_name; // the name on disk as far as we know
@@ -52,6 +61,8 @@ void entry_list_init();
 // Appends a row for the file directory + name: the next id, all three names
 // equal to name, room for 16 selections. False when the list cannot grow.
 bool entry_list_add(Str directory, Str name);
+inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }
+
 // Frees the five blocks an entry owns (not the record itself).
 void entry_free(FileEntry* entry);
 // Removes rows [start, start + n): frees what they own, keeps the others' order.

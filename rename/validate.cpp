@@ -37,6 +37,20 @@ static bool exact_equal(const StrBuf& a, const StrBuf& b) {
     return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
 }
 
+// Two new names of one folder clash when they are equal as the folder
+// compares names: byte for byte where it tells case apart, case-folded
+// otherwise (and whenever it is not known). The hash is always the folded
+// one, so that both kinds of equal names meet in the table.
+static bool exact_equal_512(const StrBuf& a, const StrBuf& b) {
+    i64 n = folded_length(a);
+    return n == folded_length(b) && (n == 0 || memcmp(a.data, b.data, (size_t)n) == 0);
+}
+
+static bool names_clash(const FileEntry& a, const FileEntry& b) {
+    if (a.case_sensitive && b.case_sensitive) return exact_equal_512(a.new_name, b.new_name);
+    return folded_equal(a.new_name, b.new_name);
+}
+
 static void mark_duplicates(FileEntry* a, FileEntry* b) {
     a->flags |= ENTRY_DUPLICATE_NAME;
     b->flags |= ENTRY_DUPLICATE_NAME;
@@ -48,7 +62,7 @@ static void check_duplicate_names_pairwise() {
         FileEntry* a = &entry_list.items[i];
         for (i32 j = i + 1; j < entry_list.count; j++) {
             FileEntry* b = &entry_list.items[j];
-            if (exact_equal(a->directory, b->directory) && folded_equal(a->new_name, b->new_name))
+            if (exact_equal(a->directory, b->directory) && names_clash(*a, *b))
                 mark_duplicates(a, b);
         }
     }
@@ -151,8 +165,7 @@ static void check_set(void* context, i32 set) {
         if (i + AHEAD < job->n) __builtin_prefetch(&hs->index.slots[row_hashes[i + AHEAD] & mask]);
         const FileEntry* e = &items[i];
         i32 first = row_index_find(&hs->index, hash, [&](i32 row) {
-            return exact_equal(items[row].directory, e->directory) &&
-                   folded_equal(items[row].new_name, e->new_name);
+            return exact_equal(items[row].directory, e->directory) && names_clash(items[row], *e);
         });
         if (first >= 0) {
             // The first row of a group is noted again by every later member.
@@ -198,8 +211,9 @@ void check_duplicate_names() {
     }
 }
 
-// The table of (directory, current name) pairs, built when the first changed
-// name turns out to be taken on disk.
+// The table of the rows' files, built when the first changed name turns out
+// to be taken on disk: by identity, or by (directory, current name) for a row
+// whose identity is not known.
 static RowIndex current_index;
 
 static u32 current_hash(const StrBuf& directory, const StrBuf& name) {
@@ -207,36 +221,49 @@ static u32 current_hash(const StrBuf& directory, const StrBuf& name) {
     return row_hash_end(row_hash_bytes(h, name.data, name.len, false));
 }
 
+static u32 identity_hash(OsFileId id) {
+    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
+}
+
 static bool build_current_index() {
     if (!row_index_reset(&current_index, entry_list.count)) return false;
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
-        row_index_add(&current_index, current_hash(e.directory, e.current_name), i);
+        u32 hash = os_file_id_known(e.file) ? identity_hash(e.file) : current_hash(e.directory, e.current_name);
+        row_index_add(&current_index, hash, i);
     }
     return true;
 }
 
-// True when some row's file is directory + name (exact bytes, letter case counts).
-static bool is_listed(const StrBuf& directory, const StrBuf& name, bool indexed) {
+// True when what is at directory + name (whose identity is `id`) is some
+// row's file: Apply moves it away, or the duplicate check has it.
+static bool is_listed(const StrBuf& directory, const StrBuf& name, OsFileId id, bool indexed) {
     const FileEntry* items = entry_list.items;
-    auto same = [&](i32 row) {
-        return exact_equal(items[row].directory, directory) && exact_equal(items[row].current_name, name);
+    auto same_file = [&](i32 row) { return os_file_id_known(id) && os_file_id_equal(items[row].file, id); };
+    auto same_path = [&](i32 row) {
+        return !os_file_id_known(items[row].file) && exact_equal(items[row].directory, directory) &&
+               exact_equal(items[row].current_name, name);
     };
-    if (indexed) return row_index_find(&current_index, current_hash(directory, name), same) >= 0;
+    if (indexed)
+        return (os_file_id_known(id) && row_index_find(&current_index, identity_hash(id), same_file) >= 0) ||
+               row_index_find(&current_index, current_hash(directory, name), same_path) >= 0;
     for (i32 j = 0; j < entry_list.count; j++)
-        if (same(j)) return true;
+        if (same_file(j) || same_path(j)) return true;
     return false;
 }
 
 // The disk half of the check, for the rows of one piece of EXISTS_PIECE: 1 in
-// on_disk[i - first] when row i's new name differs from its current one (more
-// than in letter case, which cannot hit another file) and a file of that name
-// exists. The pieces run on the worker threads; each reads only its rows.
+// on_disk[i - first] when row i's new name differs from its current one and
+// anything at all (file, folder, link, FIFO) is at that path that is not the
+// row's own file (the same file under a name that differs in letter case, on
+// a folder that ignores case). The pieces run on the worker threads; each
+// reads only its rows.
 static const i32 EXISTS_PIECE = 256;
 
 struct DiskTests {
     u8* on_disk;
-    i32 first;  // the row on_disk[0] answers for
+    OsFileId* ids;  // what is there, for each row with a 1
+    i32 first;      // the row on_disk[0] answers for
 };
 
 static void test_new_names(void* context, i32 piece) {
@@ -247,11 +274,22 @@ static void test_new_names(void* context, i32 piece) {
     for (i32 i = rows.begin; i < rows.end; i++) {
         const FileEntry* e = &entry_list.items[i];
         on_disk[i - t->first] = 0;
-        if (folded_equal(e->current_name, e->new_name)) continue;
+        if (exact_equal(e->current_name, e->new_name)) continue;
+        // Without the row's identity, a name that differs only in letter case
+        // is taken to be the row's own file, as before identities were kept.
+        if (!os_file_id_known(e->file) && folded_equal(e->current_name, e->new_name)) continue;
         // A path that does not fit is never tested (and never moved by Apply).
         i32 len = path_join(path, str_of(e->directory), str_of(e->new_name));
         if (len < 0) continue;
-        on_disk[i - t->first] = (u8)(os_file_exists(Str{len, path}) ? 1 : 0);
+        OsFileId id;
+        u8 kind = os_path_identity(Str{len, path}, &id);
+        if (kind == OS_PATH_MISSING) continue;
+        // A folder, FIFO or device is never a row's file, even with the inode
+        // number a deleted row file had.
+        if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) id = OsFileId{0, 0, 0};
+        else if (os_file_id_known(e->file) && os_file_id_equal(id, e->file)) continue;
+        on_disk[i - t->first] = 1;
+        t->ids[i - t->first] = id;
     }
 }
 
@@ -262,24 +300,33 @@ void check_existing_files() {
     // Every row's test first, spread over the workers; without room for the
     // answers, one piece at a time on this thread.
     u8 one_piece[EXISTS_PIECE];
+    OsFileId one_piece_ids[EXISTS_PIECE];
     u8* on_disk = (u8*)os_alloc((u32)entry_list.count);
+    OsFileId* ids = on_disk ? (OsFileId*)os_alloc((u32)entry_list.count * (u32)sizeof(OsFileId)) : nullptr;
+    if (!ids && on_disk) {
+        os_free(on_disk);
+        on_disk = nullptr;
+    }
     const i32 pieces = os_piece_count(entry_list.count, EXISTS_PIECE);
     if (on_disk) {
-        DiskTests all = {on_disk, 0};
+        DiskTests all = {on_disk, ids, 0};
         os_parallel_run(pieces, test_new_names, &all);
     }
     bool built = false, indexed = false;
     for (i32 i = 0; i < entry_list.count; i++) {
         FileEntry* e = &entry_list.items[i];
         bool exists;
+        OsFileId id;
         if (on_disk) {
             exists = on_disk[i] != 0;
+            id = ids[i];
         } else {
             if (i % EXISTS_PIECE == 0) {
-                DiskTests piece = {one_piece, i};
+                DiskTests piece = {one_piece, one_piece_ids, i};
                 test_new_names(&piece, i / EXISTS_PIECE);
             }
             exists = one_piece[i % EXISTS_PIECE] != 0;
+            id = one_piece_ids[i % EXISTS_PIECE];
         }
         if (!exists) continue;
         // The file on disk may be one of ours that Apply moves out of the way.
@@ -287,10 +334,11 @@ void check_existing_files() {
             indexed = build_current_index();
             built = true;
         }
-        if (!is_listed(e->directory, e->new_name, indexed)) {
+        if (!is_listed(e->directory, e->new_name, id, indexed)) {
             e->flags |= ENTRY_FILE_EXISTS;
             any_file_exists = 1;
         }
     }
     if (on_disk) os_free(on_disk);
+    if (ids) os_free(ids);
 }

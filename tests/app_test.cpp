@@ -8,6 +8,7 @@
 #include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/validate.h"
 #include "tests/session_support.h"
 #include "ui/editor.h"
 #include "ui/ui_state.h"
@@ -403,6 +404,54 @@ TEST(Session, ApplyRefusesWhileARowIsRedAndSucceedsAfterTheFix) {
     app.click(SLOT_BUTTON_SAVE);
     EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"a.txt", "z.txt"}));
     EXPECT_EQ(read_file(app.dir.file("z.txt")), "b.txt");
+}
+
+// A row Apply could not rename is painted amber (not the conflict red),
+// keeps its edit, and F8 puts a caret in every such row, from either field.
+TEST(Session, FailedRowsAreMarkedAndF8PutsCaretsInThem) {
+    AppRun app;
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) write_file(app.dir.file(n), n);
+    app.start();
+    app.run("drop " + app.dir.file("a.txt") + " " + app.dir.file("b.txt") + " " + app.dir.file("c.txt"));
+    set_new_name(0, "one.txt");
+    set_new_name(1, "no/such/two.txt");
+    set_new_name(2, "three.txt");
+    remove_tree(app.dir.file("c.txt"));
+    testing::internal::CaptureStdout();
+    app.click(20);  // "Apply changes"
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Renamed 1 of 3 files; 2 failed\n"), std::string::npos) << out;
+    EXPECT_EQ(names_in_rows(), "one.txt,no/such/two.txt,three.txt");
+    EXPECT_EQ(stale_pixels(), 0);
+    // The band colour of each row, near the new-name column's right edge.
+    const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+    auto band = [&](i32 row) {
+        const Bitmap& b = headless.screen;
+        return b.pixels[(size_t)(r.y + 1 + row * ROW_HEIGHT + 1) * b.width + r.x + r.w - 6];
+    };
+    const u32 failed_even = band(2), failed_odd = band(1), plain = band(0);
+    EXPECT_NE(failed_even, plain);
+    EXPECT_NE(failed_odd, failed_even);
+    // A clash is red, and red wins over the failure mark.
+    set_new_name(2, "one.txt");
+    check_duplicate_names();
+    dirty_all();
+    paint_window(main_window);
+    EXPECT_NE(band(2), failed_even);
+    set_new_name(2, "three.txt");
+    check_duplicate_names();
+
+    app.run("click " + AppRun::at(SLOT_INPUT_SEARCH));
+    app.run("key f8");
+    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(entry_list.items[0].selections.count, 0);
+    // Before the extension, which is locked.
+    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{11, 11}}));
+    EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{5, 5}}));
+    EXPECT_EQ(stale_pixels(), 0);
+    // Fix both in one go: the carets type into both failed rows.
+    app.run("key backspace");
+    EXPECT_EQ(names_in_rows(), "one.txt,no/such/tw.txt,thre.txt");
 }
 
 TEST(Session, SortTogglesReorderRowsAndAreSaved) {

@@ -3,6 +3,7 @@
 
 
 #include "rename/apply.h"
+#include "rename/sort.h"
 #include "rename/validate.h"
 #include "tests/test_support.h"
 
@@ -81,18 +82,21 @@ TEST_F(Apply, DeletedFileIsSkippedAndOthersRenamed) {
 }
 
 TEST_F(Apply, ForeignFileWithATemporaryNameIsNeverTouched) {
-    files(a, {"x", "y"});
+    // Plain renames move straight to their new names; a swap needs a
+    // temporary name, and finds the first one taken by a foreign file.
+    files(a, {"x", "y", "p", "q"});
     write_file(a.file("__TWK__TEMP__0"), "foreign");
-    rename_to({"x2", "y2"});
+    write_file(a.file("__TWK__TEMP__2"), "foreign 2");
+    rename_to({"x2", "y2", "q", "p"});
     apply_changes();
-    // Row 0 could not reach its temporary name; the foreign file stays put and
-    // is not carried off to row 0's new name.
-    EXPECT_EQ(current_names(), (Names{"x", "y2"}));
-    EXPECT_EQ(new_names(), (Names{"x2", "y2"}));
-    EXPECT_EQ(list_dir(a.path), (Names{"__TWK__TEMP__0", "x", "y2"}));
+    EXPECT_EQ(current_names(), (Names{"x2", "y2", "q", "p"}));
+    EXPECT_EQ(list_dir(a.path), (Names{"__TWK__TEMP__0", "__TWK__TEMP__2", "p", "q", "x2", "y2"}));
     EXPECT_EQ(read_file(a.file("__TWK__TEMP__0")), "foreign");
-    EXPECT_EQ(read_file(a.file("x")), "x!");
-    EXPECT_EQ(read_file(a.file("y2")), "y!");
+    EXPECT_EQ(read_file(a.file("__TWK__TEMP__2")), "foreign 2");
+    EXPECT_EQ(read_file(a.file("x2")), "x!");
+    EXPECT_EQ(read_file(a.file("q")), "p!");
+    EXPECT_EQ(read_file(a.file("p")), "q!");
+    EXPECT_EQ(apply_last_failed, 0);
 }
 
 TEST_F(Apply, FolderThatRefusesRenamesLosesNothing) {
@@ -145,7 +149,7 @@ TEST_F(Apply, RedRowsOrAnEmptyListRenameNothing) {
     apply_changes();  // empty list: nothing to do, nothing breaks
     files(a, {"1", "2", "3"});
     write_file(a.file("taken"), "foreign");
-    rename_to({"same", "SAME", "3b"});
+    rename_to({"same", "same", "3b"});
     apply_changes();
     EXPECT_EQ(any_duplicate_name, 1);
     rename_to({"taken", "2b", "3b"});
@@ -207,4 +211,172 @@ TEST_F(Apply, RestoreFlagsAFirstNameNowTakenOnDisk) {
     apply_changes();
     EXPECT_EQ(read_file(a.file("old")), "foreign");
     EXPECT_EQ(read_file(a.file("new")), "old!");
+}
+
+// A row left under a temporary name is never trusted blindly: after the user
+// rescued that file in a shell, neither the next Apply nor Restore + Apply
+// may give any other file that row's new name, whatever now holds the
+// temporary name.
+TEST_F(Apply, StrandedRowRenamesNothingWrongly) {
+    for (bool stranger : {false, true}) {
+        SCOPED_TRACE(stranger ? "a stranger's file has the temporary name" : "the temporary name is free");
+        reset_entry_list();
+        TempDir d;
+        files(d, {"a.txt", "b.txt", "c.txt", "d.txt"});
+        ASSERT_TRUE(make_dir(d.file("folder")));
+        // A folder's name is taken like a file's: the row is red, nothing moves.
+        rename_to({"b.txt", "folder", "c.txt", "d.txt"});
+        apply_changes();
+        EXPECT_NE(entry_list.items[1].flags & ENTRY_FILE_EXISTS, 0u);
+        EXPECT_EQ(list_dir(d.path), (Names{"a.txt", "b.txt", "c.txt", "d.txt", "folder"}));
+
+        // A name the file system refuses: b.txt steps aside so that a.txt can
+        // take its name, and stays under its temporary name.
+        rename_to({"b.txt", "no/such/folder", "c.txt", "d.txt"});
+        apply_changes();
+        EXPECT_EQ(current_names(), (Names{"b.txt", "__TWK__TEMP__1", "c.txt", "d.txt"}));
+        EXPECT_NE(entry_list.items[1].flags & ENTRY_MOVE_FAILED, 0u);
+        EXPECT_EQ(read_file(d.file("__TWK__TEMP__1")), "b.txt!");
+
+        // The user rescues the file in a shell, edits the row, sorts by new
+        // name, and swaps c and d so that this Apply needs temporary names.
+        ASSERT_EQ(rename(d.file("__TWK__TEMP__1").c_str(), d.file("rescued").c_str()), 0);
+        if (stranger) write_file(d.file("__TWK__TEMP__1"), "stranger");
+        set_new_name(1, "zzz.txt");
+        set_new_name(2, "d.txt");
+        set_new_name(3, "c.txt");
+        sort_mode = SORT_NEW_NAME;
+        sort_entries();
+        apply_changes();
+        EXPECT_FALSE(path_exists(d.file("zzz.txt")));
+        EXPECT_EQ(read_file(d.file("rescued")), "b.txt!");
+        EXPECT_EQ(read_file(d.file("c.txt")), "d.txt!");
+        EXPECT_EQ(read_file(d.file("d.txt")), "c.txt!");
+        EXPECT_EQ(apply_last_failed, 1);
+        for (i32 i = 0; i < entry_list.count; i++) {
+            const FileEntry& e = entry_list.items[i];
+            bool stranded = from_buf(e.original_name) == "b.txt";
+            EXPECT_EQ((e.flags & ENTRY_MOVE_FAILED) != 0, stranded) << i;
+            if (stranded) {
+                EXPECT_EQ(entry_failure(e), stranger ? (int)APPLY_FILE_CHANGED : (int)OS_MOVE_SOURCE_MISSING);
+            }
+        }
+
+        // Restore + Apply puts every file that is still the row's own back
+        // under its first name, and nothing under b.txt's.
+        restore_original_names();
+        apply_changes();
+        Names want = {"a.txt", "c.txt", "d.txt", "folder", "rescued"};
+        if (stranger) want.insert(want.begin(), "__TWK__TEMP__1");
+        EXPECT_EQ(list_dir(d.path), want);
+        EXPECT_EQ(read_file(d.file("a.txt")), "a.txt!");
+        EXPECT_EQ(read_file(d.file("c.txt")), "c.txt!");
+        EXPECT_EQ(read_file(d.file("d.txt")), "d.txt!");
+        EXPECT_EQ(read_file(d.file("rescued")), "b.txt!");
+        if (stranger) {
+            EXPECT_EQ(read_file(d.file("__TWK__TEMP__1")), "stranger");
+        }
+    }
+    sort_mode = SORT_ADDED;
+}
+
+// Every row that was not renamed is marked with its reason and keeps its
+// edit; one line per such row and a summary go to standard output.
+TEST_F(Apply, EveryFailureIsMarkedAndReported) {
+    files(a, {"1", "2", "3", "4"});
+    rename_to({"one", "no/such/two", "three", "4"});
+    remove_tree(a.file("3"));
+    testing::internal::CaptureStdout();
+    apply_changes();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(current_names(), (Names{"one", "2", "3", "4"}));
+    EXPECT_EQ(new_names(), (Names{"one", "no/such/two", "three", "4"}));
+    std::vector<int> reasons;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        reasons.push_back(e.flags & ENTRY_MOVE_FAILED ? entry_failure(e) : 0);
+    }
+    EXPECT_EQ(reasons, (std::vector<int>{0, OS_MOVE_BAD_NAME, OS_MOVE_SOURCE_MISSING, 0}));
+    EXPECT_EQ(out, "Not renamed: " + a.path + "2 -> no/such/two: the file system refuses the new name\n"
+                   "Not renamed: " + a.path + "3 -> three: the file is not there any more\n"
+                   "Renamed 1 of 3 files; 2 failed\n");
+    // The key's action: a caret at the end of each failed row, nothing else.
+    Selection s = {0, 1};
+    array_push(&entry_list.items[0].selections, sizeof s, &s);
+    EXPECT_EQ(select_failed_rows(false), 2);
+    EXPECT_EQ(sels_of(entry_list.items[0]), Sels{});
+    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{11, 11}}));
+    EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{5, 5}}));
+    EXPECT_EQ(sels_of(entry_list.items[3]), Sels{});
+    set_new_name(2, "three.txt");
+    EXPECT_EQ(select_failed_rows(true), 2);
+    EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{5, 5}}));
+    set_new_name(2, "three");
+    // The next Apply starts clean: fixed rows lose their marks.
+    set_new_name(1, "two");
+    testing::internal::CaptureStdout();
+    apply_changes();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Not renamed: " + a.path + "3 -> three: the file is not there any more\n"
+                   "Renamed 1 of 2 files; 1 failed\n");
+    EXPECT_EQ(entry_list.items[1].flags & ENTRY_MOVE_FAILED, 0u);
+}
+
+// Thousands get separators in the summary.
+TEST_F(Apply, SummaryCountsWithSeparators) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 1234; i++) {
+        std::string n = "f" + std::to_string(i);
+        write_file(a.file(n), "x");
+        names.push_back(a.file(n));
+    }
+    drop_files(names);
+    for (i32 i = 0; i < entry_list.count; i++) set_new_name(i, "g" + std::to_string(i));
+    remove_tree(a.file("f7"));
+    testing::internal::CaptureStdout();
+    apply_changes();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\nRenamed 1,233 of 1,234 files; 1 failed\n"), std::string::npos) << out;
+}
+
+// Case by folder: where the folder tells case apart, a.txt and A.txt are two
+// files that can be renamed side by side; a case-only rename onto another
+// file is red. Where it does not, a case-only rename still works (through a
+// temporary name where the system refuses a rename onto the same file).
+TEST_F(Apply, CaseOnlyRenamesAndNamesThatDifferInCase) {
+    const bool sensitive = file_names_differ_in_case(a.path);
+    if (sensitive) {
+        files(a, {"a.txt", "A.txt", "c.txt", "d.txt", "D.txt"});
+        rename_to({"b.txt", "B.txt", "C.txt", "D.txt", "e.txt"});
+        check_duplicate_names();
+        EXPECT_EQ(any_duplicate_name, 0);
+        // d.txt -> D.txt waits for D.txt to leave: a chain, not a clash.
+        apply_changes();
+        EXPECT_EQ(apply_last_failed, 0);
+        EXPECT_EQ(list_dir(a.path), (Names{"B.txt", "C.txt", "D.txt", "b.txt", "e.txt"}));
+        EXPECT_EQ(read_file(a.file("b.txt")), "a.txt!");
+        EXPECT_EQ(read_file(a.file("B.txt")), "A.txt!");
+        EXPECT_EQ(read_file(a.file("D.txt")), "d.txt!");
+        // A case-only rename onto another file of that name: red, nothing moves.
+        write_file(a.file("E.txt"), "foreign");
+        set_new_name(4, "E.txt");
+        apply_changes();
+        EXPECT_NE(entry_list.items[4].flags & ENTRY_FILE_EXISTS, 0u);
+        EXPECT_EQ(read_file(a.file("E.txt")), "foreign");
+        EXPECT_EQ(read_file(a.file("e.txt")), "D.txt!");
+    } else {
+        files(a, {"a.txt", "c.txt"});
+        rename_to({"A.TXT", "b.txt"});
+        apply_changes();
+        EXPECT_EQ(apply_last_failed, 0);
+        EXPECT_EQ(list_dir(a.path), (Names{"A.TXT", "b.txt"}));
+        EXPECT_EQ(read_file(a.file("A.TXT")), "a.txt!");
+        // A row whose new name is another row's old name in another case
+        // waits for it, as the folder sees one name.
+        rename_to({"x.txt", "A.txt"});
+        apply_changes();
+        EXPECT_EQ(apply_last_failed, 0);
+        EXPECT_EQ(list_dir(a.path), (Names{"A.txt", "x.txt"}));
+        EXPECT_EQ(read_file(a.file("A.txt")), "c.txt!");
+    }
 }

@@ -65,7 +65,8 @@ TEST(CommandLine, OptionsFilesAndTheEndOfOptions) {
         {{"-", "./c"}, {}, {here + "-", here + "c"}, nullptr},
         {{"--nope", "x", "-q"}, {}, {here + "x"}, "--nope"},
         {{"-0x"}, {}, {}, "-0x"},
-        {{"--undo"}, {}, {}, "--undo"},  // kept for the Apply journal, not offered yet
+        {{"--undo", "f"}, {CLI_UNDO}, {here + "f"}, nullptr},
+        {{"-u"}, {}, {}, "-u"},  // --undo has no short name
         {{"", "a"}, {}, {here + "a"}, nullptr},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 // variants, empty names and names longer than 512 bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -60,9 +62,13 @@ Flags reference_existing() {
     Flags r{std::vector<u32>((size_t)entry_list.count, 0), 0};
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
+        // These rows were made without looking at the disk, so their files'
+        // identities are not known: a change of letter case alone is taken
+        // for the row's own file. Anything at all at the path counts.
         if (fold512(from_buf(e.current_name)) == fold512(from_buf(e.new_name))) continue;
         std::string path = from_buf(e.directory) + from_buf(e.new_name);
-        if (!os_file_exists(to_str(path))) continue;
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(path), ec))) continue;
         bool listed = false;
         for (i32 j = 0; j < entry_list.count; j++)
             listed |= from_buf(entry_list.items[j].directory) == from_buf(e.directory) &&
@@ -370,9 +376,12 @@ TEST_F(Differential, DropsMatchTheWholeListScanAcrossEdits) {
         if (i % 7 != 3) write_file(many.back(), "3");
     }
 
+    // The files never move on disk here, so a row's file is the one at the
+    // path it was dropped under; a drop of any path to that file adds nothing.
     struct Model {
         i32 id;
         std::string directory, current;
+        OsFileId file;
     };
     std::vector<Model> model;
     i32 counter = 0;
@@ -389,9 +398,11 @@ TEST_F(Differential, DropsMatchTheWholeListScanAcrossEdits) {
                 if (!os_file_exists(to_str(p))) continue;
                 size_t cut = p.rfind('/') + 1;
                 std::string dir = p.substr(0, cut), name = p.substr(cut);
+                OsFileId file;
+                ASSERT_NE(os_path_identity(to_str(p), &file), OS_PATH_MISSING);
                 bool known = false;
-                for (const Model& m : model) known |= m.directory == dir && m.current == name;
-                if (!known) model.push_back({++counter, dir, name});
+                for (const Model& m : model) known |= os_file_id_equal(m.file, file);
+                if (!known) model.push_back({++counter, dir, name, file});
             }
             drop_files(paths);
         } break;

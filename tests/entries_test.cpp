@@ -183,6 +183,11 @@ TEST_F(DropTest, SkipsDuplicatesFoldersAndMissingFiles) {
     // The same file twice in one drop, then again in a second drop.
     drop_files({dir.file("b.txt"), dir.file("b.txt"), dir.file("sub"), dir.file("gone.txt")});
     drop_files({dir.file("b.txt"), dir.file("B.txt")});  // case matters: B.txt is new
+    if (!file_names_differ_in_case(dir.path)) {
+        // The second write went to b.txt: one file, one row.
+        ASSERT_EQ(entry_list.count, 1);
+        return;
+    }
     ASSERT_EQ(entry_list.count, 2);
     EXPECT_EQ(from_buf(entry_list.items[0].current_name), "b.txt");
     EXPECT_EQ(from_buf(entry_list.items[1].current_name), "B.txt");
@@ -193,11 +198,41 @@ TEST_F(DropTest, DuplicateTestLooksAtCurrentNames) {
     write_file(dir.file("x.txt"), "x");
     drop_files({dir.file("x.txt")});
     // As if Apply had renamed x.txt to y.txt, then a new x.txt appeared.
+    ASSERT_EQ(rename(dir.file("x.txt").c_str(), dir.file("y.txt").c_str()), 0);
     StrBuf* cur = &entry_list.items[0].current_name;
     strbuf_clear(cur);
     strbuf_append(cur, 5, "y.txt");
+    write_file(dir.file("x.txt"), "new");
     drop_files({dir.file("x.txt")});
     EXPECT_EQ(entry_list.count, 2);
+    // The renamed file dropped again under its new name is the first row.
+    drop_files({dir.file("y.txt")});
+    EXPECT_EQ(entry_list.count, 2);
+}
+
+// One file reached by several spellings of its path is one row, and the
+// row's folder is written without "//" and "/./".
+TEST_F(DropTest, OneFileUnderSeveralPathsIsOneRow) {
+    write_file(dir.file("f.txt"), "f");
+    ASSERT_TRUE(make_dir(dir.file("sub")));
+    write_file(dir.file("sub/g.txt"), "g");
+    std::string slash_dot = dir.path + "./f.txt";
+    std::string doubled = dir.path + "/f.txt";
+    std::vector<std::string> paths = {dir.file("f.txt"), slash_dot, doubled, dir.path + "sub/./g.txt",
+                                      dir.path + "sub//g.txt"};
+    if (make_symlink(dir.path + "sub", dir.file("link"))) {
+        paths.push_back(dir.file("link/g.txt"));  // through a linked folder
+    }
+    drop_files(paths);
+    ASSERT_EQ(entry_list.count, 2);
+    EXPECT_EQ(from_buf(entry_list.items[0].directory), dir.path);
+    EXPECT_EQ(from_buf(entry_list.items[1].directory), dir.path + "sub/");
+    EXPECT_EQ(from_buf(entry_list.items[1].current_name), "g.txt");
+    // A link to a file is a file of its own: it is the link a rename moves.
+    if (make_symlink(dir.file("f.txt"), dir.file("to_f.txt"))) {
+        drop_files({dir.file("to_f.txt")});
+        EXPECT_EQ(entry_list.count, 3);
+    }
 }
 
 TEST_F(DropTest, PathWithoutSlashHasEmptyDirectory) {

@@ -68,7 +68,6 @@ protected:
         set_move_fallback(false);
         reset_entry_list();
     }
-    bool renames_folders() const { return !GetParam(); }
 
     // Creates each file with its name and "!" as contents, and drops them.
     void files(const std::string& dir, const Names& names) {
@@ -79,6 +78,15 @@ protected:
     }
     void rename_to(const Names& names) {
         for (size_t i = 0; i < names.size(); i++) set_new_name((i32)i, names[i]);
+    }
+    // Each row's failure code after the last Apply, 0 for none.
+    std::vector<int> failures() const {
+        std::vector<int> v;
+        for (i32 i = 0; i < entry_list.count; i++) {
+            const FileEntry& e = entry_list.items[i];
+            v.push_back(e.flags & ENTRY_MOVE_FAILED ? entry_failure(e) : 0);
+        }
+        return v;
     }
     Names current_names() const {
         Names v;
@@ -96,32 +104,35 @@ TEST_P(FaultMatrix, ListedFileReplacedByAFolder) {
     ASSERT_TRUE(make_dir(a.file("x")));
     write_file(a.file("x/inner"), "inside");
     apply_changes();
-    if (renames_folders()) {
-        // The move takes whatever holds the name; the folder keeps its contents.
-        EXPECT_EQ(tree(a.path), (Tree{{"x2", "<folder>"}, {"x2/inner", "inside"}, {"y2", "y!"}}));
-        EXPECT_EQ(current_names(), (Names{"x2", "y2"}));
-    } else {
-        // Folders cannot be hard-linked: the row stays as it was.
-        EXPECT_EQ(tree(a.path), (Tree{{"x", "<folder>"}, {"x/inner", "inside"}, {"y2", "y!"}}));
-        EXPECT_EQ(current_names(), (Names{"x", "y2"}));
-    }
+    // The folder is not the row's file: it is never moved in the row's name,
+    // and the row says why.
+    EXPECT_EQ(tree(a.path), (Tree{{"x", "<folder>"}, {"x/inner", "inside"}, {"y2", "y!"}}));
+    EXPECT_EQ(current_names(), (Names{"x", "y2"}));
+    EXPECT_EQ(failures(), (std::vector<int>{APPLY_FILE_CHANGED, 0}));
 }
 
 TEST_P(FaultMatrix, ListedFileReplacedByASymbolicLinkAndANewNameThatIsADanglingLink) {
     write_file(b.file("secret"), "secret!");
     files(a.path, {"x", "y"});
     rename_to({"x2", "dangling"});
-    remove_tree(a.file("x"));
+    // x is rescued elsewhere (a deleted file's inode number could be given to
+    // the link, which would then pass for x), and a link takes its name.
+    ASSERT_EQ(rename(a.file("x").c_str(), b.file("x").c_str()), 0);
     if (!make_symlink(b.file("secret"), a.file("x"))) GTEST_SKIP() << "no symbolic links here";
     ASSERT_TRUE(make_symlink("nowhere", a.file("dangling")));
+    // A link at a new name holds that name, even one that leads nowhere: the
+    // row is red and Apply renames nothing.
     apply_changes();
-    // The link moves, never what it points at; the dangling link is not replaced,
-    // so y goes back to its own name.
-    EXPECT_EQ(tree(a.path), (Tree{{"x2", "-> " + b.file("secret")},
-                                  {"dangling", "-> nowhere"},
-                                  {"y", "y!"}}));
-    EXPECT_EQ(tree(b.path), (Tree{{"secret", "secret!"}}));
-    EXPECT_EQ(current_names(), (Names{"x2", "y"}));
+    EXPECT_EQ(entry_list.items[1].flags & ENTRY_FILE_EXISTS, (u32)ENTRY_FILE_EXISTS);
+    EXPECT_EQ(current_names(), (Names{"x", "y"}));
+    set_new_name(1, "y2");
+    apply_changes();
+    // The link that took x's place is not x's file: neither it nor what it
+    // points at moves.
+    EXPECT_EQ(tree(a.path), (Tree{{"x", "-> " + b.file("secret")}, {"dangling", "-> nowhere"}, {"y2", "y!"}}));
+    EXPECT_EQ(tree(b.path), (Tree{{"secret", "secret!"}, {"x", "x!"}}));
+    EXPECT_EQ(current_names(), (Names{"x", "y2"}));
+    EXPECT_EQ(failures(), (std::vector<int>{APPLY_FILE_CHANGED, 0}));
 }
 
 TEST_P(FaultMatrix, ListedFileReplacedByAFifoAndANewNameThatIsAFifo) {
@@ -130,9 +141,14 @@ TEST_P(FaultMatrix, ListedFileReplacedByAFifoAndANewNameThatIsAFifo) {
     remove_tree(a.file("x"));
     if (!make_fifo(a.file("x"))) GTEST_SKIP() << "no FIFOs here";
     ASSERT_TRUE(make_fifo(a.file("pipe")));
-    apply_changes();  // must not block on either FIFO
-    EXPECT_EQ(tree(a.path), (Tree{{"x2", "<fifo>"}, {"y2", "y!"}, {"pipe", "<fifo>"}, {"z", "z!"}}));
-    EXPECT_EQ(current_names(), (Names{"x2", "y2", "z"}));
+    apply_changes();  // must not block on either FIFO; the FIFO at "pipe" makes z red
+    EXPECT_EQ(entry_list.items[2].flags & ENTRY_FILE_EXISTS, (u32)ENTRY_FILE_EXISTS);
+    EXPECT_EQ(current_names(), (Names{"x", "y", "z"}));
+    set_new_name(2, "z");
+    apply_changes();
+    EXPECT_EQ(tree(a.path), (Tree{{"x", "<fifo>"}, {"y2", "y!"}, {"pipe", "<fifo>"}, {"z", "z!"}}));
+    EXPECT_EQ(current_names(), (Names{"x", "y2", "z"}));
+    EXPECT_EQ(failures(), (std::vector<int>{APPLY_FILE_CHANGED, 0, 0}));
 }
 
 TEST_P(FaultMatrix, NamesThatAreNotUtf8OrHoldControlCharactersAreRenamedByteExactly) {
@@ -175,7 +191,8 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     drop_files({fits_dir + "f"});
     ASSERT_EQ(entry_list.count, 3);
     set_new_name(2, std::string(14, 'g'));
-    // Row 3: old and new name fit, the temporary name does not (4090 + 14).
+    // Row 3: old and new name fit, the temporary name would not (4090 + 14):
+    // a plain rename needs none.
     ASSERT_TRUE(make_dir(b.file("t")));
     std::string tight_dir = make_deep_dir(b.file("t/"), OS_PATH_CAPACITY - 1 - 5);
     ASSERT_FALSE(tight_dir.empty());
@@ -196,12 +213,26 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     ASSERT_EQ(entry_list.count, 4);
 
     apply_changes();
-    EXPECT_EQ(current_names(), (Names{long_b, "short", std::string(14, 'g'), "f"}));
+    EXPECT_EQ(current_names(), (Names{long_b, "short", std::string(14, 'g'), "g"}));
+    EXPECT_EQ(failures(), (std::vector<int>{0, OS_MOVE_BAD_NAME, 0, 0}));
     EXPECT_EQ(tree(a.path), (Tree{{long_b, long_a + "!"}, {"short", "short!"}}));
     EXPECT_EQ(list_dir(fits_dir), (Names{std::string(14, 'g')}));
     EXPECT_EQ(read_file(fits_dir + std::string(14, 'g')), "fits");
-    EXPECT_EQ(list_dir(tight_dir), (Names{"f", "longer-than-the-buffer"}));
-    EXPECT_EQ(read_file(tight_dir + "f"), "tight");
+    EXPECT_EQ(list_dir(tight_dir), (Names{"g", "longer-than-the-buffer"}));
+    EXPECT_EQ(read_file(tight_dir + "g"), "tight");
+
+    // A swap in that folder needs a temporary name, which does not fit: the
+    // rows stay as they are and say why.
+    write_file(tight_dir + "h", "h!");
+    drop_files({tight_dir + "h"});
+    ASSERT_EQ(entry_list.count, 5);
+    set_new_name(3, "h");
+    set_new_name(4, "g");
+    apply_changes();
+    EXPECT_EQ(list_dir(tight_dir), (Names{"g", "h", "longer-than-the-buffer"}));
+    EXPECT_EQ(read_file(tight_dir + "g"), "tight");
+    EXPECT_EQ(failures()[3], APPLY_PATH_TOO_LONG);
+    EXPECT_EQ(failures()[4], APPLY_PATH_TOO_LONG);
 }
 #endif
 
@@ -252,17 +283,18 @@ TEST_P(FaultMatrix, ManyFoldersInOneApply) {
 }
 
 TEST_P(FaultMatrix, ListedFilesNamedLikeTemporaryNames) {
-    // Row 0's file already has row 1's temporary name: it moves out of the way
-    // first. Row 3's file has row 2's: row 2 cannot take it, stays as it was,
-    // and the next Apply finishes the job.
+    // Rows 0 and 3 hold files named like temporary names and move straight to
+    // their new names; rows 1 and 2 swap, which needs a temporary name: row
+    // 1's first choice is row 0's old name, free by then.
     files(a.path, {temp_name(1), "b", "c", temp_name(2)});
-    rename_to({"one", "two", "three", "four"});
+    rename_to({"one", "c", "b", "four"});
     apply_changes();
-    EXPECT_EQ(current_names(), (Names{"one", "two", "c", "four"}));
-    EXPECT_EQ(tree(a.path), (Tree{{"one", temp_name(1) + "!"}, {"two", "b!"}, {"c", "c!"}, {"four", temp_name(2) + "!"}}));
+    EXPECT_EQ(current_names(), (Names{"one", "c", "b", "four"}));
+    EXPECT_EQ(tree(a.path), (Tree{{"one", temp_name(1) + "!"}, {"c", "b!"}, {"b", "c!"}, {"four", temp_name(2) + "!"}}));
+    EXPECT_EQ(failures(), (std::vector<int>{0, 0, 0, 0}));
     apply_changes();
-    EXPECT_EQ(current_names(), (Names{"one", "two", "three", "four"}));
-    EXPECT_EQ(tree(a.path), (Tree{{"one", temp_name(1) + "!"}, {"two", "b!"}, {"three", "c!"}, {"four", temp_name(2) + "!"}}));
+    EXPECT_EQ(current_names(), (Names{"one", "c", "b", "four"}));
+    EXPECT_EQ(tree(a.path), (Tree{{"one", temp_name(1) + "!"}, {"c", "b!"}, {"b", "c!"}, {"four", temp_name(2) + "!"}}));
 }
 
 TEST_P(FaultMatrix, SecondApplyRightAfterTheFirstChangesNothing) {

@@ -2,13 +2,16 @@
 // Windows) while it runs.
 //
 // A child process (forked on POSIX; on Windows this program started again)
-// runs the real apply_changes on 5,000 files (1,000 on Windows) whose new
-// names shift every file onto its neighbour's name, so that the second pass
-// depends on the first. The parent watches the folder and kills the child as
-// soon as a row chosen at random has reached (or, in the second pass, left)
-// its temporary name, then checks the folder: every file must still be there
+// runs the real apply_changes on 10,000 files (1,000 on Windows) whose new
+// names either shift every file onto its neighbour's name (one long chain:
+// each move waits for the one before) or rotate all names by one (one cycle,
+// broken with a temporary name). The parent kills the child at a random
+// moment of the Apply, then checks the folder: every file must still be there
 // exactly once, with its contents, under its old name, its temporary name or
-// its new name, and nothing else may be in the folder.
+// its new name, and nothing else may be in the folder. Then the program
+// "starts again": the journal brings the batch back as rows, and "Apply
+// changes" must end with every file under its new name, or, after "Restore
+// original names", under its old name, with no temporary name left.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -22,11 +25,13 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <set>
 
 #include "rename/apply.h"
+#include "rename/journal.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -37,15 +42,20 @@ namespace {
 // count: 5,000 files take minutes there.
 const int FILE_COUNT = 1000;
 #else
-const int FILE_COUNT = 5000;
+const int FILE_COUNT = 10000;
 #endif
+
+// The shift (f00000 -> f00001, ..., f04999 -> f05000) or the rotation
+// (..., f04999 -> f00000). Set before each run; the Windows child reads it
+// from its environment.
+bool rotate = false;
 
 std::string old_name(int k) {
     char buf[32];
     snprintf(buf, sizeof buf, "f%05d", k);
     return buf;
 }
-std::string new_name(int k) { return old_name(k + 1); }  // f00000 -> f00001, ..., f04999 -> f05000
+std::string new_name(int k) { return old_name(rotate ? (k + 1) % FILE_COUNT : k + 1); }
 std::string temp_name(int row) { return "__TWK__TEMP__" + std::to_string(row); }
 std::string contents(int k) { return "contents of " + old_name(k); }
 
@@ -70,11 +80,17 @@ void prepare(const std::string& dir) {
 // folder in its environment. It runs the Apply here, during start-up and
 // before the test framework, and ends.
 const wchar_t* const CHILD_FOLDER = L"TARNWICK_INTERRUPTED_APPLY_FOLDER";
+const wchar_t* const CHILD_ROTATE = L"TARNWICK_INTERRUPTED_APPLY_ROTATE";
+const wchar_t* const CHILD_JOURNAL = L"TARNWICK_INTERRUPTED_APPLY_JOURNAL";
 const DWORD KILLED = 0xdead;
 
 int run_apply_child_if_asked() {
     const wchar_t* dir = _wgetenv(CHILD_FOLDER);
     if (!dir) return 0;
+    rotate = _wgetenv(CHILD_ROTATE) != nullptr;
+    const wchar_t* journal = _wgetenv(CHILD_JOURNAL);
+    std::string journal_dir = journal ? std::filesystem::path(journal).u8string() : std::string();
+    journal_set_folder(to_str(journal_dir));
     if (!drop_and_name(std::filesystem::path(dir).u8string())) ExitProcess(3);
     apply_changes();
     ExitProcess(0);
@@ -89,6 +105,8 @@ bool child_start(const std::string& dir, Child* c) {
     DWORD n = GetModuleFileNameW(nullptr, exe, 32768);
     if (n == 0 || n >= 32768) return false;
     SetEnvironmentVariableW(CHILD_FOLDER, std::filesystem::u8path(dir).wstring().c_str());
+    SetEnvironmentVariableW(CHILD_ROTATE, rotate ? L"1" : nullptr);
+    SetEnvironmentVariableW(CHILD_JOURNAL, std::filesystem::u8path(from_str(journal_folder())).wstring().c_str());
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -141,32 +159,39 @@ struct Outcome {
     int at_old = 0, at_temp = 0, at_new = 0;
 };
 
-// Runs apply_changes in a child and kills it once row `row` has reached its
-// temporary name (first pass), or once it has left it again (second pass).
-Outcome run_killed_apply(const std::string& dir, int row, bool in_second_pass) {
-    Outcome out;
-    std::string watched = dir + temp_name(row);
+double seconds_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs apply_changes in a child with its journal in `state` and kills it
+// `delay` seconds after its journal appeared, that is after the moves began
+// (never, for a negative delay). Returns how long the moves ran (from the
+// journal's appearance to the child's end; the whole run when no journal
+// was seen).
+double run_killed_apply(const std::string& dir, const TempDir& state, double delay, Outcome* out) {
+    journal_reset_memory();
+    journal_set_folder(to_str(state.path));
+    const std::string journal = state.file("batch-0.journal");
     Child child;
+    double start = seconds_now();
     if (!child_start(dir, &child)) {
         ADD_FAILURE() << "cannot start the Apply child";
-        return out;
+        return 0;
     }
-    // Watch the folder while the child runs; the kill follows the sighting at once.
-    bool seen = false;
+    double moving = -1;  // when the journal was first seen
     while (child_running(&child)) {
-        bool now = path_exists(watched);
-        if (now) seen = true;
-        if (seen && (!in_second_pass || !now)) {
+        if (moving < 0 && path_exists(journal)) moving = seconds_now();
+        if (delay >= 0 && moving >= 0 && seconds_now() - moving >= delay) {
             child_kill(&child);
             break;
         }
     }
     bool ok = false;
-    child_wait(&child, &out.killed, &ok);
-    if (!out.killed) {
+    child_wait(&child, &out->killed, &ok);
+    if (!out->killed) {
         EXPECT_TRUE(ok) << "the Apply child failed";
     }
-    return out;
+    return seconds_now() - (moving >= 0 ? moving : start);
 }
 
 // Every file once, with its contents, under one of its three names.
@@ -190,30 +215,72 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
     unsigned seed = (unsigned)time(nullptr);
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    // Two kills in each pass, at rows chosen at random.
-    int inside = 0;
-    for (int trial = 0; trial < 4; trial++) {
-        TempDir d;
-        prepare(d.path);
-        int row = std::uniform_int_distribution<int>(0, FILE_COUNT - 50)(random);
-        bool second = trial >= 2;
-        Outcome o = run_killed_apply(d.path, row, second);
-        check_folder(d.path, &o);
-        if (HasFatalFailure()) return;
-        printf("killed in the %s pass at row %d: %d files under the old name, %d under the temporary name, "
-               "%d under the new name\n",
-               second ? "second" : "first", row, o.at_old, o.at_temp, o.at_new);
-        if (o.killed && o.at_new < FILE_COUNT) inside++;
-        // What the kill interrupted is visible in the folder.
-        if (o.killed && !second) {
-            EXPECT_GT(o.at_temp, 0);
+    int inside = 0, trials = 0;
+    for (bool rotation : {false, true}) {
+        rotate = rotation;
+        // One whole run first, to know how long the child takes.
+        double full;
+        {
+            TempDir d;
+            prepare(d.path);
+            Outcome o;
+            TempDir state;
+            full = run_killed_apply(d.path, state, -1, &o);
+            check_folder(d.path, &o);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(o.at_new, FILE_COUNT);
         }
-        if (o.killed && second) {
-            EXPECT_GT(o.at_new, 0);
+        // Then kills at random moments of it.
+        for (int trial = 0; trial < 3; trial++, trials++) {
+            TempDir d;
+            prepare(d.path);
+            double delay = std::uniform_real_distribution<double>(0.1, 0.9)(random) * full;
+            Outcome o;
+            TempDir state;
+            run_killed_apply(d.path, state, delay, &o);
+            check_folder(d.path, &o);
+            if (HasFatalFailure()) return;
+            printf("%s killed after %.0f of %.0f ms: %d files under the old name, %d under the temporary name, "
+                   "%d under the new name\n",
+                   rotation ? "rotation" : "shift", delay * 1e3, full * 1e3, o.at_old, o.at_temp, o.at_new);
+            if (o.killed && o.at_new < FILE_COUNT && o.at_new + o.at_temp > 0) inside++;
+            // One move per file: a shift never uses a temporary name, a
+            // rotation at most one.
+            EXPECT_LE(o.at_temp, rotation ? 1 : 0);
+
+            // The next start: the batch comes back; Apply finishes it, or
+            // Restore then Apply takes it back.
+            bool take_back = trial == 1;
+            reset_entry_list();
+            journal_reset_memory();
+            testing::internal::CaptureStdout();
+            i32 recovered = journal_recover();
+            testing::internal::GetCapturedStdout();
+            if (o.killed && o.at_new < FILE_COUNT && o.at_old < FILE_COUNT) {
+                EXPECT_EQ(recovered, FILE_COUNT);
+            }
+            if (recovered == 0) {
+                // Killed before its journal was on disk: then before any move.
+                EXPECT_TRUE(o.at_new == FILE_COUNT || o.at_old == FILE_COUNT) << "files moved without a journal";
+                continue;
+            }
+            if (take_back) restore_original_names();
+            testing::internal::CaptureStdout();
+            apply_changes();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(apply_last_failed, 0);
+            Outcome after;
+            check_folder(d.path, &after);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(take_back ? after.at_old : after.at_new, FILE_COUNT)
+                << (take_back ? "Restore and Apply" : "Apply") << " after the kill";
         }
     }
-    // A child that finished before the kill tells nothing; it may happen once.
-    EXPECT_GE(inside, 3);
+    // A child that finished before the kill, or was killed before its first
+    // move, tells nothing; it may happen now and then.
+    EXPECT_GE(inside, trials / 2);
+    journal_set_folder(Str{0, ""});
+    journal_reset_memory();
     reset_entry_list();
 }
 

@@ -27,7 +27,7 @@ TEST(MoveFile, MovesAndNeverReplacesInEitherPath) {
         write_file(dir.file("a"), "alpha\n");
         write_file(dir.file("b"), "bravo, longer\n");
 
-        EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("b"))), 1);
+        EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("b"))), OS_MOVE_TARGET_TAKEN);
         EXPECT_EQ(read_file(dir.file("a")), "alpha\n");
         EXPECT_EQ(read_file(dir.file("b")), "bravo, longer\n");
 
@@ -35,7 +35,9 @@ TEST(MoveFile, MovesAndNeverReplacesInEitherPath) {
         EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"b", "c"}));
         EXPECT_EQ(read_file(dir.file("c")), "alpha\n");
 
-        EXPECT_EQ(os_move_file(to_str(dir.file("missing")), to_str(dir.file("d"))), 1);
+        EXPECT_EQ(os_move_file(to_str(dir.file("missing")), to_str(dir.file("d"))), OS_MOVE_SOURCE_MISSING);
+        // A folder of the new name that is not there: the name is refused.
+        EXPECT_EQ(os_move_file(to_str(dir.file("c")), to_str(dir.file("no/such/d"))), OS_MOVE_BAD_NAME);
         EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"b", "c"}));
     }
 }
@@ -44,9 +46,73 @@ TEST(MoveFile, RefusedLinksFailWithoutFallingBackToRename) {
     MoveModeGuard guard(MOVE_NO_LINKS);
     TempDir dir;
     write_file(dir.file("a"), "alpha");
-    EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("c"))), 1);
+    EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("c"))), OS_MOVE_DENIED);
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"a"}));
     EXPECT_EQ(read_file(dir.file("a")), "alpha");
+}
+
+// The link fallback: when the old name cannot be removed after the link, the
+// new link is removed again and the file is where it was; when that fails
+// too, the move says so, so the stray second name is reported.
+TEST(MoveFile, LinkFallbackCleansUpOrReportsTheStrayLink) {
+    struct Case {
+        int mode;
+        i32 code;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {MOVE_NO_RENAME_FLAG, OS_MOVE_OK, {"c"}},
+        {MOVE_NO_FIRST_UNLINK, OS_MOVE_DENIED, {"a"}},
+        {MOVE_NO_UNLINK, OS_MOVE_STRAY_LINK, {"a", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        MoveModeGuard guard(c.mode);
+        TempDir dir;
+        write_file(dir.file("a"), "alpha");
+        EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("c"))), c.code);
+        EXPECT_EQ(list_dir(dir.path), c.left);
+        for (const std::string& n : c.left) EXPECT_EQ(read_file(dir.file(n)), "alpha");
+    }
+}
+
+// What is at a path, the final link not followed, and which file it is.
+TEST(PathIdentity, KindsAndIdentitiesOfWhatIsThere) {
+    TempDir dir;
+    write_file(dir.file("f"), "x");
+    write_file(dir.file("g"), "y");
+    ASSERT_TRUE(make_dir(dir.file("sub")));
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("f", dir.file("to_f").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(link(dir.file("f").c_str(), dir.file("hard").c_str()), 0);
+    const std::pair<const char*, u8> kinds[] = {
+        {"f", OS_PATH_FILE},      {"sub", OS_PATH_FOLDER},    {"fifo", OS_PATH_OTHER},
+        {"to_f", OS_PATH_LINK},   {"dangling", OS_PATH_LINK}, {"none", OS_PATH_MISSING},
+        {"sub/../f", OS_PATH_FILE},
+    };
+    for (const auto& k : kinds) {
+        OsFileId id = {7, 7, 7};
+        EXPECT_EQ(os_path_identity(to_str(dir.file(k.first)), &id), k.second) << k.first;
+        EXPECT_EQ(os_file_id_known(id), k.second != OS_PATH_MISSING) << k.first;
+    }
+    auto id_of = [&](const char* name) {
+        OsFileId id;
+        os_path_identity(to_str(dir.file(name)), &id);
+        return id;
+    };
+    // Two names of one file are one identity; a link is a file of its own.
+    EXPECT_TRUE(os_file_id_equal(id_of("f"), id_of("hard")));
+    EXPECT_TRUE(os_file_id_equal(id_of("f"), id_of("sub/../f")));
+    EXPECT_FALSE(os_file_id_equal(id_of("f"), id_of("g")));
+    EXPECT_FALSE(os_file_id_equal(id_of("f"), id_of("to_f")));
+    // A move keeps the identity.
+    OsFileId before = id_of("g");
+    ASSERT_EQ(os_move_file(to_str(dir.file("g")), to_str(dir.file("g2"))), OS_MOVE_OK);
+    EXPECT_TRUE(os_file_id_equal(before, id_of("g2")));
+    // A path that does not fit is never cut and looked at.
+    std::string too_long = dir.path + std::string(OS_PATH_CAPACITY - dir.path.size(), 'x');
+    EXPECT_EQ(os_path_identity(to_str(too_long), nullptr), OS_PATH_MISSING);
 }
 
 TEST(MoveFile, RefusesPathsThatDoNotFitOrHoldZeroBytes) {
@@ -55,13 +121,14 @@ TEST(MoveFile, RefusesPathsThatDoNotFitOrHoldZeroBytes) {
     std::string with_zero = dir.file("b");
     with_zero.push_back('\0');
     with_zero += "tail";
-    EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(with_zero)), 1);
+    EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(with_zero)), OS_MOVE_BAD_NAME);
     // A target one byte too long for the buffer; its first 4095 bytes would
     // name a valid file in this folder, so a cut path would "succeed".
     std::string too_long = dir.path + std::string(OS_PATH_CAPACITY - dir.path.size(), 'x');
     ASSERT_EQ(too_long.size(), (size_t)OS_PATH_CAPACITY);
-    EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(too_long)), 1);
-    EXPECT_EQ(os_move_file(to_str(dir.file("a")), Str{0, ""}), 1);
+    EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(too_long)), OS_MOVE_BAD_NAME);
+    EXPECT_EQ(os_move_file(to_str(dir.file("a")), Str{0, ""}), OS_MOVE_BAD_NAME);
+    EXPECT_EQ(os_move_file(to_str(too_long), to_str(dir.file("b"))), OS_MOVE_SOURCE_MISSING);
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"a"}));
 }
 
@@ -230,4 +297,16 @@ TEST(ProgramFolder, NewFoldersAreTheUsersOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(stat((dir.path + "deep").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// Whether a folder tells names apart by letter case: the test folder's file
+// system (ext4, tmpfs, xfs, btrfs) does, and says so whatever the sample.
+TEST(FolderCase, OrdinaryLinuxFoldersTellCaseApart) {
+    TempDir dir;
+    write_file(dir.file("Sample.txt"), "x");
+    ASSERT_TRUE(file_names_differ_in_case(dir.path));
+    EXPECT_EQ(os_folder_folds_case(to_str(dir.path), to_str(std::string("Sample.txt"))), 0);
+    EXPECT_EQ(os_folder_folds_case(to_str(dir.path), Str{0, ""}), 0);
+    // /proc is no place for files, and no file system that folds case.
+    EXPECT_EQ(os_folder_folds_case(to_str(std::string("/proc/")), Str{0, ""}), 0);
 }

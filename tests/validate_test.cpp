@@ -1,6 +1,8 @@
 // Duplicate new names and new names taken on disk.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 
 #include "rename/validate.h"
 #include "tests/test_support.h"
@@ -29,7 +31,7 @@ protected:
 const u32 DUP = ENTRY_DUPLICATE_NAME, EXISTS = ENTRY_FILE_EXISTS;
 
 TEST_F(Validate, DuplicatesFoldCaseWithinOneFolderOnly) {
-    rows(a, {{"1", "Photo.JPG"}, {"2", "photo.jpg"}, {"3", "other"}});
+    rows(a, {{"1", "photo.jpg"}, {"2", "photo.jpg"}, {"3", "other"}});
     rows(b, {{"4", "photo.jpg"}});
     check_duplicate_names();
     EXPECT_EQ(flags(), (std::vector<u32>{DUP, DUP, 0, 0}));
@@ -39,6 +41,24 @@ TEST_F(Validate, DuplicatesFoldCaseWithinOneFolderOnly) {
     check_duplicate_names();  // the marks follow the names
     EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0, 0}));
     EXPECT_EQ(any_duplicate_name, 0);
+}
+
+// Letter case counts where the folder tells names apart by case, and only
+// there: a.txt and A.txt side by side are two names, not a clash.
+TEST_F(Validate, CaseCountsWhereTheFolderTellsCaseApart) {
+    const bool sensitive = file_names_differ_in_case(a.path);
+    rows(a, {{"1", "Photo.jpg"}, {"2", "photo.jpg"}});
+    for (i32 i = 0; i < entry_list.count; i++) EXPECT_EQ(entry_list.items[i].case_sensitive, sensitive ? 1 : 0);
+    check_duplicate_names();
+    EXPECT_EQ(flags(), sensitive ? (std::vector<u32>{0, 0}) : (std::vector<u32>{DUP, DUP}));
+    // Rows made without a look at the disk fold case: the safe side.
+    reset_entry_list();
+    add_entry(a.path, "x");
+    add_entry(a.path, "y");
+    set_new_name(0, "same");
+    set_new_name(1, "SAME");
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{DUP, DUP}));
 }
 
 TEST_F(Validate, FoldersDifferingInCaseAreNeverDuplicates) {
@@ -72,7 +92,7 @@ TEST_F(Validate, EmptyNamesAndTheFirst512Bytes) {
 }
 
 TEST_F(Validate, EachPassKeepsTheOtherPassesBit) {
-    rows(a, {{"1", "x"}, {"2", "X"}});
+    rows(a, {{"1", "x"}, {"2", "x"}});
     entry_list.items[0].flags = EXISTS | 0x80;
     check_duplicate_names();
     EXPECT_EQ(entry_list.items[0].flags, EXISTS | 0x80 | DUP);
@@ -81,21 +101,63 @@ TEST_F(Validate, EachPassKeepsTheOtherPassesBit) {
 }
 
 TEST_F(Validate, ExistingFilesOutsideTheList) {
+    // Anything at all at a new name that is not a row's file is a conflict.
     write_file(a.file("taken"), "foreign");
     ASSERT_TRUE(make_dir(a.file("folder")));
-    rows(a, {{"1", "taken"},   // a foreign file holds the name
-             {"2", "folder"},  // a folder is not a file
-             {"3", "free"},
-             {"4", "4"}});     // unchanged
+    std::vector<std::pair<std::string, std::string>> names = {
+        {"1", "taken"},   // a foreign file holds the name
+        {"2", "folder"},  // a folder
+        {"3", "free"},
+        {"4", "4"}};      // unchanged
+    std::vector<u32> want = {EXISTS, EXISTS, 0, 0};
+    if (make_symlink("nowhere", a.file("dangling"))) {
+        names.push_back({"5", "dangling"});  // a link that leads nowhere still holds its name
+        want.push_back(EXISTS);
+    }
+    if (make_fifo(a.file("pipe"))) {
+        names.push_back({"6", "pipe"});
+        want.push_back(EXISTS);
+    }
+    rows(a, names);
     check_existing_files();
-    EXPECT_EQ(flags(), (std::vector<u32>{EXISTS, 0, 0, 0}));
+    EXPECT_EQ(flags(), want);
     EXPECT_EQ(any_file_exists, 1);
     EXPECT_EQ(read_file(a.file("taken")), "foreign");
 
     remove_tree(a.file("taken"));
+    remove_tree(a.file("folder"));
+    remove_tree(a.file("dangling"));
+    remove_tree(a.file("pipe"));
     check_existing_files();
-    EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0, 0}));
+    EXPECT_EQ(flags(), std::vector<u32>(want.size(), 0));
     EXPECT_EQ(any_file_exists, 0);
+}
+
+// With identities known (real drops), the thing at a new name is compared by
+// identity: a row's own file under another spelling is no conflict, and a
+// listed file moved away by this Apply is none either.
+TEST_F(Validate, ExistingThingsComparedByIdentity) {
+    for (const char* n : {"a", "b", "c"}) write_file(a.file(n), n);
+    drop_files({a.file("a"), a.file("b"), a.file("c")});
+    ASSERT_EQ(entry_list.count, 3);
+    set_new_name(0, "b");  // b is row 1's file, which moves on to d
+    set_new_name(1, "d");
+    set_new_name(2, "c2");
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0}));
+    // A hard link to row 0's own file under the new name: the same file.
+    ASSERT_EQ(std::filesystem::exists(a.file("c2")), false);
+    std::error_code ec;
+    std::filesystem::create_hard_link(a.file("c"), a.file("c2"), ec);
+    if (!ec) {
+        check_existing_files();
+        EXPECT_EQ(flags(), (std::vector<u32>{0, 0, 0}));
+        remove_tree(a.file("c2"));
+    }
+    // A foreign folder at d: row 1 is red.
+    ASSERT_TRUE(make_dir(a.file("d")));
+    check_existing_files();
+    EXPECT_EQ(flags(), (std::vector<u32>{0, EXISTS, 0}));
 }
 
 TEST_F(Validate, SwapAndCaseOnlyRenamesRaiseNoFlag) {
@@ -106,15 +168,15 @@ TEST_F(Validate, SwapAndCaseOnlyRenamesRaiseNoFlag) {
     EXPECT_EQ(any_duplicate_name + any_file_exists, 0);
 }
 
-TEST_F(Validate, ListedFileFoundOnlyByCaseIsStillForeign) {
+TEST_F(Validate, ListedFileFoundOnlyByCaseIsKnownByItsIdentity) {
     // b.txt -> c.txt and y.txt -> B.TXT. On a case-insensitive file system B.TXT
-    // finds b.txt; the look-up among rows compares case, so y would be marked.
+    // finds b.txt.
     rows(a, {{"b.txt", "c.txt"}, {"y.txt", "B.TXT"}});
     check_existing_files();
     if (!file_names_differ_in_case(a.path)) {
-        // Windows: B.TXT opens b.txt, which the row comparison does not take for
-        // a row's file, so y is marked and Apply waits (nothing is overwritten).
-        EXPECT_EQ(flags(), (std::vector<u32>{0, EXISTS}));
+        // Windows: B.TXT opens b.txt, which is row 0's file by its identity and
+        // moves away in this Apply, so y is not marked.
+        EXPECT_EQ(flags(), (std::vector<u32>{0, 0}));
         return;
     }
     // Here the file system is case-sensitive: B.TXT is simply free.

@@ -27,9 +27,10 @@ Names current_names() {
 }
 
 TEST(Win32Apply, FileHeldOpenInACycleLosesNothing) {
-    // a -> b -> c -> a with b held open: b cannot move, so neither a (b is
-    // still there) nor c (a went back to its own name) can take its new name.
-    // A file outside the cycle is renamed as usual.
+    // a -> b -> c -> a with b held open. a steps aside to break the cycle,
+    // c takes a's name; b cannot move (nor step aside), so a cannot take b's
+    // name and waits under its temporary name, and both rows say so. A file
+    // outside the cycle is renamed as usual.
     TempDir d;
     reset_entry_list();
     for (const char* n : {"a", "b", "c", "free"}) {
@@ -45,19 +46,22 @@ TEST(Win32Apply, FileHeldOpenInACycleLosesNothing) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     apply_changes();
     CloseHandle(held);
-    EXPECT_EQ(current_names(), (Names{"a", "b", "c", "freed"}));
-    EXPECT_EQ(list_dir(d.path), (Names{"a", "b", "c", "freed"}));
-    EXPECT_EQ(read_file(d.file("a")), "a!");
+    EXPECT_EQ(current_names(), (Names{"__TWK__TEMP__0", "b", "a", "freed"}));
+    EXPECT_EQ(list_dir(d.path), (Names{"__TWK__TEMP__0", "a", "b", "freed"}));
+    EXPECT_EQ(read_file(d.file("__TWK__TEMP__0")), "a!");
     EXPECT_EQ(read_file(d.file("b")), "b!");
-    EXPECT_EQ(read_file(d.file("c")), "c!");
+    EXPECT_EQ(read_file(d.file("a")), "c!");
     EXPECT_EQ(read_file(d.file("freed")), "free!");
+    EXPECT_EQ(entry_failure(entry_list.items[1]), OS_MOVE_BUSY);
+    EXPECT_EQ(apply_last_failed, 2);
 
-    // Once the file is closed the same Apply goes through.
+    // Once the file is closed the next Apply finishes the cycle.
     apply_changes();
     EXPECT_EQ(current_names(), (Names{"b", "c", "a", "freed"}));
     EXPECT_EQ(read_file(d.file("b")), "a!");
     EXPECT_EQ(read_file(d.file("c")), "b!");
     EXPECT_EQ(read_file(d.file("a")), "c!");
+    EXPECT_EQ(apply_last_failed, 0);
     reset_entry_list();
 }
 

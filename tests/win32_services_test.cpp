@@ -22,14 +22,39 @@ TEST(Win32Files, MoveNeverReplacesAnExistingTarget) {
     TempDir dir;
     write_file(dir.file("a.txt"), "AAAA");
     write_file(dir.file("b.txt"), "BB");
-    EXPECT_EQ(os_move_file(to_str(dir.file("a.txt")), to_str(dir.file("b.txt"))), 1);
+    EXPECT_EQ(os_move_file(to_str(dir.file("a.txt")), to_str(dir.file("b.txt"))), OS_MOVE_TARGET_TAKEN);
     EXPECT_EQ(read_file(dir.file("a.txt")), "AAAA");
     EXPECT_EQ(read_file(dir.file("b.txt")), "BB");
 
     EXPECT_EQ(os_move_file(to_str(dir.file("a.txt")), to_str(dir.file("c.txt"))), 0);
     EXPECT_FALSE(path_exists(dir.file("a.txt")));
     EXPECT_EQ(read_file(dir.file("c.txt")), "AAAA");
-    EXPECT_EQ(os_move_file(to_str(dir.file("gone.txt")), to_str(dir.file("d.txt"))), 1);
+    EXPECT_EQ(os_move_file(to_str(dir.file("gone.txt")), to_str(dir.file("d.txt"))), OS_MOVE_SOURCE_MISSING);
+    EXPECT_EQ(os_move_file(to_str(dir.file("c.txt")), to_str(dir.file("no/such/d.txt"))), OS_MOVE_BAD_NAME);
+}
+
+// The identity of what is at a path: kind, and volume serial with file index.
+TEST(Win32Files, PathIdentityKnowsKindsAndFollowsAFileThroughAMove) {
+    TempDir dir;
+    write_file(dir.file("f"), "x");
+    write_file(dir.file("g"), "y");
+    ASSERT_TRUE(make_dir(dir.file("sub")));
+    OsFileId f, g, sub, moved, none = {7, 7, 7};
+    EXPECT_EQ(os_path_identity(to_str(dir.file("f")), &f), OS_PATH_FILE);
+    EXPECT_EQ(os_path_identity(to_str(dir.file("g")), &g), OS_PATH_FILE);
+    EXPECT_EQ(os_path_identity(to_str(dir.file("sub")), &sub), OS_PATH_FOLDER);
+    EXPECT_EQ(os_path_identity(to_str(dir.file("none")), &none), OS_PATH_MISSING);
+    EXPECT_FALSE(os_file_id_known(none));
+    EXPECT_TRUE(os_file_id_known(f));
+    EXPECT_FALSE(os_file_id_equal(f, g));
+    EXPECT_FALSE(os_file_id_equal(f, sub));
+    ASSERT_EQ(os_move_file(to_str(dir.file("f")), to_str(dir.file("f2"))), OS_MOVE_OK);
+    EXPECT_EQ(os_path_identity(to_str(dir.file("f2")), &moved), OS_PATH_FILE);
+    EXPECT_TRUE(os_file_id_equal(f, moved));
+    // Names differ only in case: the same file on this file system.
+    OsFileId upper;
+    EXPECT_EQ(os_path_identity(to_str(dir.file("G")), &upper), OS_PATH_FILE);
+    EXPECT_TRUE(os_file_id_equal(g, upper));
 }
 
 TEST(Win32Files, ExistsOnlyForDiskFiles) {
@@ -194,4 +219,11 @@ TEST(Win32Process, PrintWritesEveryChunkToStandardOutput) {
     CloseHandle(file);
     EXPECT_EQ(read_file(dir.file("out.txt")),
               "* STBI_ASSERT * [stbi__parse_png_file:4612] - (" + long_text + ")\nend");
+}
+
+// Windows folders compare names without case (unless made case-sensitive).
+TEST(Win32Files, FoldersFoldCase) {
+    TempDir dir;
+    write_file(dir.file("Sample.txt"), "x");
+    EXPECT_EQ(os_folder_folds_case(to_str(dir.path), to_str(std::string("Sample.txt"))), 1);
 }

@@ -12,8 +12,10 @@
 #include "base/geometry.h"
 #include "base/utf8.h"
 #include "os/input_state.h"
+#include "rename/apply.h"
 #include "rename/entries.h"
 #include "rename/history.h"
+#include "rename/journal.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/text_columns.h"
@@ -715,6 +717,29 @@ void text_field_on_event(OsEvent* event) {
     if (event->type != OS_EVENT_KEY && event->type != OS_EVENT_CHAR) return;
     if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F11 && event->key.state == 1) {
         set_window_mode(window_mode == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_WINDOWED : WINDOW_MODE_FULLSCREEN);
+        return;
+    }
+    // F8, as "next problem" in code editors: a caret in every row that the
+    // last Apply could not rename, so all of them can be fixed at once.
+    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F8 && event->key.state == 1) {
+        if (select_failed_rows(lock_extensions != 0) > 0) {
+            if (text_focus == SLOT_INPUT_SEARCH) {
+                search_selections.count = 0;
+                dirty_add_element(SLOT_INPUT_SEARCH);
+            }
+            text_focus = SLOT_EDIT_RIGHT;
+            dirty_add_element(SLOT_EDIT_RIGHT);
+        }
+        return;
+    }
+    // F9: the last Apply (then the one before it) as new names that take it back.
+    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F9 && event->key.state == 1) {
+        if (journal_load_undo() > 0) {
+            check_duplicate_names();
+            check_existing_files();
+            text_focus = SLOT_EDIT_RIGHT;
+            dirty_all();
+        }
         return;
     }
     EntryList* list;

@@ -1,0 +1,430 @@
+// The order of Apply's moves, against the two-pass rename it replaced.
+//
+// The rows live in memory and their files in a simulated folder tree (a map
+// from path to file number), reached through Apply's mover hook: each test
+// round builds a random graph of renames (chains, cycles, unchanged rows,
+// names held by foreign files) and injects failures (files that vanish, are
+// replaced, refuse every move or one target). Apply runs the real plan on it;
+// the two-pass rename, kept here as the reference, runs on a copy of the same
+// tree. Wherever the two-pass outcome is sound (no file left under a
+// temporary name, no rename blocked by a file that went back too early),
+// every row it renamed must be renamed by the plan too. In every round: no
+// file is lost, replaced or moved that is not a row's own; each row's current
+// name is where its file is; and a file is left under a temporary name only
+// when its own rename failed and another row's file took its old name (the
+// two passes would have let that other rename fail).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "rename/apply.h"
+#include "rename/validate.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using Tree = std::map<std::string, int>;  // path -> file number
+
+// The failures a round injects, by file number.
+struct Faults {
+    std::map<int, i32> any_move;                    // every move of this file fails with this code
+    std::set<std::pair<int, std::string>> to_path;  // this file cannot move to this path
+};
+
+struct SimDisk {
+    Tree tree;
+    Faults faults;
+    std::vector<int> row_file;  // each row's file number
+    int moves = 0;
+};
+
+i32 sim_move(void* context, i32 row, Str from_path, Str to_path) {
+    SimDisk* disk = (SimDisk*)context;
+    std::string from = from_str(from_path), to = from_str(to_path);
+    auto at = disk->tree.find(from);
+    if (at == disk->tree.end()) return OS_MOVE_SOURCE_MISSING;
+    int file = at->second;
+    if (file != disk->row_file[(size_t)row]) return APPLY_FILE_CHANGED;
+    auto refused = disk->faults.any_move.find(file);
+    if (refused != disk->faults.any_move.end()) return refused->second;
+    if (disk->faults.to_path.count({file, to})) return OS_MOVE_BAD_NAME;
+    if (disk->tree.count(to)) return OS_MOVE_TARGET_TAKEN;
+    disk->tree.erase(at);
+    disk->tree[to] = file;
+    disk->moves++;
+    return OS_MOVE_OK;
+}
+
+struct Row {
+    std::string directory, old_name, new_name;
+};
+
+enum Where { AT_OLD, AT_NEW, AT_TEMP, GONE };
+
+std::string temp_of(i32 row) {
+    char buf[64];
+    apply_temp_name(buf, sizeof buf, row, 0);
+    return buf;
+}
+
+// The two-pass rename as it was: every row's file to "__TWK__TEMP__<row>",
+// then every file that got there to its new name, or straight back to its old
+// name when the new one is refused (and left under the temporary name when
+// the old one is taken by then). `sound` is cleared when a file is left under
+// a temporary name or a rename failed on a name that a file going back had
+// just taken.
+std::vector<Where> two_pass(const std::vector<Row>& rows, SimDisk* disk, bool* sound) {
+    std::vector<Where> where(rows.size(), AT_OLD);
+    std::vector<bool> moved(rows.size(), false);
+    std::set<std::string> went_back;
+    *sound = true;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const Row& r = rows[i];
+        std::string from = r.directory + r.old_name, to = r.directory + temp_of((i32)i);
+        moved[i] = sim_move(disk, (i32)i, to_str(from), to_str(to)) == OS_MOVE_OK;
+    }
+    for (size_t i = 0; i < rows.size(); i++) {
+        if (!moved[i]) continue;
+        const Row& r = rows[i];
+        std::string temp = r.directory + temp_of((i32)i);
+        std::string target = r.directory + r.new_name, back = r.directory + r.old_name;
+        if (sim_move(disk, (i32)i, to_str(temp), to_str(target)) == OS_MOVE_OK) {
+            where[i] = AT_NEW;
+            continue;
+        }
+        if (went_back.count(target)) *sound = false;
+        if (sim_move(disk, (i32)i, to_str(temp), to_str(back)) == OS_MOVE_OK) {
+            went_back.insert(back);
+            continue;
+        }
+        where[i] = AT_TEMP;
+        *sound = false;
+    }
+    return where;
+}
+
+// Where each row's file is in the tree.
+std::vector<Where> locate(const std::vector<Row>& rows, const SimDisk& disk) {
+    std::vector<Where> where;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const Row& r = rows[i];
+        int file = disk.row_file[i];
+        auto holds = [&](const std::string& name) {
+            auto at = disk.tree.find(r.directory + name);
+            return at != disk.tree.end() && at->second == file;
+        };
+        if (holds(r.new_name)) where.push_back(AT_NEW);
+        else if (holds(r.old_name)) where.push_back(AT_OLD);
+        else {
+            Where w = GONE;
+            for (i32 attempt = 0; attempt < APPLY_TEMP_ATTEMPTS; attempt++) {
+                char buf[64];
+                apply_temp_name(buf, sizeof buf, (i32)i, attempt);
+                if (holds(buf)) w = AT_TEMP;
+            }
+            where.push_back(w);
+        }
+    }
+    return where;
+}
+
+class ApplyPlan : public ::testing::Test {
+protected:
+    void SetUp() override { reset_entry_list(); }
+    void TearDown() override {
+        apply_mover = apply_move_checked;
+        apply_mover_context = nullptr;
+        reset_entry_list();
+    }
+
+    // Runs the real Apply on the rows over the simulated tree.
+    void run_plan(const std::vector<Row>& rows, SimDisk* disk) {
+        reset_entry_list();
+        for (const Row& r : rows) {
+            add_entry(r.directory, r.old_name);
+            set_new_name(entry_list.count - 1, r.new_name);
+        }
+        apply_mover = sim_move;
+        apply_mover_context = disk;
+        apply_changes();
+        apply_mover = apply_move_checked;
+        apply_mover_context = nullptr;
+    }
+};
+
+// A random round: rows in one or two folders with names from a small pool,
+// so that chains and cycles are common, plus foreign files and faults.
+struct Round {
+    std::vector<Row> rows;
+    Tree tree;
+    Faults faults;
+    std::vector<int> row_file;
+    int changed_rows = 0;
+    bool faulty = false;
+};
+
+Round random_round(std::mt19937& rng) {
+    Round round;
+    const char* folders[] = {"/sim/a/", "/sim/b/"};
+    int folder_count = 1 + (int)(rng() % 2);
+    int next_foreign = 1000;
+    for (int f = 0; f < folder_count; f++) {
+        int n = 1 + (int)(rng() % 12);
+        int pool = n + (int)(rng() % (n + 2));
+        std::vector<int> names(pool);
+        for (int k = 0; k < pool; k++) names[k] = k;
+        std::shuffle(names.begin(), names.end(), rng);
+        std::vector<int> olds(names.begin(), names.begin() + n);
+        // New names: a random choice of distinct pool names, often the old
+        // names of other rows (chains and cycles), sometimes unchanged.
+        std::shuffle(names.begin(), names.end(), rng);
+        std::vector<int> news(names.begin(), names.begin() + n);
+        for (int i = 0; i < n; i++)
+            if (rng() % 5 == 0) {
+                // Unchanged: swap so that the new names stay distinct.
+                for (int j = 0; j < n; j++)
+                    if (news[j] == olds[i]) std::swap(news[j], news[i]);
+                news[i] = olds[i];
+            }
+        std::set<int> used(olds.begin(), olds.end());
+        for (int i = 0; i < n; i++) {
+            Row r = {folders[f], "n" + std::to_string(olds[i]), "n" + std::to_string(news[i])};
+            round.rows.push_back(r);
+        }
+        // Foreign files on free pool names (a row wanting one fails) and on
+        // temporary names.
+        for (int k = 0; k < pool; k++)
+            if (!used.count(k) && rng() % 4 == 0) round.tree[std::string(folders[f]) + "n" + std::to_string(k)] = next_foreign++;
+    }
+    for (size_t i = 0; i < round.rows.size(); i++) {
+        const Row& r = round.rows[i];
+        int file = (int)i + 1;
+        round.row_file.push_back(file);
+        round.tree[r.directory + r.old_name] = file;
+        if (r.old_name != r.new_name) round.changed_rows++;
+        if (rng() % 6 == 0) round.tree[r.directory + temp_of((i32)i)] = next_foreign++;
+    }
+    // A foreign file on a row's new name makes that row fail (on disk the
+    // existing-file check would have stopped the Apply first).
+    for (const Row& r : round.rows) {
+        auto at = round.tree.find(r.directory + r.new_name);
+        if (at != round.tree.end() && at->second >= 1000) round.faulty = true;
+    }
+    // Faults, in about half of the rounds.
+    if (rng() % 2) {
+        for (size_t i = 0; i < round.rows.size(); i++) {
+            const Row& r = round.rows[i];
+            int file = round.row_file[i];
+            switch (rng() % 12) {
+            case 0:  // vanished
+                round.tree.erase(r.directory + r.old_name);
+                round.faulty = true;
+                break;
+            case 1:  // replaced by another file
+                round.tree[r.directory + r.old_name] = next_foreign++;
+                round.faulty = true;
+                break;
+            case 2:  // every move refused
+                round.faults.any_move[file] = OS_MOVE_DENIED;
+                round.faulty = true;
+                break;
+            case 3:  // its new name refused
+                round.faults.to_path.insert({file, r.directory + r.new_name});
+                round.faulty = true;
+                break;
+            case 4:  // its temporary name refused
+                round.faults.to_path.insert({file, r.directory + temp_of((i32)i)});
+                round.faulty = true;
+                break;
+            }
+        }
+    }
+    return round;
+}
+
+// The round in words, for a failure message.
+std::string describe(const Round& round, const std::vector<Where>& want, const std::vector<Where>& got) {
+    const char* where[] = {"old", "new", "temp", "gone"};
+    std::string out;
+    for (size_t i = 0; i < round.rows.size(); i++) {
+        const Row& r = round.rows[i];
+        out += "\n  row " + std::to_string(i) + ": " + r.directory + r.old_name + " -> " + r.new_name +
+               "  two passes: " + where[want[i]] + ", plan: " + where[got[i]];
+        int file = round.row_file[i];
+        auto at = round.tree.find(r.directory + r.old_name);
+        if (at == round.tree.end()) out += "  (vanished)";
+        else if (at->second != file) out += "  (replaced)";
+        if (round.faults.any_move.count(file)) out += "  (every move refused)";
+        for (const auto& f : round.faults.to_path)
+            if (f.first == file) out += "  (refused: " + f.second + ")";
+    }
+    for (const auto& kv : round.tree)
+        if (kv.second >= 1000) out += "\n  foreign: " + kv.first;
+    return out;
+}
+
+TEST_F(ApplyPlan, MatchesTheTwoPassRenameOverRandomGraphsWithFaults) {
+    std::mt19937 rng(20261222);
+    int sound_rounds = 0, faulty_sound_rounds = 0, plan_better = 0;
+    for (int round_number = 0; round_number < 3000; round_number++) {
+        SCOPED_TRACE("round " + std::to_string(round_number));
+        Round round = random_round(rng);
+        const size_t n = round.rows.size();
+
+        SimDisk reference = {round.tree, round.faults, round.row_file, 0};
+        bool sound = false;
+        std::vector<Where> want = two_pass(round.rows, &reference, &sound);
+
+        SimDisk disk = {round.tree, round.faults, round.row_file, 0};
+        run_plan(round.rows, &disk);
+        ASSERT_EQ(any_duplicate_name + any_file_exists, 0);
+        std::vector<Where> got = locate(round.rows, disk);
+
+        // Nothing lost or doubled, foreign files where they were.
+        std::multiset<int> before, after;
+        for (const auto& kv : round.tree) before.insert(kv.second);
+        for (const auto& kv : disk.tree) after.insert(kv.second);
+        ASSERT_EQ(before, after);
+        for (const auto& kv : round.tree)
+            if (kv.second >= 1000) {
+                ASSERT_EQ(disk.tree.at(kv.first), kv.second) << kv.first;
+            }
+
+        i32 failed = 0;
+        for (size_t i = 0; i < n; i++) {
+            const FileEntry& e = entry_list.items[i];
+            const Row& r = round.rows[i];
+            bool present = round.tree.count(r.directory + r.old_name) &&
+                           round.tree.at(r.directory + r.old_name) == round.row_file[i];
+            // A file that vanished or was replaced is never touched.
+            if (!present) {
+                ASSERT_NE(got[i], AT_NEW);
+                ASSERT_EQ(from_buf(e.current_name), r.old_name);
+            } else {
+                ASSERT_NE(got[i], GONE);
+                // The row knows where its file is.
+                auto at = disk.tree.find(r.directory + from_buf(e.current_name));
+                ASSERT_TRUE(at != disk.tree.end() && at->second == round.row_file[i]) << "row " << i;
+            }
+            bool renamed = got[i] == AT_NEW && present;
+            bool wanted = r.old_name != r.new_name;
+            ASSERT_EQ((e.flags & ENTRY_MOVE_FAILED) != 0, wanted && !renamed) << "row " << i;
+            if (wanted && !renamed) failed++;
+            if (sound && want[i] == AT_NEW) {
+                ASSERT_EQ(got[i], AT_NEW) << "row " << i << " was renamed by the two passes" << describe(round, want, got);
+            }
+            // A file is left under a temporary name only when its own rename
+            // failed and another row's file has taken its old name.
+            if (present && got[i] == AT_TEMP) {
+                ASSERT_NE(want[i], AT_NEW) << "row " << i << describe(round, want, got);
+                auto holder = disk.tree.find(r.directory + r.old_name);
+                ASSERT_TRUE(holder != disk.tree.end() && holder->second < 1000) << "row " << i << describe(round, want, got);
+                ASSERT_EQ(got[(size_t)holder->second - 1], AT_NEW) << "row " << i << describe(round, want, got);
+            }
+            if (got[i] == AT_NEW && want[i] != AT_NEW && present) plan_better++;
+        }
+        ASSERT_EQ(apply_last_failed, failed);
+        if (sound) sound_rounds++;
+        if (sound && round.faulty) faulty_sound_rounds++;
+        // Without faults, every row that changes name is renamed, with one
+        // move each and one more per cycle (of two files or more).
+        if (!round.faulty) {
+            ASSERT_EQ(failed, 0);
+            ASSERT_LE(disk.moves, round.changed_rows + round.changed_rows / 2);
+            ASSERT_GE(disk.moves, round.changed_rows);
+        }
+    }
+    // The rounds did reach every kind of outcome.
+    EXPECT_GT(sound_rounds, 1000);
+    EXPECT_GT(faulty_sound_rounds, 100);
+    EXPECT_GT(plan_better, 50);
+}
+
+// The exact move counts: a chain takes one move per file, a cycle one more.
+TEST_F(ApplyPlan, OneMovePerFileAndOneMorePerCycle) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> renames;
+        int moves;
+    };
+    const Case cases[] = {
+        {"plain", {{"a", "x"}, {"b", "y"}, {"c", "z"}}, 3},
+        {"chain", {{"a", "b"}, {"b", "c"}, {"c", "d"}}, 3},
+        {"swap", {{"a", "b"}, {"b", "a"}}, 3},
+        {"rotation", {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "a"}}, 5},
+        {"two cycles and a chain", {{"a", "b"}, {"b", "a"}, {"c", "d"}, {"d", "c"}, {"e", "f"}, {"f", "g"}}, 8},
+        {"unchanged rows stay", {{"a", "a"}, {"b", "c"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Row> rows;
+        SimDisk disk;
+        for (const auto& r : c.renames) {
+            rows.push_back({"/sim/", r.first, r.second});
+            disk.row_file.push_back((int)rows.size());
+            disk.tree["/sim/" + r.first] = (int)rows.size();
+        }
+        run_plan(rows, &disk);
+        EXPECT_EQ(disk.moves, c.moves);
+        Tree want;
+        for (size_t i = 0; i < rows.size(); i++) want["/sim/" + rows[i].new_name] = (int)i + 1;
+        EXPECT_EQ(disk.tree, want);
+        EXPECT_EQ(apply_last_failed, 0);
+    }
+}
+
+// A failed move goes back to its old name only after every other move, and
+// only when that name is still free: a valid rename into the name of a file
+// whose own rename failed goes ahead.
+TEST_F(ApplyPlan, FailedMoveGoesBackOnlyAfterTheOthers) {
+    // a -> x is refused; b -> a waits for a's name.
+    std::vector<Row> rows = {{"/sim/", "a", "x"}, {"/sim/", "b", "a"}, {"/sim/", "c", "d"}};
+    SimDisk disk;
+    disk.row_file = {1, 2, 3};
+    disk.tree = {{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}};
+    disk.faults.to_path.insert({1, "/sim/x"});
+    run_plan(rows, &disk);
+    // b got its new name; a's old name is taken by then, so a waits under its
+    // temporary name, and the row says so.
+    EXPECT_EQ(disk.tree, (Tree{{"/sim/" + temp_of(0), 1}, {"/sim/a", 2}, {"/sim/d", 3}}));
+    EXPECT_EQ(from_buf(entry_list.items[0].current_name), temp_of(0));
+    EXPECT_EQ(entry_failure(entry_list.items[0]), OS_MOVE_BAD_NAME);
+    EXPECT_EQ(apply_last_failed, 1);
+
+    // The same with no row waiting: a stays where it is.
+    rows = {{"/sim/", "a", "x"}, {"/sim/", "c", "d"}};
+    disk = SimDisk();
+    disk.row_file = {1, 3};
+    disk.tree = {{"/sim/a", 1}, {"/sim/c", 3}};
+    disk.faults.to_path.insert({1, "/sim/x"});
+    run_plan(rows, &disk);
+    EXPECT_EQ(disk.tree, (Tree{{"/sim/a", 1}, {"/sim/d", 3}}));
+    EXPECT_EQ(from_buf(entry_list.items[0].current_name), "a");
+}
+
+// A cycle whose first file cannot step aside is broken at the next one.
+TEST_F(ApplyPlan, CycleIsBrokenWhereATemporaryNameCanBeHad) {
+    std::vector<Row> rows = {{"/sim/", "a", "b"}, {"/sim/", "b", "c"}, {"/sim/", "c", "a"}};
+    SimDisk disk;
+    disk.row_file = {1, 2, 3};
+    disk.tree = {{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}};
+    disk.faults.to_path.insert({1, "/sim/" + temp_of(0)});
+    run_plan(rows, &disk);
+    EXPECT_EQ(disk.tree, (Tree{{"/sim/b", 1}, {"/sim/c", 2}, {"/sim/a", 3}}));
+    EXPECT_EQ(apply_last_failed, 0);
+    EXPECT_EQ(disk.moves, 4);
+
+    // No file of the cycle can move at all: nothing moves, every row fails.
+    disk = SimDisk();
+    disk.row_file = {1, 2, 3};
+    disk.tree = {{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}};
+    for (int f : {1, 2, 3}) disk.faults.any_move[f] = OS_MOVE_READ_ONLY;
+    run_plan(rows, &disk);
+    EXPECT_EQ(disk.tree, (Tree{{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}}));
+    EXPECT_EQ(apply_last_failed, 3);
+    for (i32 i = 0; i < 3; i++) EXPECT_EQ(entry_failure(entry_list.items[i]), OS_MOVE_READ_ONLY);
+}
+
+}  // namespace
