@@ -57,16 +57,11 @@ static void run_apply_bench(benchmark::State& state, bool rotate) {
     }
     int target = 1;  // plain: the files alternate between the two sets of names
     i32 shift = 0;   // rotation: row i holds names[0][(i + shift) % n]
-    f64 apply_total = 0, floor_total = 0, check_total = 0;
+    f64 apply_total = 0, floor_total = 0;
     bool renamed_all = true;
     for (auto _ : state) {
         if (rotate) set_new_names(names[0], ++shift);
         else set_new_names(names[target], 0);
-        // The existing-file check alone, once more outside the timing: the part
-        // of Apply that looks up every new name before anything moves.
-        f64 c0 = bench_now();
-        check_existing_files();
-        check_total += bench_now() - c0;
         f64 t0 = bench_now();
         apply_changes();
         f64 t1 = bench_now();
@@ -86,7 +81,6 @@ static void run_apply_bench(benchmark::State& state, bool rotate) {
     f64 iterations = (f64)state.iterations();
     state.counters["apply_ms"] = apply_total / iterations * 1e3;
     state.counters["floor_ms"] = floor_total / iterations * 1e3;
-    state.counters["check_ms"] = check_total / iterations * 1e3;
     state.counters["ratio_to_floor"] = apply_total / floor_total;
     state.counters["goal_ratio"] = rotate ? 1.2 : 1.1;
     journal_set_folder(Str{0, ""});

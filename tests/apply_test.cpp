@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 
+#include "base/tuning.h"
 #include "rename/apply.h"
 #include "rename/sort.h"
 #include "rename/validate.h"
@@ -379,4 +380,27 @@ TEST_F(Apply, CaseOnlyRenamesAndNamesThatDifferInCase) {
         EXPECT_EQ(list_dir(a.path), (Names{"A.txt", "x.txt"}));
         EXPECT_EQ(read_file(a.file("A.txt")), "c.txt!");
     }
+}
+
+// The link fallback that cannot remove the second name it made: the row
+// fails, both names still lead to the one file, and the report names the
+// stray link so the user can remove it.
+TEST_F(Apply, StrayLinkOfTheFallbackIsReported) {
+    if (move_fallback_choices().size() < 2) GTEST_SKIP() << "no link fallback here";
+    files(a, {"a", "c"});
+    rename_to({"b", "d"});
+    tuning.move_fallback = MOVE_NO_UNLINK;
+    testing::internal::CaptureStdout();
+    apply_changes();
+    std::string out = testing::internal::GetCapturedStdout();
+    tuning.move_fallback = MOVE_NORMAL;
+    EXPECT_EQ(out, "Not renamed: " + a.path + "a -> b: not moved, and a second link to the file could not be removed (" +
+                       a.path + "b)\n"
+                       "Not renamed: " + a.path + "c -> d: not moved, and a second link to the file could not be removed (" +
+                       a.path + "d)\n"
+                       "Renamed 0 of 2 files; 2 failed\n");
+    EXPECT_EQ(current_names(), (Names{"a", "c"}));
+    EXPECT_EQ(entry_failure(entry_list.items[0]), OS_MOVE_STRAY_LINK);
+    EXPECT_EQ(list_dir(a.path), (Names{"a", "b", "c", "d"}));
+    EXPECT_EQ(read_file(a.file("b")), "a!");
 }
