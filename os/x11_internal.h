@@ -12,6 +12,7 @@
 // Per-window data behind OsWindow.handle.
 struct X11Window {
     Window xid;
+    Window parent;      // as of the event being handled: root, or a window manager's frame
     GC gc;
     XIC ic;
     u8 mapped;          // mapping waits until the program has placed the window

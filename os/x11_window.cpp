@@ -296,6 +296,7 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
         os_free(xw);
         return nullptr;
     }
+    xw->parent = x11.root;
     xw->gc = XCreateGC(d, xw->xid, 0, nullptr);
     XSetGraphicsExposures(d, xw->gc, False);
 
@@ -525,8 +526,12 @@ static void x11_handle_configure(OsWindow* window, XConfigureEvent* ev) {
     // geometry; reporting them would make the window jump back and forth.
     if (ev->serial < xw->geometry_serial) return;
     int x = ev->x, y = ev->y;
-    if (!ev->send_event) {
-        // A real event is relative to the parent, which is a frame under reparenting window managers.
+    // A real event is relative to the parent the window had when the server made
+    // it. Until a ReparentNotify says otherwise that is the root, and the event is
+    // in root coordinates already: translating now would measure a frame the
+    // window manager may have put the window into since, before it placed that
+    // frame. Inside a frame, the frame's later moves come as synthetic events.
+    if (!ev->send_event && xw->parent != x11.root) {
         Window child;
         XTranslateCoordinates(x11.display, xw->xid, x11.root, 0, 0, &x, &y, &child);
     }
@@ -852,6 +857,9 @@ static void x11_handle_event(XEvent* ev) {
         if (!x11_wm_running()) XSetInputFocus(x11.display, xw->xid, RevertToParent, CurrentTime);
         return;
     case UnmapNotify: xw->mapped = 0; return;
+    case ReparentNotify:
+        if (ev->xreparent.window == xw->xid) xw->parent = ev->xreparent.parent;
+        return;
     case PropertyNotify:
         if (ev->xproperty.atom == x11.atoms[X11_ATOM_NET_WM_STATE]) x11_wm_state_changed(window);
         return;

@@ -1,6 +1,7 @@
 // The X11 backend on a real X server, called directly as the program calls
 // it: geometry events delivered inside the placement calls, the back buffer's
-// capacity rule, topmost state, the monitor list and the clipboard's own copy.
+// capacity rule, configure events read against the parent they were made in,
+// topmost state, the monitor list and the clipboard's own copy.
 // Needs DISPLAY (an Xvfb without a window manager); skipped without one.
 #include <gtest/gtest.h>
 
@@ -8,10 +9,12 @@
 #include <string.h>
 #include <time.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "os/os.h"
+#include "os/x11_internal.h"
 
 namespace {
 
@@ -36,6 +39,9 @@ std::vector<Seen> geometry_events() {
 }
 
 bool operator==(const Seen& x, const Seen& y) { return x.type == y.type && x.a == y.a && x.b == y.b; }
+void PrintTo(const Seen& s, std::ostream* out) {
+    *out << (s.type == OS_EVENT_WINDOW_MOVE ? "move " : "resize ") << s.a << "," << s.b;
+}
 
 // Lets the server answer and handles whatever came back.
 void drain() {
@@ -113,6 +119,58 @@ TEST_F(X11Backend, PlacementReportsGeometryInsideTheCallAndOnlyWhenItChanges) {
     drain();
     EXPECT_EQ(geometry_events().size(), 1u);  // the move of the centring, nothing after it
 
+    os_set_event_callback(nullptr);
+}
+
+// A window manager reparents the window into a frame of its own, possibly
+// before the program has read the configure event of its own placement. That
+// event was made while the root was the parent: its coordinates are the
+// window's on the screen, whatever the frame looks like by the time it is read.
+// Plays the window manager on a second connection, with a frame that is not
+// in place yet when the program reads its events.
+TEST_F(X11Backend, ConfigureEventsAreReadAgainstTheParentTheyWereMadeIn) {
+    OsWindow* w = os_window_create(400, 300, str_make("Tarnwick", 8), OS_WINDOW_BORDERLESS);
+    ASSERT_NE(w, nullptr);
+    const Window xid = ((X11Window*)w->handle)->xid;
+    os_set_event_callback(record);
+    os_window_set_position(w, 585, 290, 1);
+    EXPECT_EQ(geometry_events(), (std::vector<Seen>{{OS_EVENT_WINDOW_MOVE, 585, 290}}));
+    XSync(x11.display, False);  // the server has moved the window; its ConfigureNotify waits in our queue
+
+    Display* wm = XOpenDisplay(nullptr);
+    ASSERT_NE(wm, nullptr);
+    const Window root = DefaultRootWindow(wm);
+    XSetWindowAttributes a = {};
+    a.override_redirect = True;
+    const Window frame = XCreateWindow(wm, root, 0, 0, 400, 300, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect, &a);
+    XReparentWindow(wm, xid, frame, 0, 0);
+    XSync(wm, False);
+    drain();
+    EXPECT_EQ(geometry_events(), std::vector<Seen>{});
+    EXPECT_EQ(w->client_x, 585);
+    EXPECT_EQ(w->client_y, 290);
+
+    // Inside the frame a real event is relative to the frame: placed and then
+    // resized by the window manager, the window is where the frame is.
+    XMoveWindow(wm, frame, 585, 290);
+    XResizeWindow(wm, xid, 380, 280);
+    XSync(wm, False);
+    drain();
+    EXPECT_EQ(geometry_events(), (std::vector<Seen>{{OS_EVENT_WINDOW_RESIZE, 380, 280}}));
+    XMoveWindow(wm, frame, 50, 60);
+    XResizeWindow(wm, xid, 400, 300);
+    XSync(wm, False);
+    drain();
+    EXPECT_EQ(geometry_events(), (std::vector<Seen>{{OS_EVENT_WINDOW_MOVE, 50, 60},
+                                                    {OS_EVENT_WINDOW_RESIZE, 400, 300}}));
+
+    // Handed back to the root, as when the window manager ends, the window lives on.
+    XReparentWindow(wm, xid, root, 50, 60);
+    XDestroyWindow(wm, frame);
+    XCloseDisplay(wm);
+    drain();
+    EXPECT_NE(w->flags & OS_WINDOW_ALIVE, 0);
     os_set_event_callback(nullptr);
 }
 
