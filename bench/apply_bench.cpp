@@ -5,9 +5,16 @@
 // Two kinds of batch: plain renames (every file to a name no file has), and a
 // rotation of all names by one (one cycle as long as the list, which needs one
 // temporary name). The rows know their files' identities, as after a drop.
+//
+// The rotation also times, for reference only, the least any program could
+// do for it safely: in a third folder of as many files, one lstat (the
+// identity check) and one no-replace rename per move, n + 1 moves with one
+// temporary name. Its ratio to the floor shows how much of the goal the cycle
+// itself takes; the goal stays measured against the floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bench/bench_support.h"
@@ -19,6 +26,21 @@
 static void floor_pass(const std::vector<std::string>& from, const std::vector<std::string>& to) {
     for (size_t i = 0; i < from.size(); i++)
         if (renameat2(AT_FDCWD, from[i].c_str(), AT_FDCWD, to[i].c_str(), RENAME_NOREPLACE) != 0) perror("floor");
+}
+
+// Moves the file at names[k] to names[k + 1] (and the last to names[0]) the
+// way a careful program must: the identity looked at before each move.
+static void checked_rotation(const std::string& dir, const std::vector<std::string>& names) {
+    const size_t n = names.size();
+    const std::string temp = dir + "__TWK__TEMP__0";
+    struct stat st;
+    auto move = [&](const std::string& from, const std::string& to) {
+        if (lstat(from.c_str(), &st) != 0 || renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+            perror("rotation");
+    };
+    move(dir + names[n - 1], temp);
+    for (size_t k = n - 1; k > 0; k--) move(dir + names[k - 1], dir + names[k]);
+    move(temp, dir + names[0]);
 }
 
 static void set_new_names(const std::vector<std::string>& names, i32 shift) {
@@ -33,7 +55,7 @@ static void set_new_names(const std::vector<std::string>& names, i32 shift) {
 
 static void run_apply_bench(benchmark::State& state, bool rotate) {
     const i32 n = (i32)state.range(0);
-    BenchDir app_dir("apply"), floor_dir("floor"), journal_dir("journal");
+    BenchDir app_dir("apply"), floor_dir("floor"), journal_dir("journal"), cycle_dir("cycle");
     std::vector<std::string> names[2];
     for (i32 i = 0; i < n; i++) {
         names[0].push_back(bench_name("IMG", i));
@@ -41,6 +63,7 @@ static void run_apply_bench(benchmark::State& state, bool rotate) {
     }
     bench_create_files(app_dir.path, names[0]);
     bench_create_files(floor_dir.path, names[0]);
+    if (rotate) bench_create_files(cycle_dir.path, names[0]);
     std::vector<std::string> floor_paths[2];
     for (i32 i = 0; i < n; i++) {
         floor_paths[0].push_back(floor_dir.file(names[0][i]));
@@ -57,7 +80,7 @@ static void run_apply_bench(benchmark::State& state, bool rotate) {
     }
     int target = 1;  // plain: the files alternate between the two sets of names
     i32 shift = 0;   // rotation: row i holds names[0][(i + shift) % n]
-    f64 apply_total = 0, floor_total = 0;
+    f64 apply_total = 0, floor_total = 0, cycle_total = 0;
     bool renamed_all = true;
     for (auto _ : state) {
         if (rotate) set_new_names(names[0], ++shift);
@@ -67,6 +90,10 @@ static void run_apply_bench(benchmark::State& state, bool rotate) {
         f64 t1 = bench_now();
         floor_pass(floor_paths[1 - target], floor_paths[target]);
         f64 t2 = bench_now();
+        if (rotate) {
+            checked_rotation(cycle_dir.path, names[0]);
+            cycle_total += bench_now() - t2;
+        }
         state.SetIterationTime(t1 - t0);
         apply_total += t1 - t0;
         floor_total += t2 - t1;
@@ -83,6 +110,7 @@ static void run_apply_bench(benchmark::State& state, bool rotate) {
     state.counters["floor_ms"] = floor_total / iterations * 1e3;
     state.counters["ratio_to_floor"] = apply_total / floor_total;
     state.counters["goal_ratio"] = rotate ? 1.2 : 1.1;
+    if (rotate) state.counters["checked_cycle_ratio"] = cycle_total / floor_total;
     journal_set_folder(Str{0, ""});
     bench_stop_app();
 }
