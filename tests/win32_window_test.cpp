@@ -46,6 +46,21 @@ protected:
         os_pump_messages();
     }
     HWND hwnd() { return (HWND)window->handle; }
+    // Under Wine a window manager's answer to an earlier move may still be on
+    // its way and moves the window back for a moment, until the answer to the
+    // latest one arrives: handle messages until the window is where it was put
+    // (on Windows it is there at once).
+    void settle_geometry(i32 x, i32 y, i32 w, i32 h) {
+        for (int i = 0; i < 200; i++) {
+            if (window->client_x == x && window->client_y == y && window->client_w == w && window->client_h == h) {
+                Sleep(20);
+                os_pump_messages();
+                if (window->client_x == x && window->client_y == y) return;
+            }
+            Sleep(10);
+            os_pump_messages();
+        }
+    }
     LRESULT send(UINT message, WPARAM w, LPARAM l) { return SendMessageW(hwnd(), message, w, l); }
     OsWindow* window = nullptr;
 };
@@ -233,6 +248,7 @@ TEST_F(Win32Window, MovesAndSizesFromOutsideReachTheCallback) {
         seen.clear();
         SetWindowPos(hwnd(), nullptr, c.x, c.y, c.w, c.h, SWP_NOZORDER | SWP_NOACTIVATE);
         os_pump_messages();
+        settle_geometry(c.x, c.y, c.w, c.h);
         EXPECT_EQ(window->client_x, c.x);
         EXPECT_EQ(window->client_y, c.y);
         EXPECT_EQ(window->client_w, c.w);
