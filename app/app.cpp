@@ -83,22 +83,20 @@ i32 app_start() {
     settings_load();
 
     main_window = os_window_create(saved_rect.w, saved_rect.h, str_make("Tarnwick", 8),
-                                  OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+                                   OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
     if (!main_window) return 1;
 
     os_window_set_min_size(main_window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
     if (window_mode == WINDOW_MODE_MAXIMIZED || window_mode == WINDOW_MODE_FULLSCREEN) {
-        os_window_set_state(main_window, window_mode == WINDOW_MODE_MAXIMIZED ? OS_WINDOW_STATE_MAXIMIZED
-                                                                             : OS_WINDOW_STATE_FULLSCREEN);
+        os_window_set_state(
+            main_window, window_mode == WINDOW_MODE_MAXIMIZED ? OS_WINDOW_STATE_MAXIMIZED : OS_WINDOW_STATE_FULLSCREEN);
         const Rect& m = monitor->monitor;
         window_rect = window_mode == WINDOW_MODE_MAXIMIZED ? monitor->work_area : Rect{m.x, m.y, m.w, m.h};
         os_window_set_rect(main_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
     } else {
         window_rect = saved_rect;
-        if (saved_rect.x == POSITION_UNSET || saved_rect.y == POSITION_UNSET)
-            os_window_center(main_window);
-        else
-            os_window_set_position(main_window, saved_rect.x, saved_rect.y, 1);
+        if (saved_rect.x == POSITION_UNSET || saved_rect.y == POSITION_UNSET) os_window_center(main_window);
+        else os_window_set_position(main_window, saved_rect.x, saved_rect.y, 1);
     }
     // A first run remembers the centred position as the windowed position.
     if (window_rect.x == POSITION_UNSET || window_rect.y == POSITION_UNSET) {
@@ -149,8 +147,7 @@ i32 app_main(i32 argc, const char* const* argv) {
     if (status >= 0) return status;
     status = app_start();
     if (status) return status;
-    while (app_loop_turn()) {
-    }
+    while (app_loop_turn()) {}
     return 0;
 }
 
@@ -184,10 +181,8 @@ void app_event_callback(OsEvent* event) {
         input_seen = 1;
         break;
     case OS_EVENT_KEY:
-        if (event->key.state == 0)
-            input_button_up(event->key.key, 0, 0);
-        else
-            input_button_down(event->key.key, 0, 0);
+        if (event->key.state == 0) input_button_up(event->key.key, 0, 0);
+        else input_button_down(event->key.key, 0, 0);
         text_field_on_event(event);
         input_seen = 1;
         break;
@@ -255,8 +250,7 @@ void app_frame() {
             if (r.x <= px && px < r.x + r.w && r.y <= py && py < r.y + r.h) hit = slot;
         }
         if (hit != hovered_element) {
-            if (!(element_table[hovered_element].flags & ELEMENT_NO_HOVER_REPAINT))
-                dirty_add_element(hovered_element);
+            if (!(element_table[hovered_element].flags & ELEMENT_NO_HOVER_REPAINT)) dirty_add_element(hovered_element);
             if (!(element_table[hit].flags & ELEMENT_NO_HOVER_REPAINT)) dirty_add_element(hit);
             hovered_element = hit;
             if (active_element == 0) update_cursor();
@@ -277,10 +271,8 @@ void app_frame() {
     }
 
     if (pointer.flags & INPUT_PRESSED) {
-        if (active_element != 0)
-            element_action(active_element, ELEMENT_DRAG);
-        else if (hovered_element != 0)
-            element_action(hovered_element, ELEMENT_HOVER);
+        if (active_element != 0) element_action(active_element, ELEMENT_DRAG);
+        else if (hovered_element != 0) element_action(hovered_element, ELEMENT_HOVER);
     }
 
     if ((wheel.flags & INPUT_PRESSED) && hovered_element != 0) element_action(hovered_element, ELEMENT_WHEEL);

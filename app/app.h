@@ -6,8 +6,8 @@
 typedef void (*FrameProc)();
 
 extern u8 input_seen;
-extern u8 hover_stale;   // the next frame finds the hovered element again
-extern FrameProc frame_proc;   // null ends the main loop
+extern u8 hover_stale;        // the next frame finds the hovered element again
+extern FrameProc frame_proc;  // null ends the main loop
 
 // Start-up up to and including the first frame. 0 on success, or the exit status (1).
 i32 app_start();

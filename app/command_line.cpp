@@ -177,8 +177,9 @@ void command_line_free(CommandLine* line) {
 // Start-up
 
 static void print_help() {
-    os_print("Usage: tarnwick [OPTION]... [FILE]...\n"
-             "Rename many files at once. Each FILE becomes a row, as if dropped on the window.\n\n");
+    os_print(
+        "Usage: tarnwick [OPTION]... [FILE]...\n"
+        "Rename many files at once. Each FILE becomes a row, as if dropped on the window.\n\n");
     for (i32 i = 0; i < cli_option_count; i++) {
         const CliOption& o = cli_options[i];
         if (o.short_name) os_print("  %s, %-12s %s\n", o.short_name, o.long_name, o.help);

@@ -19,7 +19,7 @@ struct CliOption {
     const char* short_name;  // "-0", or null
     const char* long_name;   // "--null"
     u8 code;
-    const char* help;        // one line for --help
+    const char* help;  // one line for --help
 };
 
 extern const CliOption cli_options[];
@@ -31,8 +31,8 @@ struct CommandLine {
     i64 paths_size;            // bytes in paths, the final "" included
     i64 paths_capacity;        // bytes behind paths
     i32 path_count;
-    i32 unusable;              // paths too long to make absolute, URIs of no local file
-    const char* bad_option;    // the first argument that is no option we know, or null
+    i32 unusable;            // paths too long to make absolute, URIs of no local file
+    const char* bad_option;  // the first argument that is no option we know, or null
 };
 
 // Reads the arguments (argv[0], the program, is not one of them). The paths of

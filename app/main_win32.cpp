@@ -15,8 +15,8 @@ static void attach_parent_console() {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out != nullptr && out != INVALID_HANDLE_VALUE) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE) return;
     SetStdHandle(STD_OUTPUT_HANDLE, console);
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
@@ -36,7 +36,8 @@ static char** utf8_arguments(int* count) {
         argv[i] = (char*)os_alloc(bytes > 0 ? (u32)bytes : 1);
         if (!argv[i]) continue;
         argv[i][0] = 0;
-        if (bytes > 0) WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, argv[i], bytes, nullptr, nullptr);
+        if (bytes > 0)
+            WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide[i], -1, argv[i], bytes, nullptr, nullptr);
     }
     LocalFree(wide);
     if (argv) *count = n;

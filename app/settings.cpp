@@ -37,9 +37,7 @@ static i32 settings_path(char* buf, u8 create) {
     return path_join(buf, Str{n, folder}, name);
 }
 
-static u32 get_u32(const u8* p) {
-    return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24;
-}
+static u32 get_u32(const u8* p) { return (u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24; }
 
 static void put_u32(u8* p, u32 v) {
     p[0] = (u8)v;

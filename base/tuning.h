@@ -11,10 +11,10 @@
 
 enum : u8 {
     MOVE_NORMAL = 0,
-    MOVE_NO_RENAME_FLAG = 1,  // POSIX: renameat2 acts as if the flag were refused (EINVAL)
-    MOVE_NO_LINKS = 2,        // as 1, and link() is refused too (EPERM, as on FAT)
-    MOVE_NO_FIRST_UNLINK = 3, // as 1, and removing the old name after the link fails
-    MOVE_NO_UNLINK = 4,       // as 3, and removing the new link again fails too
+    MOVE_NO_RENAME_FLAG = 1,   // POSIX: renameat2 acts as if the flag were refused (EINVAL)
+    MOVE_NO_LINKS = 2,         // as 1, and link() is refused too (EPERM, as on FAT)
+    MOVE_NO_FIRST_UNLINK = 3,  // as 1, and removing the old name after the link fails
+    MOVE_NO_UNLINK = 4,        // as 3, and removing the new link again fails too
 };
 
 struct Tuning {

@@ -35,7 +35,8 @@ static void checked_rotation(const std::string& dir, const std::vector<std::stri
     const std::string temp = dir + "__TWK__TEMP__0";
     struct stat st;
     auto move = [&](const std::string& from, const std::string& to) {
-        if (lstat(from.c_str(), &st) != 0 || renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        if (lstat(from.c_str(), &st) != 0 ||
+            renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
             perror("rotation");
     };
     move(dir + names[n - 1], temp);
@@ -123,7 +124,4 @@ BENCHMARK(BM_ApplyOneFolder)
     ->Arg(bench_rows(100000))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyRotation)
-    ->Arg(bench_rows(10000))
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyRotation)->Arg(bench_rows(10000))->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -87,8 +87,7 @@ void bench_start_app(i32 screen_w, i32 screen_h) {
 void bench_stop_app() { session_reset(&session); }
 
 void bench_add_rows(const std::string& dir, const std::vector<std::string>& names) {
-    for (const std::string& n : names)
-        entry_list_add(Str{(i64)dir.size(), dir.data()}, Str{(i64)n.size(), n.data()});
+    for (const std::string& n : names) entry_list_add(Str{(i64)dir.size(), dir.data()}, Str{(i64)n.size(), n.data()});
 }
 
 void bench_caret_in_every_row() {

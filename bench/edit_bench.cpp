@@ -71,19 +71,17 @@ static void BM_TypeCharacter(benchmark::State& state) {
     state.counters["goal_ms"] = 16;
     bench_stop_app();
 }
-BENCHMARK(BM_TypeCharacter)
-    ->Arg(bench_rows(10000))
-    ->Arg(bench_rows(100000))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeCharacter)->Arg(bench_rows(10000))->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
 
 // Names in several scripts, one in five with a Latin-1 byte that is not UTF-8.
 static std::vector<std::string> mixed_script_names(i32 n) {
     const char* prefixes[] = {
-        "caf\xC3\xA9_cr\xC3\xA8me",                                   // café_crème
-        "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE",                          // Фото
-        "\xE5\x86\x99\xE7\x9C\x9F\xE3\x81\xAE\xE6\x97\x85",          // 写真の旅, wide
-        "Stra\xC3\x9F" "e",                                             // Straße
-        "caf\xE9_latin1",                                               // invalid UTF-8
+        "caf\xC3\xA9_cr\xC3\xA8me",                          // café_crème
+        "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE",                  // Фото
+        "\xE5\x86\x99\xE7\x9C\x9F\xE3\x81\xAE\xE6\x97\x85",  // 写真の旅, wide
+        "Stra\xC3\x9F"
+        "e",               // Straße
+        "caf\xE9_latin1",  // invalid UTF-8
     };
     std::vector<std::string> names;
     for (i32 i = 0; i < n; i++) names.push_back(bench_name(prefixes[i % 5], i));
@@ -200,8 +198,9 @@ static void BM_FullRepaint(benchmark::State& state) {
         dirty_all();
         paint_window(main_window);
     }
-    const double frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-                            (double)std::max<benchmark::IterationCount>(1, state.iterations());
+    const double frame_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        (double)std::max<benchmark::IterationCount>(1, state.iterations());
     if (main_window->backbuffer.width != w || main_window->backbuffer.height != h)
         state.SkipWithError("the window does not have the wanted size");
     // The headless backend presents by copying the whole frame to its screen
@@ -217,7 +216,4 @@ static void BM_FullRepaint(benchmark::State& state) {
     state.counters["goal_ms"] = w == 750 ? 1 : 8;
     bench_stop_app();
 }
-BENCHMARK(BM_FullRepaint)
-    ->Args({750, 500})
-    ->Args({3840, 2160})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaint)->Args({750, 500})->Args({3840, 2160})->Unit(benchmark::kMillisecond);

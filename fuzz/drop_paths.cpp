@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (chdir(d.c_str()) != 0) abort();
     mkdir("sub", 0755);
     mkdir("sub/deep", 0755);
-    const char* files[] = {"a", "b.txt", "B.txt", ".hidden", "sp ace", "sub/c.d.e", "sub/deep/x",
-                           "\xff\xfe.bin", "tab\tname"};
+    const char* files[] = {"a",         "b.txt",      "B.txt",        ".hidden",  "sp ace",
+                           "sub/c.d.e", "sub/deep/x", "\xff\xfe.bin", "tab\tname"};
     for (const char* f : files) fuzz_write_file(f, f, strlen(f));
     std::string long_name(255, 'L');
     fuzz_write_file(long_name, "long", 4);

@@ -54,7 +54,8 @@ static std::string shown(const StrBuf& s) {
 }
 
 static void dump_entry(const FileEntry& e) {
-    fprintf(stderr, "  id %d flags %u '%s' (len %lld):", e.id, e.flags, shown(e.new_name).c_str(), (long long)e.new_name.len);
+    fprintf(stderr, "  id %d flags %u '%s' (len %lld):", e.id, e.flags, shown(e.new_name).c_str(),
+            (long long)e.new_name.len);
     for (i32 i = 0; i < e.selections.count; i++)
         fprintf(stderr, " (%d,%d)", e.selections.items[i].anchor, e.selections.items[i].caret);
     fprintf(stderr, "\n");
@@ -79,10 +80,10 @@ static void note(const char* format, ...) {
     step_log += buf;
 }
 
-#define EDIT_CHECK(cond)          \
-    do {                          \
+#define EDIT_CHECK(cond)           \
+    do {                           \
         if (!(cond)) dump_state(); \
-        FUZZ_CHECK(cond);         \
+        FUZZ_CHECK(cond);          \
     } while (0)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -159,7 +160,15 @@ static void drag_rows(u16 slot, i32 row1, i32 col1, i32 row2, i32 col2) {
 static bool is_rejected(u8 c) {
     if (c < 32 || c == 127) return true;  // no control character, the line feed included
     switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
         return true;
     default:
         return false;
@@ -283,20 +292,20 @@ static void check_state(bool lock_reach, const std::map<i32, i64>* before) {
 // ---------------------------------------------------------------------------
 // The run
 
-static const u16 keys[] = {OS_KEY_BACKSPACE, OS_KEY_DELETE, OS_KEY_ENTER, OS_KEY_PAGE_UP, OS_KEY_PAGE_DOWN,
-                           OS_KEY_END, OS_KEY_HOME, OS_KEY_LEFT, OS_KEY_RIGHT, OS_KEY_UP, OS_KEY_DOWN,
-                           OS_KEY_TAB, OS_KEY_ESCAPE, OS_KEY_A, OS_KEY_A + 2, OS_KEY_A + 5, OS_KEY_A + 21,
-                           OS_KEY_A + 23, OS_KEY_F11, 45};
+static const u16 keys[] = {OS_KEY_BACKSPACE, OS_KEY_DELETE, OS_KEY_ENTER,  OS_KEY_PAGE_UP, OS_KEY_PAGE_DOWN,
+                           OS_KEY_END,       OS_KEY_HOME,   OS_KEY_LEFT,   OS_KEY_RIGHT,   OS_KEY_UP,
+                           OS_KEY_DOWN,      OS_KEY_TAB,    OS_KEY_ESCAPE, OS_KEY_A,       OS_KEY_A + 2,
+                           OS_KEY_A + 5,     OS_KEY_A + 21, OS_KEY_A + 23, OS_KEY_F11,     45};
 static const u16 modifiers[] = {OS_KEY_SHIFT, OS_KEY_CONTROL, OS_KEY_ALT};
-static const u32 codes[] = {'a', 'Z', '.', ' ', '_', '0', '"', '*', '/', ':', '<', '>', '?', '\\', '|', '\n',
-                            '\r', '\t', 27, 0, 0x7F, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xDC00, 0x1F600, 0x1FFFFF,
-                            0x200000, 0xFFFFFFFF};
-static const u8 button_kinds[] = {BUTTON_LOWERCASE,     BUTTON_UPPERCASE,      BUTTON_TITLECASE,
-                                  BUTTON_INCREMENTAL_0, BUTTON_INDEX_0,        BUTTON_INCREMENTAL_1,
-                                  BUTTON_INDEX_1,       BUTTON_SELECT_EXTENSIONS, CHECKBOX_LOCK_EXTENSIONS,
-                                  BUTTON_SEARCH_APPLY,  INPUT_SEARCH,          BUTTON_REVERT,
-                                  BUTTON_RESTORE,       TOGGLE_SORT_ADDED,     TOGGLE_SORT_OLD_NAME,
-                                  TOGGLE_SORT_NEW_NAME, TOGGLE_SORT_EXTENSION};
+static const u32 codes[] = {'a',  'Z',  '.',    ' ',    '_',    '0',    '"',     '*',      '/',      ':',
+                            '<',  '>',  '?',    '\\',   '|',    '\n',   '\r',    '\t',     27,       0,
+                            0x7F, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xDC00, 0x1F600, 0x1FFFFF, 0x200000, 0xFFFFFFFF};
+static const u8 button_kinds[] = {
+    BUTTON_LOWERCASE,         BUTTON_UPPERCASE,     BUTTON_TITLECASE,     BUTTON_INCREMENTAL_0,
+    BUTTON_INDEX_0,           BUTTON_INCREMENTAL_1, BUTTON_INDEX_1,       BUTTON_SELECT_EXTENSIONS,
+    CHECKBOX_LOCK_EXTENSIONS, BUTTON_SEARCH_APPLY,  INPUT_SEARCH,         BUTTON_REVERT,
+    BUTTON_RESTORE,           TOGGLE_SORT_ADDED,    TOGGLE_SORT_OLD_NAME, TOGGLE_SORT_NEW_NAME,
+    TOGGLE_SORT_EXTENSION};
 
 static u16 slot_of_kind(u8 kind) {
     for (u16 slot = 1; slot < ELEMENT_COUNT; slot++)

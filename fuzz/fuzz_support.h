@@ -11,12 +11,12 @@
 #include <string>
 
 // Stops the run with a message; libFuzzer saves the input that got here.
-#define FUZZ_CHECK(cond)                                                         \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
+#define FUZZ_CHECK(cond)                                                              \
+    do {                                                                              \
+        if (!(cond)) {                                                                \
             fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            abort();                                                             \
-        }                                                                        \
+            abort();                                                                  \
+        }                                                                             \
     } while (0)
 
 inline void fuzz_remove_tree(const std::string& path) {

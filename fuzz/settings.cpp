@@ -27,9 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-static i32 le32(const uint8_t* p) {
-    return (i32)((u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24);
-}
+static i32 le32(const uint8_t* p) { return (i32)((u32)p[0] | (u32)p[1] << 8 | (u32)p[2] << 16 | (u32)p[3] << 24); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write_file(state_path, data, size);
@@ -50,12 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i32 want_w = w < MIN_WINDOW_WIDTH ? MIN_WINDOW_WIDTH : w > screen.w ? screen.w : w;
         i32 want_h = h < MIN_WINDOW_HEIGHT ? MIN_WINDOW_HEIGHT : h > screen.h ? screen.h : h;
         FUZZ_CHECK(saved_rect.w == want_w && saved_rect.h == want_h);
-        bool shown = (i64)x < (i64)work.x + work.w && (i64)work.x < (i64)x + want_w &&
-                     (i64)y < (i64)work.y + work.h && (i64)work.y < (i64)y + want_h;
-        if (x == POSITION_UNSET || y == POSITION_UNSET || shown)
-            FUZZ_CHECK(saved_rect.x == x && saved_rect.y == y);
-        else
-            FUZZ_CHECK(saved_rect.x == POSITION_UNSET && saved_rect.y == POSITION_UNSET);
+        bool shown = (i64)x < (i64)work.x + work.w && (i64)work.x < (i64)x + want_w && (i64)y < (i64)work.y + work.h &&
+                     (i64)work.y < (i64)y + want_h;
+        if (x == POSITION_UNSET || y == POSITION_UNSET || shown) FUZZ_CHECK(saved_rect.x == x && saved_rect.y == y);
+        else FUZZ_CHECK(saved_rect.x == POSITION_UNSET && saved_rect.y == POSITION_UNSET);
         FUZZ_CHECK(window_mode == (data[18] > 2 ? 2 : data[18]) && sort_mode == (data[19] > 3 ? 3 : data[19]));
         FUZZ_CHECK(always_on_top == (data[20] ? 1 : 0) && lock_extensions == (data[25] ? 1 : 0));
         f32 stored;

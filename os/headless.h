@@ -41,29 +41,29 @@ struct HeadlessRects {
 };
 
 struct HeadlessState {
-    OsWindow* window;         // the last window created, null before
-    char title[64];           // its title as given (cut to fit), "Window" for an empty one
-    u32 create_flags;         // the flags os_window_create was given
-    HeadlessRects presents;   // every rectangle os_backbuffer_present copied, in order
-    Bitmap screen;            // the window's pixels as presented (size of the back buffer)
-    i32 pointer_x, pointer_y; // screen position
+    OsWindow* window;          // the last window created, null before
+    char title[64];            // its title as given (cut to fit), "Window" for an empty one
+    u32 create_flags;          // the flags os_window_create was given
+    HeadlessRects presents;    // every rectangle os_backbuffer_present copied, in order
+    Bitmap screen;             // the window's pixels as presented (size of the back buffer)
+    i32 pointer_x, pointer_y;  // screen position
     u8 pointer_inside;
-    u8 buttons_held;          // bit 0 left, 1 middle, 2 right (mouse capture)
-    u8 cursor;                // last id given to os_set_cursor below 32 (0: hidden)
-    i32 cursor_calls;         // os_set_cursor calls with an id below 32
+    u8 buttons_held;   // bit 0 left, 1 middle, 2 right (mouse capture)
+    u8 cursor;         // last id given to os_set_cursor below 32 (0: hidden)
+    i32 cursor_calls;  // os_set_cursor calls with an id below 32
     u8 minimized;
-    i32 topmost_changes;      // times the window entered or left the topmost band
+    i32 topmost_changes;  // times the window entered or left the topmost band
     i32 set_rect_calls;
     i32 set_position_calls;
     i32 center_calls;
-    i32 events_dropped;       // pumped while no callback or no live window
-    i32 waits;                // os_wait_for_message calls
+    i32 events_dropped;  // pumped while no callback or no live window
+    i32 waits;           // os_wait_for_message calls
     u8 clipboard_has_text;
     i64 clipboard_len;
-    char* clipboard;          // clipboard_len bytes and a 0; valid while clipboard_has_text
-    u8 fail_next_window;      // set by a test: the next os_window_create returns null
-    u8 window_state;          // last OS_WINDOW_STATE_* given to os_window_set_state
-    i32 state_changes;        // os_window_set_state calls that changed it
+    char* clipboard;      // clipboard_len bytes and a 0; valid while clipboard_has_text
+    u8 fail_next_window;  // set by a test: the next os_window_create returns null
+    u8 window_state;      // last OS_WINDOW_STATE_* given to os_window_set_state
+    i32 state_changes;    // os_window_set_state calls that changed it
     // A window manager that refuses sizes: with a limit set (0: none), a client
     // size the program asks for beyond it is granted at first, as X11 reports a
     // request, and then cut to the limit by a queued system resize.
@@ -85,14 +85,14 @@ void headless_add_monitor(Rect screen, Rect work_area);
 // Queue. Coordinates are client pixels of the current window (see above).
 void headless_push_mouse_move(i32 x, i32 y);
 void headless_push_button(u16 button, u8 state);   // at the pointer; state 0 up, 1 down, 2 double
-void headless_push_wheel(i32 notches);              // at the pointer
-void headless_push_wheel_horizontal(i32 notches);   // at the pointer; positive is to the right
-void headless_push_key(u16 key, u8 state);          // virtual-key code; state 0 up, 1 down, 3 repeat
+void headless_push_wheel(i32 notches);             // at the pointer
+void headless_push_wheel_horizontal(i32 notches);  // at the pointer; positive is to the right
+void headless_push_key(u16 key, u8 state);         // virtual-key code; state 0 up, 1 down, 3 repeat
 void headless_push_char(u32 code);
 // Paths as given (use '/' separators); delivered as the 0-separated list of os.h.
 void headless_push_drop(const char* const* paths, i32 count);
-void headless_push_focus(u8 gained);                // gaining focus also ends minimized state
-void headless_push_close();                         // the system's close command
+void headless_push_focus(u8 gained);  // gaining focus also ends minimized state
+void headless_push_close();           // the system's close command
 // The window manager or the user moves and sizes the window (Alt-drag,
 // tiling, resize keys): the new client rectangle in screen pixels. Delivered
 // as the system does, a move and a resize event for what changed.

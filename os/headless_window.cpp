@@ -22,7 +22,7 @@ const i32 DEFAULT_CLIENT_X = 40;
 const i32 DEFAULT_CLIENT_Y = 30;
 
 struct QueuedEvent {
-    OsEvent event;  // window is filled in when the event is handed out
+    OsEvent event;     // window is filled in when the event is handed out
     Rect system_rect;  // event type 0: the window manager places the client area here
 };
 
@@ -130,8 +130,7 @@ void frame_of(const OsWindow* w, i32* l, i32* t, i32* r, i32* b) {
 }
 
 bool client_contains(const OsWindow* w, i32 x, i32 y) {
-    return x >= w->client_x && x < w->client_x + w->client_w && y >= w->client_y &&
-           y < w->client_y + w->client_h;
+    return x >= w->client_x && x < w->client_x + w->client_w && y >= w->client_y && y < w->client_y + w->client_h;
 }
 
 // Moves and sizes the outer rectangle and tells the program what changed.
@@ -187,8 +186,7 @@ void screen_fit(i32 width, i32 height) {
         if (s->pixels) {
             i32 w = width < s->width ? width : s->width;
             i32 h = height < s->height ? height : s->height;
-            for (i32 y = 0; y < h; y++)
-                memcpy(pixels + (i64)y * width, s->pixels + (i64)y * s->width, (size_t)w * 4);
+            for (i32 y = 0; y < h; y++) memcpy(pixels + (i64)y * width, s->pixels + (i64)y * s->width, (size_t)w * 4);
         }
     }
     if (s->pixels) os_free(s->pixels);
@@ -657,9 +655,7 @@ void headless_push_focus(u8 gained) {
     queue_push(e);
 }
 
-void headless_push_close() {
-    queue_push(blank_event(OS_EVENT_WINDOW_CLOSE));
-}
+void headless_push_close() { queue_push(blank_event(OS_EVENT_WINDOW_CLOSE)); }
 
 void headless_push_system_state(u8 state) {
     headless.window_state = state;
@@ -668,9 +664,7 @@ void headless_push_system_state(u8 state) {
     queue_push(e);
 }
 
-void headless_push_system_rect(Rect client) {
-    queue_push(blank_event(0), client);
-}
+void headless_push_system_rect(Rect client) { queue_push(blank_event(0), client); }
 
 i32 headless_queue_count() { return queue.count - queue.head; }
 

@@ -28,7 +28,7 @@ struct InputButton {
     InputPosition previous_position;  // pointer, wheel: value before the latest change
     i64 press_time;                   // microseconds
     i64 release_time;
-    InputPosition* position_link;     // slots 260..263: the pointer's position
+    InputPosition* position_link;  // slots 260..263: the pointer's position
     u8 event_count;
 };
 

@@ -22,10 +22,10 @@ enum { OS_PATH_CAPACITY = 4096 };
 // ---------------------------------------------------------------------------
 // Memory (services). Sizes are unsigned 32-bit.
 
-void* os_alloc(u32 size);                  // contents undefined; null on failure
-void* os_alloc_zeroed(u32 size);           // zero-filled; null on failure
-void* os_realloc(void* block, u32 size);   // null block gives null
-i32 os_free(void* block);                  // nonzero on success
+void* os_alloc(u32 size);                 // contents undefined; null on failure
+void* os_alloc_zeroed(u32 size);          // zero-filled; null on failure
+void* os_realloc(void* block, u32 size);  // null block gives null
+i32 os_free(void* block);                 // nonzero on success
 
 // ---------------------------------------------------------------------------
 // Files (services).
@@ -74,8 +74,8 @@ enum : u8 {
 // file index on Windows. Two names with equal identities are one file.
 // All zero: not known. Three u32 (12 bytes, no padding), as every row keeps one.
 struct OsFileId {
-    u32 volume;      // the volume serial; on POSIX the device number folded to 32 bits
-    u32 index_low;   // inode or file index, low and high halves
+    u32 volume;     // the volume serial; on POSIX the device number folded to 32 bits
+    u32 index_low;  // inode or file index, low and high halves
     u32 index_high;
 };
 
@@ -209,11 +209,11 @@ struct OsWindow {
     i32 client_w, client_h;
     i32 window_x, window_y;  // screen position of the outer rectangle
     i32 window_w, window_h;
-    void* handle;             // the backend's own window record
-    void* device_context;     // backend-specific drawing context, if any
-    u8 pointer_flags;         // bit 0: the pointer is inside
-    i32 min_w, min_h;         // smallest client size the window manager may give (0: none)
-    Bitmap backbuffer;        // valid while OS_WINDOW_BACKBUFFER is set
+    void* handle;          // the backend's own window record
+    void* device_context;  // backend-specific drawing context, if any
+    u8 pointer_flags;      // bit 0: the pointer is inside
+    i32 min_w, min_h;      // smallest client size the window manager may give (0: none)
+    Bitmap backbuffer;     // valid while OS_WINDOW_BACKBUFFER is set
 };
 
 enum : u8 {
@@ -262,9 +262,9 @@ enum : u16 {
     OS_KEY_DOWN = 40,
     OS_KEY_INSERT = 45,
     OS_KEY_DELETE = 46,
-    OS_KEY_0 = 48,   // '0'..'9' are 48..57
-    OS_KEY_A = 65,   // 'A'..'Z' are 65..90
-    OS_KEY_F1 = 112, // F1..F12 are 112..123
+    OS_KEY_0 = 48,    // '0'..'9' are 48..57
+    OS_KEY_A = 65,    // 'A'..'Z' are 65..90
+    OS_KEY_F1 = 112,  // F1..F12 are 112..123
     OS_KEY_F8 = 119,
     OS_KEY_F9 = 120,
     OS_KEY_F11 = 122,
@@ -276,17 +276,43 @@ struct OsEvent {
     u8 type;
     OsWindow* window;
     union {
-        struct { i32 x, y; } mouse;                      // MOVE, ENTER, LEAVE: screen position
-        struct { u16 button; i32 x, y; u8 state; } button; // state 0 up, 1 down, 2 double click
-        struct { i32 x, y, notches; u8 horizontal; } wheel; // notches: delta / 120, toward zero;
-                                                         // horizontal: positive is to the right
-        struct { u16 key; u8 state; } key;               // state 0 up, 1 down, 3 auto-repeat
-        struct { u32 code; } character;                  // one UTF-16 unit or one code point
-        struct { u32 x, y; } move;                       // new client origin (16-bit values, signed)
-        struct { u32 width, height; } resize;            // new client size (16-bit values)
-        struct { u8 gained; } focus;
-        struct { u8 state; } window_state;               // OS_WINDOW_STATE_*
-        struct { i32 x, y; char* paths; i32 count; } drop; // client position; 0-separated list ended by ""
+        struct {
+            i32 x, y;
+        } mouse;  // MOVE, ENTER, LEAVE: screen position
+        struct {
+            u16 button;
+            i32 x, y;
+            u8 state;
+        } button;  // state 0 up, 1 down, 2 double click
+        struct {
+            i32 x, y, notches;
+            u8 horizontal;
+        } wheel;  // notches: delta / 120, toward zero;
+                  // horizontal: positive is to the right
+        struct {
+            u16 key;
+            u8 state;
+        } key;  // state 0 up, 1 down, 3 auto-repeat
+        struct {
+            u32 code;
+        } character;  // one UTF-16 unit or one code point
+        struct {
+            u32 x, y;
+        } move;  // new client origin (16-bit values, signed)
+        struct {
+            u32 width, height;
+        } resize;  // new client size (16-bit values)
+        struct {
+            u8 gained;
+        } focus;
+        struct {
+            u8 state;
+        } window_state;  // OS_WINDOW_STATE_*
+        struct {
+            i32 x, y;
+            char* paths;
+            i32 count;
+        } drop;  // client position; 0-separated list ended by ""
     };
 };
 
@@ -310,10 +336,10 @@ enum : u8 { OS_MONITOR_PRIMARY = 0x01 };
 
 struct OsMonitor {
     u8 flags;
-    Rect work_area;   // screen minus task bars
-    Rect monitor;     // top-left corner and the current mode's pixel size
-    i32 refresh_rate; // Hz; 60 when unknown
-    Str device_name;  // UTF-8, owned by the list
+    Rect work_area;    // screen minus task bars
+    Rect monitor;      // top-left corner and the current mode's pixel size
+    i32 refresh_rate;  // Hz; 60 when unknown
+    Str device_name;   // UTF-8, owned by the list
     void* handle;
 };
 

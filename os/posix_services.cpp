@@ -76,8 +76,7 @@ OsFileData os_read_entire_file(Str path) {
     struct stat st;
     // Only regular files have a size to read; a FIFO or a device would block
     // or never end.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        (u64)st.st_size + 1 > 0xFFFFFFFFu) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || (u64)st.st_size + 1 > 0xFFFFFFFFu) {
         close(fd);
         return result;
     }
@@ -295,7 +294,9 @@ static bool make_folders(char* path, i32 len) {
 
 i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap) {
     if (!buf || cap < 2) return -1;
-    const char* variable = kind == OS_FOLDER_CONFIG ? "XDG_CONFIG_HOME" : kind == OS_FOLDER_STATE ? "XDG_STATE_HOME" : nullptr;
+    const char* variable = kind == OS_FOLDER_CONFIG  ? "XDG_CONFIG_HOME"
+                           : kind == OS_FOLDER_STATE ? "XDG_STATE_HOME"
+                                                     : nullptr;
     if (!variable) return -1;
     const char* base = getenv(variable);
     const char* rest = "";
@@ -309,8 +310,7 @@ i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap) {
     buf[0] = 0;
     if (!append_text(buf, cap, &n, base, (i64)strlen(base))) return -1;
     while (n > 0 && buf[n - 1] == '/') buf[--n] = 0;  // "/" and "/home/u/" join without "//"
-    if (!append_text(buf, cap, &n, rest, (i64)strlen(rest)) || !append_text(buf, cap, &n, "/tarnwick/", 10))
-        return -1;
+    if (!append_text(buf, cap, &n, rest, (i64)strlen(rest)) || !append_text(buf, cap, &n, "/tarnwick/", 10)) return -1;
     if (create && !make_folders(buf, n)) return -1;
     return n;
 }

@@ -16,7 +16,7 @@ void win32_load_cursors() {
     HCURSOR* table = (HCURSOR*)os_alloc_zeroed(CURSOR_TABLE_SIZE * sizeof(HCURSOR));
     if (!table) return;
     static const LPCWSTR system_cursors[13] = {
-        nullptr,   IDC_ARROW, IDC_HAND,    IDC_WAIT,   IDC_IBEAM,  IDC_CROSS,    IDC_NO,
+        nullptr,  IDC_ARROW,   IDC_HAND,   IDC_WAIT,   IDC_IBEAM,    IDC_CROSS,    IDC_NO,
         IDC_HELP, IDC_SIZEALL, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE, IDC_SIZENESW,
     };
     for (i32 id = 1; id < 13; id++) table[id] = LoadCursorW(nullptr, system_cursors[id]);
@@ -199,10 +199,8 @@ static bool window_usable(OsWindow* window) { return window && (window->flags & 
 
 void os_window_set_minimized(OsWindow* window, u8 minimize) {
     if (!window_usable(window)) return;
-    if (minimize)
-        CloseWindow((HWND)window->handle);
-    else
-        OpenIcon((HWND)window->handle);
+    if (minimize) CloseWindow((HWND)window->handle);
+    else OpenIcon((HWND)window->handle);
 }
 
 void os_window_set_rect(OsWindow* window, i32 x, i32 y, i32 w, i32 h, u8 client) {

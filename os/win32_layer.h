@@ -50,8 +50,8 @@ struct Win32ButtonPress {
     DWORD time;
     i32 x, y;
 };
-u8 win32_detect_double_click(Win32ButtonPress* last, DWORD time, i32 x, i32 y,
-                             DWORD double_click_time, i32 limit_w, i32 limit_h);
+u8 win32_detect_double_click(Win32ButtonPress* last, DWORD time, i32 x, i32 y, DWORD double_click_time, i32 limit_w,
+                             i32 limit_h);
 
 // The list sent with OS_EVENT_DROP_FILES for a shell drop handle: paths in
 // UTF-8 with '/', each ended by a 0 byte, then one more 0 byte. Paths are never

@@ -80,8 +80,7 @@ static bool path_has_dot_segment(const wchar_t* p, i32 n) {
     for (i32 i = 0; i <= n; i++) {
         if (i == n || p[i] == L'\\') {
             i32 len = i - start;
-            if ((len == 1 && p[start] == L'.') || (len == 2 && p[start] == L'.' && p[start + 1] == L'.'))
-                return true;
+            if ((len == 1 && p[start] == L'.') || (len == 2 && p[start] == L'.' && p[start + 1] == L'.')) return true;
             start = i + 1;
         }
     }
@@ -100,8 +99,8 @@ wchar_t* win32_path_to_wide(Str path) {
     // Long path: only absolute drive or network paths can take the prefix.
     bool drive = n >= 3 && wide[1] == L':' && wide[2] == L'\\';
     bool unc = n >= 3 && wide[0] == L'\\' && wide[1] == L'\\' && wide[2] != L'?' && wide[2] != L'.';
-    bool prefixed = n >= 4 && wide[0] == L'\\' && wide[1] == L'\\' && (wide[2] == L'?' || wide[2] == L'.') &&
-                    wide[3] == L'\\';
+    bool prefixed =
+        n >= 4 && wide[0] == L'\\' && wide[1] == L'\\' && (wide[2] == L'?' || wide[2] == L'.') && wide[3] == L'\\';
     if (prefixed || (!drive && !unc) || path_has_dot_segment(wide, n)) return wide;  // let the API decide
 
     const wchar_t* prefix = drive ? L"\\\\?\\" : L"\\\\?\\UNC";
@@ -129,8 +128,8 @@ i32 os_file_exists(Str path) {
     // FILE_FLAG_BACKUP_SEMANTICS, but the attribute says so without guessing.
     DWORD attributes = GetFileAttributesW(wide);
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             // Device names (NUL, CON, COM1...) open too; only a disk file counts.
             result = GetFileType(file) == FILE_TYPE_DISK ? 1 : 0;
@@ -193,8 +192,7 @@ i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
     DWORD total = 0;
     while (result == 0 && total < (DWORD)size) {
         DWORD wrote = 0;
-        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0)
-            result = 2;
+        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0) result = 2;
         total += wrote;
     }
     CloseHandle(file);
@@ -219,8 +217,7 @@ static i32 win32_move_failure(DWORD error, const wchar_t* from) {
         return OS_MOVE_BUSY;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-        return from && GetFileAttributesW(from) == INVALID_FILE_ATTRIBUTES ? OS_MOVE_SOURCE_MISSING
-                                                                            : OS_MOVE_BAD_NAME;
+        return from && GetFileAttributesW(from) == INVALID_FILE_ATTRIBUTES ? OS_MOVE_SOURCE_MISSING : OS_MOVE_BAD_NAME;
     case ERROR_INVALID_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_BAD_PATHNAME:
@@ -252,14 +249,14 @@ u8 os_path_identity(Str path, OsFileId* id) {
         return OS_PATH_MISSING;
     }
     u8 kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? OS_PATH_LINK
-              : (attributes & FILE_ATTRIBUTE_DIRECTORY)    ? OS_PATH_FOLDER
-                                                           : OS_PATH_FILE;
+              : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? OS_PATH_FOLDER
+                                                          : OS_PATH_FILE;
     // No access to the contents: only the attributes are read, so a file
     // that is open elsewhere, or a folder, opens too. The link itself, not
     // what it points at.
-    HANDLE file = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     os_free(wide);
     if (file == INVALID_HANDLE_VALUE) return kind;
     if (kind == OS_PATH_FILE && GetFileType(file) != FILE_TYPE_DISK) kind = OS_PATH_OTHER;
@@ -362,7 +359,8 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
     }
     char temp_name[OS_PATH_CAPACITY];
     memcpy(temp_name, path.data, (size_t)path.len);
-    i32 temp_len = (i32)path.len + stbsp_snprintf(temp_name + path.len, 24, ".%lu.tmp", (unsigned long)GetCurrentProcessId());
+    i32 temp_len =
+        (i32)path.len + stbsp_snprintf(temp_name + path.len, 24, ".%lu.tmp", (unsigned long)GetCurrentProcessId());
     wchar_t* temp = win32_path_to_wide(Str{temp_len, temp_name});
     HANDLE file = temp ? CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
                        : INVALID_HANDLE_VALUE;
@@ -370,8 +368,7 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
     DWORD total = 0;
     while (result == 0 && total < (DWORD)size) {
         DWORD wrote = 0;
-        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0)
-            result = 2;
+        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0) result = 2;
         total += wrote;
     }
     if (result == 0 && !FlushFileBuffers(file)) result = 2;
@@ -389,7 +386,8 @@ i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
     if (!wide) return 1;
     DWORD attributes = GetFileAttributesW(wide);
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         file = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     os_free(wide);
     if (file == INVALID_HANDLE_VALUE) return 1;
@@ -400,8 +398,7 @@ i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
     DWORD total = 0;
     while (result == 0 && total < (DWORD)size) {
         DWORD wrote = 0;
-        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0)
-            result = 2;
+        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0) result = 2;
         total += wrote;
     }
     if (result == 0 && !FlushFileBuffers(file)) result = 2;
@@ -416,8 +413,8 @@ i32 os_sync_folder(Str) { return 0; }
 u8 os_folder_folds_case(Str folder, Str) {
     wchar_t* wide = win32_path_to_wide(folder.len ? folder : Str{2, "./"});
     if (!wide) return 1;
-    HANDLE dir = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE dir = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     os_free(wide);
     if (dir == INVALID_HANDLE_VALUE) return 1;
     FILE_CASE_SENSITIVE_INFO info = {};
@@ -428,8 +425,6 @@ u8 os_folder_folds_case(Str folder, Str) {
     CloseHandle(dir);
     return folds;
 }
-
-
 
 i32 os_absolute_path(Str path, char* buf, i32 cap) {
     if (!buf || cap < 2) return -1;

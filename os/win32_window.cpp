@@ -73,12 +73,9 @@ static void refresh_geometry(OsWindow* window) {
 }
 
 void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
-    if (flags & (OS_WINDOW_POPUP_SMALL | OS_WINDOW_BORDERLESS))
-        *style = WS_POPUP;
-    else if (flags & OS_WINDOW_FIXED_SIZE)
-        *style = WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME;
-    else
-        *style = WS_OVERLAPPEDWINDOW;
+    if (flags & (OS_WINDOW_POPUP_SMALL | OS_WINDOW_BORDERLESS)) *style = WS_POPUP;
+    else if (flags & OS_WINDOW_FIXED_SIZE) *style = WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME;
+    else *style = WS_OVERLAPPEDWINDOW;
     if (!(flags & OS_WINDOW_HIDDEN)) *style |= WS_VISIBLE;
     if (flags & OS_WINDOW_TOPMOST) *ex_style |= WS_EX_TOPMOST;
     if (flags & OS_WINDOW_APP_WINDOW) *ex_style |= WS_EX_APPWINDOW;
@@ -118,8 +115,8 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     }
 
     wchar_t* wide_title = title.len > 0 ? win32_utf8_to_wide(title, 0, nullptr) : nullptr;
-    HWND hwnd = CreateWindowExW(ex_style, WINDOW_CLASS_NAME, wide_title ? wide_title : L"Window", style, x, y, w,
-                                h, nullptr, nullptr, class_instance, nullptr);
+    HWND hwnd = CreateWindowExW(ex_style, WINDOW_CLASS_NAME, wide_title ? wide_title : L"Window", style, x, y, w, h,
+                                nullptr, nullptr, class_instance, nullptr);
     if (wide_title) os_free(wide_title);
     if (!hwnd) return nullptr;
     if (flags & OS_WINDOW_COLOR_KEY) SetLayeredWindowAttributes(hwnd, 0, 0, LWA_COLORKEY);
@@ -154,8 +151,8 @@ i32 os_pump_messages() {
     return count;
 }
 
-u8 win32_detect_double_click(Win32ButtonPress* last, DWORD time, i32 x, i32 y, DWORD double_click_time,
-                             i32 limit_w, i32 limit_h) {
+u8 win32_detect_double_click(Win32ButtonPress* last, DWORD time, i32 x, i32 y, DWORD double_click_time, i32 limit_w,
+                             i32 limit_h) {
     i32 dx = x > last->x ? x - last->x : last->x - x;
     i32 dy = y > last->y ? y - last->y : last->y - y;
     if (time < (DWORD)(last->time + double_click_time) && dx < limit_w && dy < limit_h) {
@@ -284,10 +281,8 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        if (message == WM_SETFOCUS)
-            window->flags |= OS_WINDOW_FOCUSED;
-        else
-            window->flags &= (u16)~OS_WINDOW_FOCUSED;
+        if (message == WM_SETFOCUS) window->flags |= OS_WINDOW_FOCUSED;
+        else window->flags &= (u16)~OS_WINDOW_FOCUSED;
         event_record.focus.gained = message == WM_SETFOCUS ? 1 : 0;
         send_event(OS_EVENT_FOCUS);
         break;
@@ -449,6 +444,6 @@ void os_backbuffer_present(OsWindow* window, Rect r) {
     info.bmiHeader.biCompression = BI_RGB;
     // The source rectangle is counted from the bottom row even for a top-down
     // bitmap, hence height - y - h.
-    StretchDIBits((HDC)window->device_context, r.x, r.y, r.w, r.h, r.x, b->height - r.y - r.h, r.w, r.h,
-                  b->pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits((HDC)window->device_context, r.x, r.y, r.w, r.h, r.x, b->height - r.y - r.h, r.w, r.h, b->pixels,
+                  &info, DIB_RGB_COLORS, SRCCOPY);
 }

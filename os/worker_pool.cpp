@@ -14,8 +14,8 @@ enum { MAX_WORKERS = 7 };  // with the caller, at most 8 threads share a job
 struct Pool {
     bool tried;  // workers were started (or could not be)
     i32 workers;
-    bool busy;   // a job is running
-    u64 job;     // number of the newest job
+    bool busy;  // a job is running
+    u64 job;    // number of the newest job
     OsTask task;
     void* context;
     i32 count;

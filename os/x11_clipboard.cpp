@@ -125,8 +125,8 @@ static bool x11_convert(Window requestor, Atom target, Atom property, bool allow
     Display* d = x11.display;
     Atom* a = x11.atoms;
     if (target == a[X11_ATOM_TARGETS]) {
-        Atom targets[6] = {a[X11_ATOM_TARGETS], a[X11_ATOM_TIMESTAMP], a[X11_ATOM_MULTIPLE],
-                           a[X11_ATOM_UTF8_STRING], XA_STRING, a[X11_ATOM_TEXT]};
+        Atom targets[6] = {a[X11_ATOM_TARGETS], a[X11_ATOM_TIMESTAMP], a[X11_ATOM_MULTIPLE], a[X11_ATOM_UTF8_STRING],
+                           XA_STRING,           a[X11_ATOM_TEXT]};
         XChangeProperty(d, requestor, property, XA_ATOM, 32, PropModeReplace, (unsigned char*)targets, 6);
         return true;
     }
@@ -153,7 +153,8 @@ static bool x11_convert(Window requestor, Atom target, Atom property, bool allow
         unsigned long count, after;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(d, requestor, property, 0, 0x10000, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data) != Success || !data || format != 32) {
+                               &after, &data) != Success ||
+            !data || format != 32) {
             if (data) XFree(data);
             return false;
         }
@@ -175,7 +176,7 @@ static void x11_serve_request(XSelectionRequestEvent* request) {
     reply.xselection.selection = request->selection;
     reply.xselection.target = request->target;
     reply.xselection.time = request->time;
-    reply.xselection.property = None;  // refused unless converted below
+    reply.xselection.property = None;                                                 // refused unless converted below
     Atom property = request->property != None ? request->property : request->target;  // old clients
     bool ours = request->selection == x11.atoms[X11_ATOM_CLIPBOARD] && clip_owned && clip_text &&
                 (request->time == CurrentTime || request->time >= clip_time);
@@ -186,11 +187,14 @@ static void x11_serve_request(XSelectionRequestEvent* request) {
 
 bool x11_clipboard_wants_event(XEvent* ev) {
     switch (ev->type) {
-    case SelectionRequest: return ev->xselectionrequest.owner == x11.helper;
-    case SelectionClear: return ev->xselectionclear.window == x11.helper;
+    case SelectionRequest:
+        return ev->xselectionrequest.owner == x11.helper;
+    case SelectionClear:
+        return ev->xselectionclear.window == x11.helper;
     case PropertyNotify:
         return ev->xproperty.state == PropertyDelete && x11_find_transfer(ev->xproperty.window, ev->xproperty.atom);
-    case DestroyNotify: return x11_find_transfer(ev->xdestroywindow.window, None) != nullptr;
+    case DestroyNotify:
+        return x11_find_transfer(ev->xdestroywindow.window, None) != nullptr;
     }
     return false;
 }
@@ -198,7 +202,9 @@ bool x11_clipboard_wants_event(XEvent* ev) {
 bool x11_clipboard_handle_event(XEvent* ev) {
     if (!x11_clipboard_wants_event(ev)) return false;
     switch (ev->type) {
-    case SelectionRequest: x11_serve_request(&ev->xselectionrequest); break;
+    case SelectionRequest:
+        x11_serve_request(&ev->xselectionrequest);
+        break;
     case SelectionClear:
         if (ev->xselectionclear.selection == x11.atoms[X11_ATOM_CLIPBOARD]) clip_owned = 0;
         break;

@@ -144,15 +144,17 @@ static bool x11_read_work_area(Rect* out) {
     unsigned long count, after;
     unsigned char* data = nullptr;
     long desktop = 0;
-    if (XGetWindowProperty(d, x11.root, x11.atoms[X11_ATOM_NET_CURRENT_DESKTOP], 0, 1, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success && data && count == 1) {
+    if (XGetWindowProperty(d, x11.root, x11.atoms[X11_ATOM_NET_CURRENT_DESKTOP], 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && count == 1) {
         desktop = *(long*)data;  // format-32 properties come back as C longs
     }
     if (data) XFree(data);
     data = nullptr;
     bool found = false;
-    if (XGetWindowProperty(d, x11.root, x11.atoms[X11_ATOM_NET_WORKAREA], 0, 1024, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success && data && format == 32) {
+    if (XGetWindowProperty(d, x11.root, x11.atoms[X11_ATOM_NET_WORKAREA], 0, 1024, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32) {
         long* values = (long*)data;
         if (desktop < 0 || (unsigned long)(desktop * 4 + 4) > count) desktop = 0;
         if (count >= 4) {
@@ -177,8 +179,8 @@ static void x11_enumerate_monitors() {
     x11_enumerate_randr();
     if (x11_monitor_count == 0) {
         // No usable RandR answer: the whole screen is one monitor.
-        OsMonitor* m = x11_add_monitor(0, 0, DisplayWidth(x11.display, x11.screen),
-                                       DisplayHeight(x11.display, x11.screen));
+        OsMonitor* m =
+            x11_add_monitor(0, 0, DisplayWidth(x11.display, x11.screen), DisplayHeight(x11.display, x11.screen));
         if (!m) return;
         m->flags |= OS_MONITOR_PRIMARY;
         m->device_name = x11_copy_name("screen");
@@ -295,8 +297,7 @@ void os_window_set_state(OsWindow* window, u8 state) {
     Atom* a = x11.atoms;
     if (old == OS_WINDOW_STATE_MAXIMIZED)
         x11_send_wm_state(window, 0, a[X11_ATOM_NET_WM_STATE_MAXIMIZED_VERT], a[X11_ATOM_NET_WM_STATE_MAXIMIZED_HORZ]);
-    else if (old == OS_WINDOW_STATE_FULLSCREEN)
-        x11_send_wm_state(window, 0, a[X11_ATOM_NET_WM_STATE_FULLSCREEN], None);
+    else if (old == OS_WINDOW_STATE_FULLSCREEN) x11_send_wm_state(window, 0, a[X11_ATOM_NET_WM_STATE_FULLSCREEN], None);
     if (state == OS_WINDOW_STATE_MAXIMIZED)
         x11_send_wm_state(window, 1, a[X11_ATOM_NET_WM_STATE_MAXIMIZED_VERT], a[X11_ATOM_NET_WM_STATE_MAXIMIZED_HORZ]);
     else if (state == OS_WINDOW_STATE_FULLSCREEN)

@@ -9,9 +9,9 @@
 #include <string.h>
 #include <unistd.h>
 
-static Window drop_source;     // the source of the current drag, None outside one
-static u8 drop_has_uri_list;   // the source offers text/uri-list
-static u8 drop_pending;        // XdndDrop seen, waiting for the data
+static Window drop_source;    // the source of the current drag, None outside one
+static u8 drop_has_uri_list;  // the source offers text/uri-list
+static u8 drop_pending;       // XdndDrop seen, waiting for the data
 static i32 drop_root_x, drop_root_y;
 
 static void x11_drop_reset() {
@@ -53,7 +53,8 @@ static bool x11_source_offers_uri_list(XClientMessageEvent* enter) {
     unsigned char* data = nullptr;
     bool found = false;
     if (XGetWindowProperty(x11.display, (Window)enter->data.l[0], x11.atoms[X11_ATOM_XDND_TYPE_LIST], 0, 4096, False,
-                           XA_ATOM, &type, &format, &count, &after, &data) == Success && data && format == 32) {
+                           XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
         long* atoms = (long*)data;
         for (unsigned long i = 0; i < count; i++) {
             if ((Atom)atoms[i] == uri_list) found = true;
@@ -102,8 +103,8 @@ bool x11_drop_handle_client_message(OsWindow* window, XClientMessageEvent* ev) {
         // out the data of their first drop.
         Time time = (Time)ev->data.l[2];
         XDeleteProperty(x11.display, xw->xid, a[X11_ATOM_TARNWICK_DROP]);
-        XConvertSelection(x11.display, a[X11_ATOM_XDND_SELECTION], a[X11_ATOM_TEXT_URI_LIST],
-                          a[X11_ATOM_TARNWICK_DROP], xw->xid, time ? time : CurrentTime);
+        XConvertSelection(x11.display, a[X11_ATOM_XDND_SELECTION], a[X11_ATOM_TEXT_URI_LIST], a[X11_ATOM_TARNWICK_DROP],
+                          xw->xid, time ? time : CurrentTime);
         XFlush(x11.display);
         return true;
     }

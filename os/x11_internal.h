@@ -12,21 +12,21 @@
 // Per-window data behind OsWindow.handle.
 struct X11Window {
     Window xid;
-    Window parent;      // as of the event being handled: root, or a window manager's frame
+    Window parent;  // as of the event being handled: root, or a window manager's frame
     GC gc;
     XIC ic;
-    u8 mapped;          // mapping waits until the program has placed the window
+    u8 mapped;  // mapping waits until the program has placed the window
     u8 map_requested;
-    u8 placed;          // the program has given the window a position
-    u8 state;           // OS_WINDOW_STATE_*, as told to or by the window manager
-    u8 state_pending;   // our request is on its way: changes until it shows are its steps
-    u8 unpainted;       // the back buffer changed size and the program has not presented it since
-    Rect held_expose;   // exposures that wait for that present
-    XShmSegmentInfo shm;  // shmaddr set while the back buffer lives in shared memory
+    u8 placed;                      // the program has given the window a position
+    u8 state;                       // OS_WINDOW_STATE_*, as told to or by the window manager
+    u8 state_pending;               // our request is on its way: changes until it shows are its steps
+    u8 unpainted;                   // the back buffer changed size and the program has not presented it since
+    Rect held_expose;               // exposures that wait for that present
+    XShmSegmentInfo shm;            // shmaddr set while the back buffer lives in shared memory
     unsigned long geometry_serial;  // request serial of our latest move or resize
-    u8 keys_down[256];  // by keycode: detects auto-repeat, released on focus loss
-    u16 keys_vk[256];   // the virtual key sent for each held keycode
-    u8 buttons_down;    // bit per mouse button 1..3
+    u8 keys_down[256];              // by keycode: detects auto-repeat, released on focus loss
+    u16 keys_vk[256];               // the virtual key sent for each held keycode
+    u8 buttons_down;                // bit per mouse button 1..3
     u32 last_press_time[3];
     i32 last_press_x[3], last_press_y[3];
 };
@@ -110,8 +110,7 @@ void x11_write_wm_state(OsWindow* window);
 void x11_wm_state_changed(OsWindow* window);
 // Waits up to timeout_ms for an event that predicate accepts, serving the
 // clipboard's requests meanwhile and leaving every other event queued.
-bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*, XEvent*, XPointer),
-                        XPointer arg);
+bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*, XEvent*, XPointer), XPointer arg);
 // Limits of one transfer from another program (a drop's file list, clipboard
 // text): a peer that sends more, or for longer, is cut off.
 enum { X11_TRANSFER_MAX_BYTES = 64 << 20, X11_TRANSFER_MAX_MS = 5000 };

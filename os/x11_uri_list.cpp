@@ -41,8 +41,7 @@ static i64 uri_decode_line(const char* line, i64 len, Str host_name, char* out) 
     i64 written = 0;
     while (at < len) {
         u8 c = (u8)line[at];
-        if (c == '%' && at + 2 < len && uri_hex_value((u8)line[at + 1]) >= 0 &&
-            uri_hex_value((u8)line[at + 2]) >= 0) {
+        if (c == '%' && at + 2 < len && uri_hex_value((u8)line[at + 1]) >= 0 && uri_hex_value((u8)line[at + 2]) >= 0) {
             c = (u8)(uri_hex_value((u8)line[at + 1]) * 16 + uri_hex_value((u8)line[at + 2]));
             at += 3;
         } else {

@@ -35,14 +35,43 @@ static int x11_error_handler(Display*, XErrorEvent* error) {
 }
 
 static const char* const x11_atom_names[X11_ATOM_COUNT] = {
-    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PING", "_NET_WM_NAME", "_NET_WM_PID",
-    "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_WM_STATE_FULLSCREEN", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP",
-    "_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_MOTIF_WM_HINTS", "UTF8_STRING",
-    "CLIPBOARD", "TARGETS", "TIMESTAMP", "MULTIPLE", "TEXT", "INCR", "ATOM_PAIR",
-    "TARNWICK_CLIPBOARD", "TARNWICK_DROP", "TARNWICK_TIME", "XdndAware", "XdndEnter",
-    "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection",
-    "XdndTypeList", "XdndActionCopy", "text/uri-list",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "_NET_WM_PING",
+    "_NET_WM_NAME",
+    "_NET_WM_PID",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WORKAREA",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_ACTIVE_WINDOW",
+    "_MOTIF_WM_HINTS",
+    "UTF8_STRING",
+    "CLIPBOARD",
+    "TARGETS",
+    "TIMESTAMP",
+    "MULTIPLE",
+    "TEXT",
+    "INCR",
+    "ATOM_PAIR",
+    "TARNWICK_CLIPBOARD",
+    "TARNWICK_DROP",
+    "TARNWICK_TIME",
+    "XdndAware",
+    "XdndEnter",
+    "XdndPosition",
+    "XdndStatus",
+    "XdndLeave",
+    "XdndDrop",
+    "XdndFinished",
+    "XdndSelection",
+    "XdndTypeList",
+    "XdndActionCopy",
+    "text/uri-list",
 };
 
 // Our pixels are 0xAARRGGBB words, which a little-endian 24-bit TrueColor visual
@@ -120,8 +149,7 @@ bool x11_open_display() {
 
     XSetWindowAttributes attributes = {};
     attributes.event_mask = PropertyChangeMask;
-    x11.helper = XCreateWindow(d, x11.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
-                               CWEventMask, &attributes);
+    x11.helper = XCreateWindow(d, x11.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
     return true;
 }
 
@@ -143,8 +171,8 @@ bool x11_wm_running() {
     unsigned long count, after;
     unsigned char* data = nullptr;
     bool running = false;
-    if (XGetWindowProperty(x11.display, x11.root, x11.atoms[X11_ATOM_NET_SUPPORTING_WM_CHECK], 0, 1,
-                           False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(x11.display, x11.root, x11.atoms[X11_ATOM_NET_SUPPORTING_WM_CHECK], 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
         data && count == 1) {
         running = *(long*)data != 0;
     }
@@ -200,8 +228,7 @@ static void x11_set_title(Window xid, Str title) {
     i64 len = title.len < (i64)sizeof(buffer) - 1 ? title.len : (i64)sizeof(buffer) - 1;
     memcpy(buffer, title.data, (size_t)len);
     buffer[len] = 0;
-    XChangeProperty(x11.display, xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace, (unsigned char*)buffer,
-                    (int)len);
+    XChangeProperty(x11.display, xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace, (unsigned char*)buffer, (int)len);
     XChangeProperty(x11.display, xid, x11.atoms[X11_ATOM_NET_WM_NAME], x11.atoms[X11_ATOM_UTF8_STRING], 8,
                     PropModeReplace, (unsigned char*)buffer, (int)len);
 }
@@ -228,8 +255,7 @@ static void x11_set_window_properties(OsWindow* window, Str title, u32 flags) {
     Atom protocols[2] = {x11.atoms[X11_ATOM_WM_DELETE_WINDOW], x11.atoms[X11_ATOM_NET_WM_PING]};
     XSetWMProtocols(d, xid, protocols, 2);
     long pid = (long)getpid();
-    XChangeProperty(d, xid, x11.atoms[X11_ATOM_NET_WM_PID], XA_CARDINAL, 32, PropModeReplace,
-                    (unsigned char*)&pid, 1);
+    XChangeProperty(d, xid, x11.atoms[X11_ATOM_NET_WM_PID], XA_CARDINAL, 32, PropModeReplace, (unsigned char*)&pid, 1);
     char host[256];
     if (gethostname(host, sizeof(host)) == 0) {
         host[sizeof(host) - 1] = 0;
@@ -245,8 +271,7 @@ static void x11_set_window_properties(OsWindow* window, Str title, u32 flags) {
     }
 
     long version = 5;
-    XChangeProperty(d, xid, x11.atoms[X11_ATOM_XDND_AWARE], XA_ATOM, 32, PropModeReplace,
-                    (unsigned char*)&version, 1);
+    XChangeProperty(d, xid, x11.atoms[X11_ATOM_XDND_AWARE], XA_ATOM, 32, PropModeReplace, (unsigned char*)&version, 1);
 }
 
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
@@ -285,12 +310,11 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     attributes.border_pixel = 0;
     attributes.colormap = x11.colormap;
     attributes.bit_gravity = NorthWestGravity;
-    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | EnterWindowMask | LeaveWindowMask | ExposureMask |
-                            StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
-    xw->xid = XCreateWindow(d, x11.root, x, y, (unsigned)width, (unsigned)height, 0, x11.depth, InputOutput,
-                            x11.visual, CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask,
-                            &attributes);
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            EnterWindowMask | LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
+                            PropertyChangeMask;
+    xw->xid = XCreateWindow(d, x11.root, x, y, (unsigned)width, (unsigned)height, 0, x11.depth, InputOutput, x11.visual,
+                            CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &attributes);
     if (!xw->xid) {
         os_free(window);
         os_free(xw);
@@ -484,8 +508,8 @@ static void x11_present(OsWindow* window, Rect r) {
             return;
         }
     }
-    XImage* image = XCreateImage(d, x11.visual, (unsigned)x11.depth, ZPixmap, 0, (char*)b->pixels,
-                                 (unsigned)b->width, (unsigned)b->height, 32, b->width * 4);
+    XImage* image = XCreateImage(d, x11.visual, (unsigned)x11.depth, ZPixmap, 0, (char*)b->pixels, (unsigned)b->width,
+                                 (unsigned)b->height, 32, b->width * 4);
     if (!image) return;
     XPutImage(d, xw->xid, xw->gc, image, r.x, r.y, r.x, r.y, (unsigned)r.w, (unsigned)r.h);
     image->data = nullptr;  // the block is ours, not Xlib's
@@ -734,7 +758,7 @@ static void x11_button_release(OsWindow* window, XButtonEvent* ev) {
     if (ev->button < Button1 || ev->button > Button3) return;  // wheel releases carry nothing
     int index = (int)ev->button - 1;
     static const u16 buttons[3] = {OS_BUTTON_LEFT, OS_BUTTON_MIDDLE, OS_BUTTON_RIGHT};
-    xw->buttons_down &= (u8)~(1 << index);
+    xw->buttons_down &= (u8) ~(1 << index);
     x11.event.type = OS_EVENT_MOUSE_BUTTON;
     x11.event.button.button = buttons[index];
     x11.event.button.x = ev->x_root;
@@ -761,7 +785,7 @@ static void x11_pointer_moved(OsWindow* window, i32 x_root, i32 y_root) {
 
 static void x11_pointer_left(OsWindow* window, XCrossingEvent* ev) {
     X11Window* xw = (X11Window*)window->handle;
-    if (ev->mode == NotifyGrab) return;  // a window manager grab, the pointer has not moved
+    if (ev->mode == NotifyGrab) return;                             // a window manager grab, the pointer has not moved
     if (xw->buttons_down != 0 && ev->mode == NotifyNormal) return;  // dragging outside: still ours
     if (!(window->pointer_flags & 1)) return;
     window->pointer_flags &= (u8)~1;
@@ -810,12 +834,27 @@ static void x11_focus(OsWindow* window, XFocusChangeEvent* ev, bool gained) {
 static void x11_note_time(XEvent* ev) {
     Time t = 0;
     switch (ev->type) {
-    case KeyPress: case KeyRelease: t = ev->xkey.time; break;
-    case ButtonPress: case ButtonRelease: t = ev->xbutton.time; break;
-    case MotionNotify: t = ev->xmotion.time; break;
-    case EnterNotify: case LeaveNotify: t = ev->xcrossing.time; break;
-    case PropertyNotify: t = ev->xproperty.time; break;
-    case SelectionClear: t = ev->xselectionclear.time; break;
+    case KeyPress:
+    case KeyRelease:
+        t = ev->xkey.time;
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        t = ev->xbutton.time;
+        break;
+    case MotionNotify:
+        t = ev->xmotion.time;
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        t = ev->xcrossing.time;
+        break;
+    case PropertyNotify:
+        t = ev->xproperty.time;
+        break;
+    case SelectionClear:
+        t = ev->xselectionclear.time;
+        break;
     }
     if (t != 0) x11.last_time = t;
 }
@@ -849,35 +888,61 @@ static void x11_handle_event(XEvent* ev) {
         x11_drop_handle_client_message(window, cm);
         return;
     }
-    case SelectionNotify: x11_drop_handle_selection_notify(window, &ev->xselection); return;
-    case ConfigureNotify: x11_handle_configure(window, &ev->xconfigure); return;
+    case SelectionNotify:
+        x11_drop_handle_selection_notify(window, &ev->xselection);
+        return;
+    case ConfigureNotify:
+        x11_handle_configure(window, &ev->xconfigure);
+        return;
     case MapNotify:
         xw->mapped = 1;
         // Without a window manager nobody hands the new window the keyboard.
         if (!x11_wm_running()) XSetInputFocus(x11.display, xw->xid, RevertToParent, CurrentTime);
         return;
-    case UnmapNotify: xw->mapped = 0; return;
+    case UnmapNotify:
+        xw->mapped = 0;
+        return;
     case ReparentNotify:
         if (ev->xreparent.window == xw->xid) xw->parent = ev->xreparent.parent;
         return;
     case PropertyNotify:
         if (ev->xproperty.atom == x11.atoms[X11_ATOM_NET_WM_STATE]) x11_wm_state_changed(window);
         return;
-    case DestroyNotify: x11_close_window(window, false); return;
+    case DestroyNotify:
+        x11_close_window(window, false);
+        return;
     case Expose: {
         Rect r = {ev->xexpose.x, ev->xexpose.y, ev->xexpose.width, ev->xexpose.height};
         x11_expose(window, r);
         return;
     }
-    case FocusIn: x11_focus(window, &ev->xfocus, true); return;
-    case FocusOut: x11_focus(window, &ev->xfocus, false); return;
-    case KeyPress: x11_key_press(window, &ev->xkey); return;
-    case KeyRelease: x11_key_release(window, &ev->xkey); return;
-    case ButtonPress: x11_button_press(window, &ev->xbutton); return;
-    case ButtonRelease: x11_button_release(window, &ev->xbutton); return;
-    case MotionNotify: x11_pointer_moved(window, ev->xmotion.x_root, ev->xmotion.y_root); return;
-    case EnterNotify: x11_pointer_moved(window, ev->xcrossing.x_root, ev->xcrossing.y_root); return;
-    case LeaveNotify: x11_pointer_left(window, &ev->xcrossing); return;
+    case FocusIn:
+        x11_focus(window, &ev->xfocus, true);
+        return;
+    case FocusOut:
+        x11_focus(window, &ev->xfocus, false);
+        return;
+    case KeyPress:
+        x11_key_press(window, &ev->xkey);
+        return;
+    case KeyRelease:
+        x11_key_release(window, &ev->xkey);
+        return;
+    case ButtonPress:
+        x11_button_press(window, &ev->xbutton);
+        return;
+    case ButtonRelease:
+        x11_button_release(window, &ev->xbutton);
+        return;
+    case MotionNotify:
+        x11_pointer_moved(window, ev->xmotion.x_root, ev->xmotion.y_root);
+        return;
+    case EnterNotify:
+        x11_pointer_moved(window, ev->xcrossing.x_root, ev->xcrossing.y_root);
+        return;
+    case LeaveNotify:
+        x11_pointer_left(window, &ev->xcrossing);
+        return;
     }
 }
 
@@ -887,8 +952,7 @@ void os_wait_for_message() {
     // Xlib may already hold events read with an earlier reply: poll only when it holds none.
     if (XPending(x11.display)) return;
     struct pollfd p = {ConnectionNumber(x11.display), POLLIN, 0};
-    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
-    }
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {}
 }
 
 i32 os_pump_messages() {
@@ -930,8 +994,7 @@ static Bool x11_wait_takes(Display* d, XEvent* ev, XPointer arg) {
     return x11_is_ping(ev) && x11_find_window(ev->xclient.window) ? True : False;
 }
 
-bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*, XEvent*, XPointer),
-                        XPointer arg) {
+bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*, XEvent*, XPointer), XPointer arg) {
     u64 start = os_ticks_to_microseconds(os_get_ticks());
     X11WaitFilter filter = {predicate, arg};
     for (;;) {
@@ -942,7 +1005,8 @@ bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*,
             if (!predicate(x11.display, &ev, arg)) {
                 if (ev.type == Expose) {
                     OsWindow* window = x11_find_window(ev.xexpose.window);
-                    if (window) x11_expose(window, Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height});
+                    if (window)
+                        x11_expose(window, Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height});
                 } else {
                     x11_answer_ping(&ev);
                 }
@@ -970,15 +1034,15 @@ struct X11PropertyWait {
 
 static Bool x11_is_new_value_only(Display*, XEvent* ev, XPointer arg) {
     X11PropertyWait* wait = (X11PropertyWait*)arg;
-    return ev->type == PropertyNotify && ev->xproperty.window == wait->window &&
-           ev->xproperty.atom == wait->property && ev->xproperty.state == PropertyNewValue;
+    return ev->type == PropertyNotify && ev->xproperty.window == wait->window && ev->xproperty.atom == wait->property &&
+           ev->xproperty.state == PropertyNewValue;
 }
 
 static Bool x11_is_new_value(Display*, XEvent* ev, XPointer arg) {
     X11PropertyWait* wait = (X11PropertyWait*)arg;
     if (x11_clipboard_wants_event(ev)) return True;
-    return ev->type == PropertyNotify && ev->xproperty.window == wait->window &&
-           ev->xproperty.atom == wait->property && ev->xproperty.state == PropertyNewValue;
+    return ev->type == PropertyNotify && ev->xproperty.window == wait->window && ev->xproperty.atom == wait->property &&
+           ev->xproperty.state == PropertyNewValue;
 }
 
 static bool x11_append(char** data, i64* size, i64* capacity, const unsigned char* bytes, i64 count) {
@@ -1002,10 +1066,11 @@ static bool x11_append(char** data, i64* size, i64* capacity, const unsigned cha
 static u64 x11_now_ms() { return os_ticks_to_microseconds(os_get_ticks()) / 1000; }
 
 static void x11_say_cut_off(const char* what, i64 bytes, u64 ms) {
-    os_printf("Tarnwick: the %s from another program was cut off after %llu.%llu s and %lld bytes "
-              "(limits: %d s, %d MiB); nothing was taken from it.\n",
-              what, (unsigned long long)(ms / 1000), (unsigned long long)(ms % 1000 / 100), (long long)bytes,
-              X11_TRANSFER_MAX_MS / 1000, X11_TRANSFER_MAX_BYTES >> 20);
+    os_printf(
+        "Tarnwick: the %s from another program was cut off after %llu.%llu s and %lld bytes "
+        "(limits: %d s, %d MiB); nothing was taken from it.\n",
+        what, (unsigned long long)(ms / 1000), (unsigned long long)(ms % 1000 / 100), (long long)bytes,
+        X11_TRANSFER_MAX_MS / 1000, X11_TRANSFER_MAX_BYTES >> 20);
 }
 
 char* x11_read_property(Window window, Atom property, i64* size, Atom* type, const char* what, u8* cut_off) {
@@ -1024,10 +1089,9 @@ char* x11_read_property(Window window, Atom property, i64* size, Atom* type, con
     // must not be taken for chunks: drop them before our read deletes it.
     X11PropertyWait wait = {window, property};
     XEvent stale;
-    while (XCheckIfEvent(d, &stale, x11_is_new_value_only, (XPointer)&wait)) {
-    }
-    if (XGetWindowProperty(d, window, property, 0, X11_TRANSFER_MAX_BYTES / 4, True, AnyPropertyType, &actual,
-                           &format, &count, &after, &bytes) != Success) {
+    while (XCheckIfEvent(d, &stale, x11_is_new_value_only, (XPointer)&wait)) {}
+    if (XGetWindowProperty(d, window, property, 0, X11_TRANSFER_MAX_BYTES / 4, True, AnyPropertyType, &actual, &format,
+                           &count, &after, &bytes) != Success) {
         return nullptr;
     }
     *type = actual;

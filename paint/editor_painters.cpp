@@ -35,9 +35,7 @@ enum : u32 {
     COLOR_CHANGED_MARK = 0xff419b41,  // the green of "Apply changes"
 };
 
-static bool between(i32 i, i32 a, i32 b) {
-    return a <= b ? (i >= a && i <= b) : (i >= b && i <= a);
-}
+static bool between(i32 i, i32 a, i32 b) { return a <= b ? (i >= a && i <= b) : (i >= b && i <= a); }
 
 // Calls row(i, top) for every row that reaches into the element. The walk
 // starts at the first row that can reach it: every row before (scroll_y - 1)
@@ -157,8 +155,7 @@ static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
             return;
         }
         bool pointer_row = has_pointer && pointer_y >= top && pointer_y < top + ROW_HEIGHT;
-        draw_bitmap_faded(dst, d, &icon_sheet, ICON_DELETE_ROW, icon_x, top + icon_dy,
-                          pointer_row ? 1.0f : 0.333f);
+        draw_bitmap_faded(dst, d, &icon_sheet, ICON_DELETE_ROW, icon_x, top + icon_dy, pointer_row ? 1.0f : 0.333f);
     });
 }
 
@@ -192,11 +189,20 @@ void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
         // Both name columns are scrolled sideways by the same whole columns.
         const i32 sx = scroll_column * (editor_font.max_width + editor_font.spacing);
         switch (e->kind) {
-        case EDIT_DELETE: paint_delete(dst, d, r, slot); break;
-        case EDIT_LEFT: paint_left(dst, d, r, tx, ty, sx); break;
-        case EDIT_RIGHT: paint_right(dst, d, r, slot, tx, ty, sx); break;
-        case EDIT_SCROLLBAR: paint_scrollbar(dst, d, r, slot); break;
-        default: break;
+        case EDIT_DELETE:
+            paint_delete(dst, d, r, slot);
+            break;
+        case EDIT_LEFT:
+            paint_left(dst, d, r, tx, ty, sx);
+            break;
+        case EDIT_RIGHT:
+            paint_right(dst, d, r, slot, tx, ty, sx);
+            break;
+        case EDIT_SCROLLBAR:
+            paint_scrollbar(dst, d, r, slot);
+            break;
+        default:
+            break;
         }
     }
     const Rect border_clip = rect_intersect(r, clip);

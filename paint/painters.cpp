@@ -63,12 +63,10 @@ static Rect inner_rect(Rect r) { return Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}
 static void paint_label(Bitmap* dst, Rect clip, const Element* e) {
     Str label = element_label(e->kind);
     if (label.len <= 0) return;
-    draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP],
-              1.0f, 0, label);
+    draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP], 1.0f, 0, label);
 }
 
-static void paint_bevel_button(Bitmap* dst, Rect clip, const Element* e, bool hovered,
-                               const BevelColors* set) {
+static void paint_bevel_button(Bitmap* dst, Rect clip, const Element* e, bool hovered, const BevelColors* set) {
     Rect r = e->rect;
     draw_rect(dst, clip, inner_rect(r), hovered ? set->fill_hovered : set->fill);
     draw_rect(dst, clip, Rect{r.x, r.y, r.w, 1}, set->light);
@@ -84,8 +82,8 @@ static void paint_toggle(Bitmap* dst, Rect clip, const Element* e, bool hovered,
     draw_edges(dst, clip, e->rect, COLOR_TOGGLE_EDGE);
     Str label = element_label(e->kind);
     if (label.len > 0) {
-        draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT],
-                  e->rect.y + e->padding[SIDE_TOP], selected ? 1.0f : 0.6f, 0, label);
+        draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP],
+                  selected ? 1.0f : 0.6f, 0, label);
     }
 }
 
@@ -97,8 +95,7 @@ static void paint_checkbox(Bitmap* dst, Rect clip, const Element* e, bool hovere
     draw_rect(dst, clip, box, hovered ? COLOR_CHECKBOX_FILL_HOVERED : COLOR_CHECKBOX_FILL);
     draw_edges(dst, clip, box, COLOR_TOGGLE_EDGE);
     if (checked) {
-        draw_bitmap(dst, clip, &icon_sheet, ICON_CHECKED, x + (b - ICON_CHECKED.w) / 2,
-                    y + (b - ICON_CHECKED.h) / 2);
+        draw_bitmap(dst, clip, &icon_sheet, ICON_CHECKED, x + (b - ICON_CHECKED.w) / 2, y + (b - ICON_CHECKED.h) / 2);
     } else {
         draw_bitmap_faded(dst, clip, &icon_sheet, ICON_UNCHECKED, x + (b - ICON_UNCHECKED.w) / 2,
                           y + (b - ICON_UNCHECKED.h) / 2, 0.6f);
@@ -192,12 +189,11 @@ static void paint_pin(Bitmap* dst, const Element* e) {
                       always_on_top ? 1.0f : 0.6f);
 }
 
-static void paint_window_button(Bitmap* dst, Rect clip, const Element* e, bool hovered, u8 mode,
-                                Rect icon, i32 dx, i32 dy) {
+static void paint_window_button(Bitmap* dst, Rect clip, const Element* e, bool hovered, u8 mode, Rect icon, i32 dx,
+                                i32 dy) {
     bool selected = window_mode == mode;
     paint_toggle(dst, clip, e, hovered, selected);
-    draw_bitmap_faded(dst, clip, &icon_sheet, icon, e->rect.x + dx, e->rect.y + dy,
-                      selected ? 1.0f : 0.6f);
+    draw_bitmap_faded(dst, clip, &icon_sheet, icon, e->rect.x + dx, e->rect.y + dy, selected ? 1.0f : 0.6f);
 }
 
 static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
@@ -217,7 +213,9 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
     case EDIT_RESIZER:
         if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
         break;
-    case WINDOW_MOVE: paint_title(dst, clip, e, hovered); break;
+    case WINDOW_MOVE:
+        paint_title(dst, clip, e, hovered);
+        break;
     case WINDOW_ALWAYS_ON_TOP:
         paint_toggle(dst, clip, e, hovered, always_on_top != 0);
         paint_pin(dst, e);
@@ -239,10 +237,18 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
         draw_bitmap(dst, clip, &icon_sheet, ICON_CLOSE, e->rect.x + 10, e->rect.y + 6);
         break;
-    case BOX: draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX); break;
-    case BUTTON_RESTORE: paint_bevel_button(dst, clip, e, hovered, &BEVEL_RED); break;
-    case BUTTON_REVERT: paint_bevel_button(dst, clip, e, hovered, &BEVEL_YELLOW); break;
-    case BUTTON_SAVE: paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREEN); break;
+    case BOX:
+        draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX);
+        break;
+    case BUTTON_RESTORE:
+        paint_bevel_button(dst, clip, e, hovered, &BEVEL_RED);
+        break;
+    case BUTTON_REVERT:
+        paint_bevel_button(dst, clip, e, hovered, &BEVEL_YELLOW);
+        break;
+    case BUTTON_SAVE:
+        paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREEN);
+        break;
     case TOGGLE_SORT_ADDED:
     case TOGGLE_SORT_OLD_NAME:
     case TOGGLE_SORT_NEW_NAME:
@@ -264,14 +270,17 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
     case BUTTON_INDEX_1:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
         break;
-    case INPUT_SEARCH: paint_search_field(dst, clip, e, hovered); break;
+    case INPUT_SEARCH:
+        paint_search_field(dst, clip, e, hovered);
+        break;
     case EDIT_DELETE:
     case EDIT_LEFT:
     case EDIT_RIGHT:
     case EDIT_SCROLLBAR:
         paint_editor_column(dst, slot, e);
         break;
-    default: break;  // NONE, TOPBAR, EDITOR and the two texts: the label only
+    default:
+        break;  // NONE, TOPBAR, EDITOR and the two texts: the label only
     }
     paint_label(dst, clip, e);
 }
@@ -368,8 +377,8 @@ struct BandJob {
 static void paint_one_band(void* context, i32 k) {
     const BandJob* job = (const BandJob*)context;
     const i32 top = k == 0 ? 0 : job->clip.y + (i32)((i64)job->clip.h * k / job->bands);
-    const i32 bottom = k == job->bands - 1 ? job->dst->height
-                                           : job->clip.y + (i32)((i64)job->clip.h * (k + 1) / job->bands);
+    const i32 bottom =
+        k == job->bands - 1 ? job->dst->height : job->clip.y + (i32)((i64)job->clip.h * (k + 1) / job->bands);
     const Rect whole = paint_band;
     paint_band = Rect{0, top, job->dst->width, bottom - top};
     paint_frame(job->dst);

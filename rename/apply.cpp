@@ -53,18 +53,30 @@ i32 apply_temp_name(char* buf, i32 capacity, i32 row, i32 attempt) {
 
 const char* apply_failure_text(u8 reason) {
     switch (reason) {
-    case OS_MOVE_TARGET_TAKEN: return "the new name is taken";
-    case OS_MOVE_SOURCE_MISSING: return "the file is not there any more";
-    case OS_MOVE_DENIED: return "permission denied";
-    case OS_MOVE_READ_ONLY: return "the file system is read-only";
-    case OS_MOVE_NO_SPACE: return "the file system is full";
-    case OS_MOVE_BAD_NAME: return "the file system refuses the new name";
-    case OS_MOVE_BUSY: return "the file is in use";
-    case OS_MOVE_STRAY_LINK: return "not moved, and a second link to the file could not be removed";
-    case APPLY_FILE_CHANGED: return "another file has its name now";
-    case APPLY_PATH_TOO_LONG: return "the path is too long";
-    case APPLY_INTERRUPTED: return "an earlier Apply was interrupted before this file";
-    case APPLY_NOT_FOUND: return "the file is under none of its names";
+    case OS_MOVE_TARGET_TAKEN:
+        return "the new name is taken";
+    case OS_MOVE_SOURCE_MISSING:
+        return "the file is not there any more";
+    case OS_MOVE_DENIED:
+        return "permission denied";
+    case OS_MOVE_READ_ONLY:
+        return "the file system is read-only";
+    case OS_MOVE_NO_SPACE:
+        return "the file system is full";
+    case OS_MOVE_BAD_NAME:
+        return "the file system refuses the new name";
+    case OS_MOVE_BUSY:
+        return "the file is in use";
+    case OS_MOVE_STRAY_LINK:
+        return "not moved, and a second link to the file could not be removed";
+    case APPLY_FILE_CHANGED:
+        return "another file has its name now";
+    case APPLY_PATH_TOO_LONG:
+        return "the path is too long";
+    case APPLY_INTERRUPTED:
+        return "an earlier Apply was interrupted before this file";
+    case APPLY_NOT_FOUND:
+        return "the file is under none of its names";
     }
     return "the system refused the move";
 }
@@ -87,12 +99,12 @@ i32 apply_move_checked(void*, i32 row, Str from, Str to) {
 // The plan and the moves
 
 enum : u8 {
-    ROW_STILL = 0,         // not to be moved
-    ROW_PENDING = 1,       // to be moved, not yet tried
-    ROW_DONE = 2,          // under its new name
-    ROW_FAILED = 3,        // not renamed, under its old name
-    ROW_AT_TEMP = 4,       // stepped aside to break a cycle, on its way
-    ROW_FAILED_AT_TEMP = 5 // not renamed, under its temporary name
+    ROW_STILL = 0,          // not to be moved
+    ROW_PENDING = 1,        // to be moved, not yet tried
+    ROW_DONE = 2,           // under its new name
+    ROW_FAILED = 3,         // not renamed, under its old name
+    ROW_AT_TEMP = 4,        // stepped aside to break a cycle, on its way
+    ROW_FAILED_AT_TEMP = 5  // not renamed, under its temporary name
 };
 
 enum : u8 { STEP_OLD_TO_NEW, STEP_OLD_TO_TEMP, STEP_TEMP_TO_NEW, STEP_TEMP_TO_OLD };
@@ -116,8 +128,9 @@ static i32 do_step(ApplyRun* run, i32 r, u8 step) {
     char to[OS_PATH_CAPACITY];
     bool from_temp = step == STEP_TEMP_TO_NEW || step == STEP_TEMP_TO_OLD;
     i32 from_len = row_path(from, e, from_temp ? temp_name : str_of(e.current_name));
-    Str target = step == STEP_OLD_TO_TEMP ? temp_name : step == STEP_TEMP_TO_OLD ? str_of(e.current_name)
-                                                                                 : str_of(e.new_name);
+    Str target = step == STEP_OLD_TO_TEMP   ? temp_name
+                 : step == STEP_TEMP_TO_OLD ? str_of(e.current_name)
+                                            : str_of(e.new_name);
     i32 to_len = row_path(to, e, target);
     if (from_len < 0 || to_len < 0) return APPLY_PATH_TOO_LONG;  // checked before; never cut
     return apply_mover(apply_mover_context, r, Str{from_len, from}, Str{to_len, to});
@@ -154,8 +167,7 @@ static void move_direct(ApplyRun* run, i32 r) {
     bool someone_waits = run->waiter[r] >= 0;
     if (someone_waits && code != APPLY_FILE_CHANGED && code != OS_MOVE_SOURCE_MISSING && step_aside(run, r) == 0)
         fail(run, r, ROW_FAILED_AT_TEMP, code, STEP_OLD_TO_NEW);
-    else
-        fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
+    else fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
 }
 
 // Names are keys as the folder compares them: a case-only rename in a folder
@@ -258,9 +270,8 @@ static void report(const ApplyRun* run, i32 n) {
     for (i32 r = 0; r < n; r++) {
         if (run->state[r] != ROW_FAILED && run->state[r] != ROW_FAILED_AT_TEMP) continue;
         const FileEntry& e = entry_list.items[r];
-        os_print("Not renamed: %.*s%.*s -> %.*s: %s", (int)e.directory.len, e.directory.data,
-                 (int)e.current_name.len, e.current_name.data, (int)e.new_name.len, e.new_name.data,
-                 apply_failure_text(run->reason[r]));
+        os_print("Not renamed: %.*s%.*s -> %.*s: %s", (int)e.directory.len, e.directory.data, (int)e.current_name.len,
+                 e.current_name.data, (int)e.new_name.len, e.new_name.data, apply_failure_text(run->reason[r]));
         if (run->state[r] == ROW_FAILED_AT_TEMP) {
             char temp[64];
             apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);

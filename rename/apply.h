@@ -13,10 +13,10 @@ void restore_original_names();  // "Restore original names": new names := droppe
 
 // Why a row was not renamed, beside the OS_MOVE_ codes of os_move_file.
 enum : u8 {
-    APPLY_FILE_CHANGED = 20,    // the file under the row's name is not the row's file
-    APPLY_PATH_TOO_LONG = 21,   // a path of the row does not fit a path buffer
-    APPLY_INTERRUPTED = 22,     // an Apply ended before it reached this row (crash, kill)
-    APPLY_NOT_FOUND = 23,       // the file is under none of the names its batch knew
+    APPLY_FILE_CHANGED = 20,   // the file under the row's name is not the row's file
+    APPLY_PATH_TOO_LONG = 21,  // a path of the row does not fit a path buffer
+    APPLY_INTERRUPTED = 22,    // an Apply ended before it reached this row (crash, kill)
+    APPLY_NOT_FOUND = 23,      // the file is under none of the names its batch knew
 };
 
 // A short English phrase for a reason code ("the new name is taken").

@@ -46,8 +46,7 @@ void strbuf_append(StrBuf* s, i64 n, const void* bytes) {
             else cap += GROW_STEP;
         }
         if (cap + 1 > 0xFFFFFFFFll) return;
-        char* data = s->data ? (char*)os_realloc(s->data, (u32)(cap + 1))
-                             : (char*)os_alloc((u32)(cap + 1));
+        char* data = s->data ? (char*)os_realloc(s->data, (u32)(cap + 1)) : (char*)os_alloc((u32)(cap + 1));
         if (!data) return;
         s->data = data;
         s->cap = cap;
@@ -123,8 +122,8 @@ static i32 sel_hi(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor;
 // One selection while the list is sorted: its span and where it stood.
 struct SortedSelection {
     i32 lo, hi;
-    i32 order;      // index in the list before sorting
-    u8 backward;    // caret before anchor
+    i32 order;    // index in the list before sorting
+    u8 backward;  // caret before anchor
 };
 
 static int compare_sorted_selections(const void* pa, const void* pb) {
@@ -353,8 +352,9 @@ i64 add_dropped_files(const char* paths) {
         u32 hash = identity_hash(id);
         bool known = false;
         if (indexed) {
-            known = row_index_find(&known_files, hash, same_file) >= 0 ||
-                    (any_unknown && row_index_find(&known_files, file_hash(dir, dir_len, name, name_len), same_path) >= 0);
+            known =
+                row_index_find(&known_files, hash, same_file) >= 0 ||
+                (any_unknown && row_index_find(&known_files, file_hash(dir, dir_len, name, name_len), same_path) >= 0);
         } else {
             for (i32 i = 0; i < entry_list.count && !known; i++) known = same_file(i) || same_path(i);
         }

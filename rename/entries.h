@@ -20,17 +20,17 @@ enum : u32 {
 };
 
 struct FileEntry {
-    i32 id;              // entry_counter at creation; first entry is 1
-    u32 flags;           // ENTRY_ bits above
-    OsFileId file;       // the file this row renames; all zero until known
+    i32 id;         // entry_counter at creation; first entry is 1
+    u32 flags;      // ENTRY_ bits above
+    OsFileId file;  // the file this row renames; all zero until known
     // 1 when its folder tells names apart by letter case, so "a" and "A" are
     // two names there. 0 (also for rows made without a look at the disk):
     // names are compared case-folded, which is the safe side.
     u8 case_sensitive;
-    StrBuf directory;    // up to and including the last '/'; may be empty
+    StrBuf directory;  // up to and including the last '/'; may be empty
     StrBuf original_name;
-    StrBuf current_name; // the name on disk as far as we know
-    StrBuf new_name;     // the name the user wants
+    StrBuf current_name;  // the name on disk as far as we know
+    StrBuf new_name;      // the name the user wants
     SelectionList selections;
 };
 

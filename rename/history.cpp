@@ -34,10 +34,10 @@ struct KeptRow {
 struct HistoryStep {
     u8 kind;
     u8 group;
-    u8 sort_mode;     // STEP_ORDER
-    u8 holds_rows;    // STEP_REMOVAL: the rows are out of the list, in `removed`
-    i32 count;        // STEP_ROWS: blocks; STEP_REMOVAL: rows; STEP_ORDER: ids
-    StrBuf* blocks;   // STEP_ROWS: the kept rows, packed
+    u8 sort_mode;        // STEP_ORDER
+    u8 holds_rows;       // STEP_REMOVAL: the rows are out of the list, in `removed`
+    i32 count;           // STEP_ROWS: blocks; STEP_REMOVAL: rows; STEP_ORDER: ids
+    StrBuf* blocks;      // STEP_ROWS: the kept rows, packed
     FileEntry* removed;  // STEP_REMOVAL: the rows, ascending by...
     i32* positions;      // ...the index each had (and gets back)
     i32* ids;            // STEP_REMOVAL: their ids; STEP_ORDER: every row's id in order
@@ -52,7 +52,7 @@ struct StepStack {
 
 static StepStack undo_stack;
 static StepStack redo_stack;
-static bool merge_open = false;  // the top undo step may take the next edit of its group
+static bool merge_open = false;        // the top undo step may take the next edit of its group
 static bool clear_after_step = false;  // an undo or redo could not keep the way back
 
 i64 history_limit_bytes = 256ll << 20;
@@ -154,10 +154,14 @@ static bool same_text(const StrBuf& a, const StrBuf& b) {
 static bool row_taken(u8 which, i32 r) {
     const FileEntry& e = entry_list.items[r];
     switch (which) {
-    case HISTORY_ROWS_ALL: return true;
-    case HISTORY_ROWS_NOT_CURRENT: return e.selections.count > 0 || !same_text(e.new_name, e.current_name);
-    case HISTORY_ROWS_NOT_ORIGINAL: return e.selections.count > 0 || !same_text(e.new_name, e.original_name);
-    default: return e.selections.count > 0;
+    case HISTORY_ROWS_ALL:
+        return true;
+    case HISTORY_ROWS_NOT_CURRENT:
+        return e.selections.count > 0 || !same_text(e.new_name, e.current_name);
+    case HISTORY_ROWS_NOT_ORIGINAL:
+        return e.selections.count > 0 || !same_text(e.new_name, e.original_name);
+    default:
+        return e.selections.count > 0;
     }
 }
 
@@ -300,9 +304,9 @@ void history_drop_if_unchanged() {
 
 struct Swap {
     HistoryStep* step;
-    StrBuf* fresh;         // per block: what the rows held, kept for the way back
+    StrBuf* fresh;  // per block: what the rows held, kept for the way back
     const i32* index_of_id;
-    u8* in_step;           // per row: the step holds it
+    u8* in_step;  // per row: the step holds it
     u8 failed;
 };
 
@@ -559,8 +563,8 @@ void history_record_order() {
 static bool swap_order(HistoryStep* s) {
     i32* now = current_order();
     i32* index = make_index_of_id();
-    FileEntry* items = (FileEntry*)os_alloc((u32)((i64)(entry_list.capacity > 0 ? entry_list.capacity : 1) *
-                                                   (i64)sizeof(FileEntry)));
+    FileEntry* items =
+        (FileEntry*)os_alloc((u32)((i64)(entry_list.capacity > 0 ? entry_list.capacity : 1) * (i64)sizeof(FileEntry)));
     u8* placed = (u8*)os_alloc_zeroed((u32)(entry_list.count > 0 ? entry_list.count : 1));
     if (!now || !index || !items || !placed) {
         if (now) os_free(now);

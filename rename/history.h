@@ -20,10 +20,10 @@ enum : u8 {
 
 // Which rows an edit may change.
 enum : u8 {
-    HISTORY_ROWS_SELECTED = 0,     // rows with a selection (typing, buttons)
-    HISTORY_ROWS_ALL = 1,          // every row ("Select extensions")
-    HISTORY_ROWS_NOT_CURRENT = 2,  // rows with a selection or a new name other than the current one
-    HISTORY_ROWS_NOT_ORIGINAL = 3, // ... other than the original one
+    HISTORY_ROWS_SELECTED = 0,      // rows with a selection (typing, buttons)
+    HISTORY_ROWS_ALL = 1,           // every row ("Select extensions")
+    HISTORY_ROWS_NOT_CURRENT = 2,   // rows with a selection or a new name other than the current one
+    HISTORY_ROWS_NOT_ORIGINAL = 3,  // ... other than the original one
 };
 // Call before an edit of the rows `which` names: keeps each such row's name
 // and selections, or nothing when the last step is of the same mergeable
@@ -42,9 +42,9 @@ void history_break();
 // What an undo or redo changed, for the caller to repaint.
 enum : u8 {
     HISTORY_NOTHING = 0,
-    HISTORY_CHANGED_ROWS = 1,    // names and selections of rows
-    HISTORY_CHANGED_LIST = 2,    // rows came back or went again
-    HISTORY_CHANGED_ORDER = 3,   // the order and sort_mode
+    HISTORY_CHANGED_ROWS = 1,   // names and selections of rows
+    HISTORY_CHANGED_LIST = 2,   // rows came back or went again
+    HISTORY_CHANGED_ORDER = 3,  // the order and sort_mode
 };
 u8 history_undo();
 u8 history_redo();

@@ -32,9 +32,9 @@ struct BatchHeader {
 };
 
 static StrBuf folder;
-static i32 writing_slot = -1;              // the batch of the Apply under way
-static bool recovered[JOURNAL_SLOTS];      // running batches loaded at start-up
-static u64 pending_undo;                   // the batch the next Apply takes back
+static i32 writing_slot = -1;          // the batch of the Apply under way
+static bool recovered[JOURNAL_SLOTS];  // running batches loaded at start-up
+static u64 pending_undo;               // the batch the next Apply takes back
 
 void journal_set_folder(Str path) {
     strbuf_clear(&folder);
@@ -168,8 +168,8 @@ bool journal_begin(const u8* moves, i32 n) {
     }
     char path[OS_PATH_CAPACITY];
     i32 len = slot_path(path, slot);
-    bool ok = len >= 0 && os_replace_own_file(Str{len, path}, (i32)size, block) == 0 &&
-              os_sync_folder(journal_folder()) == 0;
+    bool ok =
+        len >= 0 && os_replace_own_file(Str{len, path}, (i32)size, block) == 0 && os_sync_folder(journal_folder()) == 0;
     os_free(block);
     if (!ok) return false;
     writing_slot = slot;
@@ -265,7 +265,8 @@ static i32 load_batch(const OsFileData& file, bool undo, RowIndex* listed, i32* 
     while (next_row(file, &at, &row)) {
         u64 h = row_hash_bytes(row_hash_begin(), (const char*)&row.id, sizeof row.id, false);
         u32 hash = row_hash_end(h);
-        i32 known = row_index_find(listed, hash, [&](i32 r) { return os_file_id_equal(entry_list.items[r].file, row.id); });
+        i32 known =
+            row_index_find(listed, hash, [&](i32 r) { return os_file_id_equal(entry_list.items[r].file, row.id); });
         if (known >= 0) {
             // Already a row: for an undo it gets the name from before the batch.
             if (undo) {
@@ -331,14 +332,16 @@ i32 journal_recover() {
         recovered[slot] = true;
         OsFileData file = read_batch(slot, headers[slot]);
         RowIndex listed;
-        if (file.data && reset_listed(&listed, headers[slot].rows)) added += load_batch(file, false, &listed, &unfinished, &missing);
+        if (file.data && reset_listed(&listed, headers[slot].rows))
+            added += load_batch(file, false, &listed, &unfinished, &missing);
         os_free_file_data(&file);
     }
     if (added > 0) {
-        os_print("An Apply of %i files was interrupted; %i of them are not under their new names yet.\n"
-                 "Press \"Apply changes\" to finish it, or \"Restore original names\" and then \"Apply changes\" "
-                 "to take it back.\n",
-                 added, unfinished);
+        os_print(
+            "An Apply of %i files was interrupted; %i of them are not under their new names yet.\n"
+            "Press \"Apply changes\" to finish it, or \"Restore original names\" and then \"Apply changes\" "
+            "to take it back.\n",
+            added, unfinished);
         if (missing) os_print("%i of its files are under none of their names; their rows are left alone.\n", missing);
     }
     return added;
@@ -355,7 +358,8 @@ i32 journal_load_undo() {
     for (;;) {
         i32 slot = -1;
         for (i32 s = 0; s < JOURNAL_SLOTS; s++)
-            if (headers[s].valid && headers[s].seq < below && (slot < 0 || headers[s].seq > headers[slot].seq)) slot = s;
+            if (headers[s].valid && headers[s].seq < below && (slot < 0 || headers[s].seq > headers[slot].seq))
+                slot = s;
         if (slot < 0) return 0;
         const BatchHeader& h = headers[slot];
         below = h.seq;

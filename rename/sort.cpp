@@ -46,8 +46,7 @@ static int compare_entries(const FileEntry& a, const FileEntry& b) {
     case SORT_ADDED:
         return a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
     case SORT_OLD_NAME:
-        return compare_names(a.current_name.data, a.current_name.len, b.current_name.data,
-                             b.current_name.len);
+        return compare_names(a.current_name.data, a.current_name.len, b.current_name.data, b.current_name.len);
     case SORT_NEW_NAME:
         return compare_names(a.new_name.data, a.new_name.len, b.new_name.data, b.new_name.len);
     case SORT_EXTENSION: {
@@ -98,9 +97,12 @@ struct SortKeys {
 
 static Str key_text(const FileEntry& e) {
     switch (sort_mode) {
-    case SORT_OLD_NAME: return str_of(e.current_name);
-    case SORT_NEW_NAME: return str_of(e.new_name);
-    case SORT_EXTENSION: return extension_of(e.original_name);
+    case SORT_OLD_NAME:
+        return str_of(e.current_name);
+    case SORT_NEW_NAME:
+        return str_of(e.new_name);
+    case SORT_EXTENSION:
+        return extension_of(e.original_name);
     }
     return Str{0, ""};
 }
@@ -108,9 +110,12 @@ static Str key_text(const FileEntry& e) {
 // The first byte key_text will read, to fetch it early.
 static const char* key_source(const FileEntry& e) {
     switch (sort_mode) {
-    case SORT_OLD_NAME: return e.current_name.data;
-    case SORT_NEW_NAME: return e.new_name.data;
-    default: return e.original_name.data;
+    case SORT_OLD_NAME:
+        return e.current_name.data;
+    case SORT_NEW_NAME:
+        return e.new_name.data;
+    default:
+        return e.original_name.data;
     }
 }
 

@@ -23,9 +23,7 @@ i32 extension_limit(const StrBuf* name) {
     return (i32)name->len;
 }
 
-i32 edit_limit(const StrBuf* name) {
-    return lock_extensions ? extension_limit(name) : (i32)name->len;
-}
+i32 edit_limit(const StrBuf* name) { return lock_extensions ? extension_limit(name) : (i32)name->len; }
 
 // Linear in the name and the selections: the selected bytes are squeezed out
 // from left to right, then the text goes in from right to left.
@@ -90,8 +88,19 @@ void entry_replace_selections(FileEntry* entry, i64 n, const char* text) {
 
 bool is_word_separator(u8 c) {
     switch (c) {
-    case '\t': case ' ': case '!': case '(': case ')': case '+': case ',':
-    case '-': case '.': case ';': case '[': case ']': case '_':
+    case '\t':
+    case ' ':
+    case '!':
+    case '(':
+    case ')':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case ';':
+    case '[':
+    case ']':
+    case '_':
         return true;
     default:
         return false;

@@ -62,8 +62,7 @@ static void check_duplicate_names_pairwise() {
         FileEntry* a = &entry_list.items[i];
         for (i32 j = i + 1; j < entry_list.count; j++) {
             FileEntry* b = &entry_list.items[j];
-            if (exact_equal(a->directory, b->directory) && names_clash(*a, *b))
-                mark_duplicates(a, b);
+            if (exact_equal(a->directory, b->directory) && names_clash(*a, *b)) mark_duplicates(a, b);
         }
     }
 }

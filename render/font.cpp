@@ -64,8 +64,7 @@ i32 image_from_png(Bitmap* out, Str data) {
     if (!png_chunks_fit((const u8*)data.data, data.len)) return PNG_ERROR;
 
     int w = 0, h = 0, channels = 0;
-    stbi_uc* decoded = stbi_load_from_memory((const stbi_uc*)data.data, (int)data.len, &w, &h,
-                                             &channels, 4);
+    stbi_uc* decoded = stbi_load_from_memory((const stbi_uc*)data.data, (int)data.len, &w, &h, &channels, 4);
     if (!decoded) return PNG_ERROR;
     i32 capacity = bitmap_capacity(w, h);
     u32* pixels = capacity > 0 ? (u32*)os_alloc((u32)capacity) : nullptr;
@@ -160,9 +159,7 @@ Font font_from_png(Str data, f32 spacing) {
 
 // The atlas glyph of a character that is not drawn from the Unifont glyphs:
 // ASCII is its own glyph, anything else the missing-glyph box.
-static const Glyph* atlas_glyph(const Font* font, u32 code) {
-    return &font->glyphs[code < 0x80 ? code : 0];
-}
+static const Glyph* atlas_glyph(const Font* font, u32 code) { return &font->glyphs[code < 0x80 ? code : 0]; }
 
 static const u32 GLYPH_WHITE = 0xffffffffu, GLYPH_OUTLINE = 0xff000000u;
 
@@ -170,8 +167,8 @@ static const u32 GLYPH_WHITE = 0xffffffffu, GLYPH_OUTLINE = 0xff000000u;
 // pixels, and with an outline one pixel more on every side. The outline is
 // made as the outlined font's is: every pixel beside a stroke horizontally or
 // vertically that is not a stroke itself is dark.
-static void draw_unifont_glyph(Bitmap* dst, Rect clip, const u8* rows, bool wide, bool outlined,
-                               i32 x, i32 y, f32 opacity) {
+static void draw_unifont_glyph(Bitmap* dst, Rect clip, const u8* rows, bool wide, bool outlined, i32 x, i32 y,
+                               f32 opacity) {
     const i32 margin = outlined ? 1 : 0;
     const i32 w = (wide ? 16 : 8) + 2 * margin;
     const i32 h = GLYPH_ROWS + 2 * margin;
@@ -205,8 +202,7 @@ static i32 unifont_box_top(const Font* font, i32 line_y) {
     return line_y + (font->line_height - GLYPH_ROWS - (font->outlined ? 2 : 0)) / 2;
 }
 
-void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opacity, u8 monospace,
-               Str text) {
+void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opacity, u8 monospace, Str text) {
     if (!font->glyphs || !text.data) return;
     i32 pen_x = x, pen_y = y;
     const i32 cell = font->max_width + font->spacing;
@@ -240,8 +236,8 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
                        pen_y + font->line_height <= clip.y || pen_y >= clip.y + clip.h;
         if (!outside) {
             i32 gx = monospace ? pen_x + (font->max_width - gl->w) / 2 : pen_x;
-            draw_bitmap_faded(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx,
-                              pen_y + gl->y_offset, opacity);
+            draw_bitmap_faded(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, pen_y + gl->y_offset,
+                              opacity);
         }
         pen_x += (monospace ? font->max_width : gl->w) + font->spacing;
     }
@@ -294,12 +290,10 @@ void draw_selection(Bitmap* dst, Rect clip, i32 xs, i32 y, i32 anchor, i32 caret
 
 // The column of the character boundary a grid column falls on: a column
 // inside a wide character moves to its start.
-static i32 snap_column(Str text, i32 column) {
-    return text_column_of(text, text_offset_of_column(text, column));
-}
+static i32 snap_column(Str text, i32 column) { return text_column_of(text, text_offset_of_column(text, column)); }
 
-void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
-                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy, u8 lock_extension) {
+void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor, i32 pending_caret,
+                     Rect clip, i32 x, i32 y, i32 dx, i32 dy, u8 lock_extension) {
     const Font* font = &editor_font;
     i32 xs = x + dx;
     if (font->glyphs && text.data) {
@@ -322,8 +316,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
             const Glyph* gl = atlas_glyph(font, code);
             i32 gx = pen + (font->max_width - gl->w) / 2;
             if (gx + gl->w > clip.x) {
-                draw_bitmap(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx,
-                            y + dy + gl->y_offset);
+                draw_bitmap(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, y + dy + gl->y_offset);
             }
             pen += adv;
         }

@@ -7,13 +7,13 @@
 enum { TEXT_ROW_HEIGHT = 18 };
 
 struct Glyph {
-    i32 x, y;      // top-left of the inked box in the atlas
+    i32 x, y;  // top-left of the inked box in the atlas
     i32 w, h;
     i32 y_offset;  // rows from the top of the cell to the top of the box
 };
 
 struct Font {
-    Glyph* glyphs;   // 256 records, null when the atlas did not decode
+    Glyph* glyphs;  // 256 records, null when the atlas did not decode
     Bitmap atlas;
     i32 max_width;
     i32 line_height;  // always 12
@@ -51,8 +51,8 @@ void measure_text(Str text, i32* width, i32* height);  // in ui_font
 // One editable line in editor_font into the window's back buffer. A pending
 // selection (a block selection being dragged; -1 for none) is drawn only up to
 // the name's last dot when lock_extension is set.
-void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor,
-                     i32 pending_caret, Rect clip, i32 x, i32 y, i32 dx, i32 dy, u8 lock_extension);
+void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32 pending_anchor, i32 pending_caret,
+                     Rect clip, i32 x, i32 y, i32 dx, i32 dy, u8 lock_extension);
 // One selection of such a line: a caret when anchor equals caret, else a range.
 // xs is the left edge of column 0, y the top of the row.
 void draw_selection(Bitmap* dst, Rect clip, i32 xs, i32 y, i32 anchor_column, i32 caret_column);

@@ -56,16 +56,15 @@ static const u8* page_of(u32 page) {
     u8 state = __atomic_load_n(&page_state[page], __ATOMIC_ACQUIRE);
     if (state == PAGE_PACKED) {
         u8 expected = PAGE_PACKED;
-        if (__atomic_compare_exchange_n(&page_state[page], &expected, PAGE_UNPACKING, false,
-                                        __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        if (__atomic_compare_exchange_n(&page_state[page], &expected, PAGE_UNPACKING, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE)) {
             page_rows[page] = unpack_page(page);
             state = page_rows[page] ? PAGE_READY : PAGE_BROKEN;
             __atomic_store_n(&page_state[page], state, __ATOMIC_RELEASE);
         }
     }
     // Another thread unpacks it: a block takes some microseconds.
-    while ((state = __atomic_load_n(&page_state[page], __ATOMIC_ACQUIRE)) == PAGE_UNPACKING) {
-    }
+    while ((state = __atomic_load_n(&page_state[page], __ATOMIC_ACQUIRE)) == PAGE_UNPACKING) {}
     return state == PAGE_READY ? page_rows[page] : nullptr;
 }
 
@@ -80,9 +79,7 @@ const u8* glyph_rows(u32 code, bool* wide) {
     return page + (u64)units_before(code >> 8, word, bit - 1) * 16;
 }
 
-bool glyph_is_wide(u32 code) {
-    return code <= 0xFFFF && (unifont_wide[code >> 6] >> (code & 63) & 1);
-}
+bool glyph_is_wide(u32 code) { return code <= 0xFFFF && (unifont_wide[code >> 6] >> (code & 63) & 1); }
 
 i64 glyph_data_size() {
     return (i64)sizeof unifont_present + (i64)sizeof unifont_wide + (i64)sizeof unifont_page + unifont_page[256];

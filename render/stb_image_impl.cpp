@@ -7,8 +7,7 @@
 
 #include "render/stb_heap.h"
 
-#define STBI_ASSERT(x) \
-    ((x) ? (void)0 : os_print("* STBI_ASSERT * [%s:%i] - (%s)\n", __func__, (int)__LINE__, #x))
+#define STBI_ASSERT(x) ((x) ? (void)0 : os_print("* STBI_ASSERT * [%s:%i] - (%s)\n", __func__, (int)__LINE__, #x))
 #define STBI_MALLOC(size) stb_heap_alloc(size)
 #define STBI_REALLOC(block, size) stb_heap_realloc(block, size)
 #define STBI_FREE(block) stb_heap_free(block)

@@ -140,10 +140,16 @@ i64 decode_text(const char* p, Bytes* cps) {
         const u8 b = (u8)*p;
         if (b == '\\') {
             char e = p[1];
-            if (e == 'n') { cp = 10; p += 2; }
-            else if (e == 't') { cp = 9; p += 2; }
-            else if (e == '\\') { cp = '\\'; p += 2; }
-            else if (e == 'u' && p[2] == '{') {
+            if (e == 'n') {
+                cp = 10;
+                p += 2;
+            } else if (e == 't') {
+                cp = 9;
+                p += 2;
+            } else if (e == '\\') {
+                cp = '\\';
+                p += 2;
+            } else if (e == 'u' && p[2] == '{') {
                 char* end = nullptr;
                 unsigned long v = strtoul(p + 3, &end, 16);
                 if (end == p + 3 || *end != '}' || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return -1;
@@ -171,12 +177,15 @@ struct KeyName {
 };
 
 const KeyName KEY_NAMES[] = {
-    {"enter", OS_KEY_ENTER},     {"backspace", OS_KEY_BACKSPACE}, {"delete", OS_KEY_DELETE},
-    {"tab", OS_KEY_TAB},         {"escape", OS_KEY_ESCAPE},       {"left", OS_KEY_LEFT},
-    {"right", OS_KEY_RIGHT},     {"up", OS_KEY_UP},               {"down", OS_KEY_DOWN},
-    {"home", OS_KEY_HOME},       {"insert", OS_KEY_INSERT},       {"end", OS_KEY_END},             {"pageup", OS_KEY_PAGE_UP},
-    {"pagedown", OS_KEY_PAGE_DOWN}, {"shift", OS_KEY_SHIFT},      {"ctrl", OS_KEY_CONTROL},
-    {"alt", OS_KEY_ALT},         {"space", 32},
+    {"enter", OS_KEY_ENTER},    {"backspace", OS_KEY_BACKSPACE},
+    {"delete", OS_KEY_DELETE},  {"tab", OS_KEY_TAB},
+    {"escape", OS_KEY_ESCAPE},  {"left", OS_KEY_LEFT},
+    {"right", OS_KEY_RIGHT},    {"up", OS_KEY_UP},
+    {"down", OS_KEY_DOWN},      {"home", OS_KEY_HOME},
+    {"insert", OS_KEY_INSERT},  {"end", OS_KEY_END},
+    {"pageup", OS_KEY_PAGE_UP}, {"pagedown", OS_KEY_PAGE_DOWN},
+    {"shift", OS_KEY_SHIFT},    {"ctrl", OS_KEY_CONTROL},
+    {"alt", OS_KEY_ALT},        {"space", 32},
 };
 
 // Virtual-key code for a name, or 0.
@@ -463,9 +472,10 @@ i32 session_line(Session* s, const char* line) {
     }
 
     // Check the line before starting the program, so a bad first line starts nothing.
-    static const char* const known[] = {"move", "down", "up", "click", "drag", "wheel", "hwheel", "key", "keydown", "keyup",
-                                        "type", "drop", "focus", "clipboard", "shot", "dump", "state", "close",
-                                        "doubleclick", "wmrect", "wmlimit", "wmstate"};
+    static const char* const known[] = {"move",        "down",      "up",      "click",  "drag",  "wheel",
+                                        "hwheel",      "key",       "keydown", "keyup",  "type",  "drop",
+                                        "focus",       "clipboard", "shot",    "dump",   "state", "close",
+                                        "doubleclick", "wmrect",    "wmlimit", "wmstate"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
     if (!ok) return fail(s, "unknown command");
@@ -511,9 +521,10 @@ i32 session_line(Session* s, const char* line) {
         turn(s);
     } else if (strcmp(cmd, "wmstate") == 0) {
         char word[16];
-        if (!read_word(&c, word, sizeof word) || !at_end(&c)) return fail(s, "expected normal, maximized or fullscreen");
-        u8 state = strcmp(word, "normal") == 0      ? OS_WINDOW_STATE_NORMAL
-                   : strcmp(word, "maximized") == 0 ? OS_WINDOW_STATE_MAXIMIZED
+        if (!read_word(&c, word, sizeof word) || !at_end(&c))
+            return fail(s, "expected normal, maximized or fullscreen");
+        u8 state = strcmp(word, "normal") == 0       ? OS_WINDOW_STATE_NORMAL
+                   : strcmp(word, "maximized") == 0  ? OS_WINDOW_STATE_MAXIMIZED
                    : strcmp(word, "fullscreen") == 0 ? OS_WINDOW_STATE_FULLSCREEN
                                                      : 255;
         if (state == 255) return fail(s, "expected normal, maximized or fullscreen");

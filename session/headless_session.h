@@ -14,13 +14,13 @@
 typedef void (*SessionWrite)(const char* bytes, i64 n);
 
 struct Session {
-    u8 started;         // start-up has run
-    u8 ended;           // the program has ended (closed, or start-up failed)
-    i32 status;         // exit status once ended
+    u8 started;  // start-up has run
+    u8 ended;    // the program has ended (closed, or start-up failed)
+    i32 status;  // exit status once ended
     u8 has_screen, has_work_area;
-    Rect screen, work;  // first monitor, when set by the script
-    SessionWrite write; // where dump and state go; null: standard output
-    char error[200];    // reason of the last failed line
+    Rect screen, work;   // first monitor, when set by the script
+    SessionWrite write;  // where dump and state go; null: standard output
+    char error[200];     // reason of the last failed line
 };
 
 // Puts the program and the backend back to a fresh state and empties s.

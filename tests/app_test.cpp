@@ -92,8 +92,14 @@ TEST(AppStart, PortableModeComesFromTheFileNameOnly) {
         const char* name;
         u8 portable;
     } cases[] = {
-        {"Tarnwick-portable.exe", 1}, {"PortableTarnwick.exe", 1}, {"PORTABLE", 1}, {"tarnwickPoRtAbLe", 1},
-        {"Tarnwick.exe", 0},          {"PORTABL", 0},              {"portabl", 0},  {"port-able", 0},
+        {"Tarnwick-portable.exe", 1},
+        {"PortableTarnwick.exe", 1},
+        {"PORTABLE", 1},
+        {"tarnwickPoRtAbLe", 1},
+        {"Tarnwick.exe", 0},
+        {"PORTABL", 0},
+        {"portabl", 0},
+        {"port-able", 0},
         {"", 0},
     };
     for (const Case& c : cases)
@@ -157,7 +163,7 @@ TEST(AppLoop, FocusBeforeInputWaitsForTheFirstInput) {
     app.start();
     app.run("focus 1");
     EXPECT_EQ(headless.presents.count, 1);  // no frame before any input
-    app.run("move " + empty_point());  // over empty space: only the focus repaint
+    app.run("move " + empty_point());       // over empty space: only the focus repaint
     ASSERT_EQ(headless.presents.count, 2);
     EXPECT_TRUE(rect_is(headless.presents.items[1], 0, 0, 750, 500));
 }
@@ -218,7 +224,7 @@ TEST(FrameCycle, PressDragOffReleaseDoesNothingAndRechoosesTheCursor) {
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);
     app.run("down");
     EXPECT_EQ(active_element, 20);
-    app.move_to(23);  // off the button, onto "Old name"
+    app.move_to(23);                             // off the button, onto "Old name"
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);  // kept during the drag
     app.run("up");
     EXPECT_EQ(active_element, 0);
@@ -305,14 +311,37 @@ TEST(FrameCycle, EveryActionRepaintsWhatItChanges) {
     auto xy = [](i32 x, i32 y) { return std::to_string(x) + " " + std::to_string(y); };
     const std::string in_right = xy(right.x + 60, right.y + 30), below = xy(right.x + 80, right.y + 90);
     const std::string lines[] = {
-        "move " + in_right, "click " + in_right, "type abc", "key left", "key shift+left", "key shift+right",
-        "key home", "key end", "key ctrl+a", "key ctrl+a", "key backspace", "key ctrl+f", "type x",
-        "key enter", "wheel -1", "wheel -3", "wheel 2", "key pagedown", "key pageup",
-        "drag " + in_right + " " + below, "key delete",
-        "drag " + xy(del.x + 5, del.y + 30) + " " + xy(del.x + 5, del.y + 80), "click " + xy(del.x + 5, del.y + 30),
+        "move " + in_right,
+        "click " + in_right,
+        "type abc",
+        "key left",
+        "key shift+left",
+        "key shift+right",
+        "key home",
+        "key end",
+        "key ctrl+a",
+        "key ctrl+a",
+        "key backspace",
+        "key ctrl+f",
+        "type x",
+        "key enter",
+        "wheel -1",
+        "wheel -3",
+        "wheel 2",
+        "key pagedown",
+        "key pageup",
+        "drag " + in_right + " " + below,
+        "key delete",
+        "drag " + xy(del.x + 5, del.y + 30) + " " + xy(del.x + 5, del.y + 80),
+        "click " + xy(del.x + 5, del.y + 30),
         "drag " + xy(resizer.x + 1, resizer.y + 100) + " " + xy(resizer.x - 100, resizer.y + 100),
         "drag " + xy(bar.x + 10, bar.y + 20) + " " + xy(bar.x + 10, bar.y + 90),
-        "move 100 60", "move 150 60", "move 300 60", "key f11", "move 300 300", "key f11",
+        "move 100 60",
+        "move 150 60",
+        "move 300 60",
+        "key f11",
+        "move 300 300",
+        "key f11",
     };
     for (const std::string& line : lines) {
         app.run(line);
@@ -349,15 +378,14 @@ TEST(FrameCycle, CursorFollowsTheHoveredKind) {
         u16 slot;
         u8 cursor;
     } cases[] = {
-        {1, OS_CURSOR_SIZE_WE}, {4, OS_CURSOR_SIZE_NS},  {8, OS_CURSOR_SIZE_NWSE}, {6, OS_CURSOR_SIZE_NESW},
-        {10, OS_CURSOR_SIZE_ALL}, {16, OS_CURSOR_HAND},  {30, OS_CURSOR_IBEAM},    {22, OS_CURSOR_ARROW},
-        {14, OS_CURSOR_ARROW},  {43, OS_CURSOR_SIZE_WE},
-        {2, OS_CURSOR_SIZE_WE}, {3, OS_CURSOR_SIZE_NS},  {7, OS_CURSOR_SIZE_NESW}, {11, OS_CURSOR_ARROW},
-        {12, OS_CURSOR_ARROW},  {18, OS_CURSOR_HAND},    {19, OS_CURSOR_HAND},     {20, OS_CURSOR_HAND},
-        {21, OS_CURSOR_ARROW},  {25, OS_CURSOR_ARROW},   {27, OS_CURSOR_ARROW},    {28, OS_CURSOR_HAND},
-        {29, OS_CURSOR_ARROW},  {31, OS_CURSOR_HAND},    {33, OS_CURSOR_HAND},     {36, OS_CURSOR_HAND},
-        {39, OS_CURSOR_HAND},   {41, OS_CURSOR_ARROW},   {42, OS_CURSOR_ARROW},    {44, OS_CURSOR_ARROW},
-        {45, OS_CURSOR_ARROW},
+        {1, OS_CURSOR_SIZE_WE},   {4, OS_CURSOR_SIZE_NS},  {8, OS_CURSOR_SIZE_NWSE}, {6, OS_CURSOR_SIZE_NESW},
+        {10, OS_CURSOR_SIZE_ALL}, {16, OS_CURSOR_HAND},    {30, OS_CURSOR_IBEAM},    {22, OS_CURSOR_ARROW},
+        {14, OS_CURSOR_ARROW},    {43, OS_CURSOR_SIZE_WE}, {2, OS_CURSOR_SIZE_WE},   {3, OS_CURSOR_SIZE_NS},
+        {7, OS_CURSOR_SIZE_NESW}, {11, OS_CURSOR_ARROW},   {12, OS_CURSOR_ARROW},    {18, OS_CURSOR_HAND},
+        {19, OS_CURSOR_HAND},     {20, OS_CURSOR_HAND},    {21, OS_CURSOR_ARROW},    {25, OS_CURSOR_ARROW},
+        {27, OS_CURSOR_ARROW},    {28, OS_CURSOR_HAND},    {29, OS_CURSOR_ARROW},    {31, OS_CURSOR_HAND},
+        {33, OS_CURSOR_HAND},     {36, OS_CURSOR_HAND},    {39, OS_CURSOR_HAND},     {41, OS_CURSOR_ARROW},
+        {42, OS_CURSOR_ARROW},    {44, OS_CURSOR_ARROW},   {45, OS_CURSOR_ARROW},
     };
     for (const Case& c : cases) {
         app.move_to(c.slot);
@@ -376,7 +404,7 @@ TEST(Session, RoadOfOneRename) {
     ASSERT_EQ(entry_list.items[1].selections.count, 1);
     app.run("type -new");
     EXPECT_EQ(names_in_rows(), "a.txt,b-new.txt,c.txt");  // the extension is locked
-    app.click(SLOT_BUTTON_SAVE);                                        // "Apply changes"
+    app.click(SLOT_BUTTON_SAVE);                          // "Apply changes"
     EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"a.txt", "b-new.txt", "c.txt"}));
     EXPECT_EQ(read_file(app.dir.file("b-new.txt")), "b.txt");
     EXPECT_EQ(from_buf(entry_list.items[1].current_name), "b-new.txt");

@@ -196,7 +196,8 @@ Round random_round(std::mt19937& rng) {
         // Foreign files on free pool names (a row wanting one fails) and on
         // temporary names.
         for (int k = 0; k < pool; k++)
-            if (!used.count(k) && rng() % 4 == 0) round.tree[std::string(folders[f]) + "n" + std::to_string(k)] = next_foreign++;
+            if (!used.count(k) && rng() % 4 == 0)
+                round.tree[std::string(folders[f]) + "n" + std::to_string(k)] = next_foreign++;
     }
     for (size_t i = 0; i < round.rows.size(); i++) {
         const Row& r = round.rows[i];
@@ -313,14 +314,16 @@ TEST_F(ApplyPlan, MatchesTheTwoPassRenameOverRandomGraphsWithFaults) {
             ASSERT_EQ((e.flags & ENTRY_MOVE_FAILED) != 0, wanted && !renamed) << "row " << i;
             if (wanted && !renamed) failed++;
             if (sound && want[i] == AT_NEW) {
-                ASSERT_EQ(got[i], AT_NEW) << "row " << i << " was renamed by the two passes" << describe(round, want, got);
+                ASSERT_EQ(got[i], AT_NEW)
+                    << "row " << i << " was renamed by the two passes" << describe(round, want, got);
             }
             // A file is left under a temporary name only when its own rename
             // failed and another row's file has taken its old name.
             if (present && got[i] == AT_TEMP) {
                 ASSERT_NE(want[i], AT_NEW) << "row " << i << describe(round, want, got);
                 auto holder = disk.tree.find(r.directory + r.old_name);
-                ASSERT_TRUE(holder != disk.tree.end() && holder->second < 1000) << "row " << i << describe(round, want, got);
+                ASSERT_TRUE(holder != disk.tree.end() && holder->second < 1000)
+                    << "row " << i << describe(round, want, got);
                 ASSERT_EQ(got[(size_t)holder->second - 1], AT_NEW) << "row " << i << describe(round, want, got);
             }
             if (got[i] == AT_NEW && want[i] != AT_NEW && present) plan_better++;

@@ -1,7 +1,6 @@
 // Renaming on disk through temporary names; Revert and Restore.
 #include <gtest/gtest.h>
 
-
 #include "base/tuning.h"
 #include "rename/apply.h"
 #include "rename/sort.h"
@@ -194,7 +193,7 @@ TEST_F(Apply, RevertRestoreAndRestoreThenApply) {
     restore_original_names();
     EXPECT_EQ(new_names(), (Names{"a", "b"}));
     EXPECT_EQ(any_duplicate_name + any_file_exists, 0);  // "b" is row 0's own file
-    EXPECT_EQ(list_dir(a.path), (Names{"b", "c"}));  // nothing touched the disk
+    EXPECT_EQ(list_dir(a.path), (Names{"b", "c"}));      // nothing touched the disk
     apply_changes();
     EXPECT_EQ(current_names(), (Names{"a", "b"}));
     EXPECT_EQ(read_file(a.file("a")), "a!");
@@ -298,9 +297,12 @@ TEST_F(Apply, EveryFailureIsMarkedAndReported) {
         reasons.push_back(e.flags & ENTRY_MOVE_FAILED ? entry_failure(e) : 0);
     }
     EXPECT_EQ(reasons, (std::vector<int>{0, OS_MOVE_BAD_NAME, OS_MOVE_SOURCE_MISSING, 0}));
-    EXPECT_EQ(out, "Not renamed: " + a.path + "2 -> no/such/two: the file system refuses the new name\n"
-                   "Not renamed: " + a.path + "3 -> three: the file is not there any more\n"
-                   "Renamed 1 of 3 files; 2 failed\n");
+    EXPECT_EQ(out, "Not renamed: " + a.path +
+                       "2 -> no/such/two: the file system refuses the new name\n"
+                       "Not renamed: " +
+                       a.path +
+                       "3 -> three: the file is not there any more\n"
+                       "Renamed 1 of 3 files; 2 failed\n");
     // The key's action: a caret at the end of each failed row, nothing else.
     Selection s = {0, 1};
     array_push(&entry_list.items[0].selections, sizeof s, &s);
@@ -318,8 +320,9 @@ TEST_F(Apply, EveryFailureIsMarkedAndReported) {
     testing::internal::CaptureStdout();
     apply_changes();
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Not renamed: " + a.path + "3 -> three: the file is not there any more\n"
-                   "Renamed 1 of 2 files; 1 failed\n");
+    EXPECT_EQ(out, "Not renamed: " + a.path +
+                       "3 -> three: the file is not there any more\n"
+                       "Renamed 1 of 2 files; 1 failed\n");
     EXPECT_EQ(entry_list.items[1].flags & ENTRY_MOVE_FAILED, 0u);
 }
 
@@ -394,10 +397,12 @@ TEST_F(Apply, StrayLinkOfTheFallbackIsReported) {
     apply_changes();
     std::string out = testing::internal::GetCapturedStdout();
     tuning.move_fallback = MOVE_NORMAL;
-    EXPECT_EQ(out, "Not renamed: " + a.path + "a -> b: not moved, and a second link to the file could not be removed (" +
-                       a.path + "b)\n"
-                       "Not renamed: " + a.path + "c -> d: not moved, and a second link to the file could not be removed (" +
-                       a.path + "d)\n"
+    EXPECT_EQ(out, "Not renamed: " + a.path +
+                       "a -> b: not moved, and a second link to the file could not be removed (" + a.path +
+                       "b)\n"
+                       "Not renamed: " +
+                       a.path + "c -> d: not moved, and a second link to the file could not be removed (" + a.path +
+                       "d)\n"
                        "Renamed 0 of 2 files; 2 failed\n");
     EXPECT_EQ(current_names(), (Names{"a", "c"}));
     EXPECT_EQ(entry_failure(entry_list.items[0]), OS_MOVE_STRAY_LINK);

@@ -16,8 +16,13 @@ TEST(Utf8, EncodeGivesTheBytesTheWalkReadsBack) {
         u32 code;
         const char* bytes;
     } cases[] = {
-        {0x24, "\x24"}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"}, {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"},
+        {0x24, "\x24"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
         {0x10FFFF, "\xF4\x8F\xBF\xBF"},
     };
     for (const auto& c : cases) {
@@ -42,9 +47,8 @@ TEST(Geometry, Clamp) {
     const struct {
         i32 v, lo, hi, want;
     } cases[] = {
-        {5, 0, 10, 5}, {-3, 0, 10, 0}, {11, 0, 10, 10}, {0, 0, 0, 0},
-        {INT32_MIN, -1, 1, -1}, {INT32_MAX, -1, 1, 1},
-        {3, 0, -2, -2},  // an empty range: anything not below lo gives hi
+        {5, 0, 10, 5},          {-3, 0, 10, 0},        {11, 0, 10, 10}, {0, 0, 0, 0},
+        {INT32_MIN, -1, 1, -1}, {INT32_MAX, -1, 1, 1}, {3, 0, -2, -2},  // an empty range: anything not below lo gives hi
         {-1, 0, -2, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(clamp_i32(c.v, c.lo, c.hi), c.want) << c.v << " in " << c.lo << ".." << c.hi;
@@ -54,8 +58,8 @@ TEST(Pieces, EveryRowInExactlyOnePieceInOrder) {
     const struct {
         i32 count, piece, pieces;
     } cases[] = {
-        {0, 4, 0}, {1, 4, 1}, {4, 4, 1}, {5, 4, 2}, {1000, 1, 1000}, {7, 0, 7}, {7, -3, 7},
-        {INT32_MAX, 1 << 30, 2},  // no overflow on the way
+        {0, 4, 0},       {1, 4, 1}, {4, 4, 1},  {5, 4, 2},
+        {1000, 1, 1000}, {7, 0, 7}, {7, -3, 7}, {INT32_MAX, 1 << 30, 2},  // no overflow on the way
         {-5, 4, 0},
     };
     for (const auto& c : cases) {

@@ -160,8 +160,7 @@ TEST(DrawBitmap, EachSourceFlagSelectsItsMode) {
         {BITMAP_TRANSPARENT, {under, pixels[1], under, pixels[3]}},
         // Blending.
         {BITMAP_TRANSPARENT | BITMAP_TRANSLUCENT,
-         {blend_over(pixels[0], under), blend_over(pixels[1], under), under,
-          blend_over(pixels[3], under)}},
+         {blend_over(pixels[0], under), blend_over(pixels[1], under), under, blend_over(pixels[3], under)}},
     };
     for (const Case& c : cases) {
         TestBitmap src(4, 1, 0, c.flags);
@@ -228,9 +227,8 @@ TEST(BitmapCapacity, IsTheNextPowerOfTwo) {
         i32 w, h, capacity;
     };
     const Case cases[] = {
-        {750, 500, 2097152}, {192, 192, 262144}, {0, 0, 1},     {0, 10, 1},
-        {1, 1, 4},           {2, 2, 16},         {3, 1, 16},    {113, 23, 16384},
-        {16384, 16384, 1 << 30},
+        {750, 500, 2097152}, {192, 192, 262144},      {0, 0, 1}, {0, 10, 1}, {1, 1, 4}, {2, 2, 16}, {3, 1, 16},
+        {113, 23, 16384},    {16384, 16384, 1 << 30},
     };
     for (const Case& c : cases) EXPECT_EQ(bitmap_capacity(c.w, c.h), c.capacity) << c.w << "x" << c.h;
     // An area whose block could not be described in an i32 gives no capacity.
@@ -251,10 +249,8 @@ TEST(RectUnion, HoldsBothAndEmptyAddsNothing) {
     struct Case {
         Rect a, b, want;
     } cases[] = {
-        {{0, 0, 10, 10}, {5, -2, 10, 5}, {0, -2, 15, 12}},
-        {{20, 30, 5, 5}, {0, 0, 1, 1}, {0, 0, 25, 35}},
-        {{0, 0, 0, 0}, {3, 4, 5, 6}, {3, 4, 5, 6}},
-        {{3, 4, 5, 6}, {9, 9, 0, 7}, {3, 4, 5, 6}},
+        {{0, 0, 10, 10}, {5, -2, 10, 5}, {0, -2, 15, 12}}, {{20, 30, 5, 5}, {0, 0, 1, 1}, {0, 0, 25, 35}},
+        {{0, 0, 0, 0}, {3, 4, 5, 6}, {3, 4, 5, 6}},        {{3, 4, 5, 6}, {9, 9, 0, 7}, {3, 4, 5, 6}},
         {{3, 4, 5, 6}, {3, 4, 5, 6}, {3, 4, 5, 6}},
     };
     for (const Case& c : cases) {

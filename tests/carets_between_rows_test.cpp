@@ -85,19 +85,22 @@ TEST_F(CaretsBetweenRows, UpAndDownKeepTheColumn) {
         {"same column", {"abcdef", "uvwxyz"}, {{{3, 3}}, {}}, {OS_KEY_DOWN}, {{}, {{3, 3}}}},
         {"a range goes by its caret", {"abcdef", "uvwxyz"}, {{{1, 4}}, {}}, {OS_KEY_DOWN}, {{}, {{4, 4}}}},
         {"a backward range too", {"abcdef", "uvwxyz"}, {{{4, 1}}, {}}, {OS_KEY_DOWN}, {{}, {{1, 1}}}},
-        {"every caret of every row", {"abcdef", "uvwxyz", "123456"}, {{{1, 1}, {5, 5}}, {{2, 2}}, {}},
-         {OS_KEY_DOWN}, {{}, {{1, 1}, {5, 5}}, {{2, 2}}}},
-        {"the last row keeps its carets", {"abc", "def"}, {{{1, 1}}, {{2, 2}}}, {OS_KEY_DOWN},
-         {{}, {{1, 1}, {2, 2}}}},
+        {"every caret of every row",
+         {"abcdef", "uvwxyz", "123456"},
+         {{{1, 1}, {5, 5}}, {{2, 2}}, {}},
+         {OS_KEY_DOWN},
+         {{}, {{1, 1}, {5, 5}}, {{2, 2}}}},
+        {"the last row keeps its carets", {"abc", "def"}, {{{1, 1}}, {{2, 2}}}, {OS_KEY_DOWN}, {{}, {{1, 1}, {2, 2}}}},
         {"the first row keeps its carets", {"abc", "def"}, {{{1, 1}}, {}}, {OS_KEY_UP}, {{{1, 1}}, {}}},
         {"there and back", {"abcdef", "uvwxyz"}, {{{3, 3}}, {}}, {OS_KEY_DOWN, OS_KEY_UP}, {{{3, 3}}, {}}},
         {"columns, not bytes", {"abcdef", "x\xC3\xA9yz"}, {{{3, 3}}, {}}, {OS_KEY_DOWN}, {{}, {{4, 4}}}},
         {"back by columns", {"abcdef", "x\xC3\xA9yz"}, {{}, {{3, 3}}}, {OS_KEY_UP}, {{{2, 2}}, {}}},
-        {"past a wide character", {"abcd", std::string(WIDE) + "xy"}, {{{3, 3}}, {}}, {OS_KEY_DOWN},
-         {{}, {{4, 4}}}},
-        {"after a wide character", {"abcd", std::string(WIDE) + "xy"}, {{{2, 2}}, {}}, {OS_KEY_DOWN},
-         {{}, {{3, 3}}}},
-        {"into a wide character: its start", {"abcd", std::string(WIDE) + "xy"}, {{{1, 1}}, {}}, {OS_KEY_DOWN},
+        {"past a wide character", {"abcd", std::string(WIDE) + "xy"}, {{{3, 3}}, {}}, {OS_KEY_DOWN}, {{}, {{4, 4}}}},
+        {"after a wide character", {"abcd", std::string(WIDE) + "xy"}, {{{2, 2}}, {}}, {OS_KEY_DOWN}, {{}, {{3, 3}}}},
+        {"into a wide character: its start",
+         {"abcd", std::string(WIDE) + "xy"},
+         {{{1, 1}}, {}},
+         {OS_KEY_DOWN},
          {{}, {{0, 0}}}},
         {"to an empty row", {"abcd", ""}, {{{3, 3}}, {}}, {OS_KEY_DOWN}, {{}, {{0, 0}}}},
     };
@@ -194,7 +197,7 @@ TEST_F(CaretsBetweenRows, TheViewFollows) {
     EXPECT_EQ(scroll_y, 19 * ROW_HEIGHT - visible);
     for (int i = 0; i < 30; i++) chord({OS_KEY_CONTROL, OS_KEY_ALT}, OS_KEY_DOWN);
     EXPECT_EQ(scroll_y, 49 * ROW_HEIGHT - visible);  // the new row 48 shows at the bottom
-    chord({OS_KEY_SHIFT, OS_KEY_ALT}, OS_KEY_UP);     // row 17: above the view
+    chord({OS_KEY_SHIFT, OS_KEY_ALT}, OS_KEY_UP);    // row 17: above the view
     EXPECT_EQ(scroll_y, 17 * ROW_HEIGHT);
     set_sels(17, {});
     for (i32 r = 18; r <= 48; r++) set_sels(r, {});

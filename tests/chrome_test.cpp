@@ -2,7 +2,6 @@
 // window buttons and the settings file they write.
 #include <gtest/gtest.h>
 
-
 #include "tests/session_support.h"
 #include "ui/chrome.h"
 #include "ui/ui_state.h"
@@ -173,8 +172,8 @@ TEST(ChromeMove, SnapsToTheFourEdgesOfAnOffsetWorkArea) {
         app.run("move " + std::to_string(p.x) + " " + std::to_string(p.y));
         app.run("down");
         app.run("move " + std::to_string(p.x + c.dx) + " " + std::to_string(p.y + c.dy));
-        EXPECT_TRUE(rect_is(window_rect, c.x, c.y, 500, 400)) << c.dx << "," << c.dy << ": " << window_rect.x
-                                                               << "," << window_rect.y;
+        EXPECT_TRUE(rect_is(window_rect, c.x, c.y, 500, 400))
+            << c.dx << "," << c.dy << ": " << window_rect.x << "," << window_rect.y;
         app.run("up");
     }
 }

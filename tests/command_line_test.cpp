@@ -118,9 +118,9 @@ TEST(CommandLine, FileUrisNameLocalFiles) {
         {uri_root + "home/u/a%20b.txt", r + "home/u/a b.txt"},
         {"file://localhost/" + uri_root.substr(8) + "x/%C3%A9t%c3%a9.jpg", r + "x/\xC3\xA9t\xC3\xA9.jpg"},
         {uri_root + "100%25.txt", r + "100%.txt"},
-        {"file://elsewhere/a.txt", ""},            // another machine's file
-        {uri_root + "bad%2", ""},                  // a broken escape
-        {uri_root + "zero%00byte", ""},            // no path holds a 0 byte
+        {"file://elsewhere/a.txt", ""},  // another machine's file
+        {uri_root + "bad%2", ""},        // a broken escape
+        {uri_root + "zero%00byte", ""},  // no path holds a 0 byte
         {uri_root + "bad%zz", ""},
     };
     for (const Case& c : cases) {
@@ -196,8 +196,8 @@ TEST(CommandLine, NullSeparatedPathsFromStandardInput) {
         {std::string("/a\0\0/b", 6), {"--null", "/first"}, {"/first", "/a", "/b"}, 0},  // the last may lack its 0
         {with_newline + "/x y", {"-0"}, {"/d/line\nbreak", "/x y"}, 0},
         {"/" + std::string(OS_PATH_CAPACITY + 10, 'z') + std::string("\0/c", 3), {"-0"}, {"/c"}, 1},
-        {std::string("/never\0", 7), {"/only"}, {"/only"}, 0},             // without -0 the input stays unread
-        {std::string("/never\0", 7), {"-0", "--help"}, {}, 0},             // nor when the program only prints
+        {std::string("/never\0", 7), {"/only"}, {"/only"}, 0},  // without -0 the input stays unread
+        {std::string("/never\0", 7), {"-0", "--help"}, {}, 0},  // nor when the program only prints
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.substr(0, 20));
@@ -219,7 +219,7 @@ TEST(CommandLineSession, FilesBecomeRowsExactlyAsADropMakesThem) {
             for (const char* n : {"b.txt", "a.jpg", "c.txt", "A.txt"}) write_file(app.dir.file(n), n);
             make_dir(app.dir.file("folder"));
             write_file(app.settings_path(), settings_bytes(Rect{10, 10, 750, 500}, 0, sort, 0, 0.4f, 1));
-            std::vector<std::string> paths = {app.dir.file("b.txt"), app.dir.file("a.jpg"), app.dir.file("folder"),
+            std::vector<std::string> paths = {app.dir.file("b.txt"),   app.dir.file("a.jpg"), app.dir.file("folder"),
                                               app.dir.file("missing"), app.dir.file("c.txt"), app.dir.file("b.txt"),
                                               app.dir.file("A.txt")};
             std::string line = way == 0 ? "drop" : "args";

@@ -115,10 +115,14 @@ struct Row {
 
 int compare_rows(const Row& a, const Row& b, u8 mode) {
     switch (mode) {
-    case SORT_ADDED: return a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
-    case SORT_OLD_NAME: return compare_names(a.current, b.current);
-    case SORT_NEW_NAME: return compare_names(a.fresh, b.fresh);
-    default: return compare_names(extension(a.original), extension(b.original));
+    case SORT_ADDED:
+        return a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
+    case SORT_OLD_NAME:
+        return compare_names(a.current, b.current);
+    case SORT_NEW_NAME:
+        return compare_names(a.fresh, b.fresh);
+    default:
+        return compare_names(extension(a.original), extension(b.original));
     }
 }
 
@@ -159,17 +163,20 @@ std::vector<i32> ids_now() {
 // Few distinct names, so keys repeat; case variants, non-ASCII bytes, dots,
 // long extensions, empty names and names that agree in their first 512 bytes.
 std::string random_name(std::mt19937& rng) {
-    const char* pieces[] = {"a", "A", "b", "B", ".", "_", "z", "Z", "\xC3\xA9", "\x80", "\xFF", "0", "x.TXT",
-                            ".txt"};
+    const char* pieces[] = {"a", "A", "b", "B", ".", "_", "z", "Z", "\xC3\xA9", "\x80", "\xFF", "0", "x.TXT", ".txt"};
     switch (rng() % 12) {
-    case 0: return "";
+    case 0:
+        return "";
     case 1: {
         std::string base(512, 'L');
         return base + pieces[rng() % 14];
     }
-    case 2: return "e." + std::string(31 + rng() % 3, rng() % 2 ? 'X' : 'x');
-    case 3: return std::string(rng() % 2 ? "ABCDEFGH" : "abcdefgh") + pieces[rng() % 14];
-    default: break;
+    case 2:
+        return "e." + std::string(31 + rng() % 3, rng() % 2 ? 'X' : 'x');
+    case 3:
+        return std::string(rng() % 2 ? "ABCDEFGH" : "abcdefgh") + pieces[rng() % 14];
+    default:
+        break;
     }
     std::string s;
     size_t n = rng() % 4;
@@ -265,10 +272,16 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
                     const i32 len = (i32)e.new_name.len;
                     Selection sel = {0, 0};
                     switch (rng() % 4) {
-                    case 0: continue;
-                    case 1: sel = {len, len}; break;
-                    case 2: sel = {0, len}; break;
-                    default: break;
+                    case 0:
+                        continue;
+                    case 1:
+                        sel = {len, len};
+                        break;
+                    case 2:
+                        sel = {0, len};
+                        break;
+                    default:
+                        break;
                     }
                     array_push(&e.selections, sizeof sel, &sel);
                 }
@@ -276,10 +289,18 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
             switch (rng() % 8) {
             case 0:
             case 1:
-            case 2: chr((u8)typed[rng() % sizeof typed]); break;
-            case 3: key(OS_KEY_BACKSPACE, rng() % 4 == 0); break;
-            case 4: key(OS_KEY_DELETE, false); break;
-            case 5: key(OS_KEY_A + ('X' - 'A'), true); break;
+            case 2:
+                chr((u8)typed[rng() % sizeof typed]);
+                break;
+            case 3:
+                key(OS_KEY_BACKSPACE, rng() % 4 == 0);
+                break;
+            case 4:
+                key(OS_KEY_DELETE, false);
+                break;
+            case 5:
+                key(OS_KEY_A + ('X' - 'A'), true);
+                break;
             case 6: {  // a name changed outside the text field, checked now or after the next edit
                 FileEntry& e = entry_list.items[rng() % entry_list.count];
                 set_text(&e.new_name, random_name(rng));
@@ -317,8 +338,21 @@ TEST_F(Differential, ExistingFileFlagsMatchTheWholeListScan) {
         reset_entry_list();
         // Now and then a list long enough to be tested in several pieces at once.
         size_t rows = round % 10 == 9 ? 300 + rng() % 700 : 1 + rng() % 30;
-        const char* names[] = {"a", "A", "b", "B", "ab", "Ba", "bb", "Bb", "x.TXT", "x.txt", "", "\xC3\xA9",
-                               "\xC3\xA9" "b", "c"};
+        const char* names[] = {"a",
+                               "A",
+                               "b",
+                               "B",
+                               "ab",
+                               "Ba",
+                               "bb",
+                               "Bb",
+                               "x.TXT",
+                               "x.txt",
+                               "",
+                               "\xC3\xA9",
+                               "\xC3\xA9"
+                               "b",
+                               "c"};
         for (size_t i = 0; i < rows; i++) {
             add_entry(folders[rng() % 2], names[rng() % 14]);
             set_text(&entry_list.items[entry_list.count - 1].new_name, names[rng() % 14]);
@@ -499,8 +533,8 @@ TEST(DifferentialPaint, EditorRowsAboveTheViewAreSkippedWithoutChangingPixels) {
 TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
     std::mt19937 rng(7);
     // The last screen is large enough for the fills that write past the caches.
-    const Rect screens[] = {{0, 0, 750, 500}, {0, 0, 1024, 700}, {0, 0, 1700, 950}, {0, 0, 640, 2000},
-                            {0, 0, 2600, 1700}};
+    const Rect screens[] = {
+        {0, 0, 750, 500}, {0, 0, 1024, 700}, {0, 0, 1700, 950}, {0, 0, 640, 2000}, {0, 0, 2600, 1700}};
     for (const Rect& screen : screens) {
         AppRun app;
         app.s.has_screen = app.s.has_work_area = 1;
@@ -572,8 +606,8 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
                 i64 differ = 0;
                 while (differ < (i64)plain.size() && plain[differ] == fast[differ]) differ++;
                 ASSERT_EQ(differ, (i64)plain.size())
-                    << "screen " << screen.w << "x" << screen.h << " round " << round << " pixel "
-                    << differ % b->width << "," << differ / b->width << (&fast == &others[1] ? " in bands" : "");
+                    << "screen " << screen.w << "x" << screen.h << " round " << round << " pixel " << differ % b->width
+                    << "," << differ / b->width << (&fast == &others[1] ? " in bands" : "");
             }
         }
         set_text(&search_text, "");

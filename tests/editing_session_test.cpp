@@ -50,7 +50,9 @@ struct Editing : AppRun {
         }
         run(line);
     }
-    void select_block(i32 row0, i32 col0, i32 row1, i32 col1) { run("drag " + cell(row0, col0) + " " + cell(row1, col1)); }
+    void select_block(i32 row0, i32 col0, i32 row1, i32 col1) {
+        run("drag " + cell(row0, col0) + " " + cell(row1, col1));
+    }
 };
 
 TEST(EditingSession, BlockSelectionAcrossRowsThenTyping) {
@@ -304,15 +306,15 @@ TEST(EditingSession, TheRenameCountFollowsEveryChangeOfAName) {
         i32 want;
     } steps[] = {
         {{"click " + cell(0, 1), "type x"}, 1},
-        {{"key backspace"}, 0},                                            // typed back
+        {{"key backspace"}, 0},  // typed back
         {{"drag " + cell(0, 0) + " " + cell(2, 0), "type Q"}, 3},
         {{"key ctrl+a", "key ctrl+a", "key ctrl+c", "key home", "key ctrl+v"}, 4},
-        {{"click " + AppRun::at(SLOT_BUTTON_SAVE)}, 0},                    // applied: the names on disk changed
+        {{"click " + AppRun::at(SLOT_BUTTON_SAVE)}, 0},  // applied: the names on disk changed
         {{"drag " + cell(1, 0) + " " + cell(3, 3), "click " + AppRun::at(SLOT_BUTTON_UPPERCASE)}, 3},
         {{"click " + AppRun::at(SLOT_BUTTON_REVERT)}, 0},
         {{"drag " + cell(0, 0) + " " + cell(1, 0), "click " + AppRun::at(SLOT_BUTTON_INCREMENTAL_0)}, 2},
-        {{"click " + delete_cross(0)}, 1},                                 // a changed row removed
-        {{"click " + AppRun::at(SLOT_BUTTON_RESTORE)}, 3},                   // back to the names before Apply
+        {{"click " + delete_cross(0)}, 1},                  // a changed row removed
+        {{"click " + AppRun::at(SLOT_BUTTON_RESTORE)}, 3},  // back to the names before Apply
     };
     for (const Step& s : steps) {
         for (const std::string& line : s.lines) app.run(line);
@@ -334,8 +336,10 @@ TEST(EditingSession, TheRenameCountFollowsEveryChangeOfAName) {
 TEST(EditingSession, TheEmptyListHintFollowsTheRows) {
     Editing app;
     app.start();
-    auto screen = [] { return std::vector<u32>(headless.screen.pixels, headless.screen.pixels +
-                                                   headless.screen.width * headless.screen.height); };
+    auto screen = [] {
+        return std::vector<u32>(headless.screen.pixels,
+                                headless.screen.pixels + headless.screen.width * headless.screen.height);
+    };
     auto full_repaint = [&] {
         dirty_all();
         app_frame();

@@ -162,7 +162,7 @@ TEST_F(Editor, ScrollBarMovesRelativeToThePress) {
     press(SLOT_EDIT_SCROLLBAR, 730, 300);
     EXPECT_EQ(scroll_y, 100);  // a press never jumps
     drag(SLOT_EDIT_SCROLLBAR, 730, 310, SLOT_EDIT_SCROLLBAR);
-    EXPECT_EQ(scroll_y, 136);  // track 494, thumb 136, range 1302: 10 / 358 * 1302
+    EXPECT_EQ(scroll_y, 136);                // track 494, thumb 136, range 1302: 10 / 358 * 1302
     drag(SLOT_EDIT_SCROLLBAR, 400, 900, 0);  // far below, off the bar
     EXPECT_EQ(scroll_y, 1302);
     drag(SLOT_EDIT_SCROLLBAR, 730, -400, 0);
@@ -287,10 +287,11 @@ TEST_F(Editor, LeadByteRunningOverTheDotStaysOutOfALockedExtension) {
 // Wide characters take two columns, invalid bytes one each; a column inside a
 // wide character selects from its start.
 TEST_F(Editor, BlockSelectionColumnsOfWideAndInvalidCharacters) {
-    make_rows({"\xE6\x97\xA5\xE6\x9C\xAC.txt",   // 日本.txt: the '.' at column 4
-               "ab\xE6\x97\xA5" "cd",             // 日 at columns 2 and 3
-               "caf\xE9latin1",                    // a Latin-1 byte at column 3
-               "\xEF\xBC\xA1\xEF\xBC\xA2"});      // ＡＢ
+    make_rows({"\xE6\x97\xA5\xE6\x9C\xAC.txt",  // 日本.txt: the '.' at column 4
+               "ab\xE6\x97\xA5"
+               "cd",                          // 日 at columns 2 and 3
+               "caf\xE9latin1",               // a Latin-1 byte at column 3
+               "\xEF\xBC\xA1\xEF\xBC\xA2"});  // ＡＢ
     block(0, 2, 3, 5);
     EXPECT_EQ(sels(0), (Sels{{3, 7}}));
     EXPECT_EQ(sels(1), (Sels{{2, 6}}));
@@ -361,7 +362,7 @@ TEST_F(Editor, AltCutRules) {
         {{{2, 8}}, 5, 10, {{2, 5}}},
         {{{8, 2}}, 5, 10, {{5, 2}}},
         {{{2, 8}}, 1, 9, {}},
-        {{{0, 3}, {6, 9}}, 3, 6, {{0, 3}, {6, 9}}},  // touching only at an end
+        {{{0, 3}, {6, 9}}, 3, 6, {{0, 3}, {6, 9}}},          // touching only at an end
         {{{3, 3}, {5, 5}, {1, 7}}, 3, 3, {{5, 5}, {1, 7}}},  // a click removes carets there only
         {{{4, 4}, {2, 8}}, 3, 6, {{2, 3}, {6, 8}}},
     };
@@ -371,7 +372,8 @@ TEST_F(Editor, AltCutRules) {
         input_button_down(OS_KEY_ALT, 0, 0);
         block(0, c.from, 0, c.to);
         input_button_up(OS_KEY_ALT, 0, 0);
-        EXPECT_EQ(sels(0), c.after) << c.before[0].first << "," << c.before[0].second << " cut " << c.from << "-" << c.to;
+        EXPECT_EQ(sels(0), c.after) << c.before[0].first << "," << c.before[0].second << " cut " << c.from << "-"
+                                    << c.to;
     }
 }
 
@@ -424,14 +426,14 @@ TEST_F(Editor, SidewaysWheelScrollsBothColumnsUpToTheWidestName) {
         i32 notches;
         i32 want;
     } cases[] = {
-        {std::string(60, 'n'), "short", 0, true, false, -1, 4},    // Shift + wheel toward the user: right
-        {std::string(60, 'n'), "short", 8, true, false, 1, 4},     // and away: left
-        {std::string(60, 'n'), "short", 0, false, true, 2, 8},     // the horizontal wheel, right
-        {std::string(60, 'n'), "short", 4, false, true, -3, 0},    // never left of column 0
-        {std::string(60, 'n'), "short", 0, false, true, 9, 16},    // 60 - 44: the end of the new name
-        {"short", std::string(60, 'o'), 0, false, true, 9, 31},    // 60 - 29: the end of the old name
+        {std::string(60, 'n'), "short", 0, true, false, -1, 4},               // Shift + wheel toward the user: right
+        {std::string(60, 'n'), "short", 8, true, false, 1, 4},                // and away: left
+        {std::string(60, 'n'), "short", 0, false, true, 2, 8},                // the horizontal wheel, right
+        {std::string(60, 'n'), "short", 4, false, true, -3, 0},               // never left of column 0
+        {std::string(60, 'n'), "short", 0, false, true, 9, 16},               // 60 - 44: the end of the new name
+        {"short", std::string(60, 'o'), 0, false, true, 9, 31},               // 60 - 29: the end of the old name
         {std::string(40, 'n'), std::string(20, 'o'), 0, true, false, -5, 0},  // all in view
-        {std::string(60, 'n'), "short", 20, false, true, 1, 16},   // a view past the end comes back
+        {std::string(60, 'n'), "short", 20, false, true, 1, 16},              // a view past the end comes back
     };
     for (const Case& c : cases) {
         make_rows({"a", c.new_name, "b"});
@@ -524,14 +526,14 @@ TEST_F(Editor, PathRowFollowsThePointerAndRepaintsTheTopBar) {
         i32 want;
     } cases[] = {
         {SLOT_EDIT_LEFT, 100, row_y(2), 2},
-        {SLOT_EDIT_LEFT, 100, row_y(2) + 3, 2},     // the same row: no repaint
+        {SLOT_EDIT_LEFT, 100, row_y(2) + 3, 2},  // the same row: no repaint
         {SLOT_EDIT_RIGHT, column_x(3), row_y(4), 4},
         {SLOT_EDIT_DELETE, 15, row_y(0), 0},
         {SLOT_EDIT_RIGHT, column_x(3), row_y(5), -1},  // below the last row
         {SLOT_EDIT_RIGHT, column_x(3), TOP, -1},       // on the column's border
         {SLOT_EDIT_SCROLLBAR, 730, row_y(1), -1},
         {SLOT_EDIT_LEFT, 100, row_y(1), 1},
-        {0, 100, row_y(1), -1},                        // the pointer left the editor
+        {0, 100, row_y(1), -1},  // the pointer left the editor
     };
     i32 last = -1;
     for (const Case& c : cases) {
@@ -569,13 +571,32 @@ TEST_F(Editor, OnlyChangesOfTheRowsCountTheRowsToRenameAgain) {
         bool recount;
     } steps[] = {
         {[] { wheel(SLOT_EDIT_RIGHT, -2); }, "the wheel", false},
-        {[] { input_button_down(OS_KEY_SHIFT, 0, 0); wheel(SLOT_EDIT_RIGHT, -1); input_button_up(OS_KEY_SHIFT, 0, 0); },
+        {[] {
+             input_button_down(OS_KEY_SHIFT, 0, 0);
+             wheel(SLOT_EDIT_RIGHT, -1);
+             input_button_up(OS_KEY_SHIFT, 0, 0);
+         },
          "Shift with the wheel", false},
-        {[] { point(column_x(3), row_y(2)); editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER); }, "hovering", false},
-        {[] { point(column_x(6), row_y(5)); editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER); }, "hovering", false},
+        {[] {
+             point(column_x(3), row_y(2));
+             editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
+         },
+         "hovering", false},
+        {[] {
+             point(column_x(6), row_y(5));
+             editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
+         },
+         "hovering", false},
         {[] { block(2, 0, 4, 3); }, "a block selection", false},
-        {[] { scroll_column = 30; editor_follow_carets(); }, "following the carets", false},
-        {[] { press(SLOT_EDIT_DELETE, 15, row_y(3)); release(SLOT_EDIT_DELETE, 15, row_y(3), SLOT_EDIT_DELETE); },
+        {[] {
+             scroll_column = 30;
+             editor_follow_carets();
+         },
+         "following the carets", false},
+        {[] {
+             press(SLOT_EDIT_DELETE, 15, row_y(3));
+             release(SLOT_EDIT_DELETE, 15, row_y(3), SLOT_EDIT_DELETE);
+         },
          "deleting a row", true},
     };
     for (const Step& s : steps) {

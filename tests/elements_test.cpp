@@ -60,8 +60,8 @@ TEST(ElementTable, SampleRowsAndLabels) {
     EXPECT_EQ(search.padding[SIDE_TOP], 5);
     const Element& editor = element_table[SLOT_EDITOR];
     EXPECT_EQ(editor.kind, EDITOR);
-    EXPECT_EQ(editor.flags, ELEMENT_NO_HOVER_REPAINT | ELEMENT_GROW_X | ELEMENT_GROW_Y |
-                                ELEMENT_BREAK_BEFORE | ELEMENT_HAS_CHILDREN);
+    EXPECT_EQ(editor.flags,
+              ELEMENT_NO_HOVER_REPAINT | ELEMENT_GROW_X | ELEMENT_GROW_Y | ELEMENT_BREAK_BEFORE | ELEMENT_HAS_CHILDREN);
     EXPECT_EQ(element_table[SLOT_EDIT_RIGHT].kind, EDIT_RIGHT);
     EXPECT_EQ(element_table[SLOT_BUTTON_UPPERCASE].kind, BUTTON_UPPERCASE);
     EXPECT_EQ(element_table[SLOT_BUTTON_LOWERCASE].kind, BUTTON_LOWERCASE);
@@ -73,7 +73,9 @@ TEST(ElementTable, SampleRowsAndLabels) {
     EXPECT_EQ(element_table[SLOT_TOGGLE_SORT_ADDED].margin[SIDE_TOP], 0);
     EXPECT_EQ(element_table[SLOT_ROOT].padding[SIDE_RIGHT], 8);
     for (u16 s = 0; s < ELEMENT_COUNT; s++) {
-        u8 expected = (s >= SLOT_SCALE_LEFT && s <= SLOT_SCALE_BOTTOM_RIGHT) || s >= SLOT_EDIT_DELETE ? ELEMENT_PLACED_BY_CODE : 0;
+        u8 expected = (s >= SLOT_SCALE_LEFT && s <= SLOT_SCALE_BOTTOM_RIGHT) || s >= SLOT_EDIT_DELETE
+                          ? ELEMENT_PLACED_BY_CODE
+                          : 0;
         EXPECT_EQ(element_table[s].placement, expected) << "slot " << s;
     }
 }

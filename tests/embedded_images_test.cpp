@@ -114,10 +114,9 @@ TEST(EmbeddedImages, PlainFontGlyphBoxesAndMetrics) {
     EXPECT_EQ(font.glyphs[32].h, 0);
 
     // Every drawable glyph is white; the swatch cells carry their colours in order.
-    static const u8 swatch[13][3] = {{255, 0, 0},     {0, 255, 0},     {0, 0, 255},     {255, 255, 0},
-                                     {0, 255, 255},   {255, 0, 255},   {0, 0, 0},       {10, 10, 10},
-                                     {50, 50, 50},    {100, 100, 100}, {150, 150, 150}, {200, 200, 200},
-                                     {250, 250, 250}};
+    static const u8 swatch[13][3] = {{255, 0, 0},     {0, 255, 0},     {0, 0, 255},    {255, 255, 0}, {0, 255, 255},
+                                     {255, 0, 255},   {0, 0, 0},       {10, 10, 10},   {50, 50, 50},  {100, 100, 100},
+                                     {150, 150, 150}, {200, 200, 200}, {250, 250, 250}};
     static const u8 white[3] = {255, 255, 255};
     for (i32 g = 0; g < 256; g++) {
         i32 cx = (g % 16) * 12, cy = (g / 16) * 12;
@@ -159,8 +158,7 @@ TEST(EmbeddedImages, OutlinedFontGlyphBoxesAndOutline) {
                 if (white(x, y)) continue;
                 bool touches = white(x - 1, y) || white(x + 1, y) || white(x, y - 1) || white(x, y + 1);
                 bool black = is_grey(font.atlas, x, y, 0);
-                ASSERT_TRUE(touches ? black : !inked(font.atlas, x, y))
-                    << "glyph " << g << " at " << x << "," << y;
+                ASSERT_TRUE(touches ? black : !inked(font.atlas, x, y)) << "glyph " << g << " at " << x << "," << y;
             }
         }
     }
@@ -213,9 +211,9 @@ struct PngCase {
 };
 
 TEST(EmbeddedImages, PngsAreFourBitIndexedWithTheirPalettes) {
-    const std::vector<int> swatch = {255, 0,   0,   0,   255, 0,   0,   0,   255, 255, 255, 0,   0,   255,
-                                     255, 255, 0,   255, 0,   0,   0,   10,  10,  10,  50,  50,  50,  100,
-                                     100, 100, 150, 150, 150, 200, 200, 200, 250, 250, 250};
+    const std::vector<int> swatch = {255, 0,   0,   0,   255, 0,   0,   0,   255, 255, 255, 0,   0,
+                                     255, 255, 255, 0,   255, 0,   0,   0,   10,  10,  10,  50,  50,
+                                     50,  100, 100, 100, 150, 150, 150, 200, 200, 200, 250, 250, 250};
     std::vector<int> plain = {0, 0, 0, 255, 255, 255};
     plain.insert(plain.end(), swatch.begin(), swatch.end());
     std::vector<int> outlined = {0, 0, 0, 0, 0, 0, 255, 255, 255};
@@ -224,8 +222,13 @@ TEST(EmbeddedImages, PngsAreFourBitIndexedWithTheirPalettes) {
     const PngCase cases[] = {
         {"plain font", plain_font_png, plain_font_png_size, 192, 192, plain, 1},
         {"outlined font", outlined_font_png, outlined_font_png_size, 192, 192, outlined, 1},
-        {"icon sheet", icon_sheet_png, icon_sheet_png_size, 113, 23,
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 210, 210, 210, 255, 255, 255, 135, 135, 135}, 2},
+        {"icon sheet",
+         icon_sheet_png,
+         icon_sheet_png_size,
+         113,
+         23,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 210, 210, 210, 255, 255, 255, 135, 135, 135},
+         2},
     };
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);

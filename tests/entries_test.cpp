@@ -9,7 +9,10 @@
 #include "tests/test_support.h"
 
 TEST(StrBuf, CapacityRuleAndCopy) {
-    struct Case { i64 n; i64 cap; };
+    struct Case {
+        i64 n;
+        i64 cap;
+    };
     const Case cases[] = {{0, 32}, {1, 32}, {32, 32}, {33, 64}, {64, 64}, {65, 128}, {1000, 1024}};
     std::string bytes(1000, 'x');
     for (const Case& c : cases) {
@@ -71,7 +74,11 @@ TEST(StrBuf, GrowsBy8MiBAbove8MiB) {
 }
 
 TEST(Array, PushGrowthAndRemoveRange) {
-    struct Ints { i32 count; i32 capacity; i32* items; };
+    struct Ints {
+        i32 count;
+        i32 capacity;
+        i32* items;
+    };
     Ints a = {0, 2, (i32*)os_alloc(2 * sizeof(i32))};
     for (i32 v = 0; v < 5; v++) array_push(&a, sizeof(i32), &v);
     EXPECT_EQ(a.count, 5);
@@ -101,8 +108,14 @@ TEST(Array, PushGrowthAndRemoveRange) {
 
 TEST(Array, LargeElementsGrowBy8MiBWorth) {
     // 1 MiB elements: 8 of them exceed 0x7FFFFF bytes, so capacity then grows by 8.
-    struct Big { char bytes[0x100000]; };
-    struct Bigs { i32 count; i32 capacity; Big* items; };
+    struct Big {
+        char bytes[0x100000];
+    };
+    struct Bigs {
+        i32 count;
+        i32 capacity;
+        Big* items;
+    };
     Bigs a = {0, 8, (Big*)os_alloc(8 * sizeof(Big))};
     static Big one;
     for (int i = 0; i < 9; i++) {
@@ -133,15 +146,18 @@ static std::vector<std::pair<i32, i32>> normalized(std::vector<std::pair<i32, i3
 
 TEST(Selections, NormalizeMergesTouchingAndOverlapping) {
     using V = std::vector<std::pair<i32, i32>>;
-    struct Case { V in; V out; };
+    struct Case {
+        V in;
+        V out;
+    };
     const Case cases[] = {
-        {{{2, 5}, {5, 5}}, {{2, 5}}},                  // caret at the edge joins the range
-        {{{7, 3}, {1, 4}}, {{7, 1}}},                  // backward range stays backward
-        {{{5, 6}, {4, 5}, {6, 9}}, {{4, 9}}},          // chain through the moved last slot
-        {{{0, 3}, {3, 5}}, {{0, 5}}},                  // touching ranges
-        {{{4, 4}, {4, 4}}, {{4, 4}}},                  // two carets at one place
+        {{{2, 5}, {5, 5}}, {{2, 5}}},                          // caret at the edge joins the range
+        {{{7, 3}, {1, 4}}, {{7, 1}}},                          // backward range stays backward
+        {{{5, 6}, {4, 5}, {6, 9}}, {{4, 9}}},                  // chain through the moved last slot
+        {{{0, 3}, {3, 5}}, {{0, 5}}},                          // touching ranges
+        {{{4, 4}, {4, 4}}, {{4, 4}}},                          // two carets at one place
         {{{0, 1}, {3, 4}, {6, 7}}, {{0, 1}, {3, 4}, {6, 7}}},  // disjoint: kept
-        {{{8, 9}, {0, 2}, {2, 8}}, {{0, 9}}},          // needs the restart from i = 0
+        {{{8, 9}, {0, 2}, {2, 8}}, {{0, 9}}},                  // needs the restart from i = 0
         {{{1, 2}}, {{1, 2}}},
         {{}, {}},
     };

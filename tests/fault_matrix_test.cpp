@@ -153,10 +153,9 @@ TEST_P(FaultMatrix, ListedFileReplacedByAFifoAndANewNameThatIsAFifo) {
 
 TEST_P(FaultMatrix, NamesThatAreNotUtf8OrHoldControlCharactersAreRenamedByteExactly) {
     if (!file_names_are_any_bytes()) GTEST_SKIP() << "file names here cannot hold these bytes";
-    const Names old_names = {"\xff\xfe.bin", "\xed\xa0\x80 lone surrogate", "ctl\x01\x1b\x7f", "\r", "plain",
-                             "\xc3"};
-    const Names new_names = {"\xc3\x28.bin", "\xf8\x88\x80\x80\x80 five", "tab\tand\nnewline", "cr\rback",
-                             "\x80", "\xc3\xa9"};
+    const Names old_names = {"\xff\xfe.bin", "\xed\xa0\x80 lone surrogate", "ctl\x01\x1b\x7f", "\r", "plain", "\xc3"};
+    const Names new_names = {"\xc3\x28.bin", "\xf8\x88\x80\x80\x80 five", "tab\tand\nnewline", "cr\rback", "\x80",
+                             "\xc3\xa9"};
     files(a.path, old_names);
     ASSERT_EQ(entry_list.count, (i32)old_names.size());
     rename_to(new_names);
@@ -290,11 +289,13 @@ TEST_P(FaultMatrix, ListedFilesNamedLikeTemporaryNames) {
     rename_to({"one", "c", "b", "four"});
     apply_changes();
     EXPECT_EQ(current_names(), (Names{"one", "c", "b", "four"}));
-    EXPECT_EQ(tree(a.path), (Tree{{"one", temp_name(1) + "!"}, {"c", "b!"}, {"b", "c!"}, {"four", temp_name(2) + "!"}}));
+    EXPECT_EQ(tree(a.path),
+              (Tree{{"one", temp_name(1) + "!"}, {"c", "b!"}, {"b", "c!"}, {"four", temp_name(2) + "!"}}));
     EXPECT_EQ(failures(), (std::vector<int>{0, 0, 0, 0}));
     apply_changes();
     EXPECT_EQ(current_names(), (Names{"one", "c", "b", "four"}));
-    EXPECT_EQ(tree(a.path), (Tree{{"one", temp_name(1) + "!"}, {"c", "b!"}, {"b", "c!"}, {"four", temp_name(2) + "!"}}));
+    EXPECT_EQ(tree(a.path),
+              (Tree{{"one", temp_name(1) + "!"}, {"c", "b!"}, {"b", "c!"}, {"four", temp_name(2) + "!"}}));
 }
 
 TEST_P(FaultMatrix, SecondApplyRightAfterTheFirstChangesNothing) {
@@ -338,8 +339,7 @@ TEST_P(FaultMatrix, RestoreThenApplyAfterSeveralAppliesAndResorts) {
     EXPECT_EQ(tree(b.path), (Tree{{"4", "4!"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(MoveKinds, FaultMatrix,
-                         ::testing::ValuesIn(move_fallback_choices()),
+INSTANTIATE_TEST_SUITE_P(MoveKinds, FaultMatrix, ::testing::ValuesIn(move_fallback_choices()),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "LinkFallback" : "NoReplaceRename";
                          });

@@ -50,8 +50,8 @@ Str S(const char* text, i64 len = -1) { return Str{len < 0 ? (i64)strlen(text) :
 
 void expect_rect(Rect r, Rect want) {
     EXPECT_TRUE(r.x == want.x && r.y == want.y && r.w == want.w && r.h == want.h)
-        << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "), want (" << want.x << ", "
-        << want.y << ", " << want.w << ", " << want.h << ")";
+        << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "), want (" << want.x << ", " << want.y << ", "
+        << want.w << ", " << want.h << ")";
 }
 
 // A PNG file's bytes for a bitmap given in blue, green, red, alpha order.
@@ -229,9 +229,9 @@ TEST_F(Fonts, MeasureText) {
         {"a b", 19, 12},
         {"ab\ncde", 21, 24},
         {"cde\nab", 21, 24},
-        {"\xC3\xA9", 9, 12},      // a narrow Unifont glyph: 8 + 1
-        {"\xE6\x97\xA5", 17, 12},  // a wide one: 16 + 1
-        {"\x80\xF8", 16, 12},      // two invalid bytes, two missing-glyph boxes of 7 + 1
+        {"\xC3\xA9", 9, 12},          // a narrow Unifont glyph: 8 + 1
+        {"\xE6\x97\xA5", 17, 12},     // a wide one: 16 + 1
+        {"\x80\xF8", 16, 12},         // two invalid bytes, two missing-glyph boxes of 7 + 1
         {"\xF0\x9F\x98\x80", 8, 12},  // beyond the glyphs Unifont has: one box
         {"a\n", 7, 24},
     };
@@ -274,22 +274,22 @@ TEST_F(Fonts, InvalidBytesDrawOneBoxEachAndTheBytesAfterAsThemselves) {
         const char* text;
         const char* boxes;
     } cases[] = {
-        {"caf\xE9latin1", "caf\1latin1"},        // a Latin-1 byte before ASCII
+        {"caf\xE9latin1", "caf\1latin1"},  // a Latin-1 byte before ASCII
         {"\xE9t\xE9", "\1t\1"},
-        {"\x80Z", "\1Z"},                          // stray continuation byte
+        {"\x80Z", "\1Z"},  // stray continuation byte
         {"\x80\x80Z", "\1\1Z"},
-        {"\xF8Z", "\1Z"},                          // never a lead byte
+        {"\xF8Z", "\1Z"},  // never a lead byte
         {"\xFFZ", "\1Z"},
-        {"\xC3Z", "\1Z"},                          // cut short by ASCII
-        {"\xE2\x82Z", "\1Z"},                      // cut short: one box for both bytes
+        {"\xC3Z", "\1Z"},      // cut short by ASCII
+        {"\xE2\x82Z", "\1Z"},  // cut short: one box for both bytes
         {"\xF0\x9F\x98Z", "\1Z"},
         {"\xE2\x82\xE2\x82\xACZ", "\1\xE2\x82\xACZ"},  // cut short by the next sequence
-        {"\xC0\xAFZ", "\1\1Z"},                    // overlong '/'
-        {"\xE0\x80\xAFZ", "\1\1\1Z"},              // overlong, three bytes
-        {"\xED\xA0\x80Z", "\1\1\1Z"},              // a surrogate
-        {"\xF4\x90\x80\x80Z", "\1\1\1\1Z"},        // past U+10FFFF
-        {"\xF0\x9F\x98\x80Z", "\1Z"},              // valid, but no glyph in the font
-        {"Z\xE2\x82", "Z\1"},                      // cut short by the end of the text
+        {"\xC0\xAFZ", "\1\1Z"},                        // overlong '/'
+        {"\xE0\x80\xAFZ", "\1\1\1Z"},                  // overlong, three bytes
+        {"\xED\xA0\x80Z", "\1\1\1Z"},                  // a surrogate
+        {"\xF4\x90\x80\x80Z", "\1\1\1\1Z"},            // past U+10FFFF
+        {"\xF0\x9F\x98\x80Z", "\1Z"},                  // valid, but no glyph in the font
+        {"Z\xE2\x82", "Z\1"},                          // cut short by the end of the text
     };
     for (const auto& c : cases) {
         std::string want_text = c.boxes;
@@ -306,8 +306,8 @@ TEST_F(Fonts, InvalidBytesDrawOneBoxEachAndTheBytesAfterAsThemselves) {
         }
         Canvas got, want;
         draw_text_field(&got.bitmap, S(c.text), nullptr, -1, -1, got.all(), 0, 11, 5, 3, 0);
-        draw_text_field(&want.bitmap, Str{(i64)want_text.size(), want_text.data()}, nullptr, -1, -1,
-                        want.all(), 0, 11, 5, 3, 0);
+        draw_text_field(&want.bitmap, Str{(i64)want_text.size(), want_text.data()}, nullptr, -1, -1, want.all(), 0, 11,
+                        5, 3, 0);
         EXPECT_EQ(got.store, want.store) << c.text << " text field";
     }
 }
@@ -409,9 +409,15 @@ TEST_F(Fonts, TextFieldCountsColumnsInCharacters) {
     std::vector<Selection> sel = {{3, 3}};
     SelectionList list = selections_of(sel);
     Canvas got, want;
-    draw_text_field(&got.bitmap, S("\xC3\xA9" "ab"), &list, -1, -1, got.all(), 0, 0, 10, 3, 1);
+    draw_text_field(&got.bitmap,
+                    S("\xC3\xA9"
+                      "ab"),
+                    &list, -1, -1, got.all(), 0, 0, 10, 3, 1);
     draw_selection(&want.bitmap, want.all(), 10, 0, 2, 2);
-    draw_text_field(&want.bitmap, S("\xC3\xA9" "ab"), nullptr, -1, -1, want.all(), 0, 0, 10, 3, 1);
+    draw_text_field(&want.bitmap,
+                    S("\xC3\xA9"
+                      "ab"),
+                    nullptr, -1, -1, want.all(), 0, 0, 10, 3, 1);
     EXPECT_EQ(got.store, want.store);
 }
 
@@ -422,11 +428,9 @@ TEST_F(Fonts, PendingRangeStopsAtTheLockedExtension) {
         i32 pa, pc;
         i32 a, c;  // what is drawn
     } cases[] = {
-        {"photo.jpg", 1, 2, 9, 2, 5},
-        {"photo.jpg", 0, 2, 9, 2, 9},
+        {"photo.jpg", 1, 2, 9, 2, 5}, {"photo.jpg", 0, 2, 9, 2, 9},
         {".bashrc", 1, 2, 12, 0, 0},  // all extension, as for the keys
-        {"a.b.c", 1, 9, 0, 3, 0},
-        {"abc", 1, 5, 5, 3, 3},
+        {"a.b.c", 1, 9, 0, 3, 0},     {"abc", 1, 5, 5, 3, 3},
     };
     for (const Case& c : cases) {
         Canvas got, want;
@@ -446,7 +450,9 @@ TEST_F(Fonts, TextFieldDrawsEveryByteAsAGlyphAtFullOpacity) {
     // The line feed is glyph 10, a box like glyph 1, not a line break.
     Canvas got, want;
     draw_text_field(&got.bitmap, S("a\nb"), nullptr, -1, -1, got.all(), 4, 2, 5, 3, 1);
-    draw_text(&want.bitmap, want.all(), &editor_font, 9, 5, 1.0f, 1, S("a\x01" "b"));
+    draw_text(&want.bitmap, want.all(), &editor_font, 9, 5, 1.0f, 1,
+              S("a\x01"
+                "b"));
     EXPECT_EQ(got.store, want.store);
     EXPECT_GT(got.changed().w, 18);
 }

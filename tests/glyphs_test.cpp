@@ -109,8 +109,8 @@ void ask_for_blocks(void* context, i32 task) {
         bool wide = false;
         const u8* rows = glyph_rows(code, &wide);
         auto it = race->file->find(code);
-        bool ok = it == race->file->end() ? rows == nullptr
-                                          : rows && memcmp(rows, it->second.data(), it->second.size()) == 0;
+        bool ok =
+            it == race->file->end() ? rows == nullptr : rows && memcmp(rows, it->second.data(), it->second.size()) == 0;
         if (!ok) race->wrong[task]++;
     }
 }
@@ -152,8 +152,8 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
             i32 x0 = W, x1 = -1, y0 = H, y1 = -1;
             for (i32 py = 0; py < H; py++)
                 for (i32 px = 0; px < W; px++)
-                    if (got.at(px, py) != BG) x0 = std::min(x0, px), x1 = std::max(x1, px),
-                                              y0 = std::min(y0, py), y1 = std::max(y1, py);
+                    if (got.at(px, py) != BG)
+                        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
             EXPECT_LE(x1 - x0 + 1, c.box_width) << std::hex << c.code;
             EXPECT_GE(y0, top);
             EXPECT_LT(y1, top + ROW_HEIGHT);
@@ -209,8 +209,14 @@ TEST_F(Glyphs, WideGlyphsTakeTwoColumnsOfTheGrid) {
     // A block selection dragged into the middle of a wide glyph shows it
     // starting at the glyph's start, as the release will make it.
     Canvas pending(W, H), at_start(W, H);
-    draw_text_field(&pending.bitmap, S("a\xE6\x97\xA5" "b"), nullptr, 2, 4, pending.all(), x, top, dx, 3, 0);
-    draw_text_field(&at_start.bitmap, S("a\xE6\x97\xA5" "b"), nullptr, -1, -1, at_start.all(), x, top, dx, 3, 0);
+    draw_text_field(&pending.bitmap,
+                    S("a\xE6\x97\xA5"
+                      "b"),
+                    nullptr, 2, 4, pending.all(), x, top, dx, 3, 0);
+    draw_text_field(&at_start.bitmap,
+                    S("a\xE6\x97\xA5"
+                      "b"),
+                    nullptr, -1, -1, at_start.all(), x, top, dx, 3, 0);
     draw_selection(&at_start.bitmap, at_start.all(), x + dx, top, 1, 4);
     EXPECT_EQ(pending.store, at_start.store);
 }
@@ -238,17 +244,25 @@ TEST(TextColumns, CharactersOfValidAndInvalidBytes) {
     } cases[] = {
         {"abc", {0, 1, 2, 3}, {'a', 'b', 'c'}},
         {"\xC3\xA9t\xC3\xA9", {0, 2, 3, 5}, {0xE9, 't', 0xE9}},
-        {"caf\xE9latin1", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {'c', 'a', 'f', UTF8_INVALID, 'l', 'a', 't', 'i', 'n', '1'}},
+        {"caf\xE9latin1",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {'c', 'a', 'f', UTF8_INVALID, 'l', 'a', 't', 'i', 'n', '1'}},
         {"\xE6\x97\xA5\xE6\x9C\xAC", {0, 3, 6}, {0x65E5, 0x672C}},
         {"\xF0\x9F\x98\x80", {0, 4}, {0x1F600}},
         {"\xF4\x8F\xBF\xBF", {0, 4}, {0x10FFFF}},
         {"\xEF\xBF\xBD", {0, 3}, {0xFFFD}},
         {"\x80\xBF", {0, 1, 2}, {UTF8_INVALID, UTF8_INVALID}},
-        {"\xE2\x82" "a", {0, 2, 3}, {UTF8_INVALID, 'a'}},          // cut short: one character
-        {"\xF0\x9F\x98" "a", {0, 3, 4}, {UTF8_INVALID, 'a'}},
-        {"\xE2\x82", {0, 2}, {UTF8_INVALID}},                       // cut short by the end
+        {"\xE2\x82"
+         "a",
+         {0, 2, 3},
+         {UTF8_INVALID, 'a'}},  // cut short: one character
+        {"\xF0\x9F\x98"
+         "a",
+         {0, 3, 4},
+         {UTF8_INVALID, 'a'}},
+        {"\xE2\x82", {0, 2}, {UTF8_INVALID}},  // cut short by the end
         {"\xE2\x82\xE2\x82\xAC", {0, 2, 5}, {UTF8_INVALID, 0x20AC}},
-        {"\xC0\xAF", {0, 1, 2}, {UTF8_INVALID, UTF8_INVALID}},      // overlong
+        {"\xC0\xAF", {0, 1, 2}, {UTF8_INVALID, UTF8_INVALID}},  // overlong
         {"\xC1\xBF", {0, 1, 2}, {UTF8_INVALID, UTF8_INVALID}},
         {"\xE0\x80\xAF", {0, 1, 2, 3}, {UTF8_INVALID, UTF8_INVALID, UTF8_INVALID}},
         {"\xE0\x9F\xBF", {0, 1, 2, 3}, {UTF8_INVALID, UTF8_INVALID, UTF8_INVALID}},
@@ -280,8 +294,8 @@ TEST(TextColumns, CharactersOfValidAndInvalidBytes) {
 // weighted so that long runs of continuation bytes and cut sequences occur.
 TEST(TextColumns, StepsBackAgreeWithTheForwardWalkOnAnyBytes) {
     std::mt19937 rng(14);
-    const u8 kinds[] = {'a', '.', 0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xC3, 0xDF, 0xE0, 0xE2, 0xED, 0xEF,
-                        0xF0, 0xF4, 0xF5, 0xC0, 0xFF};
+    const u8 kinds[] = {'a',  '.',  0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xC3, 0xDF,
+                        0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xC0, 0xFF};
     for (int round = 0; round < 3000; round++) {
         std::string s;
         i32 n = (i32)(rng() % 12);
@@ -312,13 +326,25 @@ TEST(TextColumns, ColumnsAndTheBoundaryAtAColumn) {
         {"", 0, {0, 0}},
         {"abc", 3, {0, 1, 2, 3, 3}},
         {"\xC3\xA9t\xC3\xA9", 3, {0, 2, 3, 5, 5}},
-        {"a\xE6\x97\xA5" "b", 4, {0, 1, 1, 4, 5, 5}},        // 日 takes columns 1 and 2
+        {"a\xE6\x97\xA5"
+         "b",
+         4,
+         {0, 1, 1, 4, 5, 5}},                                 // 日 takes columns 1 and 2
         {"\xE6\x97\xA5\xE6\x9C\xAC", 4, {0, 0, 3, 3, 6, 6}},  // 日本
-        {"\xEF\xBC\xA1" "1", 3, {0, 0, 3, 4}},              // full-width Ａ
+        {"\xEF\xBC\xA1"
+         "1",
+         3,
+         {0, 0, 3, 4}},  // full-width Ａ
         {"caf\xE9latin1", 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}},
-        {"\xE2\x82" "a", 2, {0, 2, 3, 3}},
-        {"e\xCC\x81", 2, {0, 1, 3, 3}},                      // a combining mark has its own cell
-        {"\xF0\x9F\x98\x80" "a", 2, {0, 4, 5}},             // no glyph: one box, one column
+        {"\xE2\x82"
+         "a",
+         2,
+         {0, 2, 3, 3}},
+        {"e\xCC\x81", 2, {0, 1, 3, 3}},  // a combining mark has its own cell
+        {"\xF0\x9F\x98\x80"
+         "a",
+         2,
+         {0, 4, 5}},  // no glyph: one box, one column
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text_columns(S(c.text)), c.columns) << c.text;
@@ -331,7 +357,10 @@ TEST(TextColumns, ColumnsAndTheBoundaryAtAColumn) {
             EXPECT_EQ(text_offset_of_column(S(c.text), col), b) << c.text << " at " << b;
         }
     }
-    EXPECT_EQ(text_column_of(S("a\xE6\x97\xA5" "b"), 2), 3);  // inside 日: counts it
+    EXPECT_EQ(text_column_of(S("a\xE6\x97\xA5"
+                               "b"),
+                             2),
+              3);  // inside 日: counts it
     EXPECT_EQ(text_column_of(S("ab"), 9), 2);
     EXPECT_EQ(text_column_of(Str{0, nullptr}, 3), 0);
     EXPECT_EQ(text_offset_of_column(Str{0, nullptr}, 3), 0);

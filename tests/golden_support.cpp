@@ -52,8 +52,8 @@ std::string compare_with_golden(const Bitmap* picture, const std::string& name) 
     }
     std::ostringstream out;
     if (expected.width != picture->width || expected.height != picture->height) {
-        out << name << ": size " << picture->width << "x" << picture->height << ", golden "
-            << expected.width << "x" << expected.height;
+        out << name << ": size " << picture->width << "x" << picture->height << ", golden " << expected.width << "x"
+            << expected.height;
     } else {
         i64 count = (i64)picture->width * picture->height, differing = 0, first = -1;
         for (i64 i = 0; i < count; i++) {
@@ -68,9 +68,8 @@ std::string compare_with_golden(const Bitmap* picture, const std::string& name) 
         if (differing) {
             u32 e = expected.pixels[first];
             u32 want = (e & 0xff00ff00u) | ((e & 0xffu) << 16) | ((e >> 16) & 0xffu);
-            out << name << ": " << differing << " pixels differ, first at (" << first % picture->width
-                << ", " << first / picture->width << "): 0x" << std::hex << picture->pixels[first]
-                << ", golden 0x" << want;
+            out << name << ": " << differing << " pixels differ, first at (" << first % picture->width << ", "
+                << first / picture->width << "): 0x" << std::hex << picture->pixels[first] << ", golden 0x" << want;
         }
     }
     os_free(expected.pixels);

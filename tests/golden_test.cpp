@@ -31,9 +31,7 @@ protected:
     OsWindow* window = nullptr;
     TempDir dir;
 
-    void SetUp() override {
-        reset_for_painting();
-    }
+    void SetUp() override { reset_for_painting(); }
     void TearDown() override {
         reset_entry_list();
         headless_reset();
@@ -92,10 +90,10 @@ TEST_F(Golden, RowsWithSelectionsConflictsAndHover) {
     check_duplicate_names();
     ASSERT_TRUE(entry_list.items[4].flags & ENTRY_DUPLICATE_NAME);
     set_new_name(1, "notes_2 (final).txt");
-    select(0, 4, 4);   // carets
+    select(0, 4, 4);  // carets
     select(1, 19, 19);
-    select(2, 0, 6);   // a range, caret at the right end
-    select(3, 9, 3);   // a range, caret at the left end
+    select(2, 0, 6);  // a range, caret at the right end
+    select(3, 9, 3);  // a range, caret at the left end
     select(3, 12, 12);
     // A block selection being dragged from row 8, column 2 to row 11, column 7.
     press_row = 8;
@@ -171,8 +169,8 @@ TEST_F(Golden, NamesScrolledSideways) {
     std::vector<std::string> names;
     for (i32 i = 0; i < 14; i++) {
         char name[96];
-        snprintf(name, sizeof name, "2023-07-%02d holiday in the mountains, day %d, lake and village %04d.jpg",
-                 i + 1, i + 1, i * 37);
+        snprintf(name, sizeof name, "2023-07-%02d holiday in the mountains, day %d, lake and village %04d.jpg", i + 1,
+                 i + 1, i * 37);
         names.push_back(name);
     }
     drop(names);
@@ -214,15 +212,18 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width
 // forms, a combining accent, and a Latin-1 byte that is not UTF-8.
 const char* const WORLD_NAMES[] = {
-    "caf\xC3\xA9 cr\xC3\xA8me.txt",                                  // café crème
-    "Stra\xC3\x9F" "e \xC3\x9C" "ber.txt",                           // Straße Über
+    "caf\xC3\xA9 cr\xC3\xA8me.txt",  // café crème
+    "Stra\xC3\x9F"
+    "e \xC3\x9C"
+    "ber.txt",                                                                        // Straße Über
     "\xD0\x96\xD1\x91\xD0\xBB\xD1\x82\xD1\x8B\xD0\xB9 \xD0\xB4\xD0\xBE\xD0\xBC.txt",  // Жёлтый дом
     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt",  // 日本語のファイル
     "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3 \xE5\x85\xA8\xE8\xA7\x92.txt",  // ＡＢＣ 全角
     "latin1.txt",
-    "e\xCC\x81" "cole.txt",                                          // école with a combining accent
+    "e\xCC\x81"
+    "cole.txt",                                                              // école with a combining accent
     "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt",  // Ελληνικά
-    "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.txt",                      // 한국어
+    "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.txt",                              // 한국어
     "plain ascii.txt",
 };
 
@@ -247,9 +248,8 @@ void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 colu
             const u32 got = b->pixels[(size_t)(top + py) * b->width + x + px];
             const bool edge = px == 0 || px == w - 1;
             if (edge && got == UNIFONT_TEST_DARK) continue;
-            ASSERT_EQ(got, want[(size_t)py * w + px])
-                << "row " << row << " column " << column << " code " << std::hex << code << std::dec << " at "
-                << px << "," << py;
+            ASSERT_EQ(got, want[(size_t)py * w + px]) << "row " << row << " column " << column << " code " << std::hex
+                                                      << code << std::dec << " at " << px << "," << py;
         }
 }
 
@@ -262,11 +262,11 @@ TEST_F(Golden, NamesInManyScriptsAndAnInvalidByte) {
     // New names: one with a Latin-1 byte before "latin1", others edited.
     set_new_name(5, "caf\xE9latin1.txt");
     set_new_name(2, "\xD0\x96\xD1\x91\xD0\xBB\xD1\x82\xD1\x8B\xD0\xB9.txt");
-    select(3, 6, 6);    // a caret after 日本, at column 4
-    select(4, 0, 9);    // ＡＢＣ selected: six columns
-    select(5, 4, 4);    // a caret after the box of the Latin-1 byte
-    select(6, 0, 3);    // e and its combining accent
-    select(8, 3, 6);    // 국
+    select(3, 6, 6);  // a caret after 日本, at column 4
+    select(4, 0, 9);  // ＡＢＣ selected: six columns
+    select(5, 4, 4);  // a caret after the box of the Latin-1 byte
+    select(6, 0, 3);  // e and its combining accent
+    select(8, 3, 6);  // 국
     // A block selection dragged from row 1 to row 4 between columns 3 and 5:
     // in the rows of wide characters column 5 is the middle of one.
     press_row = 1;
@@ -303,13 +303,15 @@ TEST_F(Golden, NamesInManyScriptsAndAnInvalidByte) {
     const i32 row5 = right.y + 1 + 5 * ROW_HEIGHT;
     std::vector<u32> latin1_row;
     for (i32 y = row5; y < row5 + ROW_HEIGHT; y++)
-        for (i32 x = right.x + 1; x < right.x + right.w - 1; x++) latin1_row.push_back(b->pixels[(size_t)y * b->width + x]);
+        for (i32 x = right.x + 1; x < right.x + right.w - 1; x++)
+            latin1_row.push_back(b->pixels[(size_t)y * b->width + x]);
     set_new_name(5, std::string("caf\0latin1.txt", 14));
     dirty_all();
     paint_window(window);
     std::vector<u32> box_row;
     for (i32 y = row5; y < row5 + ROW_HEIGHT; y++)
-        for (i32 x = right.x + 1; x < right.x + right.w - 1; x++) box_row.push_back(b->pixels[(size_t)y * b->width + x]);
+        for (i32 x = right.x + 1; x < right.x + right.w - 1; x++)
+            box_row.push_back(b->pixels[(size_t)y * b->width + x]);
     EXPECT_TRUE(latin1_row == box_row) << "the Latin-1 byte is not one box followed by latin1";
 }
 

@@ -168,7 +168,7 @@ TEST_F(Headless, QueueDeliversPointerButtonsKeysAndDrops) {
 
     headless_push_mouse_move(10, 20);
     headless_push_button(OS_BUTTON_LEFT, 1);
-    headless_push_mouse_move(250, 20);  // outside while held: still a move (capture)
+    headless_push_mouse_move(250, 20);        // outside while held: still a move (capture)
     headless_push_button(OS_BUTTON_LEFT, 0);  // release outside: then the leave
     headless_push_wheel(-2);
     headless_push_key(OS_KEY_A, 1);
@@ -177,8 +177,8 @@ TEST_F(Headless, QueueDeliversPointerButtonsKeysAndDrops) {
     headless_push_drop(paths, 2);
     EXPECT_EQ(os_pump_messages(), 9);
     EXPECT_EQ(types(), (std::vector<u8>{OS_EVENT_MOUSE_MOVE, OS_EVENT_MOUSE_BUTTON, OS_EVENT_MOUSE_MOVE,
-                                        OS_EVENT_MOUSE_BUTTON, OS_EVENT_MOUSE_LEAVE, OS_EVENT_MOUSE_WHEEL,
-                                        OS_EVENT_KEY, OS_EVENT_CHAR, OS_EVENT_DROP_FILES}));
+                                        OS_EVENT_MOUSE_BUTTON, OS_EVENT_MOUSE_LEAVE, OS_EVENT_MOUSE_WHEEL, OS_EVENT_KEY,
+                                        OS_EVENT_CHAR, OS_EVENT_DROP_FILES}));
     EXPECT_EQ(seen[0].copy.mouse.x, 310);  // screen position
     EXPECT_EQ(seen[1].copy.button.y, 420);
     EXPECT_EQ(seen[1].copy.button.state, 1);

@@ -130,31 +130,73 @@ TEST_F(History, EveryKindOfChangeIsUndoneAndRedone) {
     } cases[] = {
         {"typing", [] { type("xy"); }, {"axybc.txt", "dexyf.txt", "ghi.txt", "xyjkl.txt"}},
         {"backspace", [] { tap(OS_KEY_BACKSPACE); }, {"bc.txt", "df.txt", "ghi.txt", "jkl.txt"}},
-        {"ctrl+backspace", [] { chord({OS_KEY_CONTROL}, OS_KEY_BACKSPACE); },
+        {"ctrl+backspace",
+         [] { chord({OS_KEY_CONTROL}, OS_KEY_BACKSPACE); },
          {"bc.txt", "f.txt", "ghi.txt", "jkl.txt"}},
         {"delete", [] { tap(OS_KEY_DELETE); }, {"ac.txt", "de.txt", "ghi.txt", "kl.txt"}},
-        {"paste", [] { set_clipboard("P\nQ"); ctrl('V'); }, {"aPbc.txt", "deQf.txt", "ghi.txt", "Pjkl.txt"}},
-        {"cut", [] {
+        {"paste",
+         [] {
+             set_clipboard("P\nQ");
+             ctrl('V');
+         },
+         {"aPbc.txt", "deQf.txt", "ghi.txt", "Pjkl.txt"}},
+        {"cut",
+         [] {
              entry_list.items[0].selections.items[0] = Selection{0, 3};
              ctrl('X');
-         }, {".txt", "def.txt", "ghi.txt", "jkl.txt"}},
-        {"uppercase", [] { ctrl('A'); click(SLOT_BUTTON_UPPERCASE); },
+         },
+         {".txt", "def.txt", "ghi.txt", "jkl.txt"}},
+        {"uppercase",
+         [] {
+             ctrl('A');
+             click(SLOT_BUTTON_UPPERCASE);
+         },
          {"ABC.TXT", "DEF.TXT", "ghi.txt", "JKL.TXT"}},
-        {"title case", [] { ctrl('A'); click(SLOT_BUTTON_TITLECASE); },
+        {"title case",
+         [] {
+             ctrl('A');
+             click(SLOT_BUTTON_TITLECASE);
+         },
          {"Abc.Txt", "Def.Txt", "ghi.txt", "Jkl.Txt"}},
-        {"lowercase", [] { ctrl('A'); click(SLOT_BUTTON_UPPERCASE); history_clear(); click(SLOT_BUTTON_LOWERCASE); },
+        {"lowercase",
+         [] {
+             ctrl('A');
+             click(SLOT_BUTTON_UPPERCASE);
+             history_clear();
+             click(SLOT_BUTTON_LOWERCASE);
+         },
          {"abc.txt", "def.txt", "ghi.txt", "jkl.txt"}},
         {"numbers", [] { click(SLOT_BUTTON_INCREMENTAL_1); }, {"a1bc.txt", "de2f.txt", "ghi.txt", "3jkl.txt"}},
         {"index numbers", [] { click(SLOT_BUTTON_INDEX_0); }, {"a0bc.txt", "de1f.txt", "ghi.txt", "3jkl.txt"}},
-        {"select extensions", [] { click(SLOT_BUTTON_SELECT_EXTENSIONS); },
+        {"select extensions",
+         [] { click(SLOT_BUTTON_SELECT_EXTENSIONS); },
          {"abc.txt", "def.txt", "ghi.txt", "jkl.txt"}},
-        {"select extensions then typing", [] { click(SLOT_BUTTON_SELECT_EXTENSIONS); history_clear(); type("md"); },
+        {"select extensions then typing",
+         [] {
+             click(SLOT_BUTTON_SELECT_EXTENSIONS);
+             history_clear();
+             type("md");
+         },
          {"abc.md", "def.md", "ghi.md", "jkl.md"}},
-        {"search then typing", [] { search_select(Str{1, "t"}, 0); type("_"); },
+        {"search then typing",
+         [] {
+             search_select(Str{1, "t"}, 0);
+             type("_");
+         },
          {"abc._x_", "def._x_", "ghi._x_", "jkl._x_"}},
-        {"revert", [] { type("Q"); history_clear(); click(SLOT_BUTTON_REVERT); },
+        {"revert",
+         [] {
+             type("Q");
+             history_clear();
+             click(SLOT_BUTTON_REVERT);
+         },
          {"abc.txt", "def.txt", "ghi.txt", "jkl.txt"}},
-        {"restore", [] { type("Q"); history_clear(); click(SLOT_BUTTON_RESTORE); },
+        {"restore",
+         [] {
+             type("Q");
+             history_clear();
+             click(SLOT_BUTTON_RESTORE);
+         },
          {"abc.txt", "def.txt", "ghi.txt", "jkl.txt"}},
         {"sort", [] { sort_toggle_clicked(SORT_NEW_NAME); }, {"abc.txt", "def.txt", "ghi.txt", "jkl.txt"}},
     };
@@ -224,7 +266,13 @@ TEST_F(History, ConsecutiveTypingIsOneStep) {
     } cases[] = {
         {"nothing", [] {}, 1, {"x"}},
         {"shift alone", [] { tap(OS_KEY_SHIFT); }, 1, {"x"}},
-        {"left and right", [] { tap(OS_KEY_LEFT); tap(OS_KEY_RIGHT); }, 2, {"xab"}},
+        {"left and right",
+         [] {
+             tap(OS_KEY_LEFT);
+             tap(OS_KEY_RIGHT);
+         },
+         2,
+         {"xab"}},
         {"home", [] { tap(OS_KEY_HOME); }, 2, {"xab"}},
         {"backspace", [] { tap(OS_KEY_BACKSPACE); }, 3, {"xa"}},
         {"a click", [] { click(SLOT_BUTTON_SEARCH_APPLY); }, 2, {"xab"}},
@@ -290,7 +338,7 @@ TEST_F(History, ChangesThatChangeNothingLeaveNoStep) {
     set_sels(0, {{0, 3}});
     click(SLOT_BUTTON_UPPERCASE);  // already upper case
     EXPECT_EQ(history_undo_count(), 0);
-    click(SLOT_BUTTON_REVERT);     // nothing to revert (the selection goes: that is a step)
+    click(SLOT_BUTTON_REVERT);  // nothing to revert (the selection goes: that is a step)
     EXPECT_EQ(history_undo_count(), 1);
     undo();
     EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}}));
@@ -338,12 +386,12 @@ TEST_F(History, WhatComesBackKeepsToTheLock) {
     make_rows({"abc.txt", "def.txt"});
     set_sels(0, {{5, 7}});
     set_sels(1, {{6, 6}});
-    type("x");        // "abc.tx", "def.txxt"
+    type("x");  // "abc.tx", "def.txxt"
     history_remove_rows(1, 1);
     lock_extensions = 1;
-    undo();           // the row comes back with its caret at 7, past the dot
+    undo();  // the row comes back with its caret at 7, past the dot
     EXPECT_EQ(sorted_sels(entry_list.items[1]), (Sels{{3, 3}}));
-    undo();           // the names before the typing, with the range in "txt" pulled in front of it
+    undo();  // the names before the typing, with the range in "txt" pulled in front of it
     EXPECT_EQ(from_buf(entry_list.items[0].new_name), "abc.txt");
     EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{3, 3}}));
     EXPECT_EQ(sorted_sels(entry_list.items[1]), (Sels{{3, 3}}));

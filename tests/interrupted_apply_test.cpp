@@ -240,9 +240,10 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
             run_killed_apply(d.path, state, delay, &o);
             check_folder(d.path, &o);
             if (HasFatalFailure()) return;
-            printf("%s killed after %.0f of %.0f ms: %d files under the old name, %d under the temporary name, "
-                   "%d under the new name\n",
-                   rotation ? "rotation" : "shift", delay * 1e3, full * 1e3, o.at_old, o.at_temp, o.at_new);
+            printf(
+                "%s killed after %.0f of %.0f ms: %d files under the old name, %d under the temporary name, "
+                "%d under the new name\n",
+                rotation ? "rotation" : "shift", delay * 1e3, full * 1e3, o.at_old, o.at_temp, o.at_new);
             if (o.killed && o.at_new < FILE_COUNT && o.at_new + o.at_temp > 0) inside++;
             // One move per file: a shift never uses a temporary name, a
             // rotation at most one.

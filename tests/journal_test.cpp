@@ -76,8 +76,7 @@ TEST_F(Journal, InterruptedBatchComesBackToBeFinishedOrTakenBack) {
         EXPECT_EQ(column(&FileEntry::original_name), (Names{"a", "b", "c", "d"}));
         EXPECT_EQ(column(&FileEntry::new_name), wanted);
         // The rows not yet renamed are marked in the window.
-        for (i32 i = 0; i < 4; i++)
-            EXPECT_EQ((entry_list.items[i].flags & ENTRY_MOVE_FAILED) != 0, i < 2) << i;
+        for (i32 i = 0; i < 4; i++) EXPECT_EQ((entry_list.items[i].flags & ENTRY_MOVE_FAILED) != 0, i < 2) << i;
 
         if (take_back) restore_original_names();
         apply_changes();

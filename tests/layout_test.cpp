@@ -27,8 +27,8 @@ i32 right_of(u16 slot) { return rect_of(slot).x + rect_of(slot).w; }
 void expect_rect(u16 slot, Rect want) {
     const Rect& r = rect_of(slot);
     EXPECT_TRUE(r.x == want.x && r.y == want.y && r.w == want.w && r.h == want.h)
-        << "slot " << slot << ": (" << r.x << ", " << r.y << ", " << r.w << ", " << r.h
-        << "), want (" << want.x << ", " << want.y << ", " << want.w << ", " << want.h << ")";
+        << "slot " << slot << ": (" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "), want (" << want.x << ", "
+        << want.y << ", " << want.w << ", " << want.h << ")";
 }
 
 TEST_F(Layout, StandardWindowPlacesTheChromeAndTheEditor) {
@@ -38,14 +38,22 @@ TEST_F(Layout, StandardWindowPlacesTheChromeAndTheEditor) {
         Rect r;
     } cases[] = {
         {0, {0, 0, 750, 500}},
-        {1, {0, 16, 8, 468}},   {2, {742, 16, 8, 468}},  {3, {16, 0, 718, 8}},
-        {4, {16, 492, 718, 8}}, {5, {0, 0, 16, 16}},     {6, {734, 0, 16, 16}},
-        {7, {0, 484, 16, 16}},  {8, {734, 484, 16, 16}},
+        {1, {0, 16, 8, 468}},
+        {2, {742, 16, 8, 468}},
+        {3, {16, 0, 718, 8}},
+        {4, {16, 492, 718, 8}},
+        {5, {0, 0, 16, 16}},
+        {6, {734, 0, 16, 16}},
+        {7, {0, 484, 16, 16}},
+        {8, {734, 484, 16, 16}},
         {SLOT_TOPBAR, {8, 8, 734, 24}},
         {SLOT_WINDOW_MOVE, {8, 8, 542, 24}},
         {SLOT_ALWAYS_ON_TOP, {554, 10, 20, 20}},
-        {12, {578, 8, 32, 24}}, {13, {610, 8, 32, 24}},  {14, {642, 8, 32, 24}},
-        {15, {674, 8, 32, 24}}, {16, {710, 8, 32, 24}},
+        {12, {578, 8, 32, 24}},
+        {13, {610, 8, 32, 24}},
+        {14, {642, 8, 32, 24}},
+        {15, {674, 8, 32, 24}},
+        {16, {710, 8, 32, 24}},
         {SLOT_EDIT_DELETE, {8, 180, 20, 312}},
         {SLOT_EDIT_LEFT, {32, 180, 272, 312}},
         {SLOT_EDIT_RESIZER, {304, 180, 4, 312}},
@@ -79,7 +87,8 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
     // "Sort by:" and "Search:" start second lines and are centred in them.
     EXPECT_EQ(element_table[SLOT_TEXT_SORT_BY].line, 1);
     EXPECT_EQ(element_table[SLOT_TEXT_SEARCH].line, 1);
-    EXPECT_EQ(rect_of(SLOT_TEXT_SORT_BY).y, rect_of(SLOT_TOGGLE_SORT_ADDED).y + (rect_of(SLOT_TOGGLE_SORT_ADDED).h - rect_of(SLOT_TEXT_SORT_BY).h) / 2);
+    EXPECT_EQ(rect_of(SLOT_TEXT_SORT_BY).y, rect_of(SLOT_TOGGLE_SORT_ADDED).y +
+                                                (rect_of(SLOT_TOGGLE_SORT_ADDED).h - rect_of(SLOT_TEXT_SORT_BY).h) / 2);
     // The check box is centred next to the taller button; its box is 16 high.
     EXPECT_EQ(rect_of(SLOT_CHECKBOX_LOCK_EXTENSIONS).h, 16);
     EXPECT_EQ(rect_of(SLOT_CHECKBOX_LOCK_EXTENSIONS).y, rect_of(SLOT_BUTTON_SELECT_EXTENSIONS).y + 3);

@@ -147,7 +147,8 @@ TEST(AbsolutePath, JoinsRelativePathsToTheCurrentFolder) {
     std::string with_slash = here.back() == '/' ? here : here + "/";
     struct Case {
         std::string in, out;
-    } cases[] = {{"a.txt", with_slash + "a.txt"}, {"./b.txt", with_slash + "b.txt"}, {"sub/c.txt", with_slash + "sub/c.txt"}};
+    } cases[] = {
+        {"a.txt", with_slash + "a.txt"}, {"./b.txt", with_slash + "b.txt"}, {"sub/c.txt", with_slash + "sub/c.txt"}};
     for (const Case& c : cases) {
         char buf[OS_PATH_CAPACITY];
         i32 k = os_absolute_path(to_str(c.in), buf, sizeof buf);

@@ -176,10 +176,10 @@ TEST_F(Painters, BevelButtonHover) {
     hovered_element = SLOT_BUTTON_SEARCH_APPLY;
     paint_all();
     EXPECT_EQ(px(b.x + 1, b.y + 1), 0xff878787u);
-    EXPECT_EQ(px(b.x, b.y), 0xffafafafu);              // light top-left
-    EXPECT_EQ(px(b.x, b.y + 5), 0xffafafafu);          // light left
-    EXPECT_EQ(px(b.x + b.w - 1, b.y), 0xff0a0a0au);    // dark top-right corner
-    EXPECT_EQ(px(b.x, b.y + b.h - 1), 0xff0a0a0au);    // dark bottom-left corner
+    EXPECT_EQ(px(b.x, b.y), 0xffafafafu);            // light top-left
+    EXPECT_EQ(px(b.x, b.y + 5), 0xffafafafu);        // light left
+    EXPECT_EQ(px(b.x + b.w - 1, b.y), 0xff0a0a0au);  // dark top-right corner
+    EXPECT_EQ(px(b.x, b.y + b.h - 1), 0xff0a0a0au);  // dark bottom-left corner
     EXPECT_EQ(px(b.x + 5, b.y + b.h - 1), 0xff0a0a0au);
     // The label stays at full opacity: its white pixels are unchanged.
     i32 white = 0;
@@ -478,8 +478,8 @@ TEST_F(Painters, HoveredRowGetsAFrameAndTheColumnAGuide) {
 TEST_F(Painters, RowsThatApplyWouldRenameHaveAGreenBar) {
     add_entries(6);
     set_new_name(1, "renamed.txt");
-    set_new_name(2, "file_2.TXT");  // case alone is a change too
-    set_new_name(4, "file_4.txt");  // typed back to what it was: no change
+    set_new_name(2, "file_2.TXT");                     // case alone is a change too
+    set_new_name(4, "file_4.txt");                     // typed back to what it was: no change
     entry_list.items[2].flags = ENTRY_DUPLICATE_NAME;  // a red row keeps its mark
     paint_all();
     const Rect r = rect(SLOT_EDIT_RIGHT);

@@ -56,16 +56,19 @@ TEST(ParallelRun, TasksOverlapWhenThereAreWorkers) {
         std::atomic<bool> second_started{false};
         std::atomic<bool> met{false};
     } meet;
-    os_parallel_run(2, [](void* c, i32 i) {
-        Meet* m = static_cast<Meet*>(c);
-        if (i == 1) {
-            m->second_started = true;
-            return;
-        }
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!m->second_started && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-        m->met = m->second_started.load();
-    }, &meet);
+    os_parallel_run(
+        2,
+        [](void* c, i32 i) {
+            Meet* m = static_cast<Meet*>(c);
+            if (i == 1) {
+                m->second_started = true;
+                return;
+            }
+            auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!m->second_started && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            m->met = m->second_started.load();
+        },
+        &meet);
     EXPECT_TRUE(meet.met);
 }
 
@@ -78,17 +81,23 @@ TEST(ParallelRun, NestedAndConcurrentCallsFinish) {
     std::thread second([&] {
         for (int job = 0; job < 200; job++) os_parallel_run(4, count_run, &other);
     });
-    os_parallel_run(16, [](void* c, i32 i) {
-        Nest* n = static_cast<Nest*>(c);
-        struct Slice {
-            Tally* t;
-            i32 base;
-        } slice = {&n->inner, i * 4};
-        os_parallel_run(4, [](void* s, i32 j) {
-            Slice* sl = static_cast<Slice*>(s);
-            sl->t->runs[(size_t)(sl->base + j)]++;
-        }, &slice);
-    }, &nest);
+    os_parallel_run(
+        16,
+        [](void* c, i32 i) {
+            Nest* n = static_cast<Nest*>(c);
+            struct Slice {
+                Tally* t;
+                i32 base;
+            } slice = {&n->inner, i * 4};
+            os_parallel_run(
+                4,
+                [](void* s, i32 j) {
+                    Slice* sl = static_cast<Slice*>(s);
+                    sl->t->runs[(size_t)(sl->base + j)]++;
+                },
+                &slice);
+        },
+        &nest);
     second.join();
     for (auto& r : nest.inner.runs) EXPECT_EQ(r.load(), 1);
     for (auto& r : other.runs) EXPECT_EQ(r.load(), 200);

@@ -87,9 +87,8 @@ TEST(PathIdentity, KindsAndIdentitiesOfWhatIsThere) {
     ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
     ASSERT_EQ(link(dir.file("f").c_str(), dir.file("hard").c_str()), 0);
     const std::pair<const char*, u8> kinds[] = {
-        {"f", OS_PATH_FILE},      {"sub", OS_PATH_FOLDER},    {"fifo", OS_PATH_OTHER},
-        {"to_f", OS_PATH_LINK},   {"dangling", OS_PATH_LINK}, {"none", OS_PATH_MISSING},
-        {"sub/../f", OS_PATH_FILE},
+        {"f", OS_PATH_FILE},        {"sub", OS_PATH_FOLDER},   {"fifo", OS_PATH_OTHER},    {"to_f", OS_PATH_LINK},
+        {"dangling", OS_PATH_LINK}, {"none", OS_PATH_MISSING}, {"sub/../f", OS_PATH_FILE},
     };
     for (const auto& k : kinds) {
         OsFileId id = {7, 7, 7};
@@ -217,7 +216,12 @@ TEST(WholeFiles, ReadIsTerminatedAndWriteDoesNotTruncate) {
     EXPECT_EQ(read_file(dir.file("new")), "abc");
     struct stat st;
     ASSERT_EQ(stat(dir.file("new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+    EXPECT_EQ(
+        st.st_mode & 0777, 0644u & ~[] {
+            mode_t m = umask(0);
+            umask(m);
+            return m;
+        }());
 
     EXPECT_EQ(os_write_entire_file(to_str(dir.file("nodir/x")), 3, "abc"), 1);
     EXPECT_EQ(os_write_entire_file(to_str(std::string("/dev/full")), 3, "abc"), 2);

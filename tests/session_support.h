@@ -43,9 +43,7 @@ struct AppRun {
     ~AppRun() { session_reset(&s); }
 
     // Runs one line; a line the runner cannot read fails the test.
-    void run(const std::string& line) {
-        EXPECT_EQ(session_line(&s, line.c_str()), 0) << line << ": " << s.error;
-    }
+    void run(const std::string& line) { EXPECT_EQ(session_line(&s, line.c_str()), 0) << line << ": " << s.error; }
     void start() { ASSERT_EQ(session_start(&s), 0); }
 
     // Client position of the centre of an element, as "X Y".

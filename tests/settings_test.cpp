@@ -157,13 +157,13 @@ TEST_F(Settings, TheWindowRectangleIsCheckedAgainstTheMonitors) {
     struct Case {
         Rect stored, loaded;
     } cases[] = {
-        {{100, 100, 800, 600}, {100, 100, 800, 600}},              // as saved
-        {{2000, 50, 900, 700}, {2000, 50, 900, 700}},              // on the second monitor
-        {{-700, 200, 750, 500}, {-700, 200, 750, 500}},            // partly off the left edge
-        {{100, 100, 100, 10}, {100, 100, 250, 40}},                // too small: the smallest window
-        {{0, 0, 0x7FFFFFFF, 0x7FFFFFFF}, {0, 0, 3200, 1080}},      // no larger than the monitors together
-        {{5000, 100, 750, 500}, {unset, unset, 750, 500}},         // right of every monitor: centred
-        {{100, -2000, 750, 500}, {unset, unset, 750, 500}},        // above them
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},                            // as saved
+        {{2000, 50, 900, 700}, {2000, 50, 900, 700}},                            // on the second monitor
+        {{-700, 200, 750, 500}, {-700, 200, 750, 500}},                          // partly off the left edge
+        {{100, 100, 100, 10}, {100, 100, 250, 40}},                              // too small: the smallest window
+        {{0, 0, 0x7FFFFFFF, 0x7FFFFFFF}, {0, 0, 3200, 1080}},                    // no larger than the monitors together
+        {{5000, 100, 750, 500}, {unset, unset, 750, 500}},                       // right of every monitor: centred
+        {{100, -2000, 750, 500}, {unset, unset, 750, 500}},                      // above them
         {{0x7FFFFF00, 0x7FFFFF00, 0x7FFFFFFF, 500}, {unset, unset, 3200, 500}},  // no overflow on the way
         {{INT32_MIN + 1, 0, 750, 500}, {unset, unset, 750, 500}},
     };

@@ -42,7 +42,10 @@ protected:
 };
 
 TEST_F(Sort, NameOrderFoldsCaseAndComparesSignedBytes) {
-    struct Case { Names in; Names out; };
+    struct Case {
+        Names in;
+        Names out;
+    };
     const Case cases[] = {
         {{"b.txt", "A.txt", "c.txt"}, {"A.txt", "b.txt", "c.txt"}},
         {{"abc", "ab"}, {"ab", "abc"}},

@@ -155,8 +155,7 @@ std::vector<bool> move_fallback_choices() { return {false}; }
 #endif
 
 // Read before any test points the program at a folder of its own.
-static const std::string program_path =
-    from_str(os_get_executable_directory()) + from_str(os_get_executable_name());
+static const std::string program_path = from_str(os_get_executable_directory()) + from_str(os_get_executable_name());
 
 void restore_executable_path() { os_set_executable_path(to_str(program_path)); }
 
@@ -210,7 +209,8 @@ void set_sels(i32 row, const Sels& sels) {
 
 Sels sels_of(const FileEntry& e) {
     Sels out;
-    for (i32 i = 0; i < e.selections.count; i++) out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
+    for (i32 i = 0; i < e.selections.count; i++)
+        out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
     return out;
 }
 
@@ -223,7 +223,7 @@ Sels sorted_sels(const FileEntry& e) {
 std::string make_deep_dir(const std::string& base, size_t length) {
     std::string dir = base;
     while (dir.size() < length) {
-        size_t left = length - dir.size();       // bytes still to add, '/' included
+        size_t left = length - dir.size();  // bytes still to add, '/' included
         size_t part = left > 201 ? 200 : left - 1;
         if (left > 201 && left - 201 < 2) part = 198;  // leave room for a last part
         dir += std::string(part, 'd') + "/";

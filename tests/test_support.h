@@ -25,7 +25,7 @@ void write_file(const std::string& path, const std::string& bytes);
 // The file's bytes; "<missing>" when it cannot be read.
 std::string read_file(const std::string& path);
 bool path_exists(const std::string& path);  // anything at all, file or folder
-bool make_dir(const std::string& path);      // one folder; false if it was not made
+bool make_dir(const std::string& path);     // one folder; false if it was not made
 // The names in a folder, sorted, without "." and "..".
 std::vector<std::string> list_dir(const std::string& dir);
 // Removes a file or a whole folder tree.

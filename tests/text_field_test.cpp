@@ -140,11 +140,11 @@ TEST_F(TextField, CharactersAreEncodedAsUtf8) {
         {{0xE9}, "\xC3\xA9"},
         {{0x7FF, 0x800}, "\xDF\xBF\xE0\xA0\x80"},
         {{0x20AC}, "\xE2\x82\xAC"},
-        {{0x1F600}, "\xF0\x9F\x98\x80"},          // a whole code point (X11)
-        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},   // the same as a surrogate pair (Win32)
+        {{0x1F600}, "\xF0\x9F\x98\x80"},         // a whole code point (X11)
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},  // the same as a surrogate pair (Win32)
         {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
-        {{0xD83D, 'a'}, "a"},                     // a lone high surrogate is dropped
-        {{0xDE00, 'b'}, "b"},                     // so is a lone low one
+        {{0xD83D, 'a'}, "a"},  // a lone high surrogate is dropped
+        {{0xDE00, 'b'}, "b"},  // so is a lone low one
         {{0xD83D, 0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
         {{0x1FFFFF}, "\xF7\xBF\xBF\xBF"},
     };
@@ -193,18 +193,26 @@ TEST_F(TextField, BackspaceAndDeleteByCharacterAndWord) {
         {"abc def", 3, OS_KEY_DELETE, true, "abc", 3},
         {"abc def", 7, OS_KEY_DELETE, false, "abc def", 7},
         {"a\xC3\xA9", 3, OS_KEY_BACKSPACE, false, "a", 1},
-        {"\xE2\x82\xAC" "a", 0, OS_KEY_DELETE, false, "a", 0},
+        {"\xE2\x82\xAC"
+         "a",
+         0, OS_KEY_DELETE, false, "a", 0},
         {"a_b-c", 5, OS_KEY_BACKSPACE, true, "a_b-", 4},
         // A wide character, and bytes that are not UTF-8: each is one character.
-        {"\xE6\x97\xA5" "a", 3, OS_KEY_BACKSPACE, false, "a", 0},
+        {"\xE6\x97\xA5"
+         "a",
+         3, OS_KEY_BACKSPACE, false, "a", 0},
         {"caf\xE9latin1", 4, OS_KEY_BACKSPACE, false, "caflatin1", 3},
         {"caf\xE9latin1", 3, OS_KEY_DELETE, false, "caflatin1", 3},
-        {"a\xE2\x82" "b", 1, OS_KEY_DELETE, false, "ab", 1},        // a sequence cut short
-        {"a\xE2\x82" "b", 3, OS_KEY_BACKSPACE, false, "ab", 1},
+        {"a\xE2\x82"
+         "b",
+         1, OS_KEY_DELETE, false, "ab", 1},  // a sequence cut short
+        {"a\xE2\x82"
+         "b",
+         3, OS_KEY_BACKSPACE, false, "ab", 1},
         {"\xC3\xA9\x80", 3, OS_KEY_BACKSPACE, false, "\xC3\xA9", 2},  // a stray continuation byte
         {"\x80\x80\x80\x80\x80", 5, OS_KEY_BACKSPACE, false, "\x80\x80\x80\x80", 4},
-        {"\xED\xA0\x80", 0, OS_KEY_DELETE, false, "\xA0\x80", 0},     // a surrogate's bytes
-        {"\xC0\xAF", 2, OS_KEY_BACKSPACE, false, "\xC0", 1},           // an overlong form's
+        {"\xED\xA0\x80", 0, OS_KEY_DELETE, false, "\xA0\x80", 0},  // a surrogate's bytes
+        {"\xC0\xAF", 2, OS_KEY_BACKSPACE, false, "\xC0", 1},       // an overlong form's
     };
     for (const Case& c : cases) {
         make_rows({c.name});
@@ -319,12 +327,30 @@ TEST_F(TextField, MovingByCharacterAndWord) {
         {"caf\xE9latin1", {{3, 3}}, OS_KEY_RIGHT, false, false, {{4, 4}}},
         {"caf\xE9latin1", {{5, 5}}, OS_KEY_LEFT, false, false, {{4, 4}}},
         {"caf\xE9latin1", {{4, 4}}, OS_KEY_LEFT, false, false, {{3, 3}}},
-        {"\xE2\x82" "ab", {{0, 0}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
-        {"\xE2\x82" "ab", {{2, 2}}, OS_KEY_LEFT, false, false, {{0, 0}}},
+        {"\xE2\x82"
+         "ab",
+         {{0, 0}},
+         OS_KEY_RIGHT,
+         false,
+         false,
+         {{2, 2}}},
+        {"\xE2\x82"
+         "ab",
+         {{2, 2}},
+         OS_KEY_LEFT,
+         false,
+         false,
+         {{0, 0}}},
         {"\xF0\x9F\x98\x80\xF0\x9F", {{4, 4}}, OS_KEY_RIGHT, false, true, {{4, 6}}},
         {"\xF0\x9F\x98\x80\xF0\x9F", {{6, 6}}, OS_KEY_LEFT, false, false, {{4, 4}}},
         {"\xE6\x97\xA5\xE6\x9C\xAC", {{0, 0}}, OS_KEY_RIGHT, false, false, {{3, 3}}},
-        {"a\xFF" "b", {{1, 1}}, OS_KEY_RIGHT, false, false, {{2, 2}}},
+        {"a\xFF"
+         "b",
+         {{1, 1}},
+         OS_KEY_RIGHT,
+         false,
+         false,
+         {{2, 2}}},
     };
     for (const Case& c : cases) {
         make_rows({c.name});
@@ -359,12 +385,9 @@ TEST_F(TextField, EditsWhileShiftIsHeldActOnTheUnionOfTheSelections) {
         const char* want;
         const char* want_clip;  // "<none>": the clipboard is not written
     } cases[] = {
-        {{{1, 1}, {2, 2}}, 2, "bs", "aef", "<none>"},
-        {{{1, 1}, {2, 2}}, 2, "del", "aef", "<none>"},
-        {{{1, 1}, {2, 2}}, 2, "x", "axef", "<none>"},
-        {{{1, 1}, {2, 2}}, 2, "cut", "aef", "bcd"},
-        {{{1, 1}, {2, 2}}, 2, "copy", "abcdef", "bcd"},
-        {{{0, 0}, {1, 1}, {2, 2}}, 1, "bs", "def", "<none>"},
+        {{{1, 1}, {2, 2}}, 2, "bs", "aef", "<none>"},   {{{1, 1}, {2, 2}}, 2, "del", "aef", "<none>"},
+        {{{1, 1}, {2, 2}}, 2, "x", "axef", "<none>"},   {{{1, 1}, {2, 2}}, 2, "cut", "aef", "bcd"},
+        {{{1, 1}, {2, 2}}, 2, "copy", "abcdef", "bcd"}, {{{0, 0}, {1, 1}, {2, 2}}, 1, "bs", "def", "<none>"},
         {{{1, 1}, {4, 4}}, 1, "x", "axcdxf", "<none>"},  // apart: each its own
         {{{2, 2}, {1, 1}}, 3, "cut", "af", "bcde"},
     };
@@ -548,10 +571,8 @@ TEST_F(TextField, CopyFollowsTheOrderOfTheText) {
         Sels sels;
         const char* want;
     } cases[] = {
-        {{{4, 6}, {0, 2}}, "abef"},
-        {{{0, 2}, {4, 6}}, "abef"},
-        {{{5, 6}, {3, 4}, {1, 2}}, "bdf"},
-        {{{6, 4}, {2, 0}}, "abef"},  // backward ranges too
+        {{{4, 6}, {0, 2}}, "abef"},        {{{0, 2}, {4, 6}}, "abef"},
+        {{{5, 6}, {3, 4}, {1, 2}}, "bdf"}, {{{6, 4}, {2, 0}}, "abef"},  // backward ranges too
         {{{4, 6}, {3, 3}, {0, 1}}, "aef"},
     };
     for (const Case& c : cases) {
@@ -617,12 +638,9 @@ TEST_F(TextField, PasteAddsAtMostTheLimitAtEachSelection) {
         std::string line;
         size_t want_added;
     } cases[] = {
-        {std::string(4096, 'x'), 4096},
-        {std::string(4097, 'x'), 4096},
-        {std::string(1 << 20, 'x'), 4096},
-        {std::string(4095, 'x') + e_acute, 4095},  // the two bytes do not fit
-        {std::string(4094, 'x') + e_acute, 4096},
-        {std::string(100, 'y'), 100},
+        {std::string(4096, 'x'), 4096},           {std::string(4097, 'x'), 4096},
+        {std::string(1 << 20, 'x'), 4096},        {std::string(4095, 'x') + e_acute, 4095},  // the two bytes do not fit
+        {std::string(4094, 'x') + e_acute, 4096}, {std::string(100, 'y'), 100},
     };
     for (const Case& c : cases) {
         make_rows({"ab", "cd"});
@@ -647,8 +665,7 @@ TEST_F(TextField, PasteReplacesSelectionsAndNeverWritesALineFeed) {
     set_clipboard("P\n\nQ\n");
     ctrl('V');
     EXPECT_EQ(names(), (Names{"aPb", "cd", "Q"}));
-    for (i32 i = 0; i < entry_list.count; i++)
-        EXPECT_EQ(name(i).find('\n'), std::string::npos);
+    for (i32 i = 0; i < entry_list.count; i++) EXPECT_EQ(name(i).find('\n'), std::string::npos);
 }
 
 TEST_F(TextField, CtrlFEditsTheSearchTextAndEnterSearches) {
@@ -736,7 +753,7 @@ TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
         const char* name;
         Sels start;  // may reach into the extension, as a search without the lock did
         const char* typed;
-        u16 key;     // 0: none, else pressed after the typing
+        u16 key;  // 0: none, else pressed after the typing
         const char* want;
     } cases[] = {
         {".hidden", {{0, 0}, {7, 7}}, "X", 0, "X.hidden"},  // both carets meet in front: one X
@@ -787,7 +804,7 @@ TEST_F(TextField, KeysThatMoveTheCaretsBringThemIntoView) {
         const char* what;
         i32 want;
     } steps[] = {
-        {[] { tap(OS_KEY_END); }, "End", 60},               // 104 - 44 (the lock is off)
+        {[] { tap(OS_KEY_END); }, "End", 60},  // 104 - 44 (the lock is off)
         {[] { tap(OS_KEY_HOME); }, "Home", 0},
         {[] { scroll_column = 30; }, "the wheel", 30},
         {[] { ctrl(OS_KEY_A + ('C' - 'A')); }, "Ctrl+C", 30},  // moves no caret
@@ -795,8 +812,13 @@ TEST_F(TextField, KeysThatMoveTheCaretsBringThemIntoView) {
         {[] { ctrl(OS_KEY_DOWN); }, "Ctrl+Down", 30},
         {[] { chr(27); }, "a rejected character", 30},  // the caret stays at 0, out of view
         {[] { chr('x'); }, "typing", 1},
-        {[] { tap(OS_KEY_RIGHT); }, "Right", 1},             // caret at 2: in view from 1
-        {[] { key(OS_KEY_SHIFT, 1); tap(OS_KEY_END); key(OS_KEY_SHIFT, 0); }, "Shift+End", 61},
+        {[] { tap(OS_KEY_RIGHT); }, "Right", 1},  // caret at 2: in view from 1
+        {[] {
+             key(OS_KEY_SHIFT, 1);
+             tap(OS_KEY_END);
+             key(OS_KEY_SHIFT, 0);
+         },
+         "Shift+End", 61},
     };
     for (const Step& s : steps) {
         s.act();

@@ -70,8 +70,8 @@ TEST_F(Transforms, ReplaceSelectionsKeepsEveryCaretOnItsCharacters) {
         {"abcdef", {{5, 2}}, "Q", "abQf", {{3, 3}}},
         {"abcdef", {{0, 0}}, "longer", "longerabcdef", {{6, 6}}},
         {"abcdef", {{6, 6}}, "!", "abcdef!", {{7, 7}}},
-        {"abcdef", {{0, 6}}, "", "", {{0, 0}}},  // empty text: only deletes
-        {"abcdef", {{-3, 2}}, "Z", "Zcdef", {{1, 1}}},  // a negative start counts from 0
+        {"abcdef", {{0, 6}}, "", "", {{0, 0}}},            // empty text: only deletes
+        {"abcdef", {{-3, 2}}, "Z", "Zcdef", {{1, 1}}},     // a negative start counts from 0
         {"abcdef", {{-3, -3}}, "Z", "Zabcdef", {{1, 1}}},  // a caret below 0 inserts at the front
         {"abcdef", {{-5, -2}}, "Z", "Zabcdef", {{1, 1}}},
         {"abcdef", {{9, 9}}, "Z", "abcdefZ", {{7, 7}}},  // beyond the end appends
@@ -156,7 +156,7 @@ TEST_F(Transforms, TitleCase) {
         {"mary-jane o'neil", "Mary-Jane O'neil"},
         {"(a)[b]+c,d;e!f\tg", "(A)[B]+C,D;E!F\tG"},
         {"\xC3\xA9LAN vital", "\xC3\xA9Lan Vital"},  // the first ASCII letter of the word
-        {"a#b $c", "A#b $C"},  // "#" and "$" leave the word-start flag as it was
+        {"a#b $c", "A#b $C"},                        // "#" and "$" leave the word-start flag as it was
     };
     for (auto& c : cases) {
         std::string s = c[0];
@@ -166,16 +166,25 @@ TEST_F(Transforms, TitleCase) {
 }
 
 TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
-    make_rows({"stra\xC3\x9F" "e.txt", "Mixed Case", "untouched"});
+    make_rows(
+        {"stra\xC3\x9F"
+         "e.txt",
+         "Mixed Case", "untouched"});
     set_sels(0, {{0, 7}});
     set_sels(1, {{10, 0}});
     dirty_rect = Rect{0, 0, 0, 0};
     click(SLOT_BUTTON_UPPERCASE);
-    EXPECT_EQ(names(), (std::vector<std::string>{"STRA\xC3\x9F" "E.txt", "MIXED CASE", "untouched"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"STRA\xC3\x9F"
+                                                 "E.txt",
+                                                 "MIXED CASE", "untouched"}));
     click(SLOT_BUTTON_LOWERCASE);
-    EXPECT_EQ(names(), (std::vector<std::string>{"stra\xC3\x9F" "e.txt", "mixed case", "untouched"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"stra\xC3\x9F"
+                                                 "e.txt",
+                                                 "mixed case", "untouched"}));
     click(SLOT_BUTTON_TITLECASE);
-    EXPECT_EQ(names(), (std::vector<std::string>{"Stra\xC3\x9F" "e.txt", "Mixed Case", "untouched"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Stra\xC3\x9F"
+                                                 "e.txt",
+                                                 "Mixed Case", "untouched"}));
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{10, 0}}));
     EXPECT_EQ(dirty_rect.x, element_table[SLOT_EDIT_RIGHT].rect.x);
     EXPECT_EQ(dirty_rect.w, element_table[SLOT_EDIT_RIGHT].rect.w);
@@ -331,14 +340,11 @@ TEST_F(Transforms, SearchFindsMatchesAtBothEndsOfTheName) {
         const char* text;
         Sels want;
     } cases[] = {
-        {"a.jpg", "jpg", {{2, 5}}},
-        {"a.jpg", "a.jpg", {{0, 5}}},
-        {"a.jpg", "a.jpgx", {}},
-        {"jpg.jpg", "jpg", {{0, 3}, {4, 7}}},
-        {"aaa", "aa", {{0, 2}}},       // matches do not overlap
-        {"abab", "ab", {{0, 4}}},      // touching matches merge
-        {"x", "x", {{0, 1}}},
-        {"xy", "y", {{1, 2}}},
+        {"a.jpg", "jpg", {{2, 5}}}, {"a.jpg", "a.jpg", {{0, 5}}},
+        {"a.jpg", "a.jpgx", {}},    {"jpg.jpg", "jpg", {{0, 3}, {4, 7}}},
+        {"aaa", "aa", {{0, 2}}},   // matches do not overlap
+        {"abab", "ab", {{0, 4}}},  // touching matches merge
+        {"x", "x", {{0, 1}}},       {"xy", "y", {{1, 2}}},
     };
     lock_extensions = 0;  // matches in extensions too
     for (const Case& c : cases) {
@@ -368,11 +374,11 @@ TEST_F(Transforms, LockedSearchSelectsOnlyInTheStem) {
         const char* text;
         Sels want;
     } cases[] = {
-        {"abc.txt.txt", "txt", {{4, 7}}},       // the stem's own ".txt" is found
-        {"photo.jpg", "o.j", {}},               // runs into the extension
-        {"photo.jpg", "jp", {}},                // inside it
-        {"photo.jpg", "o", {{2, 3}, {4, 5}}},   // the last one ends at the dot
-        {".hidden", "hid", {}},                 // a hidden file's name is all extension
+        {"abc.txt.txt", "txt", {{4, 7}}},      // the stem's own ".txt" is found
+        {"photo.jpg", "o.j", {}},              // runs into the extension
+        {"photo.jpg", "jp", {}},               // inside it
+        {"photo.jpg", "o", {{2, 3}, {4, 5}}},  // the last one ends at the dot
+        {".hidden", "hid", {}},                // a hidden file's name is all extension
         {".hidden.x", "hid", {{1, 4}}},
         {"noext", "ex", {{2, 4}}},
     };

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-
 #include "rename/validate.h"
 #include "tests/test_support.h"
 
@@ -104,11 +103,10 @@ TEST_F(Validate, ExistingFilesOutsideTheList) {
     // Anything at all at a new name that is not a row's file is a conflict.
     write_file(a.file("taken"), "foreign");
     ASSERT_TRUE(make_dir(a.file("folder")));
-    std::vector<std::pair<std::string, std::string>> names = {
-        {"1", "taken"},   // a foreign file holds the name
-        {"2", "folder"},  // a folder
-        {"3", "free"},
-        {"4", "4"}};      // unchanged
+    std::vector<std::pair<std::string, std::string>> names = {{"1", "taken"},   // a foreign file holds the name
+                                                              {"2", "folder"},  // a folder
+                                                              {"3", "free"},
+                                                              {"4", "4"}};  // unchanged
     std::vector<u32> want = {EXISTS, EXISTS, 0, 0};
     if (make_symlink("nowhere", a.file("dangling"))) {
         names.push_back({"5", "dangling"});  // a link that leads nowhere still holds its name

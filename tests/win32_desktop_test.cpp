@@ -86,8 +86,8 @@ TEST_F(Win32Placement, MinimizeAndRestore) {
 }
 
 TEST(Win32WindowKinds, SmallPopupColourKeyAndFramedClientRects) {
-    OsWindow* small = os_window_create(640, 480, str_make("p", 1), OS_WINDOW_POPUP_SMALL | OS_WINDOW_HIDDEN |
-                                                                       OS_WINDOW_COLOR_KEY);
+    OsWindow* small =
+        os_window_create(640, 480, str_make("p", 1), OS_WINDOW_POPUP_SMALL | OS_WINDOW_HIDDEN | OS_WINDOW_COLOR_KEY);
     ASSERT_NE(small, nullptr);
     HWND h = (HWND)small->handle;
     EXPECT_EQ(small->window_x, 0);  // the requested size is ignored
@@ -134,10 +134,10 @@ TEST(Win32Cursor, IdsPickSystemCursorsHideOrDoNothing) {
     os_set_cursor(OS_CURSOR_SIZE_NESW);
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZENESW));
     os_set_cursor(0);
-    EXPECT_EQ(GetCursor(), (HCURSOR)nullptr);
+    EXPECT_EQ(GetCursor(), (HCURSOR) nullptr);
     os_set_cursor(OS_CURSOR_IBEAM);
     os_set_cursor(20);  // an empty entry hides too
-    EXPECT_EQ(GetCursor(), (HCURSOR)nullptr);
+    EXPECT_EQ(GetCursor(), (HCURSOR) nullptr);
 }
 
 TEST(Win32Clipboard, TextRoundTripsInBothForms) {

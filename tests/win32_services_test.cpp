@@ -68,10 +68,10 @@ TEST(Win32Files, ExistsOnlyForDiskFiles) {
     } cases[] = {
         {dir.file("f.txt"), 1},
         {dir.file("empty"), 1},
-        {dir.path + "sub", 0},     // a folder
+        {dir.path + "sub", 0},  // a folder
         {dir.path + "sub/", 0},
         {dir.file("missing"), 0},
-        {dir.file("NUL"), 0},      // the null device, reachable in every folder
+        {dir.file("NUL"), 0},  // the null device, reachable in every folder
         {"CON", 0},
         {"", 0},
         {dir.file("bad\xff.txt"), 0},  // not UTF-8
@@ -217,8 +217,7 @@ TEST(Win32Process, PrintWritesEveryChunkToStandardOutput) {
     os_write_stdout(3, "end");
     SetStdHandle(STD_OUTPUT_HANDLE, saved);
     CloseHandle(file);
-    EXPECT_EQ(read_file(dir.file("out.txt")),
-              "* STBI_ASSERT * [stbi__parse_png_file:4612] - (" + long_text + ")\nend");
+    EXPECT_EQ(read_file(dir.file("out.txt")), "* STBI_ASSERT * [stbi__parse_png_file:4612] - (" + long_text + ")\nend");
 }
 
 // Windows folders compare names without case (unless made case-sensitive).

@@ -111,8 +111,7 @@ TEST(Win32WindowStyles, StyleFromFlags) {
         {OS_WINDOW_FIXED_SIZE, (WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME) | WS_VISIBLE, 0},
         {OS_WINDOW_TOPMOST | OS_WINDOW_APP_WINDOW | OS_WINDOW_TOOL_WINDOW | OS_WINDOW_COLOR_KEY |
              OS_WINDOW_CLICK_THROUGH | OS_WINDOW_HIDDEN,
-         WS_OVERLAPPEDWINDOW,
-         WS_EX_TOPMOST | WS_EX_APPWINDOW | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT},
+         WS_OVERLAPPEDWINDOW, WS_EX_TOPMOST | WS_EX_APPWINDOW | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT},
     };
     for (const Case& c : cases) {
         DWORD style = 0, ex_style = 0;
@@ -127,8 +126,8 @@ TEST_F(Win32Window, KeysCharactersAndTheAltKey) {
         UINT message;
         WPARAM w;
         LPARAM l;
-        u8 type;       // 0: no event
-        u32 value;     // key or character code
+        u8 type;    // 0: no event
+        u32 value;  // key or character code
         u8 state;
     } cases[] = {
         {WM_KEYDOWN, 'A', 0, OS_EVENT_KEY, 'A', 1},
@@ -228,7 +227,8 @@ TEST_F(Win32Window, WheelFocusAndSize) {
     bool moved = false, resized = false;
     for (const Seen& s : seen) {
         if (s.event.type == OS_EVENT_WINDOW_MOVE) moved = s.event.move.x == 40 && s.event.move.y == 30;
-        if (s.event.type == OS_EVENT_WINDOW_RESIZE) resized = s.event.resize.width == 300 && s.event.resize.height == 200;
+        if (s.event.type == OS_EVENT_WINDOW_RESIZE)
+            resized = s.event.resize.width == 300 && s.event.resize.height == 200;
     }
     EXPECT_TRUE(moved);  // delivered inside the call
     EXPECT_TRUE(resized);
@@ -321,8 +321,8 @@ TEST_F(Win32Window, PointerEntersMovesAndLeaves) {
     send(WM_MOUSEMOVE, 0, MAKELPARAM(7, 5));
     std::vector<u8> types;
     for (const Seen& s : seen) types.push_back(s.event.type);
-    EXPECT_EQ(types, (std::vector<u8>{OS_EVENT_MOUSE_ENTER, OS_EVENT_MOUSE_MOVE, OS_EVENT_MOUSE_LEAVE,
-                                      OS_EVENT_MOUSE_ENTER}));
+    EXPECT_EQ(types,
+              (std::vector<u8>{OS_EVENT_MOUSE_ENTER, OS_EVENT_MOUSE_MOVE, OS_EVENT_MOUSE_LEAVE, OS_EVENT_MOUSE_ENTER}));
     POINT p;
     GetCursorPos(&p);
     EXPECT_EQ(seen[1].event.mouse.x, p.x);  // screen position, not the message's client one
@@ -338,9 +338,9 @@ TEST_F(Win32Window, ButtonsAndDoubleClicks) {
         {WM_LBUTTONDOWN, OS_BUTTON_LEFT, 1}, {WM_LBUTTONUP, OS_BUTTON_LEFT, 0},
         {WM_LBUTTONDOWN, OS_BUTTON_LEFT, 2}, {WM_LBUTTONUP, OS_BUTTON_LEFT, 0},
         {WM_LBUTTONDOWN, OS_BUTTON_LEFT, 1},  // a third quick click is single again
-        {WM_LBUTTONUP, OS_BUTTON_LEFT, 0},
-        {WM_RBUTTONDOWN, OS_BUTTON_RIGHT, 1}, {WM_RBUTTONUP, OS_BUTTON_RIGHT, 0},
-        {WM_MBUTTONDOWN, OS_BUTTON_MIDDLE, 1}, {WM_MBUTTONUP, OS_BUTTON_MIDDLE, 0},
+        {WM_LBUTTONUP, OS_BUTTON_LEFT, 0},   {WM_RBUTTONDOWN, OS_BUTTON_RIGHT, 1},
+        {WM_RBUTTONUP, OS_BUTTON_RIGHT, 0},  {WM_MBUTTONDOWN, OS_BUTTON_MIDDLE, 1},
+        {WM_MBUTTONUP, OS_BUTTON_MIDDLE, 0},
     };
     // Posted messages carry their time; all of these fall within the double-click time.
     for (const Case& c : cases) PostMessageW(hwnd(), c.message, 0, MAKELPARAM(10, 10));
@@ -353,7 +353,7 @@ TEST_F(Win32Window, ButtonsAndDoubleClicks) {
         EXPECT_EQ(buttons[i].button.button, cases[i].button) << i;
         EXPECT_EQ(buttons[i].button.state, cases[i].state) << i;
     }
-    EXPECT_EQ(GetCapture(), (HWND)nullptr);
+    EXPECT_EQ(GetCapture(), (HWND) nullptr);
 }
 
 TEST(Win32DoubleClick, TimeAndDistanceRule) {

@@ -41,12 +41,12 @@ struct Started : AppRun {
     const Bitmap& b = main_window->backbuffer;
     const Bitmap& s = headless.screen;
     if (s.width != b.width || s.height != b.height)
-        return ::testing::AssertionFailure() << "screen " << s.width << "x" << s.height << ", back buffer "
-                                             << b.width << "x" << b.height;
+        return ::testing::AssertionFailure()
+               << "screen " << s.width << "x" << s.height << ", back buffer " << b.width << "x" << b.height;
     for (i32 i = 0; i < b.width * b.height; i++)
         if (s.pixels[i] != b.pixels[i])
-            return ::testing::AssertionFailure() << "first difference at (" << i % b.width << ", " << i / b.width
-                                                 << ")";
+            return ::testing::AssertionFailure()
+                   << "first difference at (" << i % b.width << ", " << i / b.width << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -58,9 +58,9 @@ std::vector<u32> back_buffer_pixels() {
 TEST(SystemGeometry, TheRectanglesFollowWhatTheWindowManagerDid) {
     struct Case {
         u8 mode;
-        Rect system;           // client rectangle the window manager gave
-        Rect window, saved;    // window_rect and saved_rect afterwards
-        bool saves;            // the settings file changes
+        Rect system;         // client rectangle the window manager gave
+        Rect window, saved;  // window_rect and saved_rect afterwards
+        bool saves;          // the settings file changes
     } cases[] = {
         // Windowed: the user's rectangle, remembered as a resize of the program's own is.
         {WINDOW_MODE_WINDOWED, {300, 200, 900, 600}, {300, 200, 900, 600}, {300, 200, 900, 600}, true},
@@ -80,10 +80,8 @@ TEST(SystemGeometry, TheRectanglesFollowWhatTheWindowManagerDid) {
         EXPECT_EQ(rect_text(window_rect), rect_text(c.window));
         EXPECT_EQ(rect_text(saved_rect), rect_text(c.saved));
         EXPECT_EQ(window_mode, c.mode);
-        if (c.saves)
-            EXPECT_EQ(rect_text(app.saved_in_file()), rect_text(c.saved));
-        else
-            EXPECT_EQ(app.file(), before);
+        if (c.saves) EXPECT_EQ(rect_text(app.saved_in_file()), rect_text(c.saved));
+        else EXPECT_EQ(app.file(), before);
         // Laid out and painted whole at the new size.
         EXPECT_EQ(main_window->backbuffer.width, c.window.w);
         EXPECT_EQ(main_window->backbuffer.height, c.window.h);
@@ -131,9 +129,7 @@ TEST(SystemGeometry, AfterAMoveAClickHitsTheButtonTheUserSees) {
         app.click(SLOT_BUTTON_UPPERCASE);
         EXPECT_EQ(hovered_element, SLOT_BUTTON_UPPERCASE) << rect_text(c.system);
         app.click(SLOT_BUTTON_SAVE);
-        EXPECT_EQ(list_dir(app.dir.path),
-                  (std::vector<std::string>{"A.txt", "B.txt", "C.txt"}))
-            << rect_text(c.system);
+        EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"A.txt", "B.txt", "C.txt"})) << rect_text(c.system);
         EXPECT_EQ(read_file(app.dir.file("B.txt")), "b.txt");
     }
 }

@@ -36,18 +36,18 @@ TEST(X11UriList, DecodesLocalFileUris) {
     };
     const Case cases[] = {
         {"file:///tmp/a.txt\r\n", {"/tmp/a.txt"}},
-        {"file:///tmp/a.txt", {"/tmp/a.txt"}},                       // no line end at all
+        {"file:///tmp/a.txt", {"/tmp/a.txt"}},  // no line end at all
         {"file:///a\r\nfile:///b\r\n", {"/a", "/b"}},
-        {"file:///a\nfile:///b\n", {"/a", "/b"}},                    // bare LF from some sources
+        {"file:///a\nfile:///b\n", {"/a", "/b"}},  // bare LF from some sources
         {"file://localhost/srv/x", {"/srv/x"}},
         {"file://LocalHost/srv/x", {"/srv/x"}},
-        {"file://workbox/home/u/f", {"/home/u/f"}},                  // our own host name
+        {"file://workbox/home/u/f", {"/home/u/f"}},  // our own host name
         {"FILE:///upper/scheme", {"/upper/scheme"}},
         {"file:/single/slash", {"/single/slash"}},
         {"file:///my%20file%2Ctxt", {"/my file,txt"}},
         {"file:///%e2%82%ac%E2%82%AC", {"/\xe2\x82\xac\xe2\x82\xac"}},  // either hex case
-        {"file:///raw%ff%fe", {"/raw\xff\xfe"}},                     // not UTF-8: bytes kept
-        {"file:///50%", {"/50%"}},                                   // '%' without digits stays
+        {"file:///raw%ff%fe", {"/raw\xff\xfe"}},                        // not UTF-8: bytes kept
+        {"file:///50%", {"/50%"}},                                      // '%' without digits stays
         {"file:///a%2", {"/a%2"}},
         {"file:///a%zz", {"/a%zz"}},
         {"file:///a%2fb", {"/a/b"}},

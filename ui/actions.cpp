@@ -195,8 +195,7 @@ void element_action(u16 slot, u8 event) {
 
 static u8 cursor_for_kind(u8 kind) {
     // Handles and the move area do nothing in fullscreen, so they show no arrows.
-    if (window_mode == WINDOW_MODE_FULLSCREEN && (is_scale_handle(kind) || kind == WINDOW_MOVE))
-        return OS_CURSOR_ARROW;
+    if (window_mode == WINDOW_MODE_FULLSCREEN && (is_scale_handle(kind) || kind == WINDOW_MOVE)) return OS_CURSOR_ARROW;
     switch (kind) {
     case WINDOW_SCALE_LEFT:
     case WINDOW_SCALE_RIGHT:

@@ -183,14 +183,11 @@ void set_window_mode(u8 mode) {
     // Told before the move: a window manager leaving maximized puts back its own
     // idea of the windowed rectangle, which the program's then replaces.
     os_window_set_state(main_window, mode == WINDOW_MODE_MAXIMIZED    ? OS_WINDOW_STATE_MAXIMIZED
-                                    : mode == WINDOW_MODE_FULLSCREEN ? OS_WINDOW_STATE_FULLSCREEN
-                                                                     : OS_WINDOW_STATE_NORMAL);
-    if (mode == WINDOW_MODE_MAXIMIZED)
-        window_rect = os_get_monitors()->work_area;
-    else if (mode != WINDOW_MODE_WINDOWED)
-        window_rect = first_monitor_screen();
-    else
-        window_rect = saved_rect;
+                                     : mode == WINDOW_MODE_FULLSCREEN ? OS_WINDOW_STATE_FULLSCREEN
+                                                                      : OS_WINDOW_STATE_NORMAL);
+    if (mode == WINDOW_MODE_MAXIMIZED) window_rect = os_get_monitors()->work_area;
+    else if (mode != WINDOW_MODE_WINDOWED) window_rect = first_monitor_screen();
+    else window_rect = saved_rect;
     layout_all(window_rect.w, window_rect.h);
     clamp_scroll();
     dirty_all();

@@ -198,7 +198,8 @@ static void scrollbar_drag() {
         i32 thumb = (i32)((1.0 - share) * track);
         if (thumb < SCROLLBAR_MIN_THUMB) thumb = SCROLLBAR_MIN_THUMB;
         i32 dy = 0;
-        if (input_state) dy = input_state->slots[INPUT_POINTER].position.y - input_state->slots[OS_BUTTON_LEFT].position.y;
+        if (input_state)
+            dy = input_state->slots[INPUT_POINTER].position.y - input_state->slots[OS_BUTTON_LEFT].position.y;
         // In a bar shorter than the smallest thumb there is no room to move;
         // one pixel keeps the quotient finite.
         i32 room = track - thumb > 0 ? track - thumb : 1;

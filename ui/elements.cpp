@@ -18,9 +18,10 @@ enum : u8 {
     CODE = ELEMENT_PLACED_BY_CODE,
 };
 
-#define EL(kind, flags, placement, depth, mt, mb, ml, mr, pt, pb, pl, pr) \
-    Element{kind, flags, placement, depth, 0, 0, 0, 0, Rect{0, 0, 0, 0},  \
-            {mt, mb, ml, mr}, {pt, pb, pl, pr}}
+#define EL(kind, flags, placement, depth, mt, mb, ml, mr, pt, pb, pl, pr)                                 \
+    Element {                                                                                             \
+        kind, flags, placement, depth, 0, 0, 0, 0, Rect{0, 0, 0, 0}, {mt, mb, ml, mr}, { pt, pb, pl, pr } \
+    }
 
 static const Element static_table[ELEMENT_COUNT] = {
     /*  0 */ EL(NONE, NHR, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8),
@@ -75,31 +76,53 @@ static const Element static_table[ELEMENT_COUNT] = {
 
 Element element_table[ELEMENT_COUNT];
 
-#define LABEL(text) Str{(i64)sizeof(text) - 1, text}
+#define LABEL(text) \
+    Str { (i64)sizeof(text) - 1, text }
 
 Str element_label(u8 kind) {
     switch (kind) {
-    case BUTTON_RESTORE: return LABEL("Restore original names");
-    case BUTTON_REVERT: return LABEL("Revert changes");
-    case BUTTON_SAVE: return LABEL("Apply changes");
-    case TEXT_SORT_BY: return LABEL("Sort by:");
-    case TOGGLE_SORT_ADDED: return LABEL("Added");
-    case TOGGLE_SORT_OLD_NAME: return LABEL("Old name");
-    case TOGGLE_SORT_NEW_NAME: return LABEL("New name");
-    case TOGGLE_SORT_EXTENSION: return LABEL("File type");
-    case CHECKBOX_LOCK_EXTENSIONS: return LABEL("Lock file extensions");
-    case BUTTON_SELECT_EXTENSIONS: return LABEL("Select extensions");
-    case TEXT_SEARCH: return LABEL("Search:");
-    case INPUT_SEARCH: return LABEL("");  // the search field shows its own text
-    case BUTTON_SEARCH_APPLY: return LABEL("Search");
-    case BUTTON_LOWERCASE: return LABEL("lower case");
-    case BUTTON_UPPERCASE: return LABEL("UPPER CASE");
-    case BUTTON_TITLECASE: return LABEL("Title Case");
-    case BUTTON_INCREMENTAL_0: return LABEL("+ Incremental (0)");
-    case BUTTON_INDEX_0: return LABEL("+ Index (0)");
-    case BUTTON_INCREMENTAL_1: return LABEL("+ Incremental (1)");
-    case BUTTON_INDEX_1: return LABEL("+ Index (1)");
-    default: return Str{0, nullptr};
+    case BUTTON_RESTORE:
+        return LABEL("Restore original names");
+    case BUTTON_REVERT:
+        return LABEL("Revert changes");
+    case BUTTON_SAVE:
+        return LABEL("Apply changes");
+    case TEXT_SORT_BY:
+        return LABEL("Sort by:");
+    case TOGGLE_SORT_ADDED:
+        return LABEL("Added");
+    case TOGGLE_SORT_OLD_NAME:
+        return LABEL("Old name");
+    case TOGGLE_SORT_NEW_NAME:
+        return LABEL("New name");
+    case TOGGLE_SORT_EXTENSION:
+        return LABEL("File type");
+    case CHECKBOX_LOCK_EXTENSIONS:
+        return LABEL("Lock file extensions");
+    case BUTTON_SELECT_EXTENSIONS:
+        return LABEL("Select extensions");
+    case TEXT_SEARCH:
+        return LABEL("Search:");
+    case INPUT_SEARCH:
+        return LABEL("");  // the search field shows its own text
+    case BUTTON_SEARCH_APPLY:
+        return LABEL("Search");
+    case BUTTON_LOWERCASE:
+        return LABEL("lower case");
+    case BUTTON_UPPERCASE:
+        return LABEL("UPPER CASE");
+    case BUTTON_TITLECASE:
+        return LABEL("Title Case");
+    case BUTTON_INCREMENTAL_0:
+        return LABEL("+ Incremental (0)");
+    case BUTTON_INDEX_0:
+        return LABEL("+ Index (0)");
+    case BUTTON_INCREMENTAL_1:
+        return LABEL("+ Incremental (1)");
+    case BUTTON_INDEX_1:
+        return LABEL("+ Index (1)");
+    default:
+        return Str{0, nullptr};
     }
 }
 #undef LABEL

@@ -123,11 +123,11 @@ struct Element {
     u8 flags;
     u8 placement;  // ELEMENT_PLACED_BY_CODE
     u8 depth;
-    u8 line;       // layout output: flow line inside the parent
-    u16 next;      // next sibling, 0 for none
+    u8 line;   // layout output: flow line inside the parent
+    u16 next;  // next sibling, 0 for none
     u16 prev;
     u16 parent;
-    Rect rect;     // layout output, client coordinates
+    Rect rect;       // layout output, client coordinates
     u16 margin[4];   // top, bottom, left, right
     u16 padding[4];  // top, bottom, left, right
 };

@@ -17,9 +17,7 @@ static i32 layout_client_h;
 
 static Element* el(u16 slot) { return &element_table[slot]; }
 static bool placed_by_code(u16 slot) { return (el(slot)->placement & ELEMENT_PLACED_BY_CODE) != 0; }
-static u16 first_child(u16 slot) {
-    return (el(slot)->flags & ELEMENT_HAS_CHILDREN) ? (u16)(slot + 1) : 0;
-}
+static u16 first_child(u16 slot) { return (el(slot)->flags & ELEMENT_HAS_CHILDREN) ? (u16)(slot + 1) : 0; }
 // One past the last slot of the subtree rooted at slot.
 static u16 subtree_end(u16 slot) {
     u16 end = (u16)(slot + 1);
@@ -39,15 +37,32 @@ static void place_handle(Element* e) {
     const i32 W = layout_client_w, H = layout_client_h, K = HANDLE_CORNER, E = HANDLE_EDGE;
     Rect r = e->rect;
     switch (e->kind) {
-    case WINDOW_SCALE_LEFT: r = Rect{0, K, E, H - 2 * K}; break;
-    case WINDOW_SCALE_RIGHT: r = Rect{W - E, K, E, H - 2 * K}; break;
-    case WINDOW_SCALE_TOP: r = Rect{K, 0, W - 2 * K, E}; break;
-    case WINDOW_SCALE_BOTTOM: r = Rect{K, H - E, W - 2 * K, E}; break;
-    case WINDOW_SCALE_TOP_LEFT: r = Rect{0, 0, K, K}; break;
-    case WINDOW_SCALE_TOP_RIGHT: r = Rect{W - K, 0, K, K}; break;
-    case WINDOW_SCALE_BOTTOM_LEFT: r = Rect{0, H - K, K, K}; break;
-    case WINDOW_SCALE_BOTTOM_RIGHT: r = Rect{W - K, H - K, K, K}; break;
-    default: break;
+    case WINDOW_SCALE_LEFT:
+        r = Rect{0, K, E, H - 2 * K};
+        break;
+    case WINDOW_SCALE_RIGHT:
+        r = Rect{W - E, K, E, H - 2 * K};
+        break;
+    case WINDOW_SCALE_TOP:
+        r = Rect{K, 0, W - 2 * K, E};
+        break;
+    case WINDOW_SCALE_BOTTOM:
+        r = Rect{K, H - E, W - 2 * K, E};
+        break;
+    case WINDOW_SCALE_TOP_LEFT:
+        r = Rect{0, 0, K, K};
+        break;
+    case WINDOW_SCALE_TOP_RIGHT:
+        r = Rect{W - K, 0, K, K};
+        break;
+    case WINDOW_SCALE_BOTTOM_LEFT:
+        r = Rect{0, H - K, K, K};
+        break;
+    case WINDOW_SCALE_BOTTOM_RIGHT:
+        r = Rect{W - K, H - K, K, K};
+        break;
+    default:
+        break;
     }
     e->rect = r;
 }
@@ -56,14 +71,14 @@ static void place_handle(Element* e) {
 struct Flow {
     i32 ix, iy, iw;
     i32 cx, cy;
-    i32 line;          // current line number
-    u16 line_first;    // first child of the current line
-    i32 line_height;   // tallest flow child so far
-    i32 line_count;    // flow children placed in the line
-    i32 prev_right;    // right margin of the previous flow child
+    i32 line;         // current line number
+    u16 line_first;   // first child of the current line
+    i32 line_height;  // tallest flow child so far
+    i32 line_count;   // flow children placed in the line
+    i32 prev_right;   // right margin of the previous flow child
     bool fill_or_center;
-    i32 right;         // rightmost right edge
-    i32 overflow;      // bottom overflow of the previous line
+    i32 right;     // rightmost right edge
+    i32 overflow;  // bottom overflow of the previous line
 };
 
 // Finishes the line made of the flow children from f->line_first up to (not

@@ -35,7 +35,15 @@ void text_field_reset() { pending_high_surrogate = 0; }
 static bool is_forbidden_name_byte(u32 c) {
     if (c < 32 || c == 127) return true;
     switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
         return true;
     default:
         return false;
@@ -105,11 +113,11 @@ static const i32 EDIT_PIECE = 1024;
 struct RowEdit {
     EntryList* list;
     void (*edit)(RowEdit* job, i32 row);
-    i64 n;             // typing: the bytes to type
+    i64 n;  // typing: the bytes to type
     const char* text;
-    bool forward;      // deleting: the direction and the Ctrl key
+    bool forward;  // deleting: the direction and the Ctrl key
     bool ctrl;
-    u8 any_range;      // set by any piece that finds a selection that is a range
+    u8 any_range;  // set by any piece that finds a selection that is a range
 };
 
 static void edit_piece(void* context, i32 piece) {
@@ -129,9 +137,7 @@ static void edit_piece(void* context, i32 piece) {
     }
 }
 
-static void edit_rows(RowEdit* job) {
-    os_parallel_run(os_piece_count(job->list->count, EDIT_PIECE), edit_piece, job);
-}
+static void edit_rows(RowEdit* job) { os_parallel_run(os_piece_count(job->list->count, EDIT_PIECE), edit_piece, job); }
 
 static void replace_in_row(RowEdit* job, i32 e) {
     FileEntry* entry = &job->list->items[e];
@@ -171,8 +177,7 @@ static void delete_at_carets(RowEdit* job, i32 e) {
             }
         } else if (s->caret != 0) {
             s->caret = step_left(name, s->caret);
-            while (job->ctrl && s->caret > 0 && !separator_at(name, s->caret - 1))
-                s->caret = step_left(name, s->caret);
+            while (job->ctrl && s->caret > 0 && !separator_at(name, s->caret - 1)) s->caret = step_left(name, s->caret);
         }
         s->anchor = clamp_i32(s->anchor, 0, n);
         s->caret = clamp_i32(s->caret, 0, n);
@@ -480,7 +485,8 @@ static void move_carets_between_rows(bool down) {
     for (i32 r = 0; r < entry_list.count; r++) {
         FileEntry* e = &entry_list.items[r];
         i32 to = down ? (r + 1 < entry_list.count ? r + 1 : r) : (r > 0 ? r - 1 : r);
-        for (i32 i = 0; i < e->selections.count; i++) moved[k++] = Moved{to, column_in(e, e->selections.items[i].caret)};
+        for (i32 i = 0; i < e->selections.count; i++)
+            moved[k++] = Moved{to, column_in(e, e->selections.items[i].caret)};
         e->selections.count = 0;
     }
     for (i32 i = 0; i < total; i++) {
@@ -625,10 +631,18 @@ static void undo_or_redo(bool redo) {
 // Keys that move or replace the carets end the step that typing merges into.
 static bool key_moves_carets(u16 key, bool ctrl) {
     switch (key) {
-    case OS_KEY_LEFT: case OS_KEY_RIGHT: case OS_KEY_UP: case OS_KEY_DOWN:
-    case OS_KEY_HOME: case OS_KEY_END: case OS_KEY_ENTER: case OS_KEY_ESCAPE: case OS_KEY_TAB:
+    case OS_KEY_LEFT:
+    case OS_KEY_RIGHT:
+    case OS_KEY_UP:
+    case OS_KEY_DOWN:
+    case OS_KEY_HOME:
+    case OS_KEY_END:
+    case OS_KEY_ENTER:
+    case OS_KEY_ESCAPE:
+    case OS_KEY_TAB:
         return true;
-    case OS_KEY_A: case OS_KEY_A + ('F' - 'A'):
+    case OS_KEY_A:
+    case OS_KEY_A + ('F' - 'A'):
         return ctrl;
     default:
         return false;

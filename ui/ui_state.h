@@ -11,9 +11,9 @@
 #include "rename/entries.h"
 
 enum : u8 {
-    WINDOW_MODE_WINDOWED = 0,   // client area is saved_rect
-    WINDOW_MODE_MAXIMIZED = 1,  // client area is the first monitor's work area
-    WINDOW_MODE_FULLSCREEN = 2, // client area is the first monitor's screen
+    WINDOW_MODE_WINDOWED = 0,    // client area is saved_rect
+    WINDOW_MODE_MAXIMIZED = 1,   // client area is the first monitor's work area
+    WINDOW_MODE_FULLSCREEN = 2,  // client area is the first monitor's screen
 };
 
 // Element events sent by the frame cycle to element actions.
@@ -59,7 +59,7 @@ extern u8 close_requested;
 extern StrBuf& search_text;
 extern SelectionList& search_selections;
 extern FileEntry search_entry;
-extern EntryList search_list;   // count 1, its only record is search_entry
+extern EntryList search_list;  // count 1, its only record is search_entry
 
 // Puts every global of this header back to its initial value (start-up and tests).
 void ui_state_reset();

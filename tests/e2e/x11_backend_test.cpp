@@ -26,9 +26,14 @@ std::vector<Seen> seen;
 
 void record(OsEvent* e) {
     switch (e->type) {
-    case OS_EVENT_WINDOW_MOVE: seen.push_back({e->type, e->move.x, e->move.y}); break;
-    case OS_EVENT_WINDOW_RESIZE: seen.push_back({e->type, e->resize.width, e->resize.height}); break;
-    default: break;  // pointer and focus events depend on where the test runs
+    case OS_EVENT_WINDOW_MOVE:
+        seen.push_back({e->type, e->move.x, e->move.y});
+        break;
+    case OS_EVENT_WINDOW_RESIZE:
+        seen.push_back({e->type, e->resize.width, e->resize.height});
+        break;
+    default:
+        break;  // pointer and focus events depend on where the test runs
     }
 }
 
@@ -79,8 +84,8 @@ TEST_F(X11Backend, PlacementReportsGeometryInsideTheCallAndOnlyWhenItChanges) {
     os_set_event_callback(record);
 
     os_window_set_rect(w, 100, 120, 640, 480, 1);
-    EXPECT_EQ(geometry_events(), (std::vector<Seen>{{OS_EVENT_WINDOW_MOVE, 100, 120},
-                                                    {OS_EVENT_WINDOW_RESIZE, 640, 480}}));
+    EXPECT_EQ(geometry_events(),
+              (std::vector<Seen>{{OS_EVENT_WINDOW_MOVE, 100, 120}, {OS_EVENT_WINDOW_RESIZE, 640, 480}}));
     EXPECT_EQ(w->client_x, 100);
     EXPECT_EQ(w->client_y, 120);
     EXPECT_EQ(w->window_w, 640);
@@ -142,8 +147,8 @@ TEST_F(X11Backend, ConfigureEventsAreReadAgainstTheParentTheyWereMadeIn) {
     const Window root = DefaultRootWindow(wm);
     XSetWindowAttributes a = {};
     a.override_redirect = True;
-    const Window frame = XCreateWindow(wm, root, 0, 0, 400, 300, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWOverrideRedirect, &a);
+    const Window frame =
+        XCreateWindow(wm, root, 0, 0, 400, 300, 0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
     XReparentWindow(wm, xid, frame, 0, 0);
     XSync(wm, False);
     drain();
@@ -162,8 +167,8 @@ TEST_F(X11Backend, ConfigureEventsAreReadAgainstTheParentTheyWereMadeIn) {
     XResizeWindow(wm, xid, 400, 300);
     XSync(wm, False);
     drain();
-    EXPECT_EQ(geometry_events(), (std::vector<Seen>{{OS_EVENT_WINDOW_MOVE, 50, 60},
-                                                    {OS_EVENT_WINDOW_RESIZE, 400, 300}}));
+    EXPECT_EQ(geometry_events(),
+              (std::vector<Seen>{{OS_EVENT_WINDOW_MOVE, 50, 60}, {OS_EVENT_WINDOW_RESIZE, 400, 300}}));
 
     // Handed back to the root, as when the window manager ends, the window lives on.
     XReparentWindow(wm, xid, root, 50, 60);

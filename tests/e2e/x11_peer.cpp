@@ -61,8 +61,7 @@ static std::string chunk;
 
 static void send_chunk(Transfer& t) {
     size_t n = fast ? chunk.size() : 1;
-    XChangeProperty(d, t.requestor, t.property, t.type, 8, PropModeReplace, (const unsigned char*)chunk.data(),
-                    (int)n);
+    XChangeProperty(d, t.requestor, t.property, t.type, 8, PropModeReplace, (const unsigned char*)chunk.data(), (int)n);
     t.sent += (long long)n;
     t.waiting_for_delete = true;
     XFlush(d);
@@ -247,8 +246,8 @@ static int stingy_wm(int max_w, int max_h) {
             c.width = r->width > max_w ? max_w : r->width;
             c.height = r->height > max_h ? max_h : r->height;
             c.border_width = 0;
-            XConfigureWindow(d, r->window, (unsigned)(r->value_mask & (CWX | CWY | CWWidth | CWHeight)) |
-                                               CWBorderWidth, &c);
+            XConfigureWindow(d, r->window, (unsigned)(r->value_mask & (CWX | CWY | CWWidth | CWHeight)) | CWBorderWidth,
+                             &c);
             // What the client gets, in root coordinates, as ICCCM asks of a
             // window manager that changed (or refused) a request.
             XWindowAttributes a;
@@ -286,7 +285,8 @@ int main(int argc, char** argv) {
         return wm_state(strcmp(argv[2], "add") == 0, strcmp(argv[3], "fullscreen") == 0,
                         (Window)strtoul(argv[4], nullptr, 0));
     if (mode == "stingy-wm" && argc == 4) return stingy_wm(atoi(argv[2]), atoi(argv[3]));
-    fprintf(stderr, "usage: tarnwick-x11-peer incr-clipboard fast|slow | incr-drop fast|slow TARGET | "
-                    "wm-state add|remove maximized|fullscreen TARGET | stingy-wm MAX_W MAX_H\n");
+    fprintf(stderr,
+            "usage: tarnwick-x11-peer incr-clipboard fast|slow | incr-drop fast|slow TARGET | "
+            "wm-state add|remove maximized|fullscreen TARGET | stingy-wm MAX_W MAX_H\n");
     return 2;
 }
