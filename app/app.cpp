@@ -154,12 +154,33 @@ i32 app_main(i32 argc, const char* const* argv) {
 // ---------------------------------------------------------------------------
 // Event callback
 
+// The frame acts on the mouse once per turn of the loop, while keys act as
+// they come. A busy machine hands over a burst of input in one turn (a press,
+// a drag, then the keys typed into what it selected): before a key overtakes
+// mouse input still waiting, the frame acts on that input, so that the keys
+// land where the user put the carets.
+static u8 mouse_button_waiting = 0;  // a button went down or up since the last frame
+static u8 mouse_motion_waiting = 0;  // the pointer moved since the last frame
+static u8 in_early_frame = 0;
+
+static void frame_input();
+
+static void act_on_waiting_mouse() {
+    if (!mouse_button_waiting && !mouse_motion_waiting) return;
+    if (in_early_frame || !frame_proc || !input_state) return;
+    in_early_frame = 1;
+    frame_input();
+    input_begin_frame();
+    in_early_frame = 0;
+}
+
 void app_event_callback(OsEvent* event) {
     if (!input_state) input_state_create();
     switch (event->type) {
     case OS_EVENT_MOUSE_MOVE:
     case OS_EVENT_MOUSE_LEAVE:
         input_motion(INPUT_POINTER, event->mouse.x, event->mouse.y);
+        mouse_motion_waiting = 1;
         input_seen = 1;
         break;
     case OS_EVENT_MOUSE_ENTER:
@@ -172,6 +193,7 @@ void app_event_callback(OsEvent* event) {
             input_button_down(event->button.button, event->button.x, event->button.y);
             if (event->button.state == 2) input_button_double(event->button.button);
         }
+        mouse_button_waiting = 1;
         input_seen = 1;
         break;
     case OS_EVENT_MOUSE_WHEEL:
@@ -181,12 +203,14 @@ void app_event_callback(OsEvent* event) {
         input_seen = 1;
         break;
     case OS_EVENT_KEY:
+        act_on_waiting_mouse();
         if (event->key.state == 0) input_button_up(event->key.key, 0, 0);
         else input_button_down(event->key.key, 0, 0);
         text_field_on_event(event);
         input_seen = 1;
         break;
     case OS_EVENT_CHAR:
+        act_on_waiting_mouse();
         text_field_on_event(event);
         input_seen = 1;
         break;
@@ -231,10 +255,15 @@ void app_event_callback(OsEvent* event) {
 void app_frame() {
     // Without an input state nothing can have happened, but what is dirty
     // (the whole window at start-up) is still painted.
-    if (!input_state) {
-        paint();
-        return;
-    }
+    if (input_state) frame_input();
+    paint();
+}
+
+// What the frame does with the input of this turn; painting is left to the
+// frame itself.
+static void frame_input() {
+    mouse_button_waiting = 0;
+    mouse_motion_waiting = 0;
     const InputButton& pointer = input_state->slots[INPUT_POINTER];
     const InputButton& left = input_state->slots[OS_BUTTON_LEFT];
     const InputButton& wheel = input_state->slots[INPUT_WHEEL];
@@ -281,7 +310,6 @@ void app_frame() {
     update_rename_count();
     settings_save_if_changed();
     if (close_requested) frame_proc = nullptr;
-    paint();
 }
 
 // ---------------------------------------------------------------------------
@@ -325,6 +353,8 @@ void app_reset() {
     input_state_free();
     input_seen = 0;
     hover_stale = 0;
+    mouse_button_waiting = 0;
+    mouse_motion_waiting = 0;
     frame_proc = app_frame;
     main_window = nullptr;
     free_bitmap(&icon_sheet);

@@ -128,11 +128,17 @@ class Session:
         # A window manager of an earlier test leaves its mark on the root window:
         # wipe it, so what we wait for is this one's.
         subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, timeout=5)
-        self.spawn(["openbox", "--sm-disable", "--config-file", config], stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-        self.wait_for(lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout,
-            "openbox did not start")
+        log_path = os.path.join(self.tmp, "openbox.log")
+        log = open(log_path, "w")
+        wm = self.spawn(["openbox", "--sm-disable", "--config-file", config], stdout=log, stderr=subprocess.STDOUT)
+        log.close()
+
+        def started():
+            check(wm.poll() is None, "openbox exited with status %s: %s" % (wm.returncode, open(log_path).read()))
+            return "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                                                 text=True, timeout=5).stdout
+
+        self.wait_for(started, lambda: "openbox did not start: %s" % open(log_path).read())
         time.sleep(0.5)
 
     def xprop(self, name, window=None):
