@@ -13,6 +13,7 @@
 #include "rename/history.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
+#include "tests/editing_fixture.h"
 #include "tests/test_support.h"
 #include "ui/actions.h"
 #include "ui/editor.h"
@@ -97,22 +98,12 @@ protected:
     void SetUp() override {
         headless_reset();
         ui_state_reset();
-        search_state_init();
-        init_element_tree();
-        element_table[SLOT_EDITOR].rect = Rect{8, 150, 734, 342};
-        element_table[SLOT_EDIT_RIGHT].rect = Rect{308, 150, 410, 342};
-        window_rect = Rect{0, 0, 750, 500};
-        editor_state_reset();
-        text_field_reset();
-        reset_entry_list();
-        if (!input_state) input_state_create();
-        for (u16 k : {OS_KEY_CONTROL, OS_KEY_SHIFT, OS_KEY_ALT}) input_button_up(k, 0, 0);
-        lock_extensions = 0;
+        editing_window_setup();
         sort_mode = SORT_ADDED;
         text_focus = SLOT_EDIT_RIGHT;
     }
     void TearDown() override {
-        for (u16 k : {OS_KEY_CONTROL, OS_KEY_SHIFT, OS_KEY_ALT}) input_button_up(k, 0, 0);
+        release_modifiers();
         reset_entry_list();
         sort_mode = SORT_ADDED;
         headless_reset();

@@ -16,6 +16,7 @@
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "test_support.h"
+#include "tests/editing_fixture.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/text_field.h"
@@ -74,20 +75,10 @@ protected:
     void SetUp() override {
         headless_reset();
         app_state_reset();
-        search_state_init();
-        init_element_tree();
-        element_table[SLOT_EDITOR].rect = Rect{8, 150, 734, 342};
-        element_table[SLOT_EDIT_RIGHT].rect = Rect{308, 150, 410, 342};
-        window_rect = Rect{0, 0, 750, 500};
-        editor_state_reset();
-        text_field_reset();
-        reset_entry_list();
-        if (!input_state) input_state_create();
-        for (u16 k : {OS_KEY_CONTROL, OS_KEY_SHIFT, OS_KEY_ALT}) input_button_up(k, 0, 0);
-        lock_extensions = 0;
+        editing_window_setup();
     }
     void TearDown() override {
-        for (u16 k : {OS_KEY_CONTROL, OS_KEY_SHIFT, OS_KEY_ALT}) input_button_up(k, 0, 0);
+        release_modifiers();
         reset_entry_list();
         headless_reset();
     }
