@@ -6,11 +6,11 @@
 // rotation of all names by one (one cycle as long as the list, which needs one
 // temporary name). The rows know their files' identities, as after a drop.
 //
-// The rotation also times, for reference only, the least any program could
-// do for it safely: in a third folder of as many files, one lstat (the
-// identity check) and one no-replace rename per move, n + 1 moves with one
-// temporary name. Its ratio to the floor shows how much of the goal the cycle
-// itself takes; the goal stays measured against the floor.
+// The rotation also times, for reference only, the cycle broken the way a
+// file system without trades of names needs it (and as Apply did before it
+// traded names): in a third folder of as many files, one lstat (the identity
+// check) and one no-replace rename per move, n + 1 moves with one temporary
+// name. The goal stays measured against the floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -28,8 +28,8 @@ static void floor_pass(const std::vector<std::string>& from, const std::vector<s
         if (renameat2(AT_FDCWD, from[i].c_str(), AT_FDCWD, to[i].c_str(), RENAME_NOREPLACE) != 0) perror("floor");
 }
 
-// Moves the file at names[k] to names[k + 1] (and the last to names[0]) the
-// way a careful program must: the identity looked at before each move.
+// Moves the file at names[k] to names[k + 1] (and the last to names[0]) with
+// a temporary name, the identity looked at before each move.
 static void checked_rotation(const std::string& dir, const std::vector<std::string>& names) {
     const size_t n = names.size();
     const std::string temp = dir + "__TWK__TEMP__0";

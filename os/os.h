@@ -59,7 +59,14 @@ enum : u8 {
     OS_MOVE_BUSY = 8,            // the file or folder is in use
     OS_MOVE_STRAY_LINK = 9,      // not moved, and a second link to the file, at the
                                  // new name, could not be removed
+    OS_MOVE_UNSUPPORTED = 10,    // the file system (or the system) cannot do it at all
 };
+
+// Swaps the names of two files in one step: each ends under the other's name,
+// nothing is replaced and neither is ever without a name. 0 success, else an
+// OS_MOVE_ code; OS_MOVE_UNSUPPORTED where the file system cannot (FAT, many
+// FUSE mounts, Windows), and then nothing has changed.
+i32 os_swap_files(Str a, Str b);
 
 // What is at a path, the final link not followed.
 enum : u8 {

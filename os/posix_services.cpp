@@ -210,6 +210,18 @@ i32 os_move_file(Str from, Str to) {
     return OS_MOVE_OK;
 }
 
+i32 os_swap_files(Str a, Str b) {
+    char first[OS_PATH_CAPACITY];
+    char second[OS_PATH_CAPACITY];
+    if (!copy_path(first, a) || !copy_path(second, b)) return OS_MOVE_SOURCE_MISSING;
+    // A file system that refuses rename flags has no exchange either.
+    if (tuning.move_fallback != MOVE_NORMAL) return OS_MOVE_UNSUPPORTED;
+    if (renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0) return OS_MOVE_OK;
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return OS_MOVE_UNSUPPORTED;
+    if (errno == ENOENT) return OS_MOVE_SOURCE_MISSING;  // one of the two is not there
+    return move_failure(first);
+}
+
 u8 os_path_identity(Str path, OsFileId* id) {
     if (id) *id = OsFileId{0, 0, 0};
     char buf[OS_PATH_CAPACITY];

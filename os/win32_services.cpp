@@ -239,6 +239,9 @@ i32 os_move_file(Str from, Str to) {
     return result;
 }
 
+// Windows has no exchange of two names in one step.
+i32 os_swap_files(Str, Str) { return OS_MOVE_UNSUPPORTED; }
+
 u8 os_path_identity(Str path, OsFileId* id) {
     if (id) *id = OsFileId{0, 0, 0};
     wchar_t* wide = win32_path_to_wide(path);

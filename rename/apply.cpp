@@ -5,9 +5,12 @@
 // the old name of another row that moves too; since no two rows of a folder
 // want one name, the rows form chains (each waiting for the next to free its
 // name) and cycles. A chain moves from its free end, each file straight to its
-// new name. A cycle has no free end: one of its files steps aside to a
-// temporary name ("__TWK__TEMP__<row>"), the rest of the cycle moves as a
-// chain, and the file that stepped aside goes on to its new name last.
+// new name. A cycle has no free end: its first file trades names with the
+// next row's file, which so reaches its new name, then with the one after,
+// and so on round the cycle; the last trade puts both files in place. Where
+// the file system cannot trade names (FAT, Windows), one file of the cycle
+// steps aside to a temporary name ("__TWK__TEMP__<row>") instead, the rest
+// moves as a chain, and the file that stepped aside takes its new name last.
 //
 // Nothing is ever replaced (os_move_file refuses an existing target), and the
 // program's mover checks before every move that the file at the old name is
@@ -32,6 +35,7 @@
 i32 apply_last_wanted;
 i32 apply_last_failed;
 ApplyMover apply_mover = apply_move_checked;
+ApplySwapper apply_swapper = apply_swap_checked;
 void* apply_mover_context;
 
 static void set_name(StrBuf* s, const char* bytes, i64 n) {
@@ -77,14 +81,17 @@ const char* apply_failure_text(u8 reason) {
         return "an earlier Apply was interrupted before this file";
     case APPLY_NOT_FOUND:
         return "the file is under none of its names";
+    case OS_MOVE_UNSUPPORTED:
+        return "the file system cannot do this";
     }
     return "the system refused the move";
 }
 
-i32 apply_move_checked(void*, i32 row, Str from, Str to) {
+// 0 when the file at `path` is row `row`'s, else why not.
+static i32 check_row_file(i32 row, Str path) {
     FileEntry* e = &entry_list.items[row];
     OsFileId id;
-    u8 kind = os_path_identity(from, &id);
+    u8 kind = os_path_identity(path, &id);
     if (kind == OS_PATH_MISSING) return OS_MOVE_SOURCE_MISSING;
     // A row's file is a file or a link to one; a folder or a FIFO under its
     // name is something else, even where it got the freed inode number.
@@ -92,7 +99,18 @@ i32 apply_move_checked(void*, i32 row, Str from, Str to) {
     // A row made without looking at the disk learns its file here.
     if (!os_file_id_known(e->file)) e->file = id;
     else if (!os_file_id_equal(e->file, id)) return APPLY_FILE_CHANGED;
-    return os_move_file(from, to);
+    return 0;
+}
+
+i32 apply_move_checked(void*, i32 row, Str from, Str to) {
+    i32 code = check_row_file(row, from);
+    return code ? code : os_move_file(from, to);
+}
+
+i32 apply_swap_checked(void*, i32 row, Str path, i32 other, Str other_path) {
+    i32 code = check_row_file(row, path);
+    if (code == 0) code = check_row_file(other, other_path);
+    return code ? code : os_swap_files(path, other_path);
 }
 
 // ---------------------------------------------------------------------------
@@ -112,6 +130,8 @@ enum : u8 { STEP_OLD_TO_NEW, STEP_OLD_TO_TEMP, STEP_TEMP_TO_NEW, STEP_TEMP_TO_OL
 struct ApplyRun {
     i32* waits_on;    // the row whose old name this row's new name is, or -1
     i32* waiter;      // the row that waits for this row's old name, or -1
+    i32* held;        // while its file is under another row's old name (on its
+                      // way round a cycle): that row; else -1
     u8* state;        // ROW_
     u8* reason;       // why it failed
     u8* temp_try;     // which temporary name it has (apply_temp_name's attempt)
@@ -120,6 +140,12 @@ struct ApplyRun {
 
 static i32 row_path(char* buf, const FileEntry& e, Str name) { return path_join(buf, str_of(e.directory), name); }
 
+// The name row r's file is under until it reaches a temporary or its new
+// name: its own old name, or another row's on the way round a cycle. (The
+// rows' current names change only after all the moves.)
+static i32 name_holder(const ApplyRun* run, i32 r) { return run->held[r] >= 0 ? run->held[r] : r; }
+static Str where_now(const ApplyRun* run, i32 r) { return str_of(entry_list.items[name_holder(run, r)].current_name); }
+
 static i32 do_step(ApplyRun* run, i32 r, u8 step) {
     const FileEntry& e = entry_list.items[r];
     char temp[64];
@@ -127,7 +153,7 @@ static i32 do_step(ApplyRun* run, i32 r, u8 step) {
     char from[OS_PATH_CAPACITY];
     char to[OS_PATH_CAPACITY];
     bool from_temp = step == STEP_TEMP_TO_NEW || step == STEP_TEMP_TO_OLD;
-    i32 from_len = row_path(from, e, from_temp ? temp_name : str_of(e.current_name));
+    i32 from_len = row_path(from, e, from_temp ? temp_name : where_now(run, r));
     Str target = step == STEP_OLD_TO_TEMP   ? temp_name
                  : step == STEP_TEMP_TO_OLD ? str_of(e.current_name)
                                             : str_of(e.new_name);
@@ -142,6 +168,7 @@ static i32 step_aside(ApplyRun* run, i32 r) {
     for (i32 attempt = 0; attempt < APPLY_TEMP_ATTEMPTS; attempt++) {
         run->temp_try[r] = (u8)attempt;
         code = do_step(run, r, STEP_OLD_TO_TEMP);
+        if (code == OS_MOVE_OK) run->held[r] = -1;
         if (code != OS_MOVE_TARGET_TAKEN) break;
     }
     return code;
@@ -164,7 +191,7 @@ static void move_direct(ApplyRun* run, i32 r) {
     // Another row wants this file's name: the file steps aside so that row
     // can move, and tries its old name again at the end. A file that is not
     // the row's own (or is gone) is never touched.
-    bool someone_waits = run->waiter[r] >= 0;
+    bool someone_waits = run->waiter[name_holder(run, r)] >= 0;
     if (someone_waits && code != APPLY_FILE_CHANGED && code != OS_MOVE_SOURCE_MISSING && step_aside(run, r) == 0)
         fail(run, r, ROW_FAILED_AT_TEMP, code, STEP_OLD_TO_NEW);
     else fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
@@ -219,6 +246,93 @@ static bool link_rows(ApplyRun* run, i32 n) {
     return true;
 }
 
+// With `aside`'s file under its temporary name, the rest of its cycle moves as
+// a chain, then that file takes its new name. Rows of the cycle that are done
+// already (by trades) are passed over.
+static void finish_cycle(ApplyRun* run, i32 aside) {
+    run->state[aside] = ROW_AT_TEMP;
+    for (i32 r = run->waiter[aside]; r != aside; r = run->waiter[r]) {
+        // A failed step aside is no failed rename: that file tries its move now.
+        if (run->state[r] == ROW_FAILED && run->failed_step[r] == STEP_OLD_TO_TEMP) run->state[r] = ROW_PENDING;
+        move_direct(run, r);
+    }
+    i32 code = do_step(run, aside, STEP_TEMP_TO_NEW);
+    if (code == OS_MOVE_OK) run->state[aside] = ROW_DONE;
+    else fail(run, aside, ROW_FAILED_AT_TEMP, code, STEP_TEMP_TO_NEW);
+}
+
+// The cycle through `start`, broken with a temporary name: the first of its
+// rows still to move whose file can step aside does, and the cycle finishes.
+static void break_cycle(ApplyRun* run, i32 start) {
+    i32 aside = start;
+    do {
+        if (run->state[aside] == ROW_PENDING) {
+            i32 code = step_aside(run, aside);
+            if (code == 0) {
+                finish_cycle(run, aside);
+                return;
+            }
+            fail(run, aside, ROW_FAILED, code, STEP_OLD_TO_TEMP);
+        }
+        aside = run->waiter[aside];
+    } while (aside != start);
+    // No file of the cycle could move: all failed.
+}
+
+// Trade row `first`'s file and `other`'s, at the names they are under now.
+static i32 trade(ApplyRun* run, i32 first, i32 other, Str other_name) {
+    char here[OS_PATH_CAPACITY];
+    char there[OS_PATH_CAPACITY];
+    i32 here_len = row_path(here, entry_list.items[first], where_now(run, first));
+    i32 there_len = row_path(there, entry_list.items[other], other_name);
+    if (here_len < 0 || there_len < 0) return APPLY_PATH_TOO_LONG;  // checked before; never cut
+    return apply_swapper(apply_mover_context, first, Str{here_len, here}, other, Str{there_len, there});
+}
+
+// Takes first's trades back, the last first, until its file is under its own
+// old name again and so is every file it put in place. False when a trade
+// back fails: first's file is then where that left it.
+static bool trade_back(ApplyRun* run, i32 first) {
+    while (run->held[first] >= 0) {
+        const i32 placed = run->held[first];
+        const i32 before = run->waits_on[placed];  // placed's file is under before's old name
+        if (trade(run, first, placed, str_of(entry_list.items[before].current_name)) != OS_MOVE_OK) return false;
+        run->state[placed] = ROW_PENDING;
+        run->held[first] = before == first ? -1 : before;
+    }
+    return true;
+}
+
+// The cycle through `first` by trades of names (os_swap_files): first's file
+// trades with the file that wants its name, which is then in place, and
+// takes that file's old name, which the next row of the cycle wants; and so
+// on, until the last trade puts first's file under its own new name. Every
+// name of the cycle stays taken throughout, and no temporary name is needed.
+// False when the first trade fails, with nothing moved. When a later one
+// fails, first's file steps aside from where it is, which leaves the cycle as
+// if it had stepped aside at the start; where it cannot, the trades are taken
+// back and the cycle is broken as it would have been from the start.
+static bool trade_round(ApplyRun* run, i32 first) {
+    if (run->waiter[first] == first) return false;  // a case-only rename: a name cannot trade with itself
+    for (i32 r = run->waiter[first]; r != first; r = run->waiter[r]) {
+        if (trade(run, first, r, str_of(entry_list.items[r].current_name)) == OS_MOVE_OK) {
+            run->state[r] = ROW_DONE;
+            run->held[first] = r;
+            continue;
+        }
+        if (run->held[first] < 0) return false;
+        if (step_aside(run, first) == 0) finish_cycle(run, first);
+        else {
+            trade_back(run, first);  // if that fails, the cycle breaks from where the file is
+            break_cycle(run, first);
+        }
+        return true;
+    }
+    run->state[first] = ROW_DONE;
+    run->held[first] = -1;
+    return true;
+}
+
 static void run_moves(ApplyRun* run, i32 n) {
     // Chains, from their free ends: each file moves into the name its
     // predecessor has just left.
@@ -226,27 +340,11 @@ static void run_moves(ApplyRun* run, i32 n) {
         if (run->state[head] != ROW_PENDING || run->waits_on[head] >= 0) continue;
         for (i32 r = head; r >= 0; r = run->waiter[r]) move_direct(run, r);
     }
-    // What is left lies on cycles. One file of each steps aside (the first
-    // that can), the rest move as a chain, then it takes its new name.
+    // What is left lies on cycles: by trades where the file system can,
+    // else (and for what a failed trade leaves) with a temporary name.
     for (i32 first = 0; first < n; first++) {
         if (run->state[first] != ROW_PENDING) continue;
-        i32 aside = first;
-        i32 code = OS_MOVE_FAILED;
-        do {
-            code = step_aside(run, aside);
-            if (code == 0) break;
-            fail(run, aside, ROW_FAILED, code, STEP_OLD_TO_TEMP);
-            aside = run->waiter[aside];
-        } while (aside != first);
-        if (code != 0) continue;  // no file of the cycle could move: all failed
-        run->state[aside] = ROW_AT_TEMP;
-        for (i32 r = run->waiter[aside]; r != aside; r = run->waiter[r]) {
-            if (run->state[r] == ROW_FAILED) run->state[r] = ROW_PENDING;  // its step aside failed; try the move
-            move_direct(run, r);
-        }
-        code = do_step(run, aside, STEP_TEMP_TO_NEW);
-        if (code == OS_MOVE_OK) run->state[aside] = ROW_DONE;
-        else fail(run, aside, ROW_FAILED_AT_TEMP, code, STEP_TEMP_TO_NEW);
+        if (!trade_round(run, first)) break_cycle(run, first);
     }
     // Only now, with every other move done, do files that stepped aside try
     // their old names again.
@@ -277,6 +375,8 @@ static void report(const ApplyRun* run, i32 n) {
             apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
             os_print("; the file waits under %s", temp);
         }
+        if (run->state[r] == ROW_FAILED && run->held[r] >= 0)
+            os_print("; the file waits under %.*s", (int)e.current_name.len, e.current_name.data);
         if (run->reason[r] == OS_MOVE_STRAY_LINK) {
             char temp[64];
             apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
@@ -300,8 +400,8 @@ void apply_changes() {
     check_existing_files();
     if (any_duplicate_name || any_file_exists || entry_list.count == 0) return;
     const i32 n = entry_list.count;
-    // One block for the run's arrays: 2 x i32 and 5 x u8 per row.
-    u8* block = (u8*)os_alloc((u32)n * 13);
+    // One block for the run's arrays: 3 x i32 and 5 x u8 per row.
+    u8* block = (u8*)os_alloc((u32)n * 17);
     if (!block) {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
         return;
@@ -309,7 +409,8 @@ void apply_changes() {
     ApplyRun run;
     run.waits_on = (i32*)block;
     run.waiter = run.waits_on + n;
-    run.state = (u8*)(run.waiter + n);
+    run.held = run.waiter + n;
+    run.state = (u8*)(run.held + n);
     run.reason = run.state + n;
     run.temp_try = run.reason + n;
     run.failed_step = run.temp_try + n;
@@ -318,6 +419,7 @@ void apply_changes() {
     char temp[64];
     for (i32 r = 0; r < n; r++) {
         const FileEntry& e = entry_list.items[r];
+        run.held[r] = -1;
         run.reason[r] = 0;
         run.temp_try[r] = 0;
         run.failed_step[r] = 0;
@@ -340,9 +442,17 @@ void apply_changes() {
         os_print("No journal of this Apply could be written in %.*s; renaming without one.\n",
                  (int)journal_folder().len, journal_folder().data);
     run_moves(&run, n);
-    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP;
+    for (i32 r = 0; r < n; r++)
+        moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
     journal_finish(moves, n);
 
+    // A file left under another row's old name (a trade round a cycle, then
+    // every way on refused) is there now; taken before that row's name changes.
+    for (i32 r = 0; r < n; r++)
+        if (run.state[r] == ROW_FAILED && run.held[r] >= 0) {
+            const StrBuf& there = entry_list.items[run.held[r]].current_name;
+            set_name(&entry_list.items[r].current_name, there.data, there.len);
+        }
     for (i32 r = 0; r < n; r++) {
         FileEntry* e = &entry_list.items[r];
         switch (run.state[r]) {

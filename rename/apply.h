@@ -35,6 +35,15 @@ extern ApplyMover apply_mover;
 extern void* apply_mover_context;
 i32 apply_move_checked(void* context, i32 row, Str from, Str to);
 
+// Every exchange of two files' names goes through this: row `row`'s file at
+// `path` and row `other`'s file at `other_path` trade names in one step
+// (os_swap_files), with the same codes as a move. The program's own swapper
+// checks first that both are still the rows' files. Tests put their own here,
+// beside their mover, with the same context.
+typedef i32 (*ApplySwapper)(void* context, i32 row, Str path, i32 other, Str other_path);
+extern ApplySwapper apply_swapper;
+i32 apply_swap_checked(void* context, i32 row, Str path, i32 other, Str other_path);
+
 // The temporary name a row's file takes to break a cycle of names; try is 0
 // for the first choice, 1.. when that name is taken. Returns the length.
 i32 apply_temp_name(char* buf, i32 capacity, i32 row, i32 attempt);

@@ -254,6 +254,44 @@ static OsFileData read_batch(i32 slot, const BatchHeader& header) {
     return file;
 }
 
+static u32 identity_hash(OsFileId id) {
+    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
+}
+
+// Rows added as found nowhere may have a file under another row's old name:
+// a file trading its way round a cycle when the Apply stopped. One look at
+// each old name of the batch finds them, only when some file is missing.
+static void find_traders(const OsFileData& file, bool undo, i32 first_added, i32* unfinished, i32* missing) {
+    static RowIndex lost;
+    if (!row_index_reset(&lost, *missing)) return;
+    for (i32 r = first_added; r < entry_list.count; r++)
+        if (entry_failure(entry_list.items[r]) == APPLY_NOT_FOUND)
+            row_index_add(&lost, identity_hash(entry_list.items[r].file), r);
+    u64 at = HEADER_SIZE;
+    BatchRow row;
+    char path[OS_PATH_CAPACITY];
+    while (*missing > 0 && next_row(file, &at, &row)) {
+        i32 len = path_join(path, row.directory, row.old_name);
+        OsFileId id;
+        if (len < 0 || os_path_identity(Str{len, path}, &id) == OS_PATH_MISSING) continue;
+        i32 r = row_index_find(&lost, identity_hash(id), [&](i32 k) {
+            const FileEntry& e = entry_list.items[k];
+            return os_file_id_equal(e.file, id) && entry_failure(e) == APPLY_NOT_FOUND &&
+                   e.directory.len == row.directory.len &&
+                   memcmp(e.directory.data, row.directory.data, (size_t)row.directory.len) == 0;
+        });
+        if (r < 0) continue;
+        FileEntry* e = &entry_list.items[r];
+        set_text(&e->current_name, row.old_name);
+        e->flags &= ~(ENTRY_MOVE_FAILED | ENTRY_FAILURE_MASK);
+        if (!undo) {
+            e->flags |= ENTRY_MOVE_FAILED | ((u32)APPLY_INTERRUPTED << ENTRY_FAILURE_SHIFT);
+            (*unfinished)++;
+        }
+        (*missing)--;
+    }
+}
+
 // Adds the rows of one batch. undo: new names are the old ones, and the file
 // is looked for under its new name first. Returns rows added; counts in
 // *unfinished the rows not yet under their wanted names, in *missing the
@@ -262,6 +300,8 @@ static i32 load_batch(const OsFileData& file, bool undo, RowIndex* listed, i32* 
     u64 at = HEADER_SIZE;
     BatchRow row;
     i32 added = 0;
+    const i32 first_added = entry_list.count;
+    const i32 missing_before = *missing;
     while (next_row(file, &at, &row)) {
         u64 h = row_hash_bytes(row_hash_begin(), (const char*)&row.id, sizeof row.id, false);
         u32 hash = row_hash_end(h);
@@ -298,6 +338,11 @@ static i32 load_batch(const OsFileData& file, bool undo, RowIndex* listed, i32* 
         }
         row_index_add(listed, hash, before_index);
         added++;
+    }
+    if (*missing > missing_before) {
+        i32 lost = *missing - missing_before;
+        find_traders(file, undo, first_added, unfinished, &lost);
+        *missing = missing_before + lost;
     }
     return added;
 }

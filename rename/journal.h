@@ -28,7 +28,8 @@ void journal_finish(const u8* moved, i32 n);
 
 // At start-up: the rows of every batch that was not marked done, appended to
 // the list: the current name is wherever the file is now (found by its
-// identity among its old, temporary and new names), the original name is the
+// identity among its old, temporary and new names, or another row's old name
+// for a file that was trading its way round a cycle), the original name is the
 // one before that Apply, the new name the intended one. A file found nowhere
 // keeps its old name and is marked failed, so it is never touched. Returns
 // how many rows were added. Those batches count as done once the next Apply

@@ -1,10 +1,11 @@
 // The order of Apply's moves, against the two-pass rename it replaced.
 //
 // The rows live in memory and their files in a simulated folder tree (a map
-// from path to file number), reached through Apply's mover hook: each test
-// round builds a random graph of renames (chains, cycles, unchanged rows,
-// names held by foreign files) and injects failures (files that vanish, are
-// replaced, refuse every move or one target). Apply runs the real plan on it;
+// from path to file number), reached through Apply's mover and swapper hooks:
+// each test round builds a random graph of renames (chains, cycles, unchanged
+// rows, names held by foreign files) and injects failures (files that vanish,
+// are replaced, refuse every move, one target or every trade of names; a file
+// system that cannot trade names at all). Apply runs the real plan on it;
 // the two-pass rename, kept here as the reference, runs on a copy of the same
 // tree. Wherever the two-pass outcome is sound (no file left under a
 // temporary name, no rename blocked by a file that went back too early),
@@ -31,6 +32,8 @@ using Tree = std::map<std::string, int>;  // path -> file number
 struct Faults {
     std::map<int, i32> any_move;                    // every move of this file fails with this code
     std::set<std::pair<int, std::string>> to_path;  // this file cannot move to this path
+    std::set<int> no_trade;                         // every trade of names with this file fails
+    bool cannot_trade = false;                      // the file system cannot trade names at all
 };
 
 struct SimDisk {
@@ -38,6 +41,7 @@ struct SimDisk {
     Faults faults;
     std::vector<int> row_file;  // each row's file number
     int moves = 0;
+    int trades = 0;
 };
 
 i32 sim_move(void* context, i32 row, Str from_path, Str to_path) {
@@ -57,11 +61,35 @@ i32 sim_move(void* context, i32 row, Str from_path, Str to_path) {
     return OS_MOVE_OK;
 }
 
+// What the program's swapper does: both identities checked, then the trade.
+i32 sim_swap(void* context, i32 row, Str path, i32 other, Str other_path) {
+    SimDisk* disk = (SimDisk*)context;
+    std::string here = from_str(path), there = from_str(other_path);
+    const std::pair<i32, std::string> sides[2] = {{row, here}, {other, there}};
+    for (const auto& side : sides) {
+        auto at = disk->tree.find(side.second);
+        if (at == disk->tree.end()) return OS_MOVE_SOURCE_MISSING;
+        if (at->second != disk->row_file[(size_t)side.first]) return APPLY_FILE_CHANGED;
+    }
+    if (disk->faults.cannot_trade) return OS_MOVE_UNSUPPORTED;
+    int a = disk->tree[here], b = disk->tree[there];
+    for (int file : {a, b}) {
+        auto refused = disk->faults.any_move.find(file);
+        if (refused != disk->faults.any_move.end()) return refused->second;
+        if (disk->faults.no_trade.count(file)) return OS_MOVE_BUSY;
+    }
+    if (disk->faults.to_path.count({a, there}) || disk->faults.to_path.count({b, here})) return OS_MOVE_BAD_NAME;
+    disk->tree[here] = b;
+    disk->tree[there] = a;
+    disk->trades++;
+    return OS_MOVE_OK;
+}
+
 struct Row {
     std::string directory, old_name, new_name;
 };
 
-enum Where { AT_OLD, AT_NEW, AT_TEMP, GONE };
+enum Where { AT_OLD, AT_NEW, AT_TEMP, ELSEWHERE, GONE };
 
 std::string temp_of(i32 row) {
     char buf[64];
@@ -119,6 +147,8 @@ std::vector<Where> locate(const std::vector<Row>& rows, const SimDisk& disk) {
         else if (holds(r.old_name)) where.push_back(AT_OLD);
         else {
             Where w = GONE;
+            for (const auto& kv : disk.tree)
+                if (kv.second == file) w = ELSEWHERE;
             for (i32 attempt = 0; attempt < APPLY_TEMP_ATTEMPTS; attempt++) {
                 char buf[64];
                 apply_temp_name(buf, sizeof buf, (i32)i, attempt);
@@ -130,11 +160,19 @@ std::vector<Where> locate(const std::vector<Row>& rows, const SimDisk& disk) {
     return where;
 }
 
+std::vector<std::string> current_names() {
+    std::vector<std::string> names;
+    for (i32 i = 0; i < entry_list.count; i++) names.push_back(from_buf(entry_list.items[i].current_name));
+    return names;
+}
+using Names = std::vector<std::string>;
+
 class ApplyPlan : public ::testing::Test {
 protected:
     void SetUp() override { reset_entry_list(); }
     void TearDown() override {
         apply_mover = apply_move_checked;
+        apply_swapper = apply_swap_checked;
         apply_mover_context = nullptr;
         reset_entry_list();
     }
@@ -147,9 +185,11 @@ protected:
             set_new_name(entry_list.count - 1, r.new_name);
         }
         apply_mover = sim_move;
+        apply_swapper = sim_swap;
         apply_mover_context = disk;
         apply_changes();
         apply_mover = apply_move_checked;
+        apply_swapper = apply_swap_checked;
         apply_mover_context = nullptr;
     }
 };
@@ -213,6 +253,7 @@ Round random_round(std::mt19937& rng) {
         auto at = round.tree.find(r.directory + r.new_name);
         if (at != round.tree.end() && at->second >= 1000) round.faulty = true;
     }
+    round.faults.cannot_trade = rng() % 4 == 0;
     // Faults, in about half of the rounds.
     if (rng() % 2) {
         for (size_t i = 0; i < round.rows.size(); i++) {
@@ -239,6 +280,9 @@ Round random_round(std::mt19937& rng) {
                 round.faults.to_path.insert({file, r.directory + temp_of((i32)i)});
                 round.faulty = true;
                 break;
+            case 5:  // every trade of names refused (a plain move works)
+                round.faults.no_trade.insert(file);
+                break;
             }
         }
     }
@@ -247,7 +291,7 @@ Round random_round(std::mt19937& rng) {
 
 // The round in words, for a failure message.
 std::string describe(const Round& round, const std::vector<Where>& want, const std::vector<Where>& got) {
-    const char* where[] = {"old", "new", "temp", "gone"};
+    const char* where[] = {"old", "new", "temp", "elsewhere", "gone"};
     std::string out;
     for (size_t i = 0; i < round.rows.size(); i++) {
         const Row& r = round.rows[i];
@@ -258,11 +302,13 @@ std::string describe(const Round& round, const std::vector<Where>& want, const s
         if (at == round.tree.end()) out += "  (vanished)";
         else if (at->second != file) out += "  (replaced)";
         if (round.faults.any_move.count(file)) out += "  (every move refused)";
+        if (round.faults.no_trade.count(file)) out += "  (every trade refused)";
         for (const auto& f : round.faults.to_path)
             if (f.first == file) out += "  (refused: " + f.second + ")";
     }
     for (const auto& kv : round.tree)
         if (kv.second >= 1000) out += "\n  foreign: " + kv.first;
+    if (round.faults.cannot_trade) out += "\n  (no trades of names on this file system)";
     return out;
 }
 
@@ -274,11 +320,11 @@ TEST_F(ApplyPlan, MatchesTheTwoPassRenameOverRandomGraphsWithFaults) {
         Round round = random_round(rng);
         const size_t n = round.rows.size();
 
-        SimDisk reference = {round.tree, round.faults, round.row_file, 0};
+        SimDisk reference = {round.tree, round.faults, round.row_file, 0, 0};
         bool sound = false;
         std::vector<Where> want = two_pass(round.rows, &reference, &sound);
 
-        SimDisk disk = {round.tree, round.faults, round.row_file, 0};
+        SimDisk disk = {round.tree, round.faults, round.row_file, 0, 0};
         run_plan(round.rows, &disk);
         ASSERT_EQ(any_duplicate_name + any_file_exists, 0);
         std::vector<Where> got = locate(round.rows, disk);
@@ -305,6 +351,9 @@ TEST_F(ApplyPlan, MatchesTheTwoPassRenameOverRandomGraphsWithFaults) {
                 ASSERT_EQ(from_buf(e.current_name), r.old_name);
             } else {
                 ASSERT_NE(got[i], GONE);
+                // Under another row's old name only when a trade back failed,
+                // which these faults never make happen.
+                ASSERT_NE(got[i], ELSEWHERE) << "row " << i << describe(round, want, got);
                 // The row knows where its file is.
                 auto at = disk.tree.find(r.directory + from_buf(e.current_name));
                 ASSERT_TRUE(at != disk.tree.end() && at->second == round.row_file[i]) << "row " << i;
@@ -331,12 +380,20 @@ TEST_F(ApplyPlan, MatchesTheTwoPassRenameOverRandomGraphsWithFaults) {
         ASSERT_EQ(apply_last_failed, failed);
         if (sound) sound_rounds++;
         if (sound && round.faulty) faulty_sound_rounds++;
-        // Without faults, every row that changes name is renamed, with one
-        // move each and one more per cycle (of two files or more).
+        // Without faults, every row that changes name is renamed: with one
+        // move each and one more per cycle (of two files or more) where names
+        // cannot be traded, else with one move per file of a chain and one
+        // trade fewer than its files per cycle.
         if (!round.faulty) {
             ASSERT_EQ(failed, 0);
-            ASSERT_LE(disk.moves, round.changed_rows + round.changed_rows / 2);
-            ASSERT_GE(disk.moves, round.changed_rows);
+            if (round.faults.cannot_trade) {
+                ASSERT_EQ(disk.trades, 0);
+                ASSERT_LE(disk.moves, round.changed_rows + round.changed_rows / 2);
+                ASSERT_GE(disk.moves, round.changed_rows);
+            } else if (round.faults.no_trade.empty()) {
+                ASSERT_LE(disk.moves + disk.trades, round.changed_rows);
+                ASSERT_GE(disk.moves + 2 * disk.trades, round.changed_rows);
+            }
         }
     }
     // The rounds did reach every kind of outcome.
@@ -345,37 +402,42 @@ TEST_F(ApplyPlan, MatchesTheTwoPassRenameOverRandomGraphsWithFaults) {
     EXPECT_GT(plan_better, 50);
 }
 
-// The exact move counts: a chain takes one move per file, a cycle one more.
+// The exact counts: a chain takes one move per file; a cycle one trade fewer
+// than its files, or where names cannot be traded one move more than them.
 TEST_F(ApplyPlan, OneMovePerFileAndOneMorePerCycle) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> renames;
-        int moves;
+        int moves, trades;  // where names can be traded
+        int moves_without_trades;
     };
     const Case cases[] = {
-        {"plain", {{"a", "x"}, {"b", "y"}, {"c", "z"}}, 3},
-        {"chain", {{"a", "b"}, {"b", "c"}, {"c", "d"}}, 3},
-        {"swap", {{"a", "b"}, {"b", "a"}}, 3},
-        {"rotation", {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "a"}}, 5},
-        {"two cycles and a chain", {{"a", "b"}, {"b", "a"}, {"c", "d"}, {"d", "c"}, {"e", "f"}, {"f", "g"}}, 8},
-        {"unchanged rows stay", {{"a", "a"}, {"b", "c"}}, 1},
+        {"plain", {{"a", "x"}, {"b", "y"}, {"c", "z"}}, 3, 0, 3},
+        {"chain", {{"a", "b"}, {"b", "c"}, {"c", "d"}}, 3, 0, 3},
+        {"swap", {{"a", "b"}, {"b", "a"}}, 0, 1, 3},
+        {"rotation", {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "a"}}, 0, 3, 5},
+        {"two cycles and a chain", {{"a", "b"}, {"b", "a"}, {"c", "d"}, {"d", "c"}, {"e", "f"}, {"f", "g"}}, 2, 2, 8},
+        {"unchanged rows stay", {{"a", "a"}, {"b", "c"}}, 1, 0, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<Row> rows;
-        SimDisk disk;
-        for (const auto& r : c.renames) {
-            rows.push_back({"/sim/", r.first, r.second});
-            disk.row_file.push_back((int)rows.size());
-            disk.tree["/sim/" + r.first] = (int)rows.size();
+    for (const Case& c : cases)
+        for (bool cannot_trade : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (cannot_trade ? ", no trades" : ""));
+            std::vector<Row> rows;
+            SimDisk disk;
+            disk.faults.cannot_trade = cannot_trade;
+            for (const auto& r : c.renames) {
+                rows.push_back({"/sim/", r.first, r.second});
+                disk.row_file.push_back((int)rows.size());
+                disk.tree["/sim/" + r.first] = (int)rows.size();
+            }
+            run_plan(rows, &disk);
+            EXPECT_EQ(disk.moves, cannot_trade ? c.moves_without_trades : c.moves);
+            EXPECT_EQ(disk.trades, cannot_trade ? 0 : c.trades);
+            Tree want;
+            for (size_t i = 0; i < rows.size(); i++) want["/sim/" + rows[i].new_name] = (int)i + 1;
+            EXPECT_EQ(disk.tree, want);
+            EXPECT_EQ(apply_last_failed, 0);
         }
-        run_plan(rows, &disk);
-        EXPECT_EQ(disk.moves, c.moves);
-        Tree want;
-        for (size_t i = 0; i < rows.size(); i++) want["/sim/" + rows[i].new_name] = (int)i + 1;
-        EXPECT_EQ(disk.tree, want);
-        EXPECT_EQ(apply_last_failed, 0);
-    }
 }
 
 // A failed move goes back to its old name only after every other move, and
@@ -407,10 +469,12 @@ TEST_F(ApplyPlan, FailedMoveGoesBackOnlyAfterTheOthers) {
     EXPECT_EQ(from_buf(entry_list.items[0].current_name), "a");
 }
 
-// A cycle whose first file cannot step aside is broken at the next one.
+// Where names cannot be traded, a cycle whose first file cannot step aside is
+// broken at the next one.
 TEST_F(ApplyPlan, CycleIsBrokenWhereATemporaryNameCanBeHad) {
     std::vector<Row> rows = {{"/sim/", "a", "b"}, {"/sim/", "b", "c"}, {"/sim/", "c", "a"}};
     SimDisk disk;
+    disk.faults.cannot_trade = true;
     disk.row_file = {1, 2, 3};
     disk.tree = {{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}};
     disk.faults.to_path.insert({1, "/sim/" + temp_of(0)});
@@ -421,6 +485,7 @@ TEST_F(ApplyPlan, CycleIsBrokenWhereATemporaryNameCanBeHad) {
 
     // No file of the cycle can move at all: nothing moves, every row fails.
     disk = SimDisk();
+    disk.faults.cannot_trade = true;
     disk.row_file = {1, 2, 3};
     disk.tree = {{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}};
     for (int f : {1, 2, 3}) disk.faults.any_move[f] = OS_MOVE_READ_ONLY;
@@ -428,6 +493,58 @@ TEST_F(ApplyPlan, CycleIsBrokenWhereATemporaryNameCanBeHad) {
     EXPECT_EQ(disk.tree, (Tree{{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}}));
     EXPECT_EQ(apply_last_failed, 3);
     for (i32 i = 0; i < 3; i++) EXPECT_EQ(entry_failure(entry_list.items[i]), OS_MOVE_READ_ONLY);
+}
+
+// A trade that fails on the way round a cycle: the file on its way steps aside
+// from where it is then, and the rest of the cycle moves as a chain; where it
+// cannot step aside, the trades are taken back and another file of the cycle
+// steps aside.
+TEST_F(ApplyPlan, TradeFailingOnTheWayFinishesWithATemporaryName) {
+    // a -> b, b -> c, c -> d, d -> a: a's file trades with d's, then c's...
+    const std::vector<Row> rows = {{"/sim/", "a", "b"}, {"/sim/", "b", "c"}, {"/sim/", "c", "d"}, {"/sim/", "d", "a"}};
+    struct Case {
+        const char* what;
+        bool first_cannot_step_aside;
+        int moves, trades;
+    };
+    const Case cases[] = {
+        // One trade (with d's file), then a's file from d to its temporary
+        // name, c to d, b to c, a's file to b.
+        {"the file on its way steps aside", false, 4, 1},
+        // One trade and its trade back, then d's file steps aside, c to d,
+        // b to c, a to b, d's file to a.
+        {"another file steps aside", true, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimDisk disk;
+        disk.row_file = {1, 2, 3, 4};
+        disk.tree = {{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}, {"/sim/d", 4}};
+        disk.faults.no_trade.insert(3);  // c's file
+        if (c.first_cannot_step_aside) disk.faults.to_path.insert({1, "/sim/" + temp_of(0)});
+        run_plan(rows, &disk);
+        EXPECT_EQ(disk.tree, (Tree{{"/sim/b", 1}, {"/sim/c", 2}, {"/sim/d", 3}, {"/sim/a", 4}}));
+        EXPECT_EQ(disk.moves, c.moves);
+        EXPECT_EQ(disk.trades, c.trades);
+        EXPECT_EQ(apply_last_failed, 0);
+        EXPECT_EQ(current_names(), (Names{"b", "c", "d", "a"}));
+    }
+
+    // The file on its way can go nowhere, not even back (every move of it
+    // refused after its first trade): it stays under d, its row says so, and
+    // c's file, which wants d, waits under its temporary name; b still gets c.
+    SimDisk disk;
+    disk.row_file = {1, 2, 3, 4};
+    disk.tree = {{"/sim/a", 1}, {"/sim/b", 2}, {"/sim/c", 3}, {"/sim/d", 4}};
+    disk.faults.no_trade.insert(3);
+    disk.faults.to_path.insert({1, "/sim/" + temp_of(0)});
+    disk.faults.to_path.insert({1, "/sim/b"});
+    disk.faults.to_path.insert({1, "/sim/a"});
+    run_plan(rows, &disk);
+    EXPECT_EQ(disk.tree, (Tree{{"/sim/d", 1}, {"/sim/c", 2}, {"/sim/" + temp_of(2), 3}, {"/sim/a", 4}}));
+    EXPECT_EQ(current_names(), (Names{"d", "c", temp_of(2), "a"}));
+    EXPECT_EQ(apply_last_failed, 2);
+    EXPECT_EQ(entry_failure(entry_list.items[0]), OS_MOVE_BAD_NAME);
 }
 
 }  // namespace

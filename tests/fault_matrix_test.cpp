@@ -220,8 +220,9 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     EXPECT_EQ(list_dir(tight_dir), (Names{"g", "longer-than-the-buffer"}));
     EXPECT_EQ(read_file(tight_dir + "g"), "tight");
 
-    // A swap in that folder needs a temporary name, which does not fit: the
-    // rows stay as they are and say why.
+    // A swap in that folder: the two files trade names, which needs no other
+    // name. Where the file system cannot trade, a temporary name is needed,
+    // which does not fit: the rows stay as they are and say why.
     write_file(tight_dir + "h", "h!");
     drop_files({tight_dir + "h"});
     ASSERT_EQ(entry_list.count, 5);
@@ -229,9 +230,16 @@ TEST_P(FaultMatrix, LongNamesAndPathsAtTheBufferLimit) {
     set_new_name(4, "g");
     apply_changes();
     EXPECT_EQ(list_dir(tight_dir), (Names{"g", "h", "longer-than-the-buffer"}));
-    EXPECT_EQ(read_file(tight_dir + "g"), "tight");
-    EXPECT_EQ(failures()[3], APPLY_PATH_TOO_LONG);
-    EXPECT_EQ(failures()[4], APPLY_PATH_TOO_LONG);
+    if (GetParam()) {
+        EXPECT_EQ(read_file(tight_dir + "g"), "tight");
+        EXPECT_EQ(failures()[3], APPLY_PATH_TOO_LONG);
+        EXPECT_EQ(failures()[4], APPLY_PATH_TOO_LONG);
+    } else {
+        EXPECT_EQ(read_file(tight_dir + "g"), "h!");
+        EXPECT_EQ(read_file(tight_dir + "h"), "tight");
+        EXPECT_EQ(failures()[3], 0);
+        EXPECT_EQ(failures()[4], 0);
+    }
 }
 #endif
 

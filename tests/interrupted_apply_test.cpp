@@ -4,11 +4,13 @@
 // A child process (forked on POSIX; on Windows this program started again)
 // runs the real apply_changes on 10,000 files (1,000 on Windows) whose new
 // names either shift every file onto its neighbour's name (one long chain:
-// each move waits for the one before) or rotate all names by one (one cycle,
+// each move waits for the one before) or rotate all names by one (one cycle:
+// one file trades names round it, or where names cannot be traded it is
 // broken with a temporary name). The parent kills the child at a random
 // moment of the Apply, then checks the folder: every file must still be there
 // exactly once, with its contents, under its old name, its temporary name or
-// its new name, and nothing else may be in the folder. Then the program
+// its new name (in a rotation one file may be on its way, under another
+// file's old name), and nothing else may be in the folder. Then the program
 // "starts again": the journal brings the batch back as rows, and "Apply
 // changes" must end with every file under its new name, or, after "Restore
 // original names", under its old name, with no temporary name left.
@@ -156,7 +158,7 @@ void child_wait(Child* c, bool* killed, bool* ok) {
 
 struct Outcome {
     bool killed = false;  // the kill arrived before the child finished
-    int at_old = 0, at_temp = 0, at_new = 0;
+    int at_old = 0, at_temp = 0, at_new = 0, on_its_way = 0;
 };
 
 double seconds_now() {
@@ -194,7 +196,8 @@ double run_killed_apply(const std::string& dir, const TempDir& state, double del
     return seconds_now() - (moving >= 0 ? moving : start);
 }
 
-// Every file once, with its contents, under one of its three names.
+// Every file once, with its contents, under one of its three names, or on its
+// way round the cycle under another file's old name.
 void check_folder(const std::string& dir, Outcome* out) {
     std::set<int> seen;
     for (const std::string& name : list_dir(dir)) {
@@ -206,6 +209,7 @@ void check_folder(const std::string& dir, Outcome* out) {
         if (name == old_name(k)) out->at_old++;
         else if (name == temp_name(k)) out->at_temp++;
         else if (name == new_name(k)) out->at_new++;
+        else if (rotate && name.size() == 6 && name[0] == 'f' && atoi(name.c_str() + 1) < FILE_COUNT) out->on_its_way++;
         else FAIL() << old_name(k) << " ended up as " << name;
     }
     EXPECT_EQ((int)seen.size(), FILE_COUNT) << "files are missing";
@@ -242,12 +246,12 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
             if (HasFatalFailure()) return;
             printf(
                 "%s killed after %.0f of %.0f ms: %d files under the old name, %d under the temporary name, "
-                "%d under the new name\n",
-                rotation ? "rotation" : "shift", delay * 1e3, full * 1e3, o.at_old, o.at_temp, o.at_new);
+                "%d under the new name, %d on the way\n",
+                rotation ? "rotation" : "shift", delay * 1e3, full * 1e3, o.at_old, o.at_temp, o.at_new, o.on_its_way);
             if (o.killed && o.at_new < FILE_COUNT && o.at_new + o.at_temp > 0) inside++;
             // One move per file: a shift never uses a temporary name, a
-            // rotation at most one.
-            EXPECT_LE(o.at_temp, rotation ? 1 : 0);
+            // rotation at most one, or has one file on its way.
+            EXPECT_LE(o.at_temp + o.on_its_way, rotation ? 1 : 0);
 
             // The next start: the batch comes back; Apply finishes it, or
             // Restore then Apply takes it back.

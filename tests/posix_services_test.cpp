@@ -76,6 +76,26 @@ TEST(MoveFile, LinkFallbackCleansUpOrReportsTheStrayLink) {
     }
 }
 
+// A trade of names swaps two files in one step; a missing side, or a file
+// system without rename flags, changes nothing.
+TEST(SwapFiles, TradesTwoNamesOrChangesNothing) {
+    TempDir dir;
+    write_file(dir.file("a"), "alpha");
+    write_file(dir.file("b"), "bravo");
+    EXPECT_EQ(os_swap_files(to_str(dir.file("a")), to_str(dir.file("b"))), OS_MOVE_OK);
+    EXPECT_EQ(read_file(dir.file("a")), "bravo");
+    EXPECT_EQ(read_file(dir.file("b")), "alpha");
+
+    EXPECT_EQ(os_swap_files(to_str(dir.file("a")), to_str(dir.file("missing"))), OS_MOVE_SOURCE_MISSING);
+    {
+        MoveModeGuard guard(MOVE_NO_RENAME_FLAG);
+        EXPECT_EQ(os_swap_files(to_str(dir.file("a")), to_str(dir.file("b"))), OS_MOVE_UNSUPPORTED);
+    }
+    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(read_file(dir.file("a")), "bravo");
+    EXPECT_EQ(read_file(dir.file("b")), "alpha");
+}
+
 // What is at a path, the final link not followed, and which file it is.
 TEST(PathIdentity, KindsAndIdentitiesOfWhatIsThere) {
     TempDir dir;

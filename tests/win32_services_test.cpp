@@ -31,6 +31,12 @@ TEST(Win32Files, MoveNeverReplacesAnExistingTarget) {
     EXPECT_EQ(read_file(dir.file("c.txt")), "AAAA");
     EXPECT_EQ(os_move_file(to_str(dir.file("gone.txt")), to_str(dir.file("d.txt"))), OS_MOVE_SOURCE_MISSING);
     EXPECT_EQ(os_move_file(to_str(dir.file("c.txt")), to_str(dir.file("no/such/d.txt"))), OS_MOVE_BAD_NAME);
+
+    // Windows cannot trade two names in one step: Apply breaks cycles with a
+    // temporary name there, and the files stay as they are.
+    EXPECT_EQ(os_swap_files(to_str(dir.file("b.txt")), to_str(dir.file("c.txt"))), OS_MOVE_UNSUPPORTED);
+    EXPECT_EQ(read_file(dir.file("b.txt")), "BB");
+    EXPECT_EQ(read_file(dir.file("c.txt")), "AAAA");
 }
 
 // The identity of what is at a path: kind, and volume serial with file index.
