@@ -62,12 +62,6 @@ enum : u8 {
     OS_MOVE_UNSUPPORTED = 10,    // the file system (or the system) cannot do it at all
 };
 
-// Swaps the names of two files in one step: each ends under the other's name,
-// nothing is replaced and neither is ever without a name. 0 success, else an
-// OS_MOVE_ code; OS_MOVE_UNSUPPORTED where the file system cannot (FAT, many
-// FUSE mounts, Windows), and then nothing has changed.
-i32 os_swap_files(Str a, Str b);
-
 // What is at a path, the final link not followed.
 enum : u8 {
     OS_PATH_MISSING = 0,
@@ -96,6 +90,25 @@ inline u64 os_file_id_index(OsFileId a) { return (u64)a.index_high << 32 | a.ind
 // something is there, its identity. Never opens the file's contents, never
 // blocks on a FIFO.
 u8 os_path_identity(Str path, OsFileId* id);
+
+// A folder held open for many operations on the names in it, which then skip
+// the walk along the folder's path (and stay in that folder, were it moved
+// meanwhile). Where it cannot be held open (or on Windows) the handle is -1
+// and the names are joined to the path, which the caller keeps alive.
+struct OsFolder {
+    Str path;    // ends in the separator
+    i64 handle;  // the system's, or -1
+};
+void os_open_folder(OsFolder* folder, Str path);
+void os_close_folder(OsFolder* folder);
+// os_path_identity and os_move_file for a name in the folder.
+u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id);
+i32 os_move_name(const OsFolder* folder, Str from, Str to);
+// Swaps the names of two files of the folder in one step: each ends under the
+// other's name, nothing is replaced and neither is ever without a name.
+// 0 success, else an OS_MOVE_ code; OS_MOVE_UNSUPPORTED where the file system
+// cannot (FAT, many FUSE mounts, Windows), and then nothing has changed.
+i32 os_swap_names(const OsFolder* folder, Str a, Str b);
 
 // At most `limit` bytes from the start of a regular file (after links), with a
 // zero after them. Anything else at the path (FIFO, device, folder) gives a null

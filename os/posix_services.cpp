@@ -132,34 +132,38 @@ i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
     return 0;
 }
 
-static int move_rename_noreplace(const char* from, const char* to) {
+// Every move, trade and identity below takes a folder descriptor and a path
+// relative to it: AT_FDCWD with a whole path, or an open folder with a name
+// in it (which skips the walk along the folder's path).
+
+static int move_rename_noreplace(int dir, const char* from, const char* to) {
     if (tuning.move_fallback != MOVE_NORMAL) {
         errno = EINVAL;
         return -1;
     }
-    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    return renameat2(dir, from, dir, to, RENAME_NOREPLACE);
 }
 
 // `first` is true for the old name's removal, false for the clean-up.
-static int move_unlink(const char* path, bool first) {
+static int move_unlink(int dir, const char* path, bool first) {
     if (tuning.move_fallback == MOVE_NO_UNLINK || (first && tuning.move_fallback == MOVE_NO_FIRST_UNLINK)) {
         errno = EPERM;
         return -1;
     }
-    return unlink(path);
+    return unlinkat(dir, path, 0);
 }
 
-static int move_link(const char* from, const char* to) {
+static int move_link(int dir, const char* from, const char* to) {
     if (tuning.move_fallback == MOVE_NO_LINKS) {
         errno = EPERM;
         return -1;
     }
-    return link(from, to);
+    return linkat(dir, from, dir, to, 0);
 }
 
 // The reason a move failed, from errno. ENOENT means a missing source only
 // when nothing is at the old name; otherwise a folder of the new name is missing.
-static i32 move_failure(const char* src) {
+static i32 move_failure(int dir, const char* src) {
     switch (errno) {
     case EEXIST:
     case ENOTEMPTY:
@@ -177,7 +181,7 @@ static i32 move_failure(const char* src) {
         return OS_MOVE_BUSY;
     case ENOENT: {
         struct stat st;
-        return lstat(src, &st) != 0 ? OS_MOVE_SOURCE_MISSING : OS_MOVE_BAD_NAME;
+        return fstatat(dir, src, &st, AT_SYMLINK_NOFOLLOW) != 0 ? OS_MOVE_SOURCE_MISSING : OS_MOVE_BAD_NAME;
     }
     case ENAMETOOLONG:
     case ENOTDIR:
@@ -189,45 +193,35 @@ static i32 move_failure(const char* src) {
     return OS_MOVE_FAILED;
 }
 
-i32 os_move_file(Str from, Str to) {
-    char src[OS_PATH_CAPACITY];
-    char dst[OS_PATH_CAPACITY];
-    if (!copy_path(src, from)) return OS_MOVE_SOURCE_MISSING;
-    if (!copy_path(dst, to)) return OS_MOVE_BAD_NAME;
-    if (move_rename_noreplace(src, dst) == 0) return OS_MOVE_OK;
-    if (errno != EINVAL && errno != ENOSYS) return move_failure(src);
+static i32 move_at(int dir, const char* src, const char* dst) {
+    if (move_rename_noreplace(dir, src, dst) == 0) return OS_MOVE_OK;
+    if (errno != EINVAL && errno != ENOSYS) return move_failure(dir, src);
     // The file system cannot refuse to replace during a rename. A hard link
     // fails on an existing target just the same; plain rename() would not.
-    if (move_link(src, dst) != 0) return move_failure(src);
-    if (move_unlink(src, true) != 0) {
-        i32 why = move_failure(src);
+    if (move_link(dir, src, dst) != 0) return move_failure(dir, src);
+    if (move_unlink(dir, src, true) != 0) {
+        i32 why = move_failure(dir, src);
         // Both names are the same file now; drop the new one so the file is
         // where it was. When that fails too, say so: the caller must report
         // the second name.
-        if (move_unlink(dst, false) != 0) return OS_MOVE_STRAY_LINK;
+        if (move_unlink(dir, dst, false) != 0) return OS_MOVE_STRAY_LINK;
         return why;
     }
     return OS_MOVE_OK;
 }
 
-i32 os_swap_files(Str a, Str b) {
-    char first[OS_PATH_CAPACITY];
-    char second[OS_PATH_CAPACITY];
-    if (!copy_path(first, a) || !copy_path(second, b)) return OS_MOVE_SOURCE_MISSING;
+static i32 swap_at(int dir, const char* first, const char* second) {
     // A file system that refuses rename flags has no exchange either.
     if (tuning.move_fallback != MOVE_NORMAL) return OS_MOVE_UNSUPPORTED;
-    if (renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0) return OS_MOVE_OK;
+    if (renameat2(dir, first, dir, second, RENAME_EXCHANGE) == 0) return OS_MOVE_OK;
     if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return OS_MOVE_UNSUPPORTED;
     if (errno == ENOENT) return OS_MOVE_SOURCE_MISSING;  // one of the two is not there
-    return move_failure(first);
+    return move_failure(dir, first);
 }
 
-u8 os_path_identity(Str path, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
-    char buf[OS_PATH_CAPACITY];
-    if (!copy_path(buf, path)) return OS_PATH_MISSING;
+static u8 identity_at(int dir, const char* path, OsFileId* id) {
     struct stat st;
-    if (lstat(buf, &st) != 0) return OS_PATH_MISSING;
+    if (fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return OS_PATH_MISSING;
     // The inode alone can be 0 on some file systems; the device never is.
     // Device numbers fit 32 bits in practice; the fold keeps every bit's say.
     const u64 dev = (u64)st.st_dev, ino = (u64)st.st_ino;
@@ -236,6 +230,81 @@ u8 os_path_identity(Str path, OsFileId* id) {
     if (S_ISDIR(st.st_mode)) return OS_PATH_FOLDER;
     if (S_ISLNK(st.st_mode)) return OS_PATH_LINK;
     return OS_PATH_OTHER;
+}
+
+i32 os_move_file(Str from, Str to) {
+    char src[OS_PATH_CAPACITY];
+    char dst[OS_PATH_CAPACITY];
+    if (!copy_path(src, from)) return OS_MOVE_SOURCE_MISSING;
+    if (!copy_path(dst, to)) return OS_MOVE_BAD_NAME;
+    return move_at(AT_FDCWD, src, dst);
+}
+
+u8 os_path_identity(Str path, OsFileId* id) {
+    if (id) *id = OsFileId{0, 0, 0};
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return OS_PATH_MISSING;
+    return identity_at(AT_FDCWD, buf, id);
+}
+
+// ---------------------------------------------------------------------------
+// Names in an open folder
+
+void os_open_folder(OsFolder* folder, Str path) {
+    folder->path = path;
+    folder->handle = -1;
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return;
+    // O_PATH: only a place to name things from, so a folder the user may
+    // search but not list opens too.
+    int fd = open(buf, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) folder->handle = fd;
+}
+
+void os_close_folder(OsFolder* folder) {
+    if (folder->handle >= 0) close((int)folder->handle);
+    folder->handle = -1;
+}
+
+// The name as the system takes it: relative to the open folder, or joined to
+// the folder's path when it is not open. 0 when it does not fit or holds a 0.
+static int folder_name(char* out, const OsFolder* folder, Str name, int* dir) {
+    *dir = AT_FDCWD;
+    if (folder->handle >= 0) {
+        *dir = (int)folder->handle;
+        return name.len > 0 && copy_path(out, name);
+    }
+    const i64 len = folder->path.len + name.len;
+    if (name.len < 1 || folder->path.len < 0 || len > OS_PATH_CAPACITY - 1) return 0;
+    memcpy(out, folder->path.data, (size_t)folder->path.len);
+    memcpy(out + folder->path.len, name.data, (size_t)name.len);
+    out[len] = 0;
+    return memchr(out, 0, (size_t)len) == nullptr;
+}
+
+u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id) {
+    if (id) *id = OsFileId{0, 0, 0};
+    char buf[OS_PATH_CAPACITY];
+    int dir;
+    if (!folder_name(buf, folder, name, &dir)) return OS_PATH_MISSING;
+    return identity_at(dir, buf, id);
+}
+
+i32 os_move_name(const OsFolder* folder, Str from, Str to) {
+    char src[OS_PATH_CAPACITY];
+    char dst[OS_PATH_CAPACITY];
+    int dir;
+    if (!folder_name(src, folder, from, &dir)) return OS_MOVE_SOURCE_MISSING;
+    if (!folder_name(dst, folder, to, &dir)) return OS_MOVE_BAD_NAME;
+    return move_at(dir, src, dst);
+}
+
+i32 os_swap_names(const OsFolder* folder, Str a, Str b) {
+    char first[OS_PATH_CAPACITY];
+    char second[OS_PATH_CAPACITY];
+    int dir;
+    if (!folder_name(first, folder, a, &dir) || !folder_name(second, folder, b, &dir)) return OS_MOVE_SOURCE_MISSING;
+    return swap_at(dir, first, second);
 }
 
 // The first `limit` bytes of a regular file. stat() first, so nothing but a

@@ -239,8 +239,40 @@ i32 os_move_file(Str from, Str to) {
     return result;
 }
 
+// Folders are not held open here: every name is joined to the folder's path.
+void os_open_folder(OsFolder* folder, Str path) {
+    folder->path = path;
+    folder->handle = -1;
+}
+
+void os_close_folder(OsFolder* folder) { folder->handle = -1; }
+
+// The folder's path and the name in buf; false when it does not fit.
+static bool win32_join_name(char* buf, const OsFolder* folder, Str name) {
+    if (name.len < 1 || folder->path.len < 0 || folder->path.len + name.len > OS_PATH_CAPACITY - 1) return false;
+    memcpy(buf, folder->path.data, (size_t)folder->path.len);
+    memcpy(buf + folder->path.len, name.data, (size_t)name.len);
+    buf[folder->path.len + name.len] = 0;
+    return true;
+}
+
+u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id) {
+    if (id) *id = OsFileId{0, 0, 0};
+    char buf[OS_PATH_CAPACITY];
+    if (!win32_join_name(buf, folder, name)) return OS_PATH_MISSING;
+    return os_path_identity(Str{folder->path.len + name.len, buf}, id);
+}
+
+i32 os_move_name(const OsFolder* folder, Str from, Str to) {
+    char src[OS_PATH_CAPACITY];
+    char dst[OS_PATH_CAPACITY];
+    if (!win32_join_name(src, folder, from)) return OS_MOVE_SOURCE_MISSING;
+    if (!win32_join_name(dst, folder, to)) return OS_MOVE_BAD_NAME;
+    return os_move_file(Str{folder->path.len + from.len, src}, Str{folder->path.len + to.len, dst});
+}
+
 // Windows has no exchange of two names in one step.
-i32 os_swap_files(Str, Str) { return OS_MOVE_UNSUPPORTED; }
+i32 os_swap_names(const OsFolder*, Str, Str) { return OS_MOVE_UNSUPPORTED; }
 
 u8 os_path_identity(Str path, OsFileId* id) {
     if (id) *id = OsFileId{0, 0, 0};

@@ -87,11 +87,30 @@ const char* apply_failure_text(u8 reason) {
     return "the system refused the move";
 }
 
-// 0 when the file at `path` is row `row`'s, else why not.
-static i32 check_row_file(i32 row, Str path) {
+// The folder of the moves under way, held open while they are in it: moves
+// of a thousand files in one folder walk its path once.
+static OsFolder open_folder = {{0, ""}, -1};
+
+static const OsFolder* folder_of(i32 row) {
+    const StrBuf& d = entry_list.items[row].directory;
+    const Str path = str_of(d);
+    if (open_folder.path.len == path.len && memcmp(open_folder.path.data, path.data, (size_t)path.len) == 0)
+        return &open_folder;
+    os_close_folder(&open_folder);
+    os_open_folder(&open_folder, path);
+    return &open_folder;
+}
+
+static void close_folder() {
+    os_close_folder(&open_folder);
+    open_folder = OsFolder{{0, ""}, -1};
+}
+
+// 0 when the file under `name` is row `row`'s, else why not.
+static i32 check_row_file(i32 row, Str name) {
     FileEntry* e = &entry_list.items[row];
     OsFileId id;
-    u8 kind = os_path_identity(path, &id);
+    u8 kind = os_name_identity(folder_of(row), name, &id);
     if (kind == OS_PATH_MISSING) return OS_MOVE_SOURCE_MISSING;
     // A row's file is a file or a link to one; a folder or a FIFO under its
     // name is something else, even where it got the freed inode number.
@@ -104,13 +123,13 @@ static i32 check_row_file(i32 row, Str path) {
 
 i32 apply_move_checked(void*, i32 row, Str from, Str to) {
     i32 code = check_row_file(row, from);
-    return code ? code : os_move_file(from, to);
+    return code ? code : os_move_name(folder_of(row), from, to);
 }
 
-i32 apply_swap_checked(void*, i32 row, Str path, i32 other, Str other_path) {
-    i32 code = check_row_file(row, path);
-    if (code == 0) code = check_row_file(other, other_path);
-    return code ? code : os_swap_files(path, other_path);
+i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
+    i32 code = check_row_file(row, name);
+    if (code == 0) code = check_row_file(other, other_name);
+    return code ? code : os_swap_names(folder_of(row), name, other_name);
 }
 
 // ---------------------------------------------------------------------------
@@ -138,7 +157,7 @@ struct ApplyRun {
     u8* failed_step;  // the move that failed (STEP_)
 };
 
-static i32 row_path(char* buf, const FileEntry& e, Str name) { return path_join(buf, str_of(e.directory), name); }
+static bool fits_path(const FileEntry& e, Str name) { return e.directory.len + name.len <= OS_PATH_CAPACITY - 1; }
 
 // The name row r's file is under until it reaches a temporary or its new
 // name: its own old name, or another row's on the way round a cycle. (The
@@ -150,16 +169,15 @@ static i32 do_step(ApplyRun* run, i32 r, u8 step) {
     const FileEntry& e = entry_list.items[r];
     char temp[64];
     Str temp_name = {apply_temp_name(temp, sizeof temp, r, run->temp_try[r]), temp};
-    char from[OS_PATH_CAPACITY];
-    char to[OS_PATH_CAPACITY];
     bool from_temp = step == STEP_TEMP_TO_NEW || step == STEP_TEMP_TO_OLD;
-    i32 from_len = row_path(from, e, from_temp ? temp_name : where_now(run, r));
-    Str target = step == STEP_OLD_TO_TEMP   ? temp_name
-                 : step == STEP_TEMP_TO_OLD ? str_of(e.current_name)
-                                            : str_of(e.new_name);
-    i32 to_len = row_path(to, e, target);
-    if (from_len < 0 || to_len < 0) return APPLY_PATH_TOO_LONG;  // checked before; never cut
-    return apply_mover(apply_mover_context, r, Str{from_len, from}, Str{to_len, to});
+    Str from = from_temp ? temp_name : where_now(run, r);
+    Str to = step == STEP_OLD_TO_TEMP   ? temp_name
+             : step == STEP_TEMP_TO_OLD ? str_of(e.current_name)
+                                        : str_of(e.new_name);
+    // The old and new names were checked to fit a path before; a temporary
+    // name that does not fit is refused, never cut.
+    if (!fits_path(e, from) || !fits_path(e, to)) return APPLY_PATH_TOO_LONG;
+    return apply_mover(apply_mover_context, r, from, to);
 }
 
 // Moves row r's file to its first free temporary name. 0 or the reason.
@@ -279,14 +297,10 @@ static void break_cycle(ApplyRun* run, i32 start) {
     // No file of the cycle could move: all failed.
 }
 
-// Trade row `first`'s file and `other`'s, at the names they are under now.
+// Trade row `first`'s file and `other`'s, under the names they are under now
+// (old names of the cycle's rows, which fit a path).
 static i32 trade(ApplyRun* run, i32 first, i32 other, Str other_name) {
-    char here[OS_PATH_CAPACITY];
-    char there[OS_PATH_CAPACITY];
-    i32 here_len = row_path(here, entry_list.items[first], where_now(run, first));
-    i32 there_len = row_path(there, entry_list.items[other], other_name);
-    if (here_len < 0 || there_len < 0) return APPLY_PATH_TOO_LONG;  // checked before; never cut
-    return apply_swapper(apply_mover_context, first, Str{here_len, here}, other, Str{there_len, there});
+    return apply_swapper(apply_mover_context, first, where_now(run, first), other, other_name);
 }
 
 // Takes first's trades back, the last first, until its file is under its own
@@ -303,7 +317,7 @@ static bool trade_back(ApplyRun* run, i32 first) {
     return true;
 }
 
-// The cycle through `first` by trades of names (os_swap_files): first's file
+// The cycle through `first` by trades of names (os_swap_names): first's file
 // trades with the file that wants its name, which is then in place, and
 // takes that file's old name, which the next row of the cycle wants; and so
 // on, until the last trade puts first's file under its own new name. Every
@@ -442,6 +456,7 @@ void apply_changes() {
         os_print("No journal of this Apply could be written in %.*s; renaming without one.\n",
                  (int)journal_folder().len, journal_folder().data);
     run_moves(&run, n);
+    close_folder();
     for (i32 r = 0; r < n; r++)
         moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
     journal_finish(moves, n);

@@ -44,9 +44,10 @@ struct SimDisk {
     int trades = 0;
 };
 
-i32 sim_move(void* context, i32 row, Str from_path, Str to_path) {
-    SimDisk* disk = (SimDisk*)context;
-    std::string from = from_str(from_path), to = from_str(to_path);
+// The path of a name in row's folder, as the hooks get names.
+std::string in_folder(i32 row, Str name) { return from_buf(entry_list.items[row].directory) + from_str(name); }
+
+i32 sim_move_path(SimDisk* disk, i32 row, const std::string& from, const std::string& to) {
     auto at = disk->tree.find(from);
     if (at == disk->tree.end()) return OS_MOVE_SOURCE_MISSING;
     int file = at->second;
@@ -61,10 +62,14 @@ i32 sim_move(void* context, i32 row, Str from_path, Str to_path) {
     return OS_MOVE_OK;
 }
 
+i32 sim_move(void* context, i32 row, Str from_name, Str to_name) {
+    return sim_move_path((SimDisk*)context, row, in_folder(row, from_name), in_folder(row, to_name));
+}
+
 // What the program's swapper does: both identities checked, then the trade.
-i32 sim_swap(void* context, i32 row, Str path, i32 other, Str other_path) {
+i32 sim_swap(void* context, i32 row, Str name, i32 other, Str other_name) {
     SimDisk* disk = (SimDisk*)context;
-    std::string here = from_str(path), there = from_str(other_path);
+    std::string here = in_folder(row, name), there = in_folder(other, other_name);
     const std::pair<i32, std::string> sides[2] = {{row, here}, {other, there}};
     for (const auto& side : sides) {
         auto at = disk->tree.find(side.second);
@@ -111,19 +116,19 @@ std::vector<Where> two_pass(const std::vector<Row>& rows, SimDisk* disk, bool* s
     for (size_t i = 0; i < rows.size(); i++) {
         const Row& r = rows[i];
         std::string from = r.directory + r.old_name, to = r.directory + temp_of((i32)i);
-        moved[i] = sim_move(disk, (i32)i, to_str(from), to_str(to)) == OS_MOVE_OK;
+        moved[i] = sim_move_path(disk, (i32)i, from, to) == OS_MOVE_OK;
     }
     for (size_t i = 0; i < rows.size(); i++) {
         if (!moved[i]) continue;
         const Row& r = rows[i];
         std::string temp = r.directory + temp_of((i32)i);
         std::string target = r.directory + r.new_name, back = r.directory + r.old_name;
-        if (sim_move(disk, (i32)i, to_str(temp), to_str(target)) == OS_MOVE_OK) {
+        if (sim_move_path(disk, (i32)i, temp, target) == OS_MOVE_OK) {
             where[i] = AT_NEW;
             continue;
         }
         if (went_back.count(target)) *sound = false;
-        if (sim_move(disk, (i32)i, to_str(temp), to_str(back)) == OS_MOVE_OK) {
+        if (sim_move_path(disk, (i32)i, temp, back) == OS_MOVE_OK) {
             went_back.insert(back);
             continue;
         }

@@ -76,24 +76,44 @@ TEST(MoveFile, LinkFallbackCleansUpOrReportsTheStrayLink) {
     }
 }
 
-// A trade of names swaps two files in one step; a missing side, or a file
-// system without rename flags, changes nothing.
-TEST(SwapFiles, TradesTwoNamesOrChangesNothing) {
-    TempDir dir;
-    write_file(dir.file("a"), "alpha");
-    write_file(dir.file("b"), "bravo");
-    EXPECT_EQ(os_swap_files(to_str(dir.file("a")), to_str(dir.file("b"))), OS_MOVE_OK);
-    EXPECT_EQ(read_file(dir.file("a")), "bravo");
-    EXPECT_EQ(read_file(dir.file("b")), "alpha");
+// Names in a folder, held open or (where it cannot be) joined to its path:
+// moves never replace, identities are those of the paths, and a trade of
+// names swaps two files in one step, or changes nothing when one side is
+// missing or the file system has no rename flags.
+TEST(FolderNames, MoveIdentifyAndTradeInAnOpenFolderOrByPath) {
+    for (bool held_open : {true, false}) {
+        SCOPED_TRACE(held_open ? "held open" : "by path");
+        TempDir dir;
+        write_file(dir.file("a"), "alpha");
+        write_file(dir.file("b"), "bravo");
+        OsFolder folder;
+        os_open_folder(&folder, to_str(dir.path));
+        ASSERT_GE(folder.handle, 0);
+        if (!held_open) os_close_folder(&folder);
 
-    EXPECT_EQ(os_swap_files(to_str(dir.file("a")), to_str(dir.file("missing"))), OS_MOVE_SOURCE_MISSING);
-    {
-        MoveModeGuard guard(MOVE_NO_RENAME_FLAG);
-        EXPECT_EQ(os_swap_files(to_str(dir.file("a")), to_str(dir.file("b"))), OS_MOVE_UNSUPPORTED);
+        OsFileId by_name, by_path;
+        EXPECT_EQ(os_name_identity(&folder, to_str("a"), &by_name), OS_PATH_FILE);
+        EXPECT_EQ(os_path_identity(to_str(dir.file("a")), &by_path), OS_PATH_FILE);
+        EXPECT_TRUE(os_file_id_equal(by_name, by_path));
+        EXPECT_EQ(os_name_identity(&folder, to_str("missing"), &by_name), OS_PATH_MISSING);
+
+        EXPECT_EQ(os_move_name(&folder, to_str("a"), to_str("b")), OS_MOVE_TARGET_TAKEN);
+        EXPECT_EQ(os_swap_names(&folder, to_str("a"), to_str("b")), OS_MOVE_OK);
+        EXPECT_EQ(read_file(dir.file("a")), "bravo");
+        EXPECT_EQ(read_file(dir.file("b")), "alpha");
+        EXPECT_EQ(os_swap_names(&folder, to_str("a"), to_str("missing")), OS_MOVE_SOURCE_MISSING);
+        {
+            MoveModeGuard guard(MOVE_NO_RENAME_FLAG);
+            EXPECT_EQ(os_swap_names(&folder, to_str("a"), to_str("b")), OS_MOVE_UNSUPPORTED);
+            // The link fallback works on names too.
+            EXPECT_EQ(os_move_name(&folder, to_str("b"), to_str("c")), OS_MOVE_OK);
+            EXPECT_EQ(os_move_name(&folder, to_str("c"), to_str("a")), OS_MOVE_TARGET_TAKEN);
+        }
+        EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"a", "c"}));
+        EXPECT_EQ(read_file(dir.file("a")), "bravo");
+        EXPECT_EQ(read_file(dir.file("c")), "alpha");
+        os_close_folder(&folder);
     }
-    EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(read_file(dir.file("a")), "bravo");
-    EXPECT_EQ(read_file(dir.file("b")), "alpha");
 }
 
 // What is at a path, the final link not followed, and which file it is.

@@ -34,8 +34,18 @@ TEST(Win32Files, MoveNeverReplacesAnExistingTarget) {
 
     // Windows cannot trade two names in one step: Apply breaks cycles with a
     // temporary name there, and the files stay as they are.
-    EXPECT_EQ(os_swap_files(to_str(dir.file("b.txt")), to_str(dir.file("c.txt"))), OS_MOVE_UNSUPPORTED);
-    EXPECT_EQ(read_file(dir.file("b.txt")), "BB");
+    // Names in a folder are joined to its path.
+    OsFolder folder;
+    os_open_folder(&folder, to_str(dir.path));
+    EXPECT_EQ(os_swap_names(&folder, to_str("b.txt"), to_str("c.txt")), OS_MOVE_UNSUPPORTED);
+    EXPECT_EQ(os_move_name(&folder, to_str("b.txt"), to_str("c.txt")), OS_MOVE_TARGET_TAKEN);
+    EXPECT_EQ(os_move_name(&folder, to_str("b.txt"), to_str("e.txt")), 0);
+    OsFileId by_name, by_path;
+    EXPECT_EQ(os_name_identity(&folder, to_str("e.txt"), &by_name), OS_PATH_FILE);
+    EXPECT_EQ(os_path_identity(to_str(dir.file("e.txt")), &by_path), OS_PATH_FILE);
+    EXPECT_TRUE(os_file_id_equal(by_name, by_path));
+    os_close_folder(&folder);
+    EXPECT_EQ(read_file(dir.file("e.txt")), "BB");
     EXPECT_EQ(read_file(dir.file("c.txt")), "AAAA");
 }
 
