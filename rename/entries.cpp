@@ -284,6 +284,88 @@ static i64 clean_folder(const char* folder, i64 len, char* out) {
     return n;
 }
 
+// One folder reached by two spellings (a link to it, "..", a bind mount) is
+// one folder for the checks and for Apply: a folder that is not in the list
+// under the spelling dropped takes the spelling it is listed under already,
+// found by the folder's identity. The table of spellings is made at a drop's
+// first folder that is new by its text: each folder text of the list once,
+// with its identity (one look per folder).
+struct FolderSpelling {
+    StrBuf text;
+    OsFileId id;  // all zero when the folder could not be looked at
+};
+
+struct FolderSpellings {
+    i32 count;
+    i32 capacity;
+    FolderSpelling* items;
+    bool built;
+    RowIndex by_text, by_identity;  // positions in items
+};
+
+static u32 text_hash(const char* bytes, i64 n) {
+    return row_hash_end(row_hash_bytes(row_hash_begin(), bytes, n, false));
+}
+
+static bool add_spelling(FolderSpellings* f, const char* dir, i64 dir_len, OsFileId id) {
+    FolderSpelling one = {strbuf_from_bytes(dir_len, dir), id};
+    const i32 before = f->count;
+    array_push(f, (i32)sizeof one, &one);
+    if (f->count == before || (dir_len > 0 && !one.text.data)) {
+        strbuf_free(&one.text);
+        return false;
+    }
+    return row_index_add(&f->by_text, text_hash(dir, dir_len), before) &&
+           (!os_file_id_known(id) || row_index_add(&f->by_identity, identity_hash(id), before));
+}
+
+static OsFileId folder_identity(const char* dir, i64 dir_len) {
+    OsFileId id = {0, 0, 0};
+    // The folder's path ends in its separator, so a link to a folder is
+    // followed to the folder.
+    if (os_path_identity(Str{dir_len, dir}, &id) != OS_PATH_FOLDER) id = OsFileId{0, 0, 0};
+    return id;
+}
+
+// The spelling to use for a dropped file's folder: the folder's own, or the
+// one the same folder has in the list already. Null when the table cannot be
+// had (the folder then keeps its spelling).
+static const StrBuf* folder_spelling(FolderSpellings* f, const char* dir, i64 dir_len) {
+    if (!f->built) {
+        f->built = true;
+        // Few folders as a rule; the tables grow when there are more.
+        if (!row_index_reset(&f->by_text, 16) || !row_index_reset(&f->by_identity, 16)) return nullptr;
+        for (i32 i = 0; i < entry_list.count; i++) {
+            const StrBuf& d = entry_list.items[i].directory;
+            if (i > 0 && bytes_equal(entry_list.items[i - 1].directory, d.data, d.len)) continue;
+            auto same_text = [&](i32 k) { return bytes_equal(f->items[k].text, d.data, d.len); };
+            if (row_index_find(&f->by_text, text_hash(d.data, d.len), same_text) >= 0) continue;
+            if (!add_spelling(f, d.data, d.len, folder_identity(d.data, d.len))) return nullptr;
+        }
+    }
+    if (f->by_text.capacity == 0) return nullptr;
+    auto same_text = [&](i32 k) { return bytes_equal(f->items[k].text, dir, dir_len); };
+    i32 k = row_index_find(&f->by_text, text_hash(dir, dir_len), same_text);
+    if (k >= 0) return &f->items[k].text;
+    const OsFileId id = folder_identity(dir, dir_len);
+    if (os_file_id_known(id)) {
+        auto same_folder = [&](i32 j) { return os_file_id_equal(f->items[j].id, id); };
+        k = row_index_find(&f->by_identity, identity_hash(id), same_folder);
+        if (k >= 0) return &f->items[k].text;
+    }
+    if (!add_spelling(f, dir, dir_len, id)) return nullptr;
+    return &f->items[f->count - 1].text;
+}
+
+// Empties the table for the next drop; its hash tables keep their blocks.
+static void free_spellings(FolderSpellings* f) {
+    for (i32 i = 0; i < f->count; i++) strbuf_free(&f->items[i].text);
+    if (f->items) os_free(f->items);
+    f->count = f->capacity = 0;
+    f->items = nullptr;
+    f->built = false;
+}
+
 i64 add_dropped_files(const char* paths) {
     if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
@@ -313,6 +395,9 @@ i64 add_dropped_files(const char* paths) {
     }
 
     char folder[OS_PATH_CAPACITY];
+    static FolderSpellings spellings;
+    StrBuf last_folder = strbuf_from_bytes(0, nullptr);  // as dropped, cleaned, for the spelling below
+    const StrBuf* spelling = nullptr;
     StrBuf case_folder = strbuf_from_bytes(0, nullptr);  // the folder case_sensitive answers for
     bool case_sensitive = false, case_known = false;
     i64 k = -1;
@@ -339,6 +424,16 @@ i64 add_dropped_files(const char* paths) {
         i64 dir_len = clean_folder(path, split, folder);
         if (dir_len >= 0) dir = folder;
         else dir_len = split;
+        // The paths of a drop come folder by folder: one look per folder.
+        if (!spelling || !bytes_equal(last_folder, dir, dir_len)) {
+            strbuf_clear(&last_folder);
+            strbuf_append(&last_folder, dir_len, dir);
+            spelling = folder_spelling(&spellings, dir, dir_len);
+        }
+        if (spelling) {
+            dir = spelling->data ? spelling->data : "";
+            dir_len = spelling->len;
+        }
 
         auto same_file = [&](i32 row) {
             const FileEntry& e = entry_list.items[row];
@@ -376,5 +471,7 @@ i64 add_dropped_files(const char* paths) {
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
     strbuf_free(&case_folder);
+    strbuf_free(&last_folder);
+    free_spellings(&spellings);
     return skipped;
 }

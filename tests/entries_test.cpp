@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "rename/entries.h"
+#include "rename/validate.h"
 #include "tests/test_support.h"
 
 TEST(StrBuf, CapacityRuleAndCopy) {
@@ -249,6 +250,32 @@ TEST_F(DropTest, OneFileUnderSeveralPathsIsOneRow) {
         drop_files({dir.file("to_f.txt")});
         EXPECT_EQ(entry_list.count, 3);
     }
+}
+
+// Different files of one folder, reached through a link to the folder or
+// with "..", are rows of one folder: they take the spelling the folder has in
+// the list already, so the duplicate check sees two of them wanting one name.
+TEST_F(DropTest, OneFolderUnderSeveralSpellingsIsOneFolder) {
+    ASSERT_TRUE(make_dir(dir.file("sub")));
+    ASSERT_TRUE(make_dir(dir.file("other")));
+    for (const char* name : {"sub/x.txt", "sub/y.txt", "sub/z.txt", "other/w.txt"}) write_file(dir.file(name), name);
+    if (!make_symlink(dir.path + "sub", dir.file("link"))) GTEST_SKIP() << "no links here";
+    drop_files({dir.file("link/x.txt"), dir.file("other/w.txt")});
+    drop_files({dir.file("sub/y.txt"), dir.file("other/../sub/z.txt")});
+    ASSERT_EQ(entry_list.count, 4);
+    const std::string names[] = {"x.txt", "w.txt", "y.txt", "z.txt"};
+    const std::string folders[] = {dir.path + "link/", dir.path + "other/", dir.path + "link/", dir.path + "link/"};
+    for (i32 i = 0; i < 4; i++) {
+        EXPECT_EQ(from_buf(entry_list.items[i].current_name), names[i]);
+        EXPECT_EQ(from_buf(entry_list.items[i].directory), folders[i]) << names[i];
+    }
+    set_new_name(0, "same.txt");
+    set_new_name(1, "same.txt");  // another folder: no clash
+    set_new_name(3, "same.txt");
+    check_duplicate_names();
+    EXPECT_TRUE(entry_list.items[0].flags & ENTRY_DUPLICATE_NAME);
+    EXPECT_FALSE(entry_list.items[1].flags & ENTRY_DUPLICATE_NAME);
+    EXPECT_TRUE(entry_list.items[3].flags & ENTRY_DUPLICATE_NAME);
 }
 
 TEST_F(DropTest, PathWithoutSlashHasEmptyDirectory) {
