@@ -59,7 +59,8 @@ enum : u8 {
     OS_MOVE_BUSY = 8,            // the file or folder is in use
     OS_MOVE_STRAY_LINK = 9,      // not moved, and a second link to the file, at the
                                  // new name, could not be removed
-    OS_MOVE_UNSUPPORTED = 10,    // the file system (or the system) cannot do it at all
+    OS_MOVE_UNSUPPORTED = 10,    // the file system cannot do it at all (a move: not without
+                                 // the risk of replacing a file)
 };
 
 // What is at a path, the final link not followed.

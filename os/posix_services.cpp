@@ -198,7 +198,12 @@ static i32 move_at(int dir, const char* src, const char* dst) {
     if (errno != EINVAL && errno != ENOSYS) return move_failure(dir, src);
     // The file system cannot refuse to replace during a rename. A hard link
     // fails on an existing target just the same; plain rename() would not.
-    if (move_link(dir, src, dst) != 0) return move_failure(dir, src);
+    if (move_link(dir, src, dst) != 0) {
+        // No second link either (FAT, exFAT and many FUSE mounts): there is
+        // no move here that could not replace a file, so none is made.
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) return OS_MOVE_UNSUPPORTED;
+        return move_failure(dir, src);
+    }
     if (move_unlink(dir, src, true) != 0) {
         i32 why = move_failure(dir, src);
         // Both names are the same file now; drop the new one so the file is

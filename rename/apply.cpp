@@ -82,7 +82,7 @@ const char* apply_failure_text(u8 reason) {
     case APPLY_NOT_FOUND:
         return "the file is under none of its names";
     case OS_MOVE_UNSUPPORTED:
-        return "the file system cannot do this";
+        return "the file system has no safe rename";
     }
     return "the system refused the move";
 }

@@ -15,6 +15,7 @@
 #include "rename/validate.h"
 #include "render/font.h"
 #include "render/glyphs.h"
+#include "rename/apply.h"
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
 #include "tests/unifont_file.h"
@@ -207,6 +208,14 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
     check("hover_path");
     path_row = 3;
     check("hover_path_long");
+    // A row whose last move failed says why after its path; the front of a
+    // long path gives way to it.
+    entry_list.items[2].flags |= ENTRY_MOVE_FAILED | ((u32)OS_MOVE_UNSUPPORTED << ENTRY_FAILURE_SHIFT);
+    entry_list.items[3].flags |= ENTRY_MOVE_FAILED | ((u32)APPLY_FILE_CHANGED << ENTRY_FAILURE_SHIFT);
+    path_row = 2;
+    check("hover_path_failed");
+    path_row = 3;
+    check("hover_path_failed_long");
 }
 
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width

@@ -42,11 +42,13 @@ TEST(MoveFile, MovesAndNeverReplacesInEitherPath) {
     }
 }
 
+// A file system without rename flags and without links (FAT): no move could
+// be made there that would not risk replacing a file, and the code says so.
 TEST(MoveFile, RefusedLinksFailWithoutFallingBackToRename) {
     MoveModeGuard guard(MOVE_NO_LINKS);
     TempDir dir;
     write_file(dir.file("a"), "alpha");
-    EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("c"))), OS_MOVE_DENIED);
+    EXPECT_EQ(os_move_file(to_str(dir.file("a")), to_str(dir.file("c"))), OS_MOVE_UNSUPPORTED);
     EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"a"}));
     EXPECT_EQ(read_file(dir.file("a")), "alpha");
 }
