@@ -328,7 +328,16 @@ static bool trade_back(ApplyRun* run, i32 first) {
 // back and the cycle is broken as it would have been from the start.
 static bool trade_round(ApplyRun* run, i32 first) {
     if (run->waiter[first] == first) return false;  // a case-only rename: a name cannot trade with itself
-    for (i32 r = run->waiter[first]; r != first; r = run->waiter[r]) {
+    // A trade keeps the two names as they are written; where the folder
+    // ignores case, a new name may differ from the old name it takes in case
+    // alone, and only a move writes it.
+    i32 r = first;
+    do {
+        const StrBuf& taken = entry_list.items[run->waits_on[r]].current_name;
+        if (!same_bytes(entry_list.items[r].new_name, taken)) return false;
+        r = run->waiter[r];
+    } while (r != first);
+    for (r = run->waiter[first]; r != first; r = run->waiter[r]) {
         if (trade(run, first, r, str_of(entry_list.items[r].current_name)) == OS_MOVE_OK) {
             run->state[r] = ROW_DONE;
             run->held[first] = r;

@@ -552,4 +552,25 @@ TEST_F(ApplyPlan, TradeFailingOnTheWayFinishesWithATemporaryName) {
     EXPECT_EQ(entry_failure(entry_list.items[0]), OS_MOVE_BAD_NAME);
 }
 
+// In a folder that ignores case, a swap whose new names differ from the old
+// ones in case too is made with moves: a trade would keep the old spellings.
+TEST_F(ApplyPlan, CaseOfNewNamesIsWrittenWhereTheFolderIgnoresCase) {
+    std::vector<Row> rows = {{"/sim/", "a.txt", "B.txt"}, {"/sim/", "b.txt", "A.txt"}};
+    SimDisk disk;
+    disk.row_file = {1, 2};
+    disk.tree = {{"/sim/a.txt", 1}, {"/sim/b.txt", 2}};
+    run_plan(rows, &disk);  // the rows' folder ignores case
+    EXPECT_EQ(disk.tree, (Tree{{"/sim/B.txt", 1}, {"/sim/A.txt", 2}}));
+    EXPECT_EQ(disk.trades, 0);
+    EXPECT_EQ(apply_last_failed, 0);
+    // The same swap with the old spellings is traded.
+    rows = {{"/sim/", "a.txt", "b.txt"}, {"/sim/", "b.txt", "a.txt"}};
+    disk = SimDisk();
+    disk.row_file = {1, 2};
+    disk.tree = {{"/sim/a.txt", 1}, {"/sim/b.txt", 2}};
+    run_plan(rows, &disk);
+    EXPECT_EQ(disk.tree, (Tree{{"/sim/b.txt", 1}, {"/sim/a.txt", 2}}));
+    EXPECT_EQ(disk.trades, 1);
+}
+
 }  // namespace
