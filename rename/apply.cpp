@@ -87,23 +87,30 @@ const char* apply_failure_text(u8 reason) {
     return "the system refused the move";
 }
 
-// The folder of the moves under way, held open while they are in it: moves
-// of a thousand files in one folder walk its path once.
-static OsFolder open_folder = {{0, ""}, -1};
+// The folders of the moves under way, held open while Apply moves files in
+// them: a thousand moves in one folder walk its path once. A few at a time,
+// for lists whose rows take turns between folders; the oldest gives way.
+enum { OPEN_FOLDERS = 4 };
+static OsFolder open_folders[OPEN_FOLDERS] = {{{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}};
+static i32 oldest_folder;
 
-static const OsFolder* folder_of(i32 row) {
-    const StrBuf& d = entry_list.items[row].directory;
-    const Str path = str_of(d);
-    if (open_folder.path.len == path.len && memcmp(open_folder.path.data, path.data, (size_t)path.len) == 0)
-        return &open_folder;
-    os_close_folder(&open_folder);
-    os_open_folder(&open_folder, path);
-    return &open_folder;
+static void close_folders() {
+    for (OsFolder& f : open_folders) {
+        os_close_folder(&f);
+        f = OsFolder{{-1, ""}, -1};  // a length no folder has: matches none
+    }
+    oldest_folder = 0;
 }
 
-static void close_folder() {
-    os_close_folder(&open_folder);
-    open_folder = OsFolder{{0, ""}, -1};
+static const OsFolder* folder_of(i32 row) {
+    const Str path = str_of(entry_list.items[row].directory);
+    for (const OsFolder& f : open_folders)
+        if (f.path.len == path.len && memcmp(f.path.data, path.data, (size_t)path.len) == 0) return &f;
+    OsFolder* f = &open_folders[oldest_folder];
+    oldest_folder = (oldest_folder + 1) % OPEN_FOLDERS;
+    os_close_folder(f);
+    os_open_folder(f, path);
+    return f;
 }
 
 // 0 when the file under `name` is row `row`'s, else why not.
@@ -464,8 +471,9 @@ void apply_changes() {
     if (!journal_begin(moves, n) && journal_folder().len > 0)
         os_print("No journal of this Apply could be written in %.*s; renaming without one.\n",
                  (int)journal_folder().len, journal_folder().data);
+    close_folders();
     run_moves(&run, n);
-    close_folder();
+    close_folders();
     for (i32 r = 0; r < n; r++)
         moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
     journal_finish(moves, n);

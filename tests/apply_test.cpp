@@ -36,6 +36,27 @@ protected:
     TempDir a, b;
 };
 
+// Rows that take turns between more folders than Apply holds open at once:
+// every file still ends under its new name in its own folder.
+TEST_F(Apply, RowsTakingTurnsBetweenManyFolders) {
+    TempDir folders[6];
+    for (i32 k = 0; k < 3; k++)
+        for (const TempDir& f : folders) {
+            std::string name = "f" + std::to_string(k);
+            write_file(f.file(name), f.path + name);
+            drop_files({f.file(name)});
+        }
+    // In every folder: f0 -> f1 -> f2 -> f0 (a cycle), the rows interleaved.
+    for (i32 i = 0; i < entry_list.count; i++) set_new_name(i, "f" + std::to_string((i / 6 + 1) % 3));
+    apply_changes();
+    EXPECT_EQ(apply_last_failed, 0);
+    for (const TempDir& f : folders) {
+        EXPECT_EQ(list_dir(f.path), (Names{"f0", "f1", "f2"}));
+        for (i32 k = 0; k < 3; k++)
+            EXPECT_EQ(read_file(f.file("f" + std::to_string((k + 1) % 3))), f.path + "f" + std::to_string(k));
+    }
+}
+
 TEST_F(Apply, SwapAndThreeWayCycle) {
     files(a, {"a.txt", "b.txt"});
     rename_to({"b.txt", "a.txt"});
