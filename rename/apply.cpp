@@ -471,7 +471,6 @@ void apply_changes() {
     if (!journal_begin(moves, n) && journal_folder().len > 0)
         os_print("No journal of this Apply could be written in %.*s; renaming without one.\n",
                  (int)journal_folder().len, journal_folder().data);
-    close_folders();
     run_moves(&run, n);
     close_folders();
     for (i32 r = 0; r < n; r++)
