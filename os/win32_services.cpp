@@ -180,6 +180,18 @@ void os_free_file_data(OsFileData* file) {
     file->size = 0;
 }
 
+// Writes all `size` bytes at the file's position; false when the system stops short.
+static bool win32_write_all(HANDLE file, i32 size, const void* bytes) {
+    DWORD total = 0;
+    while (total < (DWORD)size) {
+        DWORD wrote = 0;
+        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0)
+            return false;
+        total += wrote;
+    }
+    return true;
+}
+
 i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
     wchar_t* wide = win32_path_to_wide(path);
     if (!wide) return 1;
@@ -189,12 +201,7 @@ i32 os_write_entire_file(Str path, i32 size, const void* bytes) {
     if (file == INVALID_HANDLE_VALUE) return 1;
     i32 result = 0;
     if (size < 0 || (size > 0 && !bytes)) result = 2;
-    DWORD total = 0;
-    while (result == 0 && total < (DWORD)size) {
-        DWORD wrote = 0;
-        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0) result = 2;
-        total += wrote;
-    }
+    if (result == 0 && !win32_write_all(file, size, bytes)) result = 2;
     CloseHandle(file);
     return result;
 }
@@ -400,12 +407,7 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes) {
     HANDLE file = temp ? CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
                        : INVALID_HANDLE_VALUE;
     i32 result = file == INVALID_HANDLE_VALUE ? 1 : 0;
-    DWORD total = 0;
-    while (result == 0 && total < (DWORD)size) {
-        DWORD wrote = 0;
-        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0) result = 2;
-        total += wrote;
-    }
+    if (result == 0 && !win32_write_all(file, size, bytes)) result = 2;
     if (result == 0 && !FlushFileBuffers(file)) result = 2;
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (result == 0 && !MoveFileExW(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) result = 1;
@@ -430,12 +432,7 @@ i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
     LARGE_INTEGER at;
     at.QuadPart = offset;
     if (result == 0 && !SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) result = 2;
-    DWORD total = 0;
-    while (result == 0 && total < (DWORD)size) {
-        DWORD wrote = 0;
-        if (!WriteFile(file, (const u8*)bytes + total, (DWORD)size - total, &wrote, nullptr) || wrote == 0) result = 2;
-        total += wrote;
-    }
+    if (result == 0 && !win32_write_all(file, size, bytes)) result = 2;
     if (result == 0 && !FlushFileBuffers(file)) result = 2;
     CloseHandle(file);
     return result;

@@ -225,10 +225,6 @@ static u32 file_hash(const char* directory, i64 directory_len, const char* name,
     return row_hash_end(row_hash_bytes(h, name, name_len, false));
 }
 
-static u32 identity_hash(OsFileId id) {
-    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
-}
-
 // Every row by its file's identity, or by (directory, current name) while its
 // identity is not known; rebuilt at each drop: rows change names, order and
 // number between drops in too many places to keep it current, and one pass
@@ -236,7 +232,7 @@ static u32 identity_hash(OsFileId id) {
 static RowIndex known_files;
 
 static u32 known_hash(const FileEntry& e) {
-    if (os_file_id_known(e.file)) return identity_hash(e.file);
+    if (os_file_id_known(e.file)) return row_hash_identity(e.file);
     return file_hash(e.directory.data, e.directory.len, e.current_name.data, e.current_name.len);
 }
 
@@ -316,7 +312,7 @@ static bool add_spelling(FolderSpellings* f, const char* dir, i64 dir_len, OsFil
         return false;
     }
     return row_index_add(&f->by_text, text_hash(dir, dir_len), before) &&
-           (!os_file_id_known(id) || row_index_add(&f->by_identity, identity_hash(id), before));
+           (!os_file_id_known(id) || row_index_add(&f->by_identity, row_hash_identity(id), before));
 }
 
 static OsFileId folder_identity(const char* dir, i64 dir_len) {
@@ -350,7 +346,7 @@ static const StrBuf* folder_spelling(FolderSpellings* f, const char* dir, i64 di
     const OsFileId id = folder_identity(dir, dir_len);
     if (os_file_id_known(id)) {
         auto same_folder = [&](i32 j) { return os_file_id_equal(f->items[j].id, id); };
-        k = row_index_find(&f->by_identity, identity_hash(id), same_folder);
+        k = row_index_find(&f->by_identity, row_hash_identity(id), same_folder);
         if (k >= 0) return &f->items[k].text;
     }
     if (!add_spelling(f, dir, dir_len, id)) return nullptr;
@@ -444,7 +440,7 @@ i64 add_dropped_files(const char* paths) {
             return !os_file_id_known(e.file) && bytes_equal(e.directory, dir, dir_len) &&
                    bytes_equal(e.current_name, name, name_len);
         };
-        u32 hash = identity_hash(id);
+        u32 hash = row_hash_identity(id);
         bool known = false;
         if (indexed) {
             known =

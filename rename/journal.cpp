@@ -254,10 +254,6 @@ static OsFileData read_batch(i32 slot, const BatchHeader& header) {
     return file;
 }
 
-static u32 identity_hash(OsFileId id) {
-    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
-}
-
 // Rows added as found nowhere may have a file under another row's old name:
 // a file trading its way round a cycle when the Apply stopped. One look at
 // each old name of the batch finds them, only when some file is missing.
@@ -266,7 +262,7 @@ static void find_traders(const OsFileData& file, bool undo, i32 first_added, i32
     if (!row_index_reset(&lost, *missing)) return;
     for (i32 r = first_added; r < entry_list.count; r++)
         if (entry_failure(entry_list.items[r]) == APPLY_NOT_FOUND)
-            row_index_add(&lost, identity_hash(entry_list.items[r].file), r);
+            row_index_add(&lost, row_hash_identity(entry_list.items[r].file), r);
     u64 at = HEADER_SIZE;
     BatchRow row;
     char path[OS_PATH_CAPACITY];
@@ -274,7 +270,7 @@ static void find_traders(const OsFileData& file, bool undo, i32 first_added, i32
         i32 len = path_join(path, row.directory, row.old_name);
         OsFileId id;
         if (len < 0 || os_path_identity(Str{len, path}, &id) == OS_PATH_MISSING) continue;
-        i32 r = row_index_find(&lost, identity_hash(id), [&](i32 k) {
+        i32 r = row_index_find(&lost, row_hash_identity(id), [&](i32 k) {
             const FileEntry& e = entry_list.items[k];
             return os_file_id_equal(e.file, id) && entry_failure(e) == APPLY_NOT_FOUND &&
                    e.directory.len == row.directory.len &&
@@ -303,8 +299,7 @@ static i32 load_batch(const OsFileData& file, bool undo, RowIndex* listed, i32* 
     const i32 first_added = entry_list.count;
     const i32 missing_before = *missing;
     while (next_row(file, &at, &row)) {
-        u64 h = row_hash_bytes(row_hash_begin(), (const char*)&row.id, sizeof row.id, false);
-        u32 hash = row_hash_end(h);
+        const u32 hash = row_hash_identity(row.id);
         i32 known =
             row_index_find(listed, hash, [&](i32 r) { return os_file_id_equal(entry_list.items[r].file, row.id); });
         if (known >= 0) {
@@ -354,8 +349,7 @@ static bool reset_listed(RowIndex* listed, u32 more) {
     for (i32 r = 0; r < entry_list.count; r++) {
         const OsFileId id = entry_list.items[r].file;
         if (!os_file_id_known(id)) continue;
-        u64 h = row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false);
-        row_index_add(&index, row_hash_end(h), r);
+        row_index_add(&index, row_hash_identity(id), r);
     }
     *listed = index;
     return true;

@@ -47,3 +47,8 @@ i32 row_index_find(const RowIndex* index, u32 hash, SameKey same_key) {
 u64 row_hash_begin();
 u64 row_hash_bytes(u64 h, const char* bytes, i64 n, bool fold);
 u32 row_hash_end(u64 h);
+
+// The key of a file's identity, the same wherever rows are found by their file.
+inline u32 row_hash_identity(OsFileId id) {
+    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
+}

@@ -220,15 +220,11 @@ static u32 current_hash(const StrBuf& directory, const StrBuf& name) {
     return row_hash_end(row_hash_bytes(h, name.data, name.len, false));
 }
 
-static u32 identity_hash(OsFileId id) {
-    return row_hash_end(row_hash_bytes(row_hash_begin(), (const char*)&id, sizeof id, false));
-}
-
 static bool build_current_index() {
     if (!row_index_reset(&current_index, entry_list.count)) return false;
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
-        u32 hash = os_file_id_known(e.file) ? identity_hash(e.file) : current_hash(e.directory, e.current_name);
+        u32 hash = os_file_id_known(e.file) ? row_hash_identity(e.file) : current_hash(e.directory, e.current_name);
         row_index_add(&current_index, hash, i);
     }
     return true;
@@ -244,7 +240,7 @@ static bool is_listed(const StrBuf& directory, const StrBuf& name, OsFileId id, 
                exact_equal(items[row].current_name, name);
     };
     if (indexed)
-        return (os_file_id_known(id) && row_index_find(&current_index, identity_hash(id), same_file) >= 0) ||
+        return (os_file_id_known(id) && row_index_find(&current_index, row_hash_identity(id), same_file) >= 0) ||
                row_index_find(&current_index, current_hash(directory, name), same_path) >= 0;
     for (i32 j = 0; j < entry_list.count; j++)
         if (same_file(j) || same_path(j)) return true;
