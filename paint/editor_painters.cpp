@@ -127,7 +127,7 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });
     if (hovered && hover_column != -1) {
-        i32 advance = editor_font.max_width + editor_font.spacing;
+        const i32 advance = font_cell_width(&editor_font);
         draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column - sx, r.y + 1, 2, r.h - 2},
                           COLOR_COLUMN_GUIDE);
     }
@@ -184,10 +184,10 @@ void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
     const Rect d = rect_intersect(Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}, clip);
     if (d.w > 0 && d.h > 0) {
         // Each column fills its own inside, around the row bands it paints.
-        const i32 tx = (i32)((f32)editor_font.max_width * 0.5f);
+        const i32 tx = font_cell_inset(&editor_font);
         const i32 ty = (ROW_HEIGHT - editor_font.line_height) / 2;
         // Both name columns are scrolled sideways by the same whole columns.
-        const i32 sx = scroll_column * (editor_font.max_width + editor_font.spacing);
+        const i32 sx = scroll_column * font_cell_width(&editor_font);
         switch (e->kind) {
         case EDIT_DELETE:
             paint_delete(dst, d, r, slot);

@@ -112,8 +112,8 @@ TEST_F(CaretsBetweenRows, TheLockKeepsMovedCaretsBeforeTheExtension) {
     EXPECT_EQ(all_sels(), (AllSels{{{3, 3}}, {}, {}}));
     set_sels(0, {});
     set_sels(1, {{6, 6}});
-    chord({}, OS_KEY_DOWN);  // a leading dot is the extension's: the caret stays in front
-    EXPECT_EQ(all_sels(), (AllSels{{}, {}, {{0, 0}}}));
+    chord({}, OS_KEY_DOWN);  // a hidden file's name has no extension: the caret keeps its column
+    EXPECT_EQ(all_sels(), (AllSels{{}, {}, {{6, 6}}}));
 }
 
 // Each chord a code editor uses adds a caret in the row above the first row

@@ -99,8 +99,8 @@ int compare_names(const std::string& a, const std::string& b) {
 }
 
 std::string extension(const std::string& name) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.size() - dot - 1 > 32) return "";
+    size_t dot = name.rfind('.');  // a dot at the front starts no extension
+    if (dot == std::string::npos || dot == 0 || name.size() - dot - 1 > 32) return "";
     return name.substr(dot + 1);
 }
 

@@ -266,7 +266,7 @@ TEST_F(Editor, BlockSelectionCountsCharactersAndRespectsTheLock) {
     block(0, 2, 3, 20);
     EXPECT_EQ(sels(0), (Sels{{2, 5}}));
     EXPECT_EQ(sels(1), (Sels{{3, 5}}));  // characters, not bytes
-    EXPECT_EQ(sels(2), (Sels{{0, 0}}));  // a hidden file's name is all extension, as for the keys
+    EXPECT_EQ(sels(2), (Sels{{2, 7}}));  // a hidden file's name has no extension, as for the keys
     EXPECT_EQ(sels(3), (Sels{{2, 5}}));
     lock_extensions = 0;
     block(0, 2, 1, 20);

@@ -287,6 +287,45 @@ TEST_F(History, ConsecutiveTypingIsOneStep) {
     }
 }
 
+// An edit that changes nothing leaves no step, from the keys as from the
+// buttons: after "abc", Home and Backspace, one Ctrl+Z takes "abc" away.
+TEST_F(History, AnEditThatChangesNothingLeavesNoStep) {
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"backspace at the front",
+         [] {
+             tap(OS_KEY_HOME);
+             tap(OS_KEY_BACKSPACE);
+         }},
+        {"ctrl+backspace at the front",
+         [] {
+             tap(OS_KEY_HOME);
+             ctrl(OS_KEY_BACKSPACE);
+         }},
+        {"delete at the end",
+         [] {
+             tap(OS_KEY_END);
+             tap(OS_KEY_DELETE);
+         }},
+        {"cut with only carets", [] { ctrl('X'); }},
+        {"lower case of a lower-case name", [] { click(SLOT_BUTTON_LOWERCASE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_entry_list();
+        make_rows({"x"});
+        set_sels(0, {{1, 1}});
+        type("abc");
+        c.edit();
+        EXPECT_EQ(names(), (Names{"xabc"}));
+        EXPECT_EQ(history_undo_count(), 1);
+        undo();
+        EXPECT_EQ(names(), (Names{"x"}));
+    }
+}
+
 TEST_F(History, BackspacesAndDeletesMergeByKind) {
     make_rows({"abcdef"});
     set_sels(0, {{4, 4}});

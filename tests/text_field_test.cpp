@@ -737,8 +737,27 @@ TEST_F(TextField, TabAndEscapeMoveTheTypingFocus) {
     EXPECT_EQ(names(), (Names{"cxat.txt", "dxog.txt"}));
 }
 
-// With the lock on, no edit through the keys changes what follows the last
-// '.', whatever made the selections: a hidden file's name is all extension.
+// With the lock on, a hidden file's name is all stem: End goes to its end, so
+// a suffix typed in every row keeps the file hidden, and F8 puts the caret of
+// a failed row where typing goes.
+TEST_F(TextField, HiddenFileNamesAreAllStemUnderTheLock) {
+    lock_extensions = 1;
+    make_rows({".bashrc", "photo.jpg", ".config.json"});
+    for (i32 r = 0; r < 3; r++) set_sels(r, {{0, 0}});
+    tap(OS_KEY_END);
+    type("_x");
+    EXPECT_EQ(names(), (Names{".bashrc_x", "photo_x.jpg", ".config_x.json"}));
+
+    make_rows({".a_long_hidden_name", "b.txt"});
+    for (i32 r = 0; r < 2; r++) entry_list.items[r].flags |= ENTRY_MOVE_FAILED;
+    tap(OS_KEY_F8);
+    type("Q");
+    EXPECT_EQ(names(), (Names{".a_long_hidden_nameQ", "bQ.txt"}));
+}
+
+// With the lock on, no edit through the keys changes the extension, whatever
+// made the selections. A hidden file's name (".hidden") has no extension, as
+// file managers show it, so the keys edit all of it.
 TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
     struct Case {
         const char* name;
@@ -747,10 +766,11 @@ TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
         u16 key;  // 0: none, else pressed after the typing
         const char* want;
     } cases[] = {
-        {".hidden", {{0, 0}, {7, 7}}, "X", 0, "X.hidden"},  // both carets meet in front: one X
-        {".hidden", {{0, 7}}, "X", 0, "X.hidden"},
-        {".hidden", {{3, 3}}, "", OS_KEY_BACKSPACE, ".hidden"},
-        {".hidden", {{0, 0}}, "", OS_KEY_DELETE, ".hidden"},
+        {".hidden", {{0, 0}, {7, 7}}, "X", 0, "X.hiddenX"},
+        {".hidden", {{0, 7}}, "X", 0, "X"},
+        {".hidden", {{3, 3}}, "", OS_KEY_BACKSPACE, ".hdden"},
+        {".hidden", {{0, 0}}, "", OS_KEY_DELETE, "hidden"},
+        {".config.json", {{8, 12}}, "X", 0, ".configX.json"},
         {"photo.jpg", {{6, 8}}, "X", 0, "photoX.jpg"},
         {"photo.jpg", {{3, 7}}, "X", 0, "phoX.jpg"},
         {"photo.jpg", {{6, 8}}, "", OS_KEY_DELETE, "photo.jpg"},

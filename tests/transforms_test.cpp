@@ -260,7 +260,7 @@ TEST_F(Transforms, LockClampsSelectionsToTheExtension) {
     EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{2, 2}}));
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 5}}));  // both clamped, then merged
     EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{5, 1}}));
-    EXPECT_EQ(sels_of(entry_list.items[3]), (Sels{{0, 0}}));
+    EXPECT_EQ(sels_of(entry_list.items[3]), (Sels{{1, 7}}));  // a hidden file's name has no extension
     toggle_lock_extensions();  // turning it off moves nothing
     EXPECT_EQ(lock_extensions, 0);
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 5}}));
@@ -302,14 +302,14 @@ TEST_F(Transforms, SelectExtensions) {
     lock_extensions = 0;
     select_extensions();
     EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{6, 9}}));
-    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 7}}));
+    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{7, 7}}));  // a hidden file without an extension
     EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{6, 6}}));
     EXPECT_EQ(sels_of(entry_list.items[3]), (Sels{{4, 5}}));
     EXPECT_EQ(sels_of(entry_list.items[4]), (Sels{{4, 4}}));
 
     const char png[] = "png";
     for (i32 i = 0; i < entry_list.count; i++) entry_replace_selections(&entry_list.items[i], 3, png);
-    EXPECT_EQ(names(), (std::vector<std::string>{"photo.png", ".png", "READMEpng", "a.b.png", "dot.png"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"photo.png", ".bashrcpng", "READMEpng", "a.b.png", "dot.png"}));
 }
 
 TEST_F(Transforms, SearchSelectsEveryOccurrence) {
@@ -378,7 +378,7 @@ TEST_F(Transforms, LockedSearchSelectsOnlyInTheStem) {
         {"photo.jpg", "o.j", {}},              // runs into the extension
         {"photo.jpg", "jp", {}},               // inside it
         {"photo.jpg", "o", {{2, 3}, {4, 5}}},  // the last one ends at the dot
-        {".hidden", "hid", {}},                // a hidden file's name is all extension
+        {".hidden", "hid", {{1, 4}}},          // a hidden file's name has no extension
         {".hidden.x", "hid", {{1, 4}}},
         {"noext", "ex", {{2, 4}}},
     };

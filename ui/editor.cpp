@@ -66,13 +66,9 @@ static i32 row_under_pointer() {
     return (pointer_y() - element_table[SLOT_EDIT_DELETE].rect.y + scroll_y - 1) / ROW_HEIGHT;
 }
 
-// A font that failed to build has no width; one pixel keeps the arithmetic defined.
-i32 column_advance() {
-    i32 adv = editor_font.max_width + editor_font.spacing;
-    return adv > 0 ? adv : 1;
-}
+i32 column_advance() { return font_cell_width(&editor_font); }
 
-i32 column_inset() { return (i32)(editor_font.max_width * 0.5); }
+i32 column_inset() { return font_cell_inset(&editor_font); }
 
 // The column under the pointer, counted from column 0 of the names (the
 // scrolled-out ones included).
