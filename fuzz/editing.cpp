@@ -300,18 +300,13 @@ static const u16 modifiers[] = {OS_KEY_SHIFT, OS_KEY_CONTROL, OS_KEY_ALT};
 static const u32 codes[] = {'a',  'Z',  '.',    ' ',    '_',    '0',    '"',     '*',      '/',      ':',
                             '<',  '>',  '?',    '\\',   '|',    '\n',   '\r',    '\t',     27,       0,
                             0x7F, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xDC00, 0x1F600, 0x1FFFFF, 0x200000, 0xFFFFFFFF};
-static const u8 button_kinds[] = {
-    BUTTON_LOWERCASE,         BUTTON_UPPERCASE,     BUTTON_TITLECASE,     BUTTON_INCREMENTAL_0,
-    BUTTON_INDEX_0,           BUTTON_INCREMENTAL_1, BUTTON_INDEX_1,       BUTTON_SELECT_EXTENSIONS,
-    CHECKBOX_LOCK_EXTENSIONS, BUTTON_SEARCH_APPLY,  INPUT_SEARCH,         BUTTON_REVERT,
-    BUTTON_RESTORE,           TOGGLE_SORT_ADDED,    TOGGLE_SORT_OLD_NAME, TOGGLE_SORT_NEW_NAME,
-    TOGGLE_SORT_EXTENSION};
+static const u16 button_slots[] = {
+    SLOT_BUTTON_LOWERCASE,         SLOT_BUTTON_UPPERCASE,     SLOT_BUTTON_TITLECASE,     SLOT_BUTTON_INCREMENTAL_0,
+    SLOT_BUTTON_INDEX_0,           SLOT_BUTTON_INCREMENTAL_1, SLOT_BUTTON_INDEX_1,       SLOT_BUTTON_SELECT_EXTENSIONS,
+    SLOT_CHECKBOX_LOCK_EXTENSIONS, SLOT_BUTTON_SEARCH_APPLY,  SLOT_INPUT_SEARCH,         SLOT_BUTTON_REVERT,
+    SLOT_BUTTON_RESTORE,           SLOT_TOGGLE_SORT_ADDED,    SLOT_TOGGLE_SORT_OLD_NAME, SLOT_TOGGLE_SORT_NEW_NAME,
+    SLOT_TOGGLE_SORT_EXTENSION};
 
-static u16 slot_of_kind(u8 kind) {
-    for (u16 slot = 1; slot < ELEMENT_COUNT; slot++)
-        if (element_table[slot].kind == kind) return slot;
-    abort();
-}
 
 static void add_entry(const std::string& dir, const std::string& name) {
     entry_list_add(Str{(i64)dir.size(), dir.data()}, Str{(i64)name.size(), name.data()});
@@ -393,10 +388,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             drag_rows(SLOT_EDIT_RIGHT, r1, c1, r2, c2);
         } break;
         case 5: {  // a button of the tool bar
-            u8 kind = pick(in, button_kinds);
-            restores = kind == BUTTON_REVERT || kind == BUTTON_RESTORE;
-            note("button kind %d", kind);
-            click_slot(slot_of_kind(kind));
+            u16 slot = pick(in, button_slots);
+            restores = slot == SLOT_BUTTON_REVERT || slot == SLOT_BUTTON_RESTORE;
+            note("button slot %d", slot);
+            click_slot(slot);
         } break;
         case 6: {  // another program puts text on the clipboard
             std::string text = in.ConsumeRandomLengthString(80);

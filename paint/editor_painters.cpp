@@ -188,17 +188,17 @@ void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
         const i32 ty = (ROW_HEIGHT - editor_font.line_height) / 2;
         // Both name columns are scrolled sideways by the same whole columns.
         const i32 sx = scroll_column * font_cell_width(&editor_font);
-        switch (e->kind) {
-        case EDIT_DELETE:
+        switch (slot) {
+        case SLOT_EDIT_DELETE:
             paint_delete(dst, d, r, slot);
             break;
-        case EDIT_LEFT:
+        case SLOT_EDIT_LEFT:
             paint_left(dst, d, r, tx, ty, sx);
             break;
-        case EDIT_RIGHT:
+        case SLOT_EDIT_RIGHT:
             paint_right(dst, d, r, slot, tx, ty, sx);
             break;
-        case EDIT_SCROLLBAR:
+        case SLOT_EDIT_SCROLLBAR:
             paint_scrollbar(dst, d, r, slot);
             break;
         default:

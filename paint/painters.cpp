@@ -62,7 +62,7 @@ static void draw_edges(Bitmap* dst, Rect clip, Rect r, Color c) {
 static Rect inner_rect(Rect r) { return Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}; }
 
 static void paint_label(Bitmap* dst, Rect clip, const Element* e) {
-    Str label = element_label(e->kind);
+    Str label = element_label(slot_of(e));
     if (label.len <= 0) return;
     draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP], 1.0f, 0, label);
 }
@@ -81,7 +81,7 @@ static void paint_toggle(Bitmap* dst, Rect clip, const Element* e, bool hovered,
     u32 level = selected ? (hovered ? 140 : 125) : (hovered ? 100 : 80);
     draw_rect(dst, clip, inner_rect(e->rect), 0xff000000u | level * 0x010101u);
     draw_edges(dst, clip, e->rect, COLOR_TOGGLE_EDGE);
-    Str label = element_label(e->kind);
+    Str label = element_label(slot_of(e));
     if (label.len > 0) {
         draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP],
                   selected ? 1.0f : 0.6f, 0, label);
@@ -103,7 +103,7 @@ static void paint_checkbox(Bitmap* dst, Rect clip, const Element* e, bool hovere
     }
     i32 tx = x + e->padding[SIDE_LEFT] + b + (i32)((f32)mw * CHECKBOX_GAP_FACTOR);
     i32 ty = y + e->padding[SIDE_TOP] + (lh < b ? (b - lh + 1) / 2 : 0);
-    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, element_label(e->kind));
+    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, element_label(slot_of(e)));
 }
 
 static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
@@ -204,84 +204,73 @@ static void paint_window_button(Bitmap* dst, Rect clip, const Element* e, bool h
 static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
     const Element* e = &element_table[slot];
     const bool hovered = hovered_element == slot;
-    switch (e->kind) {
-    case WINDOW_SCALE_LEFT:
-    case WINDOW_SCALE_RIGHT:
-    case WINDOW_SCALE_TOP:
-    case WINDOW_SCALE_BOTTOM:
-    case WINDOW_SCALE_TOP_LEFT:
-    case WINDOW_SCALE_TOP_RIGHT:
-    case WINDOW_SCALE_BOTTOM_LEFT:
-    case WINDOW_SCALE_BOTTOM_RIGHT:
+    if (e->kind == KIND_SCALE_HANDLE) {
         if (hovered && window_mode != WINDOW_MODE_FULLSCREEN) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
-        break;
-    case EDIT_RESIZER:
+        return;
+    }
+    if (e->kind == KIND_BOX) {
+        draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX);
+        return;
+    }
+    if (e->kind == KIND_TOOL_BUTTON) {
+        paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
+        paint_label(dst, clip, e);
+        return;
+    }
+    switch (slot) {
+    case SLOT_EDIT_RESIZER:
         if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
         break;
-    case WINDOW_MOVE:
+    case SLOT_WINDOW_MOVE:
         paint_title(dst, clip, e, hovered);
         break;
-    case WINDOW_ALWAYS_ON_TOP:
+    case SLOT_ALWAYS_ON_TOP:
         paint_toggle(dst, clip, e, hovered, always_on_top != 0);
         paint_pin(dst, e);
         break;
-    case WINDOW_MINIMIZE:
+    case SLOT_MINIMIZE:
         paint_toggle(dst, clip, e, hovered, false);
         draw_bitmap_faded(dst, clip, &icon_sheet, ICON_MINIMIZE, e->rect.x + 10, e->rect.y + 14, 0.6f);
         break;
-    case WINDOW_WINDOWIZE:
+    case SLOT_WINDOWIZE:
         paint_window_button(dst, clip, e, hovered, WINDOW_MODE_WINDOWED, ICON_WINDOWIZE, 9, 6);
         break;
-    case WINDOW_MAXIMIZE:
+    case SLOT_MAXIMIZE:
         paint_window_button(dst, clip, e, hovered, WINDOW_MODE_MAXIMIZED, ICON_MAXIMIZE, 9, 6);
         break;
-    case WINDOW_FULLSCREEN:
+    case SLOT_FULLSCREEN:
         paint_window_button(dst, clip, e, hovered, WINDOW_MODE_FULLSCREEN, ICON_FULLSCREEN, 9, 5);
         break;
-    case WINDOW_CLOSE:
+    case SLOT_CLOSE:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
         draw_bitmap(dst, clip, &icon_sheet, ICON_CLOSE, e->rect.x + 10, e->rect.y + 6);
         break;
-    case BOX:
-        draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX);
-        break;
-    case BUTTON_RESTORE:
+    case SLOT_BUTTON_RESTORE:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_RED);
         break;
-    case BUTTON_REVERT:
+    case SLOT_BUTTON_REVERT:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_YELLOW);
         break;
-    case BUTTON_SAVE:
+    case SLOT_BUTTON_SAVE:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREEN);
         break;
-    case TOGGLE_SORT_ADDED:
-    case TOGGLE_SORT_OLD_NAME:
-    case TOGGLE_SORT_NEW_NAME:
-    case TOGGLE_SORT_EXTENSION:
+    case SLOT_TOGGLE_SORT_ADDED:
+    case SLOT_TOGGLE_SORT_OLD_NAME:
+    case SLOT_TOGGLE_SORT_NEW_NAME:
+    case SLOT_TOGGLE_SORT_EXTENSION:
         // The toggles draw their own labels, faded when not selected.
-        paint_toggle(dst, clip, e, hovered, sort_mode == e->kind - TOGGLE_SORT_ADDED);
+        paint_toggle(dst, clip, e, hovered, sort_mode == sort_mode_of_toggle(slot));
         return;
-    case CHECKBOX_LOCK_EXTENSIONS:
+    case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         paint_checkbox(dst, clip, e, hovered, lock_extensions != 0);
         return;
-    case BUTTON_SELECT_EXTENSIONS:
-    case BUTTON_SEARCH_APPLY:
-    case BUTTON_LOWERCASE:
-    case BUTTON_UPPERCASE:
-    case BUTTON_TITLECASE:
-    case BUTTON_INCREMENTAL_0:
-    case BUTTON_INDEX_0:
-    case BUTTON_INCREMENTAL_1:
-    case BUTTON_INDEX_1:
-        paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
-        break;
-    case INPUT_SEARCH:
+    case SLOT_INPUT_SEARCH:
         paint_search_field(dst, clip, e, hovered);
         break;
-    case EDIT_DELETE:
-    case EDIT_LEFT:
-    case EDIT_RIGHT:
-    case EDIT_SCROLLBAR:
+    case SLOT_EDIT_DELETE:
+    case SLOT_EDIT_LEFT:
+    case SLOT_EDIT_RIGHT:
+    case SLOT_EDIT_SCROLLBAR:
         paint_editor_column(dst, slot, e);
         break;
     default:
@@ -348,8 +337,7 @@ static void paint_frame(Bitmap* dst) {
     for (u16 slot = 1; slot < ELEMENT_COUNT && !tuning.paint_every_fill;) {
         const u16 at = slot;
         if (!walk_step(&slot)) continue;
-        const u8 kind = element_table[at].kind;
-        if (kind != EDIT_DELETE && kind != EDIT_LEFT && kind != EDIT_RIGHT && kind != EDIT_SCROLLBAR) continue;
+        if (at != SLOT_EDIT_DELETE && at != SLOT_EDIT_LEFT && at != SLOT_EDIT_RIGHT && at != SLOT_EDIT_SCROLLBAR) continue;
         Rect h = rect_intersect(element_table[at].rect, clip);
         if (h.w > 0 && h.h > 0 && hole_count < 4) holes[hole_count++] = h;
     }

@@ -65,15 +65,15 @@ void element_action(u16 slot, u8 event) {
         text_focus = SLOT_EDIT_RIGHT;
         dirty_add_element(SLOT_INPUT_SEARCH);
     }
-    u8 kind = element_table[slot].kind;
+    const u8 kind = element_table[slot].kind;
     if (is_window_chrome(kind)) {
         chrome_action(slot, event);
         return;
     }
     // Buttons, toggles and the check box act on a release over themselves only.
     bool click = event == ELEMENT_RELEASE && hovered_element == slot;
-    switch (kind) {
-    case BUTTON_RESTORE:
+    switch (slot) {
+    case SLOT_BUTTON_RESTORE:
         if (click) {
             begin_edit(HISTORY_ROWS_NOT_ORIGINAL);
             restore_original_names();
@@ -81,7 +81,7 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case BUTTON_REVERT:
+    case SLOT_BUTTON_REVERT:
         if (click) {
             begin_edit(HISTORY_ROWS_NOT_CURRENT);
             revert_changes();
@@ -89,7 +89,7 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case BUTTON_SAVE:
+    case SLOT_BUTTON_SAVE:
         if (click) {
             apply_changes();
             // Undoing an Apply is not a matter of names in the list: after one
@@ -98,29 +98,29 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDITOR);
         }
         break;
-    case TOGGLE_SORT_ADDED:
-    case TOGGLE_SORT_OLD_NAME:
-    case TOGGLE_SORT_NEW_NAME:
-    case TOGGLE_SORT_EXTENSION:
+    case SLOT_TOGGLE_SORT_ADDED:
+    case SLOT_TOGGLE_SORT_OLD_NAME:
+    case SLOT_TOGGLE_SORT_NEW_NAME:
+    case SLOT_TOGGLE_SORT_EXTENSION:
         if (click) {
-            sort_toggle_clicked((u8)(kind - TOGGLE_SORT_ADDED));
+            sort_toggle_clicked(sort_mode_of_toggle(slot));
             dirty_add_element(slot);
         }
         break;
-    case CHECKBOX_LOCK_EXTENSIONS:
+    case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         if (click) lock_checkbox_clicked();
         break;
-    case BUTTON_SELECT_EXTENSIONS:
+    case SLOT_BUTTON_SELECT_EXTENSIONS:
         if (click) {
             begin_edit(HISTORY_ROWS_ALL);
             if (select_extensions()) dirty_add_element(SLOT_EDIT_RIGHT);
             end_edit();
         }
         break;
-    case BUTTON_SEARCH_APPLY:
+    case SLOT_BUTTON_SEARCH_APPLY:
         if (click) search_apply();
         break;
-    case BUTTON_LOWERCASE:
+    case SLOT_BUTTON_LOWERCASE:
         if (click) {
             begin_edit(HISTORY_ROWS_SELECTED);
             transform_lowercase();
@@ -128,7 +128,7 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case BUTTON_UPPERCASE:
+    case SLOT_BUTTON_UPPERCASE:
         if (click) {
             begin_edit(HISTORY_ROWS_SELECTED);
             transform_uppercase();
@@ -136,7 +136,7 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case BUTTON_TITLECASE:
+    case SLOT_BUTTON_TITLECASE:
         if (click) {
             begin_edit(HISTORY_ROWS_SELECTED);
             transform_titlecase();
@@ -144,7 +144,7 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case BUTTON_INCREMENTAL_0:
+    case SLOT_BUTTON_INCREMENTAL_0:
         if (click) {
             begin_edit(HISTORY_ROWS_SELECTED);
             insert_numbers(1, 0);
@@ -152,7 +152,7 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case BUTTON_INDEX_0:
+    case SLOT_BUTTON_INDEX_0:
         if (click) {
             begin_edit(HISTORY_ROWS_SELECTED);
             insert_numbers(0, 0);
@@ -160,7 +160,7 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case BUTTON_INCREMENTAL_1:
+    case SLOT_BUTTON_INCREMENTAL_1:
         if (click) {
             begin_edit(HISTORY_ROWS_SELECTED);
             insert_numbers(1, 1);
@@ -168,7 +168,7 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case BUTTON_INDEX_1:
+    case SLOT_BUTTON_INDEX_1:
         if (click) {
             begin_edit(HISTORY_ROWS_SELECTED);
             insert_numbers(0, 1);
@@ -176,14 +176,14 @@ void element_action(u16 slot, u8 event) {
             dirty_add_element(SLOT_EDIT_RIGHT);
         }
         break;
-    case INPUT_SEARCH:
+    case SLOT_INPUT_SEARCH:
         if (event == ELEMENT_PRESS) search_field_press();
         break;
-    case EDIT_DELETE:
-    case EDIT_LEFT:
-    case EDIT_RESIZER:
-    case EDIT_RIGHT:
-    case EDIT_SCROLLBAR:
+    case SLOT_EDIT_DELETE:
+    case SLOT_EDIT_LEFT:
+    case SLOT_EDIT_RESIZER:
+    case SLOT_EDIT_RIGHT:
+    case SLOT_EDIT_SCROLLBAR:
         editor_action(slot, event);
         break;
     default:
@@ -193,35 +193,36 @@ void element_action(u16 slot, u8 event) {
     if (click && is_tool_button(kind)) editor_follow_carets();
 }
 
-static u8 cursor_for_kind(u8 kind) {
+static u8 cursor_for(u16 slot) {
+    const u8 kind = element_table[slot].kind;
     // Handles and the move area do nothing in fullscreen, so they show no arrows.
-    if (window_mode == WINDOW_MODE_FULLSCREEN && (is_scale_handle(kind) || kind == WINDOW_MOVE)) return OS_CURSOR_ARROW;
-    switch (kind) {
-    case WINDOW_SCALE_LEFT:
-    case WINDOW_SCALE_RIGHT:
-    case EDIT_RESIZER:
+    if (window_mode == WINDOW_MODE_FULLSCREEN && (is_scale_handle(kind) || kind == KIND_MOVE_AREA)) return OS_CURSOR_ARROW;
+    switch (slot) {
+    case SLOT_SCALE_LEFT:
+    case SLOT_SCALE_RIGHT:
+    case SLOT_EDIT_RESIZER:
         return OS_CURSOR_SIZE_WE;
-    case WINDOW_SCALE_TOP:
-    case WINDOW_SCALE_BOTTOM:
+    case SLOT_SCALE_TOP:
+    case SLOT_SCALE_BOTTOM:
         return OS_CURSOR_SIZE_NS;
-    case WINDOW_SCALE_TOP_LEFT:
-    case WINDOW_SCALE_BOTTOM_RIGHT:
+    case SLOT_SCALE_TOP_LEFT:
+    case SLOT_SCALE_BOTTOM_RIGHT:
         return OS_CURSOR_SIZE_NWSE;
-    case WINDOW_SCALE_TOP_RIGHT:
-    case WINDOW_SCALE_BOTTOM_LEFT:
+    case SLOT_SCALE_TOP_RIGHT:
+    case SLOT_SCALE_BOTTOM_LEFT:
         return OS_CURSOR_SIZE_NESW;
-    case WINDOW_MOVE:
+    case SLOT_WINDOW_MOVE:
         return OS_CURSOR_SIZE_ALL;
-    case WINDOW_CLOSE:
-    case BUTTON_RESTORE:
-    case BUTTON_REVERT:
-    case BUTTON_SAVE:
+    case SLOT_CLOSE:
+    case SLOT_BUTTON_RESTORE:
+    case SLOT_BUTTON_REVERT:
+    case SLOT_BUTTON_SAVE:
         return OS_CURSOR_HAND;
-    case INPUT_SEARCH:
+    case SLOT_INPUT_SEARCH:
         return OS_CURSOR_IBEAM;
     default:
         return is_tool_button(kind) ? OS_CURSOR_HAND : OS_CURSOR_ARROW;
     }
 }
 
-void update_cursor() { os_set_cursor(cursor_for_kind(element_table[hovered_element].kind)); }
+void update_cursor() { os_set_cursor(cursor_for(hovered_element)); }

@@ -76,11 +76,11 @@ void snap_position(i32* x, i32* y, i32 w, i32 h) {
     if (A.y + A.h - s < *y + h && *y + h < A.y + A.h + s) *y = A.y + A.h - h;
 }
 
-void scale_drag(u8 kind) {
-    bool left = kind == WINDOW_SCALE_LEFT || kind == WINDOW_SCALE_TOP_LEFT || kind == WINDOW_SCALE_BOTTOM_LEFT;
-    bool right = kind == WINDOW_SCALE_RIGHT || kind == WINDOW_SCALE_TOP_RIGHT || kind == WINDOW_SCALE_BOTTOM_RIGHT;
-    bool top = kind == WINDOW_SCALE_TOP || kind == WINDOW_SCALE_TOP_LEFT || kind == WINDOW_SCALE_TOP_RIGHT;
-    bool bottom = kind == WINDOW_SCALE_BOTTOM || kind == WINDOW_SCALE_BOTTOM_LEFT || kind == WINDOW_SCALE_BOTTOM_RIGHT;
+void scale_drag(u16 slot) {
+    bool left = slot == SLOT_SCALE_LEFT || slot == SLOT_SCALE_TOP_LEFT || slot == SLOT_SCALE_BOTTOM_LEFT;
+    bool right = slot == SLOT_SCALE_RIGHT || slot == SLOT_SCALE_TOP_RIGHT || slot == SLOT_SCALE_BOTTOM_RIGHT;
+    bool top = slot == SLOT_SCALE_TOP || slot == SLOT_SCALE_TOP_LEFT || slot == SLOT_SCALE_TOP_RIGHT;
+    bool bottom = slot == SLOT_SCALE_BOTTOM || slot == SLOT_SCALE_BOTTOM_LEFT || slot == SLOT_SCALE_BOTTOM_RIGHT;
     i32 dx, dy;
     drag_delta(&dx, &dy);
     const Rect S = scale_start_rect;
@@ -197,17 +197,16 @@ void set_window_mode(u8 mode) {
 
 void chrome_action(u16 slot, u8 event) {
     if (slot >= ELEMENT_COUNT || !input_state) return;
-    u8 kind = element_table[slot].kind;
-    if (is_scale_handle(kind)) {
+    if (is_scale_handle(element_table[slot].kind)) {
         if (window_mode == WINDOW_MODE_FULLSCREEN) return;
         if (event == ELEMENT_PRESS) scale_start_rect = window_rect;
-        else if (event == ELEMENT_DRAG) scale_drag(kind);
+        else if (event == ELEMENT_DRAG) scale_drag(slot);
         else if (event == ELEMENT_RELEASE) record_settings_change();
         return;
     }
     bool click = event == ELEMENT_RELEASE && hovered_element == slot;
-    switch (kind) {
-    case WINDOW_MOVE:
+    switch (slot) {
+    case SLOT_WINDOW_MOVE:
         if (window_mode == WINDOW_MODE_FULLSCREEN) break;
         if (event == ELEMENT_PRESS && (input_flags(OS_BUTTON_LEFT) & INPUT_DOUBLE)) {
             // A double click on the title bar toggles maximized and windowed, as
@@ -224,26 +223,26 @@ void chrome_action(u16 slot, u8 event) {
             title_toggled = 0;
         }
         break;
-    case WINDOW_ALWAYS_ON_TOP:
+    case SLOT_ALWAYS_ON_TOP:
         if (!click) break;
         always_on_top ^= 1;
         record_settings_change();
         os_window_set_topmost(main_window, always_on_top);
         dirty_add_element(SLOT_ALWAYS_ON_TOP);
         break;
-    case WINDOW_MINIMIZE:
+    case SLOT_MINIMIZE:
         if (click) os_window_set_minimized(main_window, 1);
         break;
-    case WINDOW_WINDOWIZE:
+    case SLOT_WINDOWIZE:
         if (click) set_window_mode(WINDOW_MODE_WINDOWED);
         break;
-    case WINDOW_MAXIMIZE:
+    case SLOT_MAXIMIZE:
         if (click) set_window_mode(WINDOW_MODE_MAXIMIZED);
         break;
-    case WINDOW_FULLSCREEN:
+    case SLOT_FULLSCREEN:
         if (click) set_window_mode(WINDOW_MODE_FULLSCREEN);
         break;
-    case WINDOW_CLOSE:
+    case SLOT_CLOSE:
         if (click) close_requested = 1;  // the main loop ends after this frame
         break;
     default:

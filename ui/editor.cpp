@@ -384,20 +384,20 @@ static void new_name_column(u8 event) {
 }
 
 void editor_action(u16 slot, u8 event) {
-    switch (element_table[slot].kind) {
-    case EDIT_DELETE:
+    switch (slot) {
+    case SLOT_EDIT_DELETE:
         delete_column(event);
         break;
-    case EDIT_LEFT:
+    case SLOT_EDIT_LEFT:
         if (event == ELEMENT_WHEEL) wheel(slot);
         break;
-    case EDIT_RESIZER:
+    case SLOT_EDIT_RESIZER:
         resizer(event);
         break;
-    case EDIT_RIGHT:
+    case SLOT_EDIT_RIGHT:
         new_name_column(event);
         break;
-    case EDIT_SCROLLBAR:
+    case SLOT_EDIT_SCROLLBAR:
         if (event == ELEMENT_PRESS) scroll_at_press = scroll_y;
         else if (event == ELEMENT_DRAG) scrollbar_drag();
         else if (event == ELEMENT_WHEEL) wheel(slot);
