@@ -87,7 +87,7 @@ void type(const std::string& s) {
 }
 // A click on a button: a press, then the release over it.
 void click(u16 slot) {
-    hovered_element = slot;
+    ui.hovered_element = slot;
     element_action(slot, ELEMENT_PRESS);
     element_action(slot, ELEMENT_RELEASE);
 }
@@ -100,7 +100,7 @@ protected:
         ui_state_reset();
         editing_window_setup();
         sort_mode = SORT_ADDED;
-        text_focus = SLOT_EDIT_RIGHT;
+        ui.text_focus = SLOT_EDIT_RIGHT;
     }
     void TearDown() override {
         release_modifiers();
@@ -466,7 +466,7 @@ TEST_F(History, UndoKeysInTheSearchFieldLeaveTheRows) {
     undo();
     EXPECT_EQ(names(), (Names{"ab"}));
     EXPECT_EQ(from_buf(search_text), "q");
-    text_focus = SLOT_EDIT_RIGHT;
+    ui.text_focus = SLOT_EDIT_RIGHT;
     undo();
     EXPECT_EQ(names(), (Names{"a"}));
 }

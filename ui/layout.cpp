@@ -347,7 +347,7 @@ void layout_editor() {
     // The split comes from the settings file as stored. A damaged file can make
     // the product NaN or too large for an integer, which would leave the columns'
     // edges undefined; such a product is kept to what every edge can represent.
-    f32 left = (f32)text_w * column_split;
+    f32 left = (f32)text_w * ui.column_split;
     if (left != left) left = 0.0f;
     if (left > 1e9f) left = 1e9f;
     if (left < -1e9f) left = -1e9f;
