@@ -16,6 +16,7 @@
 #include "rename/entries.h"
 #include "rename/history.h"
 #include "rename/journal.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -314,9 +315,9 @@ void app_reset() {
     any_duplicate_name = 0;
     any_file_exists = 0;
     chrome_state_reset();
+    messages_reset();
     input_state_free();
     app_state = ApplicationState{};
-    ui.main_window = nullptr;
     free_bitmap(&icon_sheet);
     free_font(&ui_font);
     free_font(&editor_font);
