@@ -116,6 +116,19 @@ i32 os_swap_names(const OsFolder* folder, Str a, Str b);
 // result without being opened, so it can neither block nor be read without end.
 OsFileData os_read_file_head(Str path, u32 limit);
 
+// A file's size and when it was last changed: seconds since 1970-01-01 UTC,
+// and the local time's offset from UTC at that moment, in seconds.
+struct OsFileInfo {
+    i64 size;
+    i64 modified;
+    i32 utc_offset;
+};
+// Like os_read_file_head, but never through a link: a link, FIFO, device or
+// folder at the path gives 0 without being opened. Fills *info and, when
+// limit > 0 and data is not null, *data with at most `limit` bytes from the
+// start (a zero after them). 1 when the file was looked at.
+i32 os_read_file_start(Str path, u32 limit, OsFileInfo* info, OsFileData* data);
+
 // The program's own files: folders where the desktop keeps them, and a writer
 // that replaces such a file in one step.
 enum : u8 {

@@ -351,6 +351,45 @@ OsFileData os_read_file_head(Str path, u32 limit) {
     return result;
 }
 
+i32 os_read_file_start(Str path, u32 limit, OsFileInfo* info, OsFileData* data) {
+    if (data) *data = OsFileData{0, nullptr};
+    *info = OsFileInfo{0, 0, 0};
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path) || limit >= 0xFFFFFFFFu) return 0;
+    struct stat st;
+    if (lstat(buf, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    // O_NOFOLLOW: a link put there since the look is not followed either;
+    // O_NONBLOCK: nor does a FIFO swapped in hold the thread.
+    int fd = -1;
+    if (limit > 0 && data) {
+        fd = open(buf, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) close(fd);
+            fd = -1;
+        }
+    }
+    info->size = (i64)st.st_size;
+    info->modified = (i64)st.st_mtime;
+    time_t t = (time_t)st.st_mtime;
+    struct tm local;
+    if (localtime_r(&t, &local)) info->utc_offset = (i32)local.tm_gmtoff;
+    if (fd < 0) return 1;
+    u8* bytes = (u8*)os_alloc(limit + 1);
+    u32 done = 0;
+    while (bytes && done < limit) {
+        ssize_t n = read(fd, bytes + done, limit - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += (u32)n;
+    }
+    close(fd);
+    if (bytes) {
+        bytes[done] = 0;
+        *data = OsFileData{done, bytes};
+    }
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 // The program's own files
 

@@ -346,6 +346,51 @@ OsFileData os_read_file_head(Str path, u32 limit) {
     return result;
 }
 
+i32 os_read_file_start(Str path, u32 limit, OsFileInfo* info, OsFileData* data) {
+    if (data) *data = OsFileData{0, nullptr};
+    *info = OsFileInfo{0, 0, 0};
+    if (limit >= 0xFFFFFFFFu) return 0;
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return 0;
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, which is then refused.
+    HANDLE file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION about;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &about) ||
+        (about.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CloseHandle(file);
+        return 0;
+    }
+    info->size = (i64)((u64)about.nFileSizeHigh << 32 | about.nFileSizeLow);
+    const u64 ticks = (u64)about.ftLastWriteTime.dwHighDateTime << 32 | about.ftLastWriteTime.dwLowDateTime;
+    info->modified = (i64)(ticks / 10000000ull) - 11644473600ll;
+    SYSTEMTIME utc, local;
+    if (FileTimeToSystemTime(&about.ftLastWriteTime, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+        FILETIME local_time;
+        if (SystemTimeToFileTime(&local, &local_time)) {
+            const u64 local_ticks = (u64)local_time.dwHighDateTime << 32 | local_time.dwLowDateTime;
+            info->utc_offset = (i32)(((i64)local_ticks - (i64)ticks) / 10000000ll);
+        }
+    }
+    if (limit > 0 && data) {
+        u8* bytes = (u8*)os_alloc(limit + 1);
+        u32 total = 0;
+        while (bytes && total < limit) {
+            DWORD got = 0;
+            if (!ReadFile(file, bytes + total, limit - total, &got, nullptr) || got == 0) break;
+            total += got;
+        }
+        if (bytes) {
+            bytes[total] = 0;
+            *data = OsFileData{total, bytes};
+        }
+    }
+    CloseHandle(file);
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 // The program's own files.
 
