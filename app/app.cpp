@@ -14,9 +14,12 @@
 #include "os/input_state.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/file_data.h"
+#include "rename/fill.h"
 #include "rename/history.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
+#include "rename/pattern.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -316,6 +319,9 @@ void app_reset() {
     any_file_exists = 0;
     chrome_state_reset();
     messages_reset();
+    match_table_clear();
+    fill_reset();
+    file_data_clear();
     input_state_free();
     app_state = ApplicationState{};
     free_bitmap(&icon_sheet);

@@ -13,8 +13,10 @@
 #include "render/bitmap.h"
 #include "render/font.h"
 #include "rename/changes.h"
+#include "rename/fill.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/fill_line.h"
 #include "ui/ui_state.h"
 
 enum : u32 {
@@ -33,6 +35,7 @@ enum : u32 {
     COLOR_THUMB_HOT = 0xff878787,
     COLOR_EDITOR_BORDER = 0xff000000,
     COLOR_CHANGED_MARK = 0xff419b41,  // the green of "Apply changes"
+    COLOR_MISSING_MARK = 0xffd2a03c,  // the preview lacks a value of the row's file
 };
 
 static bool between(i32 i, i32 a, i32 b) { return a <= b ? (i >= a && i <= b) : (i >= b && i <= a); }
@@ -105,6 +108,7 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
     };
     fill_column(dst, d, r, band_colour);
+    const bool preview = template_preview_active();
     walk_rows(r, [&](i32 i, i32 top) {
         const FileEntry* entry = &entry_list.items[i];
         Rect band = {r.x + 1, top, r.w - 2, ROW_HEIGHT};
@@ -121,8 +125,20 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
             pa = view.press_column;
             pc = view.hover_column;
         }
-        draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty,
-                        lock_extensions);
+        if (preview && entry->selections.count > 0) {
+            // The fill line's preview: the name as the template would make it,
+            // its filled texts selected. Nothing of the row changes.
+            StrBuf name = {0, nullptr, 0};
+            SelectionList filled = {0, 0, nullptr};
+            const u8 missing = fill_row_text(i, &name, &filled);
+            draw_text_field(dst, str_of(name), &filled, -1, -1, d, r.x + 1, top, tx - sx, ty, lock_extensions);
+            if (missing) draw_rect(dst, d, Rect{r.x + r.w - 4, top + 1, 2, ROW_HEIGHT - 2}, COLOR_MISSING_MARK);
+            strbuf_free(&name);
+            if (filled.items) os_free(filled.items);
+        } else {
+            draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty,
+                            lock_extensions);
+        }
         // A row that Apply would rename has a bar at the column's left edge.
         if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });

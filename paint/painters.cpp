@@ -14,9 +14,15 @@
 #include "render/bitmap.h"
 #include "render/font.h"
 #include "rename/apply.h"
+#include "rename/exif.h"
+#include "rename/file_data.h"
+#include "rename/fill.h"
 #include "rename/format.h"
+#include "rename/pattern.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/fill_line.h"
+#include "ui/layout.h"
 #include "ui/ui_state.h"
 
 enum : u32 {
@@ -25,6 +31,8 @@ enum : u32 {
     COLOR_SEARCH_FILL = 0xff414141,
     COLOR_SEARCH_FILL_HOVERED = 0xff505050,
     COLOR_SEARCH_EDGE = 0xff000000,
+    COLOR_FIELD_ERROR = 0xffd23c3c,  // the edge of a field whose pattern or template is wrong
+    COLOR_ERROR_TEXT = 0xffff8c82,
     COLOR_CHECKBOX_FILL = 0xff505050,
     COLOR_CHECKBOX_FILL_HOVERED = 0xff646464,
 };
@@ -108,14 +116,22 @@ static void paint_checkbox(Bitmap* dst, Rect clip, const Element* e, bool hovere
     draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, element_label(slot_of(e)));
 }
 
-static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
+// The search field and the fill line's field: a wrong pattern or template
+// draws the edge red. The search text stops short of the toggles.
+static void paint_input(Bitmap* dst, Rect clip, const Element* e, bool hovered, u16 slot) {
+    const bool search = slot == SLOT_INPUT_SEARCH;
     Rect inner = inner_rect(e->rect);
     draw_rect(dst, clip, inner, hovered ? COLOR_SEARCH_FILL_HOVERED : COLOR_SEARCH_FILL);
-    draw_edges(dst, clip, e->rect, COLOR_SEARCH_EDGE);
+    const bool wrong = search ? ui.search_error_len > 0 : ui.template_error_len > 0;
+    draw_edges(dst, clip, e->rect, wrong ? COLOR_FIELD_ERROR : COLOR_SEARCH_EDGE);
+    if (wrong) draw_edges(dst, clip, inner, COLOR_FIELD_ERROR);
     // The text is clipped to the field's inside, not to the dirty rectangle;
     // only the back buffer's own bounds are kept.
-    Rect text_clip = rect_intersect(inner, paint_bounds(dst));
-    draw_text_field(dst, str_of(search_text), &search_selections, -1, -1, text_clip, inner.x, inner.y,
+    Rect text_room = inner;
+    if (search) text_room.w -= search_toggles_width();
+    Rect text_clip = rect_intersect(text_room, paint_bounds(dst));
+    draw_text_field(dst, str_of(search ? search_text : template_text),
+                    search ? &search_selections : &template_selections, -1, -1, text_clip, inner.x, inner.y,
                     e->padding[SIDE_LEFT], e->padding[SIDE_TOP], 0);
 }
 
@@ -152,10 +168,35 @@ static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 op
 // folders differ there), cut at its front when the bar is too short. For a
 // row whose last move failed, why, after the path: the one place in the
 // window that says it (a program started from a file manager has no console).
+// Why the row's file gave no value the fill template asks for, or null.
+static const char* missing_reason(i32 row) {
+    if (!template_preview_active()) return nullptr;
+    StrBuf name = {0, nullptr, 0};
+    SelectionList selections = {0, 0, nullptr};
+    const u8 missing = fill_row_text(row, &name, &selections);
+    strbuf_free(&name);
+    if (selections.items) os_free(selections.items);
+    if (!missing) return nullptr;
+    const FileFacts* f = file_data_of(entry_list.items[row].id);
+    if (missing & TEMPLATE_MISSING_FILE) return "the file could not be looked at (missing, a link or no regular file)";
+    if (missing & TEMPLATE_MISSING_EXIF_DATE) return f ? exif_reason_text(f->exif_reason) : "no EXIF data";
+    if (missing & TEMPLATE_MISSING_EXIF_MODEL) return "no camera model in the file";
+    if (missing & TEMPLATE_MISSING_GROUP) return "the template names a group the pattern does not have";
+    return nullptr;
+}
+
 static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const Rect c = rect_intersect(clip, e->rect);
     const i32 y = e->rect.y + 6;
     const i32 right = e->rect.x + e->rect.w - 8;
+    // A wrong pattern or template is what the user must see first.
+    const i32 error_len = ui.search_error_len > 0 ? ui.search_error_len : ui.template_error_len;
+    if (error_len > 0) {
+        const char* text = ui.search_error_len > 0 ? ui.search_error : ui.template_error;
+        draw_rect(dst, c, Rect{x - 6, y - 2, 3, ui_font.line_height + 2}, COLOR_FIELD_ERROR);
+        draw_text_end(dst, c, x, y, right - x, 1.0f, Str{error_len, text});
+        return;
+    }
     if (ui.rename_count > 0) {
         char text[48];
         i32 n = format_bounded(text, (i32)sizeof text, ui.rename_count == 1 ? "%i row to rename" : "%i rows to rename",
@@ -170,6 +211,8 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
                                (int)f.current_name.len, f.current_name.data);
         if (f.flags & ENTRY_MOVE_FAILED)
             n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
+        else if (const char* why = missing_reason(view.path_row))
+            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", why);
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
     }
 }
@@ -267,8 +310,18 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
         paint_checkbox(dst, clip, e, hovered, lock_extensions != 0);
         return;
     case SLOT_INPUT_SEARCH:
-        paint_search_field(dst, clip, e, hovered);
+    case SLOT_INPUT_TEMPLATE:
+        paint_input(dst, clip, e, hovered, slot);
         break;
+    case SLOT_TOGGLE_SEARCH_REGEX:
+        paint_toggle(dst, clip, e, hovered, (ui.search_options & SEARCH_REGEX) != 0);
+        return;
+    case SLOT_TOGGLE_SEARCH_CASE:
+        paint_toggle(dst, clip, e, hovered, (ui.search_options & SEARCH_IGNORE_CASE) != 0);
+        return;
+    case SLOT_TOGGLE_TEMPLATE:
+        paint_toggle(dst, clip, e, hovered, ui.template_open != 0);
+        return;
     case SLOT_EDIT_DELETE:
     case SLOT_EDIT_LEFT:
     case SLOT_EDIT_RIGHT:

@@ -14,14 +14,28 @@ static std::vector<u16> children(u16 slot) {
 TEST(ElementTree, LinksFollowTheDepths) {
     init_element_tree();
     using V = std::vector<u16>;
-    EXPECT_EQ(children(0), (V{1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 26, 32, 40}));
-    EXPECT_EQ(children(9), (V{10, 11, 12, 13, 14, 15, 16}));
-    EXPECT_EQ(children(17), (V{18, 19, 20, 21, 22, 23, 24, 25}));
-    EXPECT_EQ(children(26), (V{27, 28, 29, 30, 31}));
-    EXPECT_EQ(children(32), (V{33, 34, 35, 36, 37, 38, 39}));
-    EXPECT_EQ(children(40), (V{41, 42, 43, 44, 45}));
+    EXPECT_EQ(children(SLOT_ROOT),
+              (V{SLOT_SCALE_LEFT, SLOT_SCALE_RIGHT, SLOT_SCALE_TOP, SLOT_SCALE_BOTTOM, SLOT_SCALE_TOP_LEFT,
+                 SLOT_SCALE_TOP_RIGHT, SLOT_SCALE_BOTTOM_LEFT, SLOT_SCALE_BOTTOM_RIGHT, SLOT_TOPBAR, SLOT_BOX_NAMES,
+                 SLOT_BOX_SELECT, SLOT_BOX_TRANSFORMS, SLOT_EDITOR}));
+    EXPECT_EQ(children(SLOT_TOPBAR), (V{SLOT_WINDOW_MOVE, SLOT_ALWAYS_ON_TOP, SLOT_MINIMIZE, SLOT_WINDOWIZE,
+                                        SLOT_MAXIMIZE, SLOT_FULLSCREEN, SLOT_CLOSE}));
+    EXPECT_EQ(children(SLOT_BOX_NAMES),
+              (V{SLOT_BUTTON_RESTORE, SLOT_BUTTON_REVERT, SLOT_BUTTON_SAVE, SLOT_TEXT_SORT_BY, SLOT_TOGGLE_SORT_ADDED,
+                 SLOT_TOGGLE_SORT_OLD_NAME, SLOT_TOGGLE_SORT_NEW_NAME, SLOT_TOGGLE_SORT_EXTENSION}));
+    EXPECT_EQ(children(SLOT_BOX_SELECT),
+              (V{SLOT_CHECKBOX_LOCK_EXTENSIONS, SLOT_BUTTON_SELECT_EXTENSIONS, SLOT_TEXT_SEARCH, SLOT_INPUT_SEARCH,
+                 SLOT_BUTTON_SEARCH_APPLY, SLOT_TEXT_TEMPLATE, SLOT_INPUT_TEMPLATE, SLOT_BUTTON_TEMPLATE_APPLY}));
+    EXPECT_EQ(children(SLOT_INPUT_SEARCH),
+              (V{SLOT_TOGGLE_SEARCH_REGEX, SLOT_TOGGLE_SEARCH_CASE, SLOT_TOGGLE_TEMPLATE}));
+    EXPECT_EQ(children(SLOT_BOX_TRANSFORMS),
+              (V{SLOT_BUTTON_UPPERCASE, SLOT_BUTTON_LOWERCASE, SLOT_BUTTON_TITLECASE, SLOT_BUTTON_INCREMENTAL_0,
+                 SLOT_BUTTON_INCREMENTAL_1, SLOT_BUTTON_INDEX_0, SLOT_BUTTON_INDEX_1}));
+    EXPECT_EQ(children(SLOT_EDITOR),
+              (V{SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RESIZER, SLOT_EDIT_RIGHT, SLOT_EDIT_SCROLLBAR}));
 
-    const u16 parents[] = {0, 9, 17, 26, 32, 40};
+    const u16 parents[] = {SLOT_ROOT,         SLOT_TOPBAR,         SLOT_BOX_NAMES, SLOT_BOX_SELECT,
+                           SLOT_INPUT_SEARCH, SLOT_BOX_TRANSFORMS, SLOT_EDITOR};
     for (u16 p : parents) {
         V kids = children(p);
         for (size_t i = 0; i < kids.size(); i++) {
@@ -33,7 +47,8 @@ TEST(ElementTree, LinksFollowTheDepths) {
     }
     for (u16 s = 0; s < ELEMENT_COUNT; s++) {
         bool has = (element_table[s].flags & ELEMENT_HAS_CHILDREN) != 0;
-        bool expected = s == 0 || s == 9 || s == 17 || s == 26 || s == 32 || s == 40;
+        bool expected = false;
+        for (u16 p : parents) expected = expected || s == p;
         EXPECT_EQ(has, expected) << "slot " << s;
     }
 }
@@ -55,7 +70,7 @@ TEST(ElementTable, SampleRowsAndLabels) {
     init_element_tree();
     const Element& search = element_table[SLOT_INPUT_SEARCH];
     EXPECT_EQ(search.kind, KIND_INPUT);
-    EXPECT_EQ(search.flags, ELEMENT_GROW_X);
+    EXPECT_EQ(search.flags, ELEMENT_GROW_X | ELEMENT_HAS_CHILDREN);  // the toggles
     EXPECT_EQ(search.padding[SIDE_LEFT], 7);
     EXPECT_EQ(search.padding[SIDE_TOP], 5);
     const Element& editor = element_table[SLOT_EDITOR];
@@ -73,7 +88,8 @@ TEST(ElementTable, SampleRowsAndLabels) {
     EXPECT_EQ(element_table[SLOT_TOGGLE_SORT_ADDED].margin[SIDE_TOP], 0);
     EXPECT_EQ(element_table[SLOT_ROOT].padding[SIDE_RIGHT], 8);
     for (u16 s = 0; s < ELEMENT_COUNT; s++) {
-        u8 expected = (s >= SLOT_SCALE_LEFT && s <= SLOT_SCALE_BOTTOM_RIGHT) || s >= SLOT_EDIT_DELETE
+        u8 expected = (s >= SLOT_SCALE_LEFT && s <= SLOT_SCALE_BOTTOM_RIGHT) || s >= SLOT_EDIT_DELETE ||
+                              (s >= SLOT_TOGGLE_SEARCH_REGEX && s <= SLOT_TOGGLE_TEMPLATE)
                           ? ELEMENT_PLACED_BY_CODE
                           : 0;
         EXPECT_EQ(element_table[s].placement, expected) << "slot " << s;
@@ -116,7 +132,13 @@ TEST(ElementTable, EverySlotNameNamesItsElement) {
         {SLOT_BUTTON_SELECT_EXTENSIONS, KIND_TOOL_BUTTON},
         {SLOT_TEXT_SEARCH, KIND_CAPTION},
         {SLOT_INPUT_SEARCH, KIND_INPUT},
+        {SLOT_TOGGLE_SEARCH_REGEX, KIND_TOGGLE},
+        {SLOT_TOGGLE_SEARCH_CASE, KIND_TOGGLE},
+        {SLOT_TOGGLE_TEMPLATE, KIND_TOGGLE},
         {SLOT_BUTTON_SEARCH_APPLY, KIND_TOOL_BUTTON},
+        {SLOT_TEXT_TEMPLATE, KIND_CAPTION},
+        {SLOT_INPUT_TEMPLATE, KIND_INPUT},
+        {SLOT_BUTTON_TEMPLATE_APPLY, KIND_TOOL_BUTTON},
         {SLOT_BOX_TRANSFORMS, KIND_BOX},
         {SLOT_BUTTON_UPPERCASE, KIND_TOOL_BUTTON},
         {SLOT_BUTTON_LOWERCASE, KIND_TOOL_BUTTON},
@@ -162,6 +184,12 @@ TEST(ElementTable, LabelTextOfEverySlot) {
         {SLOT_TEXT_SEARCH, "Search:"},
         {SLOT_INPUT_SEARCH, nullptr},
         {SLOT_BUTTON_SEARCH_APPLY, "Search"},
+        {SLOT_TOGGLE_SEARCH_REGEX, ".*"},
+        {SLOT_TOGGLE_SEARCH_CASE, "Aa"},
+        {SLOT_TOGGLE_TEMPLATE, "{}"},
+        {SLOT_TEXT_TEMPLATE, "Fill:"},
+        {SLOT_INPUT_TEMPLATE, nullptr},
+        {SLOT_BUTTON_TEMPLATE_APPLY, "Fill"},
         {SLOT_BUTTON_LOWERCASE, "lower case"},
         {SLOT_BUTTON_UPPERCASE, "UPPER CASE"},
         {SLOT_BUTTON_TITLECASE, "Title Case"},

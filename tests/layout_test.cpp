@@ -78,7 +78,7 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
     EXPECT_EQ(right_of(SLOT_BOX_SELECT), 742);
     EXPECT_EQ(rect_of(SLOT_BOX_SELECT).x - right_of(SLOT_BOX_NAMES), 4);
     EXPECT_EQ(element_table[SLOT_BOX_TRANSFORMS].line, 2);
-    expect_rect(32, Rect{8, 108, 734, 68});
+    expect_rect(SLOT_BOX_TRANSFORMS, Rect{8, 108, 734, 68});
     EXPECT_EQ(element_table[SLOT_EDITOR].line, 3);
 
     // Margins 4 and 4 collapse to 4; the sort toggles (margins 0) touch.
@@ -108,7 +108,7 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
 
 TEST_F(Layout, NarrowWindowWrapsEveryBoxAndTheirButtons) {
     layout_all(250, 500);
-    for (u16 box : {17, 26, 32}) {
+    for (u16 box : {SLOT_BOX_NAMES, SLOT_BOX_SELECT, SLOT_BOX_TRANSFORMS}) {
         EXPECT_EQ(rect_of(box).x, 8) << box;
         EXPECT_EQ(rect_of(box).w, 234) << box;
     }
@@ -123,15 +123,62 @@ TEST_F(Layout, NarrowWindowWrapsEveryBoxAndTheirButtons) {
     EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).x, 18);
     EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).y, rect_of(SLOT_BUTTON_RESTORE).y + 22 + 4);
     // Each box holds its children.
-    for (u16 s = 18; s <= 39; s++) {
-        if (s == 26 || s == 32) continue;
+    for (u16 s = SLOT_BUTTON_RESTORE; s <= SLOT_BUTTON_INDEX_1; s++) {
         u16 box = element_table[s].parent;
+        if (element_table[s].kind == KIND_BOX || element_table[box].kind != KIND_BOX) continue;
         EXPECT_LE(rect_of(s).y + rect_of(s).h, rect_of(box).y + rect_of(box).h - 10) << s;
         EXPECT_LE(right_of(s), right_of(box) - 10) << s;
     }
     // The editor still takes the rest of the window.
     EXPECT_EQ(rect_of(SLOT_EDITOR).y + rect_of(SLOT_EDITOR).h, 492);
     EXPECT_EQ(right_of(SLOT_EDIT_SCROLLBAR), 242);
+}
+
+TEST_F(Layout, SearchTogglesSitInsideTheFieldsRightEnd) {
+    layout_all(750, 500);
+    const Rect field = rect_of(SLOT_INPUT_SEARCH);
+    i32 right = field.x + field.w - 2;
+    for (u16 s : {SLOT_TOGGLE_TEMPLATE, SLOT_TOGGLE_SEARCH_CASE, SLOT_TOGGLE_SEARCH_REGEX}) {
+        const Rect r = rect_of(s);
+        EXPECT_EQ(r.x + r.w, right) << s;
+        EXPECT_EQ(r.y, field.y + 2) << s;
+        EXPECT_EQ(r.h, field.h - 4) << s;
+        EXPECT_GT(r.w, 8) << s;
+        right = r.x - 1;
+    }
+    EXPECT_EQ(search_toggles_width(), field.x + field.w - rect_of(SLOT_TOGGLE_SEARCH_REGEX).x);
+}
+
+TEST_F(Layout, TheFillLineTakesNoRoomUntilItOpens) {
+    layout_all(750, 500);
+    Rect closed[ELEMENT_COUNT];
+    for (u16 s = 0; s < ELEMENT_COUNT; s++) closed[s] = rect_of(s);
+    for (u16 s : {SLOT_TEXT_TEMPLATE, SLOT_INPUT_TEMPLATE, SLOT_BUTTON_TEMPLATE_APPLY}) {
+        EXPECT_EQ(rect_of(s).w, 0) << s;
+        EXPECT_EQ(rect_of(s).h, 0) << s;
+    }
+    ui.template_open = 1;
+    layout_all(750, 500);
+    // A line under the search: caption, field (to the button), "Fill".
+    const Rect field = rect_of(SLOT_INPUT_TEMPLATE);
+    EXPECT_GT(field.y, closed[SLOT_INPUT_SEARCH].y + closed[SLOT_INPUT_SEARCH].h);
+    EXPECT_EQ(field.h, closed[SLOT_INPUT_SEARCH].h);
+    EXPECT_EQ(rect_of(SLOT_TEXT_TEMPLATE).x, closed[SLOT_TEXT_SEARCH].x);
+    EXPECT_EQ(right_of(SLOT_BUTTON_TEMPLATE_APPLY), right_of(SLOT_BOX_SELECT) - 10);
+    EXPECT_EQ(right_of(SLOT_INPUT_TEMPLATE) + 4, rect_of(SLOT_BUTTON_TEMPLATE_APPLY).x);
+    EXPECT_GT(rect_of(SLOT_BOX_SELECT).h, closed[SLOT_BOX_SELECT].h);
+    EXPECT_LT(rect_of(SLOT_EDITOR).h, closed[SLOT_EDITOR].h);
+    // The first line of the box stays where it was.
+    for (u16 s : {SLOT_CHECKBOX_LOCK_EXTENSIONS, SLOT_INPUT_SEARCH, SLOT_BUTTON_SEARCH_APPLY}) {
+        EXPECT_EQ(rect_of(s).x, closed[s].x) << s;
+        EXPECT_EQ(rect_of(s).y, closed[s].y) << s;
+    }
+    ui.template_open = 0;
+    layout_all(750, 500);
+    for (u16 s = 0; s < ELEMENT_COUNT; s++) {
+        const Rect r = rect_of(s);
+        EXPECT_TRUE(r.x == closed[s].x && r.y == closed[s].y && r.w == closed[s].w && r.h == closed[s].h) << s;
+    }
 }
 
 TEST_F(Layout, AChildWiderThanItsLineStaysAndSticksOut) {

@@ -11,12 +11,14 @@
 #include "rename/apply.h"
 #include "rename/entries.h"
 #include "rename/history.h"
+#include "rename/pattern.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/fill_line.h"
 #include "ui/row_edit.h"
 #include "ui/ui_state.h"
 
@@ -68,11 +70,11 @@ void lock_checkbox_clicked() {
 }
 
 void search_select(Str text, u8 add) {
+    // A pattern that does not compile keeps the focus in the field, to be mended.
+    if (!search_run(text, add)) return;
     dirty_add_view(ui.text_focus);
     search_selections.count = 0;
     ui.text_focus = SLOT_EDIT_RIGHT;
-    row_edit_begin(ROW_EDIT_CARETS);
-    row_edit_end(select_occurrences(text, add) ? ROWS_SELECTIONS : ROWS_UNCHANGED);
 }
 
 void search_field_press() {
@@ -111,6 +113,11 @@ void element_action(u16 slot, u8 event) {
         search_selections.count = 0;
         ui.text_focus = SLOT_EDIT_RIGHT;
         dirty_add_view(SLOT_INPUT_SEARCH);
+    }
+    if (event == ELEMENT_PRESS && ui.text_focus == SLOT_INPUT_TEMPLATE && slot != SLOT_INPUT_TEMPLATE) {
+        template_selections.count = 0;
+        ui.text_focus = SLOT_EDIT_RIGHT;
+        dirty_add_view(SLOT_INPUT_TEMPLATE);
     }
     if (is_window_chrome(element_table[slot].kind)) {
         chrome_action(slot, event);
@@ -161,6 +168,27 @@ void element_action(u16 slot, u8 event) {
     case SLOT_INPUT_SEARCH:
         if (event == ELEMENT_PRESS) search_field_press();
         break;
+    case SLOT_TOGGLE_SEARCH_REGEX:
+        if (click) search_toggle(SEARCH_REGEX);
+        break;
+    case SLOT_TOGGLE_SEARCH_CASE:
+        if (click) search_toggle(SEARCH_IGNORE_CASE);
+        break;
+    case SLOT_TOGGLE_TEMPLATE:
+        if (click) template_line_toggle();
+        break;
+    case SLOT_INPUT_TEMPLATE:
+        if (event == ELEMENT_PRESS) {
+            ui.text_focus = SLOT_INPUT_TEMPLATE;
+            template_selections.count = 0;
+            Selection all = {0, (i32)template_text.len};
+            array_push(&template_selections, sizeof(Selection), &all);
+            dirty_add_view(SLOT_INPUT_TEMPLATE);
+        }
+        break;
+    case SLOT_BUTTON_TEMPLATE_APPLY:
+        if (click) template_apply();
+        break;
     case SLOT_EDIT_DELETE:
     case SLOT_EDIT_LEFT:
     case SLOT_EDIT_RESIZER:
@@ -200,7 +228,12 @@ static u8 cursor_for(u16 slot) {
     case SLOT_BUTTON_SAVE:
         return OS_CURSOR_HAND;
     case SLOT_INPUT_SEARCH:
+    case SLOT_INPUT_TEMPLATE:
         return OS_CURSOR_IBEAM;
+    case SLOT_TOGGLE_SEARCH_REGEX:
+    case SLOT_TOGGLE_SEARCH_CASE:
+    case SLOT_TOGGLE_TEMPLATE:
+        return OS_CURSOR_HAND;
     default:
         return is_tool_button(kind) ? OS_CURSOR_HAND : OS_CURSOR_ARROW;
     }

@@ -7,6 +7,8 @@
 
 #include "ui/elements.h"
 
+#include "ui/ui_state.h"
+
 #include "rename/sort.h"
 
 enum : u8 {
@@ -68,4 +70,15 @@ static void link_children(u16 e) {
 void init_element_tree() {
     memcpy(element_table, static_table, sizeof element_table);
     link_children(0);
+}
+
+bool element_hidden(u16 slot) {
+    switch (slot) {
+    case SLOT_TEXT_TEMPLATE:
+    case SLOT_INPUT_TEMPLATE:
+    case SLOT_BUTTON_TEMPLATE_APPLY:
+        return !ui.template_open;
+    default:
+        return false;
+    }
 }

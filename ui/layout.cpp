@@ -16,7 +16,17 @@ static i32 layout_client_w;
 static i32 layout_client_h;
 
 static Element* el(u16 slot) { return &element_table[slot]; }
-static bool placed_by_code(u16 slot) { return (el(slot)->placement & ELEMENT_PLACED_BY_CODE) != 0; }
+// Hidden elements (the closed fill line) are left out of the flow as the
+// elements placed by code are, and get an empty rectangle.
+static bool placed_by_code(u16 slot) {
+    return (el(slot)->placement & ELEMENT_PLACED_BY_CODE) != 0 || element_hidden(slot);
+}
+// The next sibling that takes part in the flow, 0 for none.
+static u16 next_in_flow(u16 slot) {
+    u16 n = el(slot)->next;
+    while (n && element_hidden(n)) n = el(n)->next;
+    return n;
+}
 static u16 first_child(u16 slot) { return (el(slot)->flags & ELEMENT_HAS_CHILDREN) ? (u16)(slot + 1) : 0; }
 // One past the last slot of the subtree rooted at slot.
 static u16 subtree_end(u16 slot) {
@@ -175,7 +185,7 @@ static void flow_children(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32*
         f.prev_right = e->margin[SIDE_RIGHT];
         if (e->flags & (ELEMENT_FILL_LINE | ELEMENT_CENTER_IN_LINE)) f.fill_or_center = true;
 
-        u16 n = e->next;
+        u16 n = next_in_flow(c);
         if (n && ((e->flags & ELEMENT_BREAK_AFTER) || (el(n)->flags & ELEMENT_BREAK_BEFORE))) {
             finish_line(&f, n, true);
             start_line(&f, n);
@@ -188,6 +198,12 @@ static void flow_children(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32*
 
 void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w, i32* out_h) {
     Element* e = el(slot);
+    if (element_hidden(slot)) {
+        e->rect = Rect{0, 0, 0, 0};
+        *out_w = 0;
+        *out_h = 0;
+        return;
+    }
     if (e->placement & ELEMENT_PLACED_BY_CODE) {
         if (is_scale_handle(e->kind)) place_handle(slot);
         *out_w = 0;
@@ -222,6 +238,7 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
         break;
     }
     case SLOT_INPUT_SEARCH:
+    case SLOT_INPUT_TEMPLATE:
         w = 8 * ui_font.max_width;
         h = ui_font.line_height;
         break;
@@ -360,6 +377,26 @@ void layout_editor() {
     el(SLOT_EDIT_SCROLLBAR)->rect = Rect{x0 + w0 - (ROW_HEIGHT + 2), y0, ROW_HEIGHT + 2, h0};
 }
 
+// The search field's toggles, right to left from its right end, inside its edge.
+void layout_search_toggles() {
+    const Rect field = el(SLOT_INPUT_SEARCH)->rect;
+    i32 right = field.x + field.w - 2;
+    static const u16 toggles[] = {SLOT_TOGGLE_TEMPLATE, SLOT_TOGGLE_SEARCH_CASE, SLOT_TOGGLE_SEARCH_REGEX};
+    for (u16 slot : toggles) {
+        Element* e = el(slot);
+        i32 lw = 0, lh = 0;
+        measure_text(element_label(slot), &lw, &lh);
+        const i32 w = lw + e->padding[SIDE_LEFT] + e->padding[SIDE_RIGHT];
+        e->rect = Rect{right - w, field.y + 2, w, field.h - 4};
+        right -= w + 1;
+    }
+}
+
+i32 search_toggles_width() {
+    const Rect field = el(SLOT_INPUT_SEARCH)->rect;
+    return field.x + field.w - el(SLOT_TOGGLE_SEARCH_REGEX)->rect.x;
+}
+
 void layout_all(i32 client_width, i32 client_height) {
     layout_client_w = client_width;
     layout_client_h = client_height;
@@ -367,4 +404,5 @@ void layout_all(i32 client_width, i32 client_height) {
     layout_element(SLOT_ROOT, 0, 0, client_width, client_height, &w, &h);
     grow_element(SLOT_ROOT);
     layout_editor();
+    layout_search_toggles();
 }

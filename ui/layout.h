@@ -11,3 +11,7 @@ void layout_all(i32 client_width, i32 client_height);
 void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w, i32* out_h);
 void grow_element(u16 slot);
 void layout_editor();
+// The search field's three toggles inside its right end (after the flow).
+void layout_search_toggles();
+// The pixels at the search field's right end that its toggles take.
+i32 search_toggles_width();

@@ -1,10 +1,13 @@
 // row_edit.cpp - the door for row edits: history, checks, repaint, carets.
 #include "ui/row_edit.h"
 
+#include "rename/file_data.h"
 #include "rename/history.h"
+#include "rename/pattern.h"
 #include "rename/validate.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/fill_line.h"
 #include "ui/ui_state.h"
 
 static void record(u8 group, u8 which) { ui.edit_opened_step = history_record_rows(group, which); }
@@ -55,6 +58,10 @@ void row_edit_end(u8 changed) {
     ui.edit_opened_step = false;
     if (kind == ROW_EDIT_APPLY && (changed & ROWS_DISK)) history_clear();
 
+    // The groups of the last regex search point into the names it searched.
+    if (changed & (ROWS_NAMES | ROWS_LIST | ROWS_ORDER | ROWS_DISK)) match_table_clear();
+    if (changed & ROWS_DISK) file_data_clear();  // the files were renamed: look at them again
+
     if (changed & ROWS_DISK) {
         check_duplicate_names();
         check_existing_files();
@@ -78,4 +85,6 @@ void row_edit_end(u8 changed) {
     // unless the user placed them with the mouse where they look.
     if ((changed & (ROWS_NAMES | ROWS_SELECTIONS)) && !(changed & ROWS_KEEP_VIEW) && ui.text_focus == SLOT_EDIT_RIGHT)
         editor_follow_carets();
+    // An open fill line previews the rows as they are now.
+    if (changed != ROWS_UNCHANGED) template_changed();
 }

@@ -16,6 +16,7 @@
 #include "rename/entries.h"
 #include "rename/history.h"
 #include "rename/journal.h"
+#include "rename/pattern.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/text_columns.h"
@@ -23,6 +24,7 @@
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/fill_line.h"
 #include "ui/row_edit.h"
 #include "ui/ui_state.h"
 
@@ -108,8 +110,21 @@ static void edit_begin(const EntryList* list, u8 kind) {
     if (list == &entry_list) row_edit_begin(kind);
 }
 static void edit_end(const EntryList* list, u8 changed) {
-    if (list == &entry_list) row_edit_end(changed);
-    else repaint_focus();
+    if (list == &entry_list) {
+        row_edit_end(changed);
+        return;
+    }
+    repaint_focus();
+    if (!(changed & ROWS_NAMES)) return;
+    if (list == &search_list) search_text_changed();
+    if (list == &template_list) template_changed();
+}
+
+// The bytes a list refuses: a name refuses what no file name may hold; the
+// search pattern and the template need \ * ? | : < > and refuse only control characters.
+static bool refused_byte(const EntryList* list, u32 c) {
+    if (list == &entry_list) return is_forbidden_name_byte(c);
+    return c < 32 || c == 127;
 }
 
 // The edits that change each row on its own (typing, deleting) run over the
@@ -371,7 +386,7 @@ static void paste(EntryList* list) {
         u8 c = (u8)text[i];
         // Line feeds split the text into lines; no other control character
         // (a 0 byte, a carriage return, a tab) may reach a name.
-        if (c != '\n' && is_forbidden_name_byte(c)) continue;
+        if (c != '\n' && refused_byte(list, c)) continue;
         text[len++] = (char)c;
     }
     if (len > 0) {
@@ -395,7 +410,7 @@ static void paste(EntryList* list) {
 static void type_code(EntryList* list, u32 code) {
     // Enter, Tab, Escape and Backspace arrive as characters too; no control
     // character types anything, and neither does what a name may not hold.
-    if (is_forbidden_name_byte(code)) return;
+    if (refused_byte(list, code)) return;
     char bytes[4];
     // Codes past 0x1FFFFF type nothing: the selections are only deleted.
     i64 n = code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
@@ -585,6 +600,10 @@ static void up_down(bool down, bool ctrl, bool shift) {
 
 // The search field takes the typing focus with its whole text selected.
 static void focus_search() {
+    if (ui.text_focus == SLOT_INPUT_TEMPLATE) {
+        template_selections.count = 0;
+        repaint_focus();
+    }
     ui.text_focus = SLOT_INPUT_SEARCH;
     search_selections.count = 0;
     Selection all = {0, (i32)search_text.len};
@@ -597,6 +616,7 @@ static void focus_search() {
 // and the names scroll sideways to its carets.
 static void leave_search() {
     search_selections.count = 0;
+    template_selections.count = 0;
     repaint_focus();
     ui.text_focus = SLOT_EDIT_RIGHT;
     editor_follow_carets();
@@ -683,11 +703,16 @@ static void on_key(EntryList* list, u16 key) {
         delete_text(list, true, ctrl);
         break;
     case OS_KEY_ENTER:
-        if (!editor) search_select(str_of(search_text), ctrl ? 1 : 0);
+        if (ui.text_focus == SLOT_INPUT_TEMPLATE) template_apply();
+        else if (!editor) search_select(str_of(search_text), ctrl ? 1 : 0);
         break;
     case OS_KEY_ESCAPE:
-        if (editor) collapse_selections();
+        if (ui.text_focus == SLOT_INPUT_TEMPLATE) template_line_close();
+        else if (editor) collapse_selections();
         else leave_search();
+        break;
+    case OS_KEY_A + ('H' - 'A'):
+        if (ctrl) template_line_toggle();
         break;
     case OS_KEY_TAB:
         // There are two places to type in: Tab (and Shift+Tab) goes to the other.
@@ -773,9 +798,24 @@ void text_field_on_event(OsEvent* event) {
         row_edit_end(loaded ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
         return;
     }
+    // Alt+R and Alt+C, as code editors' find boxes: the search's switches.
+    // The character the key sends with Alt is not typed.
+    if (event->type == OS_EVENT_KEY && (event->key.state == 1 || event->key.state == 3) && input_held(OS_KEY_ALT) &&
+        !input_held(OS_KEY_CONTROL) &&
+        (event->key.key == OS_KEY_A + ('R' - 'A') || event->key.key == OS_KEY_A + ('C' - 'A'))) {
+        search_toggle(event->key.key == OS_KEY_A + ('R' - 'A') ? SEARCH_REGEX : SEARCH_IGNORE_CASE);
+        ui.swallow_character = 1;
+        return;
+    }
+    if (event->type == OS_EVENT_CHAR && ui.swallow_character) {
+        ui.swallow_character = 0;
+        return;
+    }
+    if (event->type == OS_EVENT_KEY && event->key.state != 0) ui.swallow_character = 0;
     EntryList* list;
     if (ui.text_focus == SLOT_EDIT_RIGHT) list = &entry_list;
     else if (ui.text_focus == SLOT_INPUT_SEARCH) list = &search_list;
+    else if (ui.text_focus == SLOT_INPUT_TEMPLATE) list = &template_list;
     else return;
 
     if (event->type == OS_EVENT_KEY) {

@@ -13,26 +13,36 @@ UiState ui;
 StrBuf& search_text = ui.search_entry.new_name;
 SelectionList& search_selections = ui.search_entry.selections;
 EntryList search_list = {1, 1, &ui.search_entry};
+StrBuf& template_text = ui.template_entry.new_name;
+SelectionList& template_selections = ui.template_entry.selections;
+EntryList template_list = {1, 1, &ui.template_entry};
 
 void ui_state_reset() {
     entry_free(&ui.search_entry);
+    entry_free(&ui.template_entry);
     ui = UiState{};
     search_list = EntryList{1, 1, &ui.search_entry};
+    template_list = EntryList{1, 1, &ui.template_entry};
+}
+
+// Empty, with room for 64 bytes and the terminator, and for 16 selections.
+static void one_line_init(FileEntry* entry) {
+    entry_free(entry);
+    *entry = FileEntry{};
+    entry->new_name.data = (char*)os_alloc(65);
+    if (entry->new_name.data) {
+        entry->new_name.data[0] = 0;
+        entry->new_name.cap = 64;
+    }
+    entry->selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
+    entry->selections.capacity = entry->selections.items ? 16 : 0;
 }
 
 void search_state_init() {
-    entry_free(&ui.search_entry);
-    ui.search_entry = FileEntry{};
-    // Empty, with room for 64 bytes and the terminator.
-    search_text.data = (char*)os_alloc(65);
-    if (search_text.data) {
-        search_text.data[0] = 0;
-        search_text.cap = 64;
-    }
-    search_selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
-    search_selections.capacity = search_selections.items ? 16 : 0;
-    search_selections.count = 0;
+    one_line_init(&ui.search_entry);
+    one_line_init(&ui.template_entry);
     search_list = EntryList{1, 1, &ui.search_entry};
+    template_list = EntryList{1, 1, &ui.template_entry};
 }
 
 void dirty_add_rect(Rect r) {

@@ -61,6 +61,19 @@ struct UiState {
     // The search field's text and selections: a one-entry list shaped like the
     // file list, so the text field edits both the same way.
     FileEntry search_entry = {};
+    // The search's switches (SEARCH_REGEX, SEARCH_IGNORE_CASE, rename/pattern.h)
+    // and why its pattern does not compile (search_error_len 0: it does).
+    u8 search_options = 0;
+    i32 search_error_len = 0;
+    char search_error[160] = {};
+    // The fill line: whether it is open, its text (a one-entry list like the
+    // search's) and why the template does not parse (len 0: it does).
+    u8 template_open = 0;
+    FileEntry template_entry = {};
+    i32 template_error_len = 0;
+    char template_error[128] = {};
+    // An Alt shortcut took the key: the character the same key sends is not typed.
+    u8 swallow_character = 0;
 };
 
 extern UiState ui;
@@ -71,6 +84,10 @@ extern UiState ui;
 extern StrBuf& search_text;
 extern SelectionList& search_selections;
 extern EntryList search_list;  // count 1, its only record is ui.search_entry
+// The fill line's text and selections, kept as the search field's are.
+extern StrBuf& template_text;
+extern SelectionList& template_selections;
+extern EntryList template_list;  // count 1, its only record is ui.template_entry
 
 // Puts the record back to its initial value, freeing the search text (start-up and tests).
 void ui_state_reset();
