@@ -178,9 +178,14 @@ static const char* missing_reason(i32 row) {
     if (selections.items) os_free(selections.items);
     if (!missing) return nullptr;
     const FileFacts* f = file_data_of(entry_list.items[row].id);
-    if (missing & TEMPLATE_MISSING_FILE) return "the file could not be looked at (missing, a link or no regular file)";
-    if (missing & TEMPLATE_MISSING_EXIF_DATE) return f ? exif_reason_text(f->exif_reason) : "no EXIF data";
-    if (missing & TEMPLATE_MISSING_EXIF_MODEL) return "no camera model in the file";
+    static const char CANNOT_LOOK[] = "no file to read (gone, a link, no regular file)";
+    if (missing & TEMPLATE_MISSING_FILE) return CANNOT_LOOK;
+    if (missing & (TEMPLATE_MISSING_EXIF_DATE | TEMPLATE_MISSING_EXIF_MODEL)) {
+        if (!f || !f->has_stat) return CANNOT_LOOK;
+        if (f->exif_reason != EXIF_OK && f->exif_reason != EXIF_NO_DATE) return exif_reason_text(f->exif_reason);
+        return (missing & TEMPLATE_MISSING_EXIF_DATE) ? "no date taken in the EXIF block"
+                                                      : "no camera model in the EXIF block";
+    }
     if (missing & TEMPLATE_MISSING_GROUP) return "the template names a group the pattern does not have";
     return nullptr;
 }

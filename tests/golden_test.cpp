@@ -16,12 +16,16 @@
 #include "render/font.h"
 #include "render/glyphs.h"
 #include "rename/apply.h"
+#include "rename/file_data.h"
+#include "rename/fill.h"
+#include "rename/pattern.h"
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
 #include "tests/unifont_file.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/fill_line.h"
 #include "ui/layout.h"
 #include "ui/ui_state.h"
 
@@ -34,8 +38,18 @@ protected:
 
     void SetUp() override { reset_for_painting(); }
     void TearDown() override {
+        match_table_clear();
+        fill_reset();
+        file_data_clear();
         reset_entry_list();
         headless_reset();
+    }
+    void type_into(StrBuf* text, SelectionList* sels, const std::string& bytes) {
+        strbuf_clear(text);
+        strbuf_append(text, (i64)bytes.size(), bytes.data());
+        sels->count = 0;
+        Selection caret = {(i32)bytes.size(), (i32)bytes.size()};
+        array_push(sels, sizeof(Selection), &caret);
     }
 
     void open_window(i32 w, i32 h) {
@@ -322,6 +336,65 @@ TEST_F(Golden, NamesInManyScriptsAndAnInvalidByte) {
         for (i32 x = right.x + 1; x < right.x + right.w - 1; x++)
             box_row.push_back(b->pixels[(size_t)y * b->width + x]);
     EXPECT_TRUE(latin1_row == box_row) << "the Latin-1 byte is not one box followed by latin1";
+}
+
+}  // namespace
+
+namespace {
+
+// The search's toggles switched on and hovered: regex and ignore case are lit.
+TEST_F(Golden, SearchTogglesOn) {
+    open_window(750, 500);
+    drop(photo_names(6));
+    ui.search_options = SEARCH_REGEX | SEARCH_IGNORE_CASE;
+    ui.hovered_element = SLOT_TOGGLE_SEARCH_CASE;
+    type_into(&search_text, &search_selections, "^img_(\\d+)");
+    ui.text_focus = SLOT_INPUT_SEARCH;
+    check("search_toggles_on");
+}
+
+// A pattern that does not compile: the field's edge is red and the top bar says why.
+TEST_F(Golden, BadPattern) {
+    open_window(750, 500);
+    drop(photo_names(6));
+    ui.search_options = SEARCH_REGEX;
+    type_into(&search_text, &search_selections, "IMG_(\\d");
+    ui.text_focus = SLOT_INPUT_SEARCH;
+    search_text_changed();
+    ASSERT_GT(ui.search_error_len, 0);
+    check("bad_pattern");
+}
+
+// The fill line open with a template that does not parse yet.
+TEST_F(Golden, TemplateLineOpenWithABadTemplate) {
+    open_window(750, 500);
+    drop(photo_names(6));
+    template_line_toggle();
+    type_into(&template_text, &template_selections, "{n:1:1:3");
+    template_changed();
+    ASSERT_GT(ui.template_error_len, 0);
+    check("template_line_bad");
+}
+
+// The preview of a regex search's groups filled in: the new names show the
+// filled texts selected; the rows have not changed. Rows whose file gave no
+// camera model are marked, and the top bar says why under the pointer.
+TEST_F(Golden, TemplatePreview) {
+    open_window(750, 500);
+    // Rows of a folder that is not there: their files cannot be looked at.
+    for (const std::string& n : photo_names(8)) add_entry("/photos/", n);
+    ui.search_options = SEARCH_REGEX;
+    type_into(&search_text, &search_selections, "^(\\w+?)[_ -](\\d+)");
+    search_run(str_of(search_text), 0);
+    template_line_toggle();
+    type_into(&template_text, &template_selections, "\\U$1\\E-{n:1:1:3}{exif.model}");
+    template_changed();
+    ASSERT_TRUE(template_preview_active()) << ui.template_error;
+    EXPECT_EQ(from_buf(entry_list.items[0].new_name), "IMG_0001.jpg");
+    view.path_row = 1;
+    view.hover_row = 1;
+    ui.hovered_element = SLOT_EDIT_RIGHT;
+    check("template_preview");
 }
 
 }  // namespace
