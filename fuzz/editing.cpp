@@ -181,6 +181,14 @@ static i64 rejected_count(const StrBuf& s) {
     return n;
 }
 
+// The search text is a pattern: it may hold \ * ? | and the like, never a
+// control character.
+static i64 control_count(const StrBuf& s) {
+    i64 n = 0;
+    for (i64 i = 0; i < s.len; i++) n += (u8)s.data[i] < 32 || (u8)s.data[i] == 127;
+    return n;
+}
+
 // Dots anywhere: with the lock on, a hidden file's leading dot starts an
 // extension too.
 static i64 dot_count(const StrBuf& s) {
@@ -209,7 +217,7 @@ static bool dots_added(const std::map<i32, i64>& before) {
 static std::map<i32, i64> rejected_snapshot() {
     std::map<i32, i64> m;
     for (i32 i = 0; i < entry_list.count; i++) m[entry_list.items[i].id] = rejected_count(entry_list.items[i].new_name);
-    m[0] = rejected_count(search_text);
+    m[0] = control_count(search_text);
     return m;
 }
 
@@ -272,7 +280,7 @@ static void check_state(bool lock_reach, const std::map<i32, i64>* before) {
             EDIT_CHECK(it != before->end());
             EDIT_CHECK(rejected_count(e.new_name) <= it->second);
         }
-        EDIT_CHECK(rejected_count(search_text) <= before->at(0));
+        EDIT_CHECK(control_count(search_text) <= before->at(0));
     }
 
     u8 any = 0;

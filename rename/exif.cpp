@@ -129,7 +129,10 @@ void read_tiff(const u8* data, u32 size, ExifInfo* out) {
         return;
     }
     if (exif_ifd != 0 && exif_ifd != ifd0 && !read_ifd(b, exif_ifd, false, out, &exif_ifd)) {
+        // A folder of tags that runs out of the block: nothing of it is believed.
         out->reason = EXIF_DAMAGED;
+        out->has_date = 0;
+        memset(&out->date, 0, sizeof out->date);
         return;
     }
     out->reason = out->has_date ? EXIF_OK : EXIF_NO_DATE;
@@ -199,13 +202,21 @@ void exif_read(const u8* data, i64 size, ExifInfo* out) {
 
 const char* exif_reason_text(u8 reason) {
     switch (reason) {
-    case EXIF_OK: return "EXIF read";
-    case EXIF_NOT_IMAGE: return "not a JPEG or TIFF file";
-    case EXIF_NONE: return "no EXIF block in the file";
-    case EXIF_DAMAGED: return "the EXIF block is damaged";
-    case EXIF_NO_DATE: return "no date taken in the EXIF block";
-    case EXIF_CUT: return "the file ends inside its EXIF block";
-    case EXIF_TOO_FAR: return "the EXIF block lies beyond the first 128 KiB";
-    default: return "no EXIF data";
+    case EXIF_OK:
+        return "EXIF read";
+    case EXIF_NOT_IMAGE:
+        return "not a JPEG or TIFF file";
+    case EXIF_NONE:
+        return "no EXIF block in the file";
+    case EXIF_DAMAGED:
+        return "the EXIF block is damaged";
+    case EXIF_NO_DATE:
+        return "no date taken in the EXIF block";
+    case EXIF_CUT:
+        return "the file ends inside its EXIF block";
+    case EXIF_TOO_FAR:
+        return "the EXIF block lies beyond the first 128 KiB";
+    default:
+        return "no EXIF data";
     }
 }

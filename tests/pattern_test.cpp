@@ -90,7 +90,12 @@ TEST_F(Pattern, RegexSelectsEveryMatchAndEmptyMatchesMakeCarets) {
         // A literal search that ignores case treats regex characters as text.
         {"a.b(c).txt", "(C)", SEARCH_IGNORE_CASE, 1, {"(c)"}},
         // An invalid byte does not stop the matching.
-        {"a\xff" "b1.txt", "\\d", SEARCH_REGEX, 1, {"1"}},
+        {"a\xff"
+         "b1.txt",
+         "\\d",
+         SEARCH_REGEX,
+         1,
+         {"1"}},
     };
     for (const Case& c : cases) {
         lock_extensions = c.lock;
@@ -140,10 +145,18 @@ TEST(Template, ParseErrorsSayWhere) {
         i32 offset;
         const char* words;
     } cases[] = {
-        {"abc\\", 3, "at the end"},     {"a\\q", 1, "Unknown escape \\q"}, {"$", 0, "needs a group"},
-        {"x${1", 1, "without its }"},   {"${a-b}", 0, "Not a group"},       {"{n", 0, "without its }"},
-        {"{nope}", 1, "Unknown field"}, {"{n:x}", 3, "Not a whole number"}, {"{n:1:1:99}", 1, "width"},
-        {"{n:1:2:3:4}", 8, "Cannot read"}, {"{mtime:%Q}", 7, "Unknown date field %Q"}, {"{mtime:}", 6, "empty date format"},
+        {"abc\\", 3, "at the end"},
+        {"a\\q", 1, "Unknown escape \\q"},
+        {"$", 0, "needs a group"},
+        {"x${1", 1, "without its }"},
+        {"${a-b}", 0, "Not a group"},
+        {"{n", 0, "without its }"},
+        {"{nope}", 1, "Unknown field"},
+        {"{n:x}", 3, "Not a whole number"},
+        {"{n:1:1:99}", 1, "width"},
+        {"{n:1:2:3:4}", 8, "Cannot read"},
+        {"{mtime:%Q}", 7, "Unknown date field %Q"},
+        {"{mtime:}", 6, "empty date format"},
     };
     for (const Case& c : cases) {
         Template t = {};
@@ -168,7 +181,7 @@ TEST(Template, FillsLiteralsGroupsCaseAndNumbers) {
         {"\\U$1\\E$2", "ABCd"},
         {"\\L$2 \\u$1", "cd Ab"},
         {"\\U\\l$1", "aB"},
-        {"$3[$4]", "[]"},  // a group that took no part is empty; $4 does not exist
+        {"$3[$4]", "[]"},                   // a group that took no part is empty; $4 does not exist
         {"\\\\ \\$1 \\{n\\}", "_ $1 {n}"},  // a backslash is no name's byte either
         {"{n},{n:5},{n:0:10:4},{n:-1:-1:3}", "3,7,0020,-03"},
         {"{n/:1:1:2}", "02"},
@@ -254,7 +267,10 @@ TEST_F(Fill, PatternsAndTemplatesGiveTheseNames) {
          SEARCH_REGEX,
          "$3-\\U$1\\E-$2 The Daily Herald",
          {"1905-FEB-13 The Daily Herald.jpg"}},
-        {{"IMG_1.jpg", "IMG_22.jpg", "DSC_3.jpg"}, "^(\\w+)_(\\d+)$", SEARCH_REGEX, "{n:1:1:3} $2 \\L$1",
+        {{"IMG_1.jpg", "IMG_22.jpg", "DSC_3.jpg"},
+         "^(\\w+)_(\\d+)$",
+         SEARCH_REGEX,
+         "{n:1:1:3} $2 \\L$1",
          {"001 1 img.jpg", "002 22 img.jpg", "003 3 dsc.jpg"}},
         {{"a-b-c.txt"}, "-", SEARCH_REGEX, "({n:1})", {"a(1)b(2)c.txt"}},
         {{"a.txt", "b.txt"}, "^", SEARCH_REGEX, "{n:10:5}_", {"10_a.txt", "15_b.txt"}},
@@ -415,6 +431,14 @@ TEST(Exif, EveryCutOfAFileIsReadWithinItsBytes) {
     ExifInfo info;
     exif_read((const u8*)bad.data(), (i64)bad.size(), &info);
     EXPECT_EQ(info.reason, EXIF_DAMAGED);
+    // The EXIF folder claims more entries than the block holds: its date,
+    // read before the end was found, is not believed either.
+    std::string long_folder = tiff_block(false, "Cam", "2021:07:04 10:11:12");
+    const size_t exif_at = 8 + 2 + 2 * 12 + 4 + 4;  // after IFD0 and "Cam\0"
+    long_folder[exif_at] = 5;
+    exif_read((const u8*)long_folder.data(), (i64)long_folder.size(), &info);
+    EXPECT_EQ(info.reason, EXIF_DAMAGED);
+    EXPECT_FALSE(info.has_date);
 }
 
 TEST_F(FileData, ReadsTheFilesOfSelectedRowsNeverThroughALink) {
