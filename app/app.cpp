@@ -60,11 +60,17 @@ static void journal_start(bool undo) {
         char folder[OS_PATH_CAPACITY];
         i32 n = os_get_program_folder(OS_FOLDER_STATE, 1, folder, sizeof folder);
         if (n > 0) journal_set_folder(Str{n, folder});
-        else os_print("tarnwick: no state folder for the Apply journal; renaming without one.\n");
+        else {
+            os_print("tarnwick: no state folder for the Apply journal; renaming without one.\n");
+            message_postf(MESSAGE_ERROR, "No state folder for the Apply journal: renaming without one");
+        }
     }
     row_edit_begin(ROW_EDIT_ADD);
     i32 added = journal_recover();
-    if (undo && journal_load_undo() == 0) os_print("tarnwick: no finished Apply to take back.\n");
+    if (undo && journal_load_undo() == 0) {
+        os_print("tarnwick: no finished Apply to take back.\n");
+        message_postf(MESSAGE_INFO, "No finished Apply to take back");
+    }
     else if (undo) added++;
     row_edit_end(added > 0 ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
 }
@@ -272,6 +278,7 @@ void app_event_callback(OsEvent* event) {
 // only what changed is painted, and a turn in which nothing changed paints
 // nothing.
 void app_frame() {
+    update_message_line();
     update_path_row();
     update_rename_count();
     settings_save_if_changed();

@@ -15,6 +15,7 @@
 #include "render/font.h"
 #include "rename/apply.h"
 #include "rename/format.h"
+#include "rename/messages.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
@@ -147,6 +148,40 @@ static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 op
     draw_text(dst, clip, &ui_font, x + dots, y, opacity, 0, Str{text.len - start, text.data + start});
 }
 
+// The front of the text that fits in `room` pixels, with "..." after it when
+// its end had to go; the whole text when it fits.
+static void draw_text_start(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 opacity, Str text) {
+    if (text_width(text) <= room) {
+        draw_text(dst, clip, &ui_font, x, y, opacity, 0, text);
+        return;
+    }
+    static const Str DOTS = {3, "..."};
+    const i32 dots = text_width(DOTS);
+    i64 end = 0;
+    i32 used = 0;
+    while (end < text.len) {
+        u32 code;
+        const i64 k = end + utf8_next(text.data, text.len, end, &code);
+        const i32 w = text_width(Str{k - end, text.data + end});
+        if (used + w + dots > room) break;
+        used += w;
+        end = k;
+    }
+    draw_text(dst, clip, &ui_font, x, y, opacity, 0, Str{end, text.data});
+    draw_text(dst, clip, &ui_font, x + used, y, opacity, 0, DOTS);
+}
+
+// The newest message, behind a mark in the colour of its kind, until it is
+// dismissed.
+static void paint_message(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
+    const Message* m = message_current();
+    if (!m || right - x < 16) return;
+    const Color mark = m->kind == MESSAGE_ERROR ? BEVEL_RED.fill : m->kind == MESSAGE_WARNING ? BEVEL_YELLOW.fill
+                                                                                              : BEVEL_GREEN.fill;
+    draw_rect(dst, c, Rect{x, y + 1, 4, ui_font.line_height - 2}, mark);
+    draw_text_start(dst, c, x + 10, y, right - x - 10, 1.0f, Str{m->len, m->text});
+}
+
 // After the title: how many rows "Apply changes" would rename, and the full
 // path of the row under the pointer (rows of the same name from different
 // folders differ there), cut at its front when the bar is too short. For a
@@ -171,7 +206,21 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         if (f.flags & ENTRY_MOVE_FAILED)
             n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
+    } else {
+        paint_message(dst, c, x, y, right);
     }
+}
+
+// The message's dismiss button: a small grey bevel with an x, inside its box.
+static void paint_message_dismiss(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
+    if (e->rect.w <= 0) return;
+    Element inset = *e;
+    inset.rect = Rect{e->rect.x + 3, e->rect.y + 3, e->rect.w - 6, e->rect.h - 6};
+    paint_bevel_button(dst, clip, &inset, hovered, &BEVEL_GREY);
+    static const Str X = {1, "x"};
+    const i32 w = text_width(X);
+    draw_text(dst, clip, &ui_font, inset.rect.x + (inset.rect.w - w) / 2,
+              inset.rect.y + (inset.rect.h - ui_font.line_height) / 2 - 1, 1.0f, 0, X);
 }
 
 static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
@@ -212,6 +261,10 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
     }
     if (e->kind == KIND_BOX) {
         draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX);
+        return;
+    }
+    if (slot == SLOT_MESSAGE_DISMISS) {
+        paint_message_dismiss(dst, clip, e, hovered);
         return;
     }
     if (e->kind == KIND_TOOL_BUTTON) {

@@ -10,6 +10,7 @@
 #include "os/headless.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -216,6 +217,27 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
     check("hover_path_failed");
     view.path_row = 3;
     check("hover_path_failed_long");
+}
+
+// The newest message sits in the top bar after the count, behind a mark of
+// its kind's colour, with a dismiss button before the window buttons; a long
+// one loses its end. Hovering a row shows its path instead.
+TEST_F(Golden, MessagesInTheTopBar) {
+    open_window(750, 500);
+    drop(photo_names(6));
+    set_new_name(0, "renamed.jpg");
+    messages_reset();
+    message_post(MESSAGE_WARNING, to_str("3,204 files of an interrupted Apply are listed; Apply finishes it, Restore + Apply takes it back"));
+    update_message_line();
+    check("message_warning");
+    message_post(MESSAGE_ERROR, to_str("Renamed 4 of 6 files; 2 failed"));
+    update_message_line();
+    ui.hovered_element = SLOT_MESSAGE_DISMISS;
+    check("message_error_dismiss_hovered");
+    messages_reset();
+    update_message_line();
+    ui.hovered_element = 0;
+    check_duplicate_names();
 }
 
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width

@@ -11,6 +11,7 @@
 #include "rename/apply.h"
 #include "rename/entries.h"
 #include "rename/history.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -136,6 +137,9 @@ void element_action(u16 slot, u8 event) {
         break;
     case SLOT_BUTTON_SAVE:
         if (click) apply_clicked();
+        break;
+    case SLOT_MESSAGE_DISMISS:
+        if (click) message_dismiss();
         break;
     case SLOT_TOGGLE_SORT_ADDED:
     case SLOT_TOGGLE_SORT_OLD_NAME:

@@ -10,6 +10,7 @@
 
 #include "os/input_state.h"
 #include "rename/changes.h"
+#include "rename/messages.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -249,6 +250,13 @@ void chrome_action(u16 slot, u8 event) {
     default:
         break;
     }
+}
+
+void update_message_line() {
+    if (messages.serial == ui.message_serial) return;
+    ui.message_serial = messages.serial;
+    layout_all(ui.window_rect.w, ui.window_rect.h);
+    dirty_add_view(SLOT_TOPBAR);
 }
 
 void update_rename_count() {

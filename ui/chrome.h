@@ -32,3 +32,6 @@ void chrome_action(u16 slot, u8 event);  // scale handles, move area and window 
 // the figure and the path of a row (whose name Apply may have changed), is
 // repainted.
 void update_rename_count();
+// A message came or went (rename/messages.h): the top bar is laid out again,
+// so the dismiss button takes its room or gives it back, and repainted.
+void update_message_line();

@@ -54,6 +54,7 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
     X(SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
     X(TOPBAR, KIND_NONE, "", NHR | GX | BRA, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0) \
     X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
+    X(MESSAGE_DISMISS, KIND_TOOL_BUTTON, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)  /* takes no room without a message */ \
     X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0) \
     X(MINIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
     X(WINDOWIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
@@ -115,6 +116,7 @@ struct Element {
 enum { SIDE_TOP = 0, SIDE_BOTTOM = 1, SIDE_LEFT = 2, SIDE_RIGHT = 3 };
 
 enum {
+    MESSAGE_DISMISS_SIZE = 24,  // the box of the message's dismiss button, its bevel inset by 3
     ROW_HEIGHT = TEXT_ROW_HEIGHT,
     SCROLLBAR_PAD = 2,
     SCROLLBAR_MIN_THUMB = 10,
@@ -139,6 +141,8 @@ u8 sort_mode_of_toggle(u16 slot);
 // captions. (0, null) for elements without a label (the search field shows
 // its own text).
 Str element_label(u16 slot);
+// The slot's name as the table gives it ("EDIT_RIGHT"), for scripts and test output.
+const char* element_slot_name(u16 slot);
 
 // Restores the static table (clears links, lines and rectangles), then derives
 // parent, prev, next and ELEMENT_HAS_CHILDREN from the depths.

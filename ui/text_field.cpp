@@ -16,6 +16,7 @@
 #include "rename/entries.h"
 #include "rename/history.h"
 #include "rename/journal.h"
+#include "rename/messages.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/text_columns.h"
@@ -605,22 +606,23 @@ static void leave_search() {
 // Escape in the new-name column, as code editors do with several carets: the
 // first selection of the first row that has one is kept and every other one
 // goes; a single range becomes its caret.
-static void collapse_selections() {
+static bool collapse_selections() {
     i32 total = 0, first = -1;
     for (i32 e = 0; e < entry_list.count; e++) {
         i32 n = entry_list.items[e].selections.count;
         if (n > 0 && first == -1) first = e;
         total += n;
     }
-    if (first == -1) return;
+    if (first == -1) return false;
     FileEntry* entry = &entry_list.items[first];
     Selection s = entry->selections.items[0];
-    if (total == 1 && s.anchor == s.caret) return;
+    if (total == 1 && s.anchor == s.caret) return false;
     row_edit_begin(ROW_EDIT_CARETS);
     for (i32 e = first + 1; e < entry_list.count; e++) entry_list.items[e].selections.count = 0;
     if (total == 1) s.anchor = s.caret;
     set_single_selection(entry, s.anchor, s.caret);
     row_edit_end(ROWS_SELECTIONS);
+    return true;
 }
 
 // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the rows' history, with the editor focused.
@@ -686,7 +688,8 @@ static void on_key(EntryList* list, u16 key) {
         if (!editor) search_select(str_of(search_text), ctrl ? 1 : 0);
         break;
     case OS_KEY_ESCAPE:
-        if (editor) collapse_selections();
+        // With nothing left to collapse, Escape dismisses the top bar's message.
+        if (editor && !collapse_selections()) message_dismiss();
         else leave_search();
         break;
     case OS_KEY_TAB:

@@ -52,6 +52,7 @@ struct UiState {
     // The application writes the file once the event is handled and clears it.
     u8 settings_changed = 0;
     u8 close_requested = 0;  // set by the close button; the application ends the main loop
+    u32 message_serial = 0;  // messages.serial when the top bar was last laid out for it
     // High half of a UTF-16 surrogate pair waiting for its low half; 0 for none.
     u32 pending_high_surrogate = 0;
     // The row edit between row_edit_begin and row_edit_end, and whether its
