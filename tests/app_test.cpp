@@ -233,7 +233,7 @@ TEST(AppLoop, ReleaseOverCloseEndsAfterThatFrame) {
     EXPECT_EQ(app_state.frame_proc, nullptr);
 }
 
-TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
+TEST(FrameCycle, HoverMarksExactlyTheTwoButtonsAndTheKeyInTheTitle) {
     AppRun app;
     app.start();
     app.move_to(SLOT_TOGGLE_SORT_ADDED);  // "Added"
@@ -241,11 +241,18 @@ TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
     const Rect a = element_table[SLOT_TOGGLE_SORT_ADDED].rect, b = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
     app.move_to(SLOT_TOGGLE_SORT_OLD_NAME);  // "Old name"
     EXPECT_EQ(ui.hovered_element, SLOT_TOGGLE_SORT_OLD_NAME);
+    // The two buttons, and the title's status, which shows the hovered button's key.
     const Rect last = headless.presents.items[headless.presents.count - 1];
-    i32 right = b.x + b.w > a.x + a.w ? b.x + b.w : a.x + a.w;
-    i32 bottom = b.y + b.h > a.y + a.h ? b.y + b.h : a.y + a.h;
-    EXPECT_TRUE(rect_is(last, a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, right - (a.x < b.x ? a.x : b.x),
-                        bottom - (a.y < b.y ? a.y : b.y)));
+    Rect want = a;
+    for (const Rect& r : {b, element_table[SLOT_WINDOW_MOVE].rect}) {
+        const i32 right = want.x + want.w > r.x + r.w ? want.x + want.w : r.x + r.w;
+        const i32 bottom = want.y + want.h > r.y + r.h ? want.y + want.h : r.y + r.h;
+        want.x = want.x < r.x ? want.x : r.x;
+        want.y = want.y < r.y ? want.y : r.y;
+        want.w = right - want.x;
+        want.h = bottom - want.y;
+    }
+    EXPECT_TRUE(rect_is(last, want.x, want.y, want.w, want.h));
 
     // Moving inside the same button, or over empty space to empty space, paints nothing.
     i32 presents = headless.presents.count;
@@ -267,7 +274,7 @@ TEST(FrameCycle, PressDragOffReleaseDoesNothingAndRechoosesTheCursor) {
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);
     app.run("down");
     EXPECT_EQ(ui.active_element, SLOT_BUTTON_SAVE);
-    app.move_to(SLOT_TOGGLE_SORT_OLD_NAME);                             // off the button, onto "Old name"
+    app.move_to(SLOT_TOGGLE_SORT_OLD_NAME);      // off the button, onto "Old name"
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);  // kept during the drag
     app.run("up");
     EXPECT_EQ(ui.active_element, SLOT_ROOT);
@@ -421,14 +428,37 @@ TEST(FrameCycle, CursorFollowsTheHoveredKind) {
         u16 slot;
         u8 cursor;
     } cases[] = {
-        {SLOT_SCALE_LEFT, OS_CURSOR_SIZE_WE},   {SLOT_SCALE_BOTTOM, OS_CURSOR_SIZE_NS},  {SLOT_SCALE_BOTTOM_RIGHT, OS_CURSOR_SIZE_NWSE}, {SLOT_SCALE_TOP_RIGHT, OS_CURSOR_SIZE_NESW},
-        {SLOT_WINDOW_MOVE, OS_CURSOR_SIZE_ALL}, {SLOT_CLOSE, OS_CURSOR_HAND},    {SLOT_INPUT_SEARCH, OS_CURSOR_IBEAM},    {SLOT_TOGGLE_SORT_ADDED, OS_CURSOR_ARROW},
-        {SLOT_MAXIMIZE, OS_CURSOR_ARROW},    {SLOT_EDIT_RESIZER, OS_CURSOR_SIZE_WE}, {SLOT_SCALE_RIGHT, OS_CURSOR_SIZE_WE},   {SLOT_SCALE_TOP, OS_CURSOR_SIZE_NS},
-        {SLOT_SCALE_BOTTOM_LEFT, OS_CURSOR_SIZE_NESW}, {SLOT_ALWAYS_ON_TOP, OS_CURSOR_ARROW},   {SLOT_MINIMIZE, OS_CURSOR_ARROW},    {SLOT_BUTTON_RESTORE, OS_CURSOR_HAND},
-        {SLOT_BUTTON_REVERT, OS_CURSOR_HAND},     {SLOT_BUTTON_SAVE, OS_CURSOR_HAND},    {SLOT_TEXT_SORT_BY, OS_CURSOR_ARROW},    {SLOT_TOGGLE_SORT_EXTENSION, OS_CURSOR_ARROW},
-        {SLOT_CHECKBOX_LOCK_EXTENSIONS, OS_CURSOR_ARROW},    {SLOT_BUTTON_SELECT_EXTENSIONS, OS_CURSOR_HAND},    {SLOT_TEXT_SEARCH, OS_CURSOR_ARROW},    {SLOT_BUTTON_SEARCH_APPLY, OS_CURSOR_HAND},
-        {SLOT_BUTTON_UPPERCASE, OS_CURSOR_HAND},     {SLOT_BUTTON_INCREMENTAL_0, OS_CURSOR_HAND},    {SLOT_BUTTON_INDEX_1, OS_CURSOR_HAND},     {SLOT_EDIT_DELETE, OS_CURSOR_ARROW},
-        {SLOT_EDIT_LEFT, OS_CURSOR_ARROW},    {SLOT_EDIT_RIGHT, OS_CURSOR_ARROW},   {SLOT_EDIT_SCROLLBAR, OS_CURSOR_ARROW},
+        {SLOT_SCALE_LEFT, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_BOTTOM, OS_CURSOR_SIZE_NS},
+        {SLOT_SCALE_BOTTOM_RIGHT, OS_CURSOR_SIZE_NWSE},
+        {SLOT_SCALE_TOP_RIGHT, OS_CURSOR_SIZE_NESW},
+        {SLOT_WINDOW_MOVE, OS_CURSOR_SIZE_ALL},
+        {SLOT_CLOSE, OS_CURSOR_HAND},
+        {SLOT_INPUT_SEARCH, OS_CURSOR_IBEAM},
+        {SLOT_TOGGLE_SORT_ADDED, OS_CURSOR_ARROW},
+        {SLOT_MAXIMIZE, OS_CURSOR_ARROW},
+        {SLOT_EDIT_RESIZER, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_RIGHT, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_TOP, OS_CURSOR_SIZE_NS},
+        {SLOT_SCALE_BOTTOM_LEFT, OS_CURSOR_SIZE_NESW},
+        {SLOT_ALWAYS_ON_TOP, OS_CURSOR_ARROW},
+        {SLOT_MINIMIZE, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_RESTORE, OS_CURSOR_HAND},
+        {SLOT_BUTTON_REVERT, OS_CURSOR_HAND},
+        {SLOT_BUTTON_SAVE, OS_CURSOR_HAND},
+        {SLOT_TEXT_SORT_BY, OS_CURSOR_ARROW},
+        {SLOT_TOGGLE_SORT_EXTENSION, OS_CURSOR_ARROW},
+        {SLOT_CHECKBOX_LOCK_EXTENSIONS, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_SELECT_EXTENSIONS, OS_CURSOR_HAND},
+        {SLOT_TEXT_SEARCH, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_SEARCH_APPLY, OS_CURSOR_HAND},
+        {SLOT_BUTTON_UPPERCASE, OS_CURSOR_HAND},
+        {SLOT_BUTTON_INCREMENTAL_0, OS_CURSOR_HAND},
+        {SLOT_BUTTON_INDEX_1, OS_CURSOR_HAND},
+        {SLOT_EDIT_DELETE, OS_CURSOR_ARROW},
+        {SLOT_EDIT_LEFT, OS_CURSOR_ARROW},
+        {SLOT_EDIT_RIGHT, OS_CURSOR_ARROW},
+        {SLOT_EDIT_SCROLLBAR, OS_CURSOR_ARROW},
     };
     for (const Case& c : cases) {
         app.move_to(c.slot);
