@@ -37,23 +37,23 @@ TEST_F(Layout, StandardWindowPlacesTheChromeAndTheEditor) {
         u16 slot;
         Rect r;
     } cases[] = {
-        {0, {0, 0, 750, 500}},
-        {1, {0, 16, 8, 468}},
-        {2, {742, 16, 8, 468}},
-        {3, {16, 0, 718, 8}},
-        {4, {16, 492, 718, 8}},
-        {5, {0, 0, 16, 16}},
-        {6, {734, 0, 16, 16}},
-        {7, {0, 484, 16, 16}},
-        {8, {734, 484, 16, 16}},
+        {SLOT_ROOT, {0, 0, 750, 500}},
+        {SLOT_SCALE_LEFT, {0, 16, 8, 468}},
+        {SLOT_SCALE_RIGHT, {742, 16, 8, 468}},
+        {SLOT_SCALE_TOP, {16, 0, 718, 8}},
+        {SLOT_SCALE_BOTTOM, {16, 492, 718, 8}},
+        {SLOT_SCALE_TOP_LEFT, {0, 0, 16, 16}},
+        {SLOT_SCALE_TOP_RIGHT, {734, 0, 16, 16}},
+        {SLOT_SCALE_BOTTOM_LEFT, {0, 484, 16, 16}},
+        {SLOT_SCALE_BOTTOM_RIGHT, {734, 484, 16, 16}},
         {SLOT_TOPBAR, {8, 8, 734, 24}},
         {SLOT_WINDOW_MOVE, {8, 8, 542, 24}},
         {SLOT_ALWAYS_ON_TOP, {554, 10, 20, 20}},
-        {12, {578, 8, 32, 24}},
-        {13, {610, 8, 32, 24}},
-        {14, {642, 8, 32, 24}},
-        {15, {674, 8, 32, 24}},
-        {16, {710, 8, 32, 24}},
+        {SLOT_MINIMIZE, {578, 8, 32, 24}},
+        {SLOT_WINDOWIZE, {610, 8, 32, 24}},
+        {SLOT_MAXIMIZE, {642, 8, 32, 24}},
+        {SLOT_FULLSCREEN, {674, 8, 32, 24}},
+        {SLOT_CLOSE, {710, 8, 32, 24}},
         {SLOT_EDIT_DELETE, {8, 180, 20, 312}},
         {SLOT_EDIT_LEFT, {32, 180, 272, 312}},
         {SLOT_EDIT_RESIZER, {304, 180, 4, 312}},
@@ -83,7 +83,8 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
 
     // Margins 4 and 4 collapse to 4; the sort toggles (margins 0) touch.
     EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).x - right_of(SLOT_BUTTON_RESTORE), 4);
-    for (u16 s = 22; s < 25; s++) EXPECT_EQ(right_of(s), rect_of(s + 1).x) << s;
+    for (u16 s = SLOT_TOGGLE_SORT_ADDED; s < SLOT_TOGGLE_SORT_EXTENSION; s++)
+        EXPECT_EQ(right_of(s), rect_of(s + 1).x) << s;
     // "Sort by:" and "Search:" start second lines and are centred in them.
     EXPECT_EQ(element_table[SLOT_TEXT_SORT_BY].line, 1);
     EXPECT_EQ(element_table[SLOT_TEXT_SEARCH].line, 1);

@@ -21,6 +21,7 @@ enum : u8 {
     KIND_CAPTION = 9,       // a text in front of a group of tools
     KIND_INPUT = 10,        // the search field and the fill line's field
     KIND_EDITOR_PART = 11,  // the five parts of the name editor
+    KIND_PALETTE = 12,      // the command palette, over the editor while it is open
 };
 
 enum : u8 {
@@ -41,64 +42,68 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
 // margins top, bottom, left, right and paddings top, bottom, left, right),
 // plus what it does in ui/actions.cpp and how it is drawn in paint/. The
 // parent of a slot is the nearest slot before it that is one level shallower
-// (see init_element_tree).
-#define ELEMENT_TABLE(X)                                                                                             \
-    X(ROOT, KIND_NONE, "", NHR, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8)                                                        \
-    X(SCALE_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                         \
-    X(SCALE_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                        \
-    X(SCALE_TOP, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                          \
-    X(SCALE_BOTTOM, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
-    X(SCALE_TOP_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                     \
-    X(SCALE_TOP_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                    \
-    X(SCALE_BOTTOM_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                  \
-    X(SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                 \
-    X(TOPBAR, KIND_NONE, "", NHR | GX | BRA, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                           \
-    X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                             \
-    X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                                   \
-    X(MINIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                             \
-    X(WINDOWIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                            \
-    X(MAXIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                             \
-    X(FULLSCREEN, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                           \
-    X(CLOSE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                                                \
-    X(BOX_NAMES, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                        \
-      10) /* restore, revert, apply and the sort toggles */                                                          \
-    X(BUTTON_RESTORE, KIND_BUTTON, "Restore original names", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                      \
-    X(BUTTON_REVERT, KIND_BUTTON, "Revert changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                               \
-    X(BUTTON_SAVE, KIND_BUTTON, "Apply changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                                  \
-    X(TEXT_SORT_BY, KIND_CAPTION, "Sort by:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                      \
-    X(TOGGLE_SORT_ADDED, KIND_TOGGLE, "Added", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                                    \
-    X(TOGGLE_SORT_OLD_NAME, KIND_TOGGLE, "Old name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                              \
-    X(TOGGLE_SORT_NEW_NAME, KIND_TOGGLE, "New name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                              \
-    X(TOGGLE_SORT_EXTENSION, KIND_TOGGLE, "File type", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                            \
-    X(BOX_SELECT, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                       \
-      10) /* the extension lock, "Select extensions" and the search */                                               \
-    X(CHECKBOX_LOCK_EXTENSIONS, KIND_CHECKBOX, "Lock file extensions", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)         \
-    X(BUTTON_SELECT_EXTENSIONS, KIND_TOOL_BUTTON, "Select extensions", CENTER, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)       \
-    X(TEXT_SEARCH, KIND_CAPTION, "Search:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                        \
-    X(INPUT_SEARCH, KIND_INPUT, "", GX, 0, 2, 4, 4, 4, 4, 5, 5, 7, 7)                                                \
-    X(TOGGLE_SEARCH_REGEX, KIND_TOGGLE, ".*", 0, CODE, 3, 0, 0, 0, 0, 2, 2, 4, 4) /* inside the field's right end */ \
-    X(TOGGLE_SEARCH_CASE, KIND_TOGGLE, "Aa", 0, CODE, 3, 0, 0, 0, 0, 2, 2, 4, 4)                                     \
-    X(TOGGLE_TEMPLATE, KIND_TOGGLE, "{}", 0, CODE, 3, 0, 0, 0, 0, 2, 2, 4, 4) /* opens the fill line */              \
-    X(BUTTON_SEARCH_APPLY, KIND_TOOL_BUTTON, "Search", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                            \
-    X(TEXT_TEMPLATE, KIND_CAPTION, "Fill:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0,                           \
-      0) /* the fill line: only while open */                                                                        \
-    X(INPUT_TEMPLATE, KIND_INPUT, "", GX, 0, 2, 4, 4, 4, 4, 5, 5, 7, 7)                                              \
-    X(BUTTON_TEMPLATE_APPLY, KIND_TOOL_BUTTON, "Fill", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                            \
-    X(BOX_TRANSFORMS, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                   \
-      10) /* the case and numbering buttons */                                                                       \
-    X(BUTTON_UPPERCASE, KIND_TOOL_BUTTON, "UPPER CASE", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                          \
-    X(BUTTON_LOWERCASE, KIND_TOOL_BUTTON, "lower case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                          \
-    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX | BRA, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
-    X(BUTTON_INCREMENTAL_0, KIND_TOOL_BUTTON, "+ Incremental (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)               \
-    X(BUTTON_INCREMENTAL_1, KIND_TOOL_BUTTON, "+ Incremental (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)               \
-    X(BUTTON_INDEX_0, KIND_TOOL_BUTTON, "+ Index (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                           \
-    X(BUTTON_INDEX_1, KIND_TOOL_BUTTON, "+ Index (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                           \
-    X(EDITOR, KIND_NONE, "", NHR | GX | GY | BRB, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                      \
-    X(EDIT_DELETE, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                         \
-    X(EDIT_LEFT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                           \
-    X(EDIT_RESIZER, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                        \
-    X(EDIT_RIGHT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                          \
-    X(EDIT_SCROLLBAR, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+// (see init_element_tree). The search field's three toggles sit inside its
+// right end (children placed by code); the fill line (the caption, the field
+// and "Fill" after "Search") takes room only while it is open.
+#define ELEMENT_TABLE(X)                                                                                       \
+    X(ROOT, KIND_NONE, "", NHR, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8)                                                  \
+    X(SCALE_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                   \
+    X(SCALE_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                  \
+    X(SCALE_TOP, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                    \
+    X(SCALE_BOTTOM, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                 \
+    X(SCALE_TOP_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                               \
+    X(SCALE_TOP_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                              \
+    X(SCALE_BOTTOM_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                            \
+    X(SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                           \
+    X(TOPBAR, KIND_NONE, "", NHR | GX | BRA, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                     \
+    X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(MESSAGE_DISMISS, KIND_TOOL_BUTTON, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                \
+      0) /* takes no room without a message */                                                                 \
+    X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                             \
+    X(MINIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(WINDOWIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                      \
+    X(MAXIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(FULLSCREEN, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                     \
+    X(CLOSE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                                          \
+    X(BOX_NAMES, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                  \
+      10) /* restore, revert, apply and the sort toggles */                                                    \
+    X(BUTTON_RESTORE, KIND_BUTTON, "Restore original names", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                \
+    X(BUTTON_REVERT, KIND_BUTTON, "Revert changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                         \
+    X(BUTTON_SAVE, KIND_BUTTON, "Apply changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                            \
+    X(TEXT_SORT_BY, KIND_CAPTION, "Sort by:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                \
+    X(TOGGLE_SORT_ADDED, KIND_TOGGLE, "Added", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                              \
+    X(TOGGLE_SORT_OLD_NAME, KIND_TOGGLE, "Old name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                        \
+    X(TOGGLE_SORT_NEW_NAME, KIND_TOGGLE, "New name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                        \
+    X(TOGGLE_SORT_EXTENSION, KIND_TOGGLE, "File type", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                      \
+    X(BOX_SELECT, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                 \
+      10) /* the extension lock, "Select extensions" and the search */                                         \
+    X(CHECKBOX_LOCK_EXTENSIONS, KIND_CHECKBOX, "Lock file extensions", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)   \
+    X(BUTTON_SELECT_EXTENSIONS, KIND_TOOL_BUTTON, "Select extensions", CENTER, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
+    X(TEXT_SEARCH, KIND_CAPTION, "Search:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                  \
+    X(INPUT_SEARCH, KIND_INPUT, "", GX, 0, 2, 4, 4, 4, 4, 5, 5, 7, 7)                                          \
+    X(TOGGLE_SEARCH_REGEX, KIND_TOGGLE, ".*", 0, CODE, 3, 0, 0, 0, 0, 2, 2, 4, 4)                              \
+    X(TOGGLE_SEARCH_CASE, KIND_TOGGLE, "Aa", 0, CODE, 3, 0, 0, 0, 0, 2, 2, 4, 4)                               \
+    X(TOGGLE_TEMPLATE, KIND_TOGGLE, "{}", 0, CODE, 3, 0, 0, 0, 0, 2, 2, 4, 4)                                  \
+    X(BUTTON_SEARCH_APPLY, KIND_TOOL_BUTTON, "Search", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                      \
+    X(TEXT_TEMPLATE, KIND_CAPTION, "Fill:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                  \
+    X(INPUT_TEMPLATE, KIND_INPUT, "", GX, 0, 2, 4, 4, 4, 4, 5, 5, 7, 7)                                        \
+    X(BUTTON_TEMPLATE_APPLY, KIND_TOOL_BUTTON, "Fill", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                      \
+    X(BOX_TRANSFORMS, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                             \
+      10) /* the case and numbering buttons */                                                                 \
+    X(BUTTON_UPPERCASE, KIND_TOOL_BUTTON, "UPPER CASE", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
+    X(BUTTON_LOWERCASE, KIND_TOOL_BUTTON, "lower case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
+    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX | BRA, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)              \
+    X(BUTTON_INCREMENTAL_0, KIND_TOOL_BUTTON, "+ Incremental (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
+    X(BUTTON_INCREMENTAL_1, KIND_TOOL_BUTTON, "+ Incremental (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
+    X(BUTTON_INDEX_0, KIND_TOOL_BUTTON, "+ Index (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                     \
+    X(BUTTON_INDEX_1, KIND_TOOL_BUTTON, "+ Index (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                     \
+    X(EDITOR, KIND_NONE, "", NHR | GX | GY | BRB, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                \
+    X(EDIT_DELETE, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                   \
+    X(EDIT_LEFT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                     \
+    X(EDIT_RESIZER, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                  \
+    X(EDIT_RIGHT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                    \
+    X(EDIT_SCROLLBAR, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                \
+    X(PALETTE, KIND_PALETTE, "", NHR, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) /* over the editor while open */
 
 // Every slot by name: SLOT_ROOT, SLOT_SCALE_LEFT, ... in table order.
 enum : u16 {
@@ -125,6 +130,7 @@ struct Element {
 enum { SIDE_TOP = 0, SIDE_BOTTOM = 1, SIDE_LEFT = 2, SIDE_RIGHT = 3 };
 
 enum {
+    MESSAGE_DISMISS_SIZE = 24,  // the box of the message's dismiss button, its bevel inset by 3
     ROW_HEIGHT = TEXT_ROW_HEIGHT,
     SCROLLBAR_PAD = 2,
     SCROLLBAR_MIN_THUMB = 10,
@@ -149,6 +155,8 @@ u8 sort_mode_of_toggle(u16 slot);
 // captions. (0, null) for elements without a label (the search field shows
 // its own text).
 Str element_label(u16 slot);
+// The slot's name as the table gives it ("EDIT_RIGHT"), for scripts and test output.
+const char* element_slot_name(u16 slot);
 
 // The fill line's three elements while it is closed: they take no room and
 // draw nothing, so the window is laid out as without them.

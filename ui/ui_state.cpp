@@ -13,15 +13,18 @@ UiState ui;
 StrBuf& search_text = ui.search_entry.new_name;
 SelectionList& search_selections = ui.search_entry.selections;
 EntryList search_list = {1, 1, &ui.search_entry};
+EntryList palette_list = {1, 1, &ui.palette_entry};
 StrBuf& template_text = ui.template_entry.new_name;
 SelectionList& template_selections = ui.template_entry.selections;
 EntryList template_list = {1, 1, &ui.template_entry};
 
 void ui_state_reset() {
     entry_free(&ui.search_entry);
+    entry_free(&ui.palette_entry);
     entry_free(&ui.template_entry);
     ui = UiState{};
     search_list = EntryList{1, 1, &ui.search_entry};
+    palette_list = EntryList{1, 1, &ui.palette_entry};
     template_list = EntryList{1, 1, &ui.template_entry};
 }
 
