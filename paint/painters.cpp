@@ -15,6 +15,7 @@
 #include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
+#include "render/text_columns.h"
 #include "rename/apply.h"
 #include "rename/exif.h"
 #include "rename/file_data.h"
@@ -135,9 +136,18 @@ static void paint_input(Bitmap* dst, Rect clip, const Element* e, bool hovered, 
     Rect text_room = inner;
     if (search) text_room.w -= search_toggles_width();
     Rect text_clip = rect_intersect(text_room, paint_bounds(dst));
-    draw_text_field(dst, str_of(search ? search_text : template_text),
-                    search ? &search_selections : &template_selections, -1, -1, text_clip, inner.x, inner.y,
-                    e->padding[SIDE_LEFT], e->padding[SIDE_TOP], 0);
+    const Str text = str_of(search ? search_text : template_text);
+    const SelectionList* selections = search ? &search_selections : &template_selections;
+    // A text longer than the field shows the part around its last caret: the
+    // caret stays in sight while a long pattern or template is typed.
+    i32 dx = e->padding[SIDE_LEFT];
+    if (selections->count > 0) {
+        const i32 caret = selections->items[selections->count - 1].caret;
+        const i32 caret_x = text_column_of(text, caret) * font_cell_width(&editor_font);
+        const i32 room = text_room.w - e->padding[SIDE_LEFT] - 4;
+        if (caret_x > room) dx -= caret_x - room;
+    }
+    draw_text_field(dst, text, selections, -1, -1, text_clip, inner.x, inner.y, dx, e->padding[SIDE_TOP], 0);
 }
 
 static i32 text_width(Str text) {
