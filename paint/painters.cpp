@@ -236,8 +236,9 @@ static const char* missing_reason(i32 row) {
         return (missing & TEMPLATE_MISSING_EXIF_DATE) ? "no date taken in the EXIF block"
                                                       : "no camera model in the EXIF block";
     }
-    if (missing & TEMPLATE_MISSING_GROUP)
-        return match_table.row_count > 0 ? "the template names a group the pattern does not have"
+    if (missing & TEMPLATE_MISSING_GROUP) return "the template names a group the pattern does not have";
+    if (missing & TEMPLATE_MISSING_MATCH)
+        return match_table.row_count > 0 ? "no single regex match made this selection (touching matches join)"
                                          : "no regex search made this selection (search again for its groups)";
     return nullptr;
 }

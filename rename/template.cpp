@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "base/ascii.h"
 #include "base/names.h"
 #include "base/utf8.h"
 #include "rename/format.h"
@@ -83,7 +84,9 @@ static bool parse_number(Str s, i64* out) {
     return true;
 }
 
-static bool str_is(Str s, const char* word) { return (i64)strlen(word) == s.len && memcmp(s.data, word, (size_t)s.len) == 0; }
+static bool str_is(Str s, const char* word) {
+    return (i64)strlen(word) == s.len && memcmp(s.data, word, (size_t)s.len) == 0;
+}
 
 // Checks a date format: every % is followed by one of the known letters.
 static bool check_format(Template* t, Str format, i64 at) {
@@ -103,8 +106,8 @@ static bool check_format(Template* t, Str format, i64 at) {
             i++;
             break;
         default:
-            return fail(t, at + i, "Unknown date field %.*s (use %%Y %%y %%m %%d %%H %%M %%S %%j %%%%)", format.data + i,
-                        2);
+            return fail(t, at + i, "Unknown date field %.*s (use %%Y %%y %%m %%d %%H %%M %%S %%j %%%%)",
+                        format.data + i, 2);
         }
     }
     return true;
@@ -168,17 +171,19 @@ static bool parse_field(Template* t, Str s, i64 at) {
             const char* word;
             u8 kind, uses;
         } plain[] = {
-            {"name", TOKEN_NAME, 0},         {"ext", TOKEN_EXT, 0},
-            {"old", TOKEN_OLD, 0},           {"folder", TOKEN_FOLDER, 0},
-            {"size", TOKEN_SIZE, TEMPLATE_USES_FILE_STAT}, {"exif.model", TOKEN_EXIF_MODEL, TEMPLATE_USES_EXIF},
+            {"name", TOKEN_NAME, 0},
+            {"ext", TOKEN_EXT, 0},
+            {"old", TOKEN_OLD, 0},
+            {"folder", TOKEN_FOLDER, 0},
+            {"size", TOKEN_SIZE, TEMPLATE_USES_FILE_STAT},
+            {"exif.model", TOKEN_EXIF_MODEL, TEMPLATE_USES_EXIF},
         };
         for (const auto& p : plain)
             if (str_is(s, p.word)) {
                 token.kind = p.kind;
                 t->uses |= p.uses;
             }
-        if (!token.kind)
-            return fail(t, at, "Unknown field {%.*s} (\\{ for a brace)", s.data, (i32)s.len);
+        if (!token.kind) return fail(t, at, "Unknown field {%.*s} (\\{ for a brace)", s.data, (i32)s.len);
     }
     if (token.width < 0 || token.width > TEMPLATE_WIDTH_LIMIT)
         return fail(t, at, "A width from 0 to 32 in {%.*s}", s.data, (i32)s.len);
@@ -199,11 +204,21 @@ bool template_parse(Str source, Template* t) {
             const char d = s[++i];
             u8 code = 0;
             switch (d) {
-            case 'U': code = TEMPLATE_CASE_UPPER; break;
-            case 'L': code = TEMPLATE_CASE_LOWER; break;
-            case 'E': code = TEMPLATE_CASE_END; break;
-            case 'u': code = TEMPLATE_CASE_UPPER_NEXT; break;
-            case 'l': code = TEMPLATE_CASE_LOWER_NEXT; break;
+            case 'U':
+                code = TEMPLATE_CASE_UPPER;
+                break;
+            case 'L':
+                code = TEMPLATE_CASE_LOWER;
+                break;
+            case 'E':
+                code = TEMPLATE_CASE_END;
+                break;
+            case 'u':
+                code = TEMPLATE_CASE_UPPER_NEXT;
+                break;
+            case 'l':
+                code = TEMPLATE_CASE_LOWER_NEXT;
+                break;
             case '\\':
             case '$':
             case '{':
@@ -268,7 +283,9 @@ bool template_parse(Str source, Template* t) {
 // Filling
 
 void template_case(Str text, u8 upper, StrBuf* out) {
-    // The case buttons' rule: ASCII letters change, every other byte stays.
+    // The case buttons' rule: ASCII letters change, every other byte stays
+    // (lower case is the program's one fold). When the case tables for every
+    // script arrive, this is the one place to call them from.
     char buf[64];
     i64 at = 0;
     while (at < text.len) {
@@ -276,7 +293,7 @@ void template_case(Str text, u8 upper, StrBuf* out) {
         for (i64 k = 0; k < n; k++) {
             char c = text.data[at + k];
             if (upper && c >= 'a' && c <= 'z') c = (char)(c - 0x20);
-            if (!upper && c >= 'A' && c <= 'Z') c = (char)(c + 0x20);
+            if (!upper) c = fold_byte(c);
             buf[k] = c;
         }
         strbuf_append(out, n, buf);
@@ -347,20 +364,36 @@ static void write_date(Writer* w, Str format, const CivilTime* t) {
             continue;
         }
         switch (format.data[++i]) {
-        case 'Y': write_number(w, t->year, 4); break;
-        case 'y': write_number(w, ((t->year % 100) + 100) % 100, 2); break;
-        case 'm': write_number(w, t->month, 2); break;
-        case 'd': write_number(w, t->day, 2); break;
-        case 'H': write_number(w, t->hour, 2); break;
-        case 'M': write_number(w, t->minute, 2); break;
-        case 'S': write_number(w, t->second, 2); break;
+        case 'Y':
+            write_number(w, t->year, 4);
+            break;
+        case 'y':
+            write_number(w, ((t->year % 100) + 100) % 100, 2);
+            break;
+        case 'm':
+            write_number(w, t->month, 2);
+            break;
+        case 'd':
+            write_number(w, t->day, 2);
+            break;
+        case 'H':
+            write_number(w, t->hour, 2);
+            break;
+        case 'M':
+            write_number(w, t->minute, 2);
+            break;
+        case 'S':
+            write_number(w, t->second, 2);
+            break;
         case 'j': {
             const bool leap = (t->year % 4 == 0 && t->year % 100 != 0) || t->year % 400 == 0;
             const i32 m = t->month >= 1 && t->month <= 12 ? t->month - 1 : 0;
             write_number(w, month_start[m] + t->day + (leap && m >= 2 ? 1 : 0), 3);
             break;
         }
-        default: write_text(w, Str{1, "%"}); break;
+        default:
+            write_text(w, Str{1, "%"});
+            break;
         }
     }
 }
@@ -384,7 +417,8 @@ u8 template_fill(const Template* t, const TemplateValues* v, StrBuf* out) {
             break;
         case TOKEN_CASE:
             if (token.number == TEMPLATE_CASE_END) w.mode = 0, w.next = 0;
-            else if (token.number == TEMPLATE_CASE_UPPER || token.number == TEMPLATE_CASE_LOWER) w.mode = (u8)token.number;
+            else if (token.number == TEMPLATE_CASE_UPPER || token.number == TEMPLATE_CASE_LOWER)
+                w.mode = (u8)token.number;
             else w.next = (u8)token.number;
             break;
         case TOKEN_GROUP: {
@@ -396,7 +430,9 @@ u8 template_fill(const Template* t, const TemplateValues* v, StrBuf* out) {
                 write_text(&w, slice(subject, lo, hi));
             } else if (v->groups && number >= 0 && number < v->group_count && v->groups[2 * number] >= 0) {
                 write_text(&w, slice(subject, v->groups[2 * number], v->groups[2 * number + 1]));
-            } else if (!(v->groups && number >= 0 && number < v->group_count)) {
+            } else if (!v->groups) {
+                missing |= TEMPLATE_MISSING_MATCH;  // only $0 without a match of its own
+            } else if (!(number >= 0 && number < v->group_count)) {
                 missing |= TEMPLATE_MISSING_GROUP;  // no such group (an unset one is simply empty)
             }
             break;

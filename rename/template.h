@@ -30,16 +30,16 @@ enum : u8 {
     TOKEN_EXT = 7,
     TOKEN_OLD = 8,
     TOKEN_FOLDER = 9,
-    TOKEN_MTIME = 10,      // format in text
+    TOKEN_MTIME = 10,  // format in text
     TOKEN_SIZE = 11,
     TOKEN_EXIF_DATE = 12,  // format in text
     TOKEN_EXIF_MODEL = 13,
 };
 
 enum : u8 {
-    TEMPLATE_CASE_UPPER = 1,  // \U
-    TEMPLATE_CASE_LOWER = 2,  // \L
-    TEMPLATE_CASE_END = 3,    // \E
+    TEMPLATE_CASE_UPPER = 1,       // \U
+    TEMPLATE_CASE_LOWER = 2,       // \L
+    TEMPLATE_CASE_END = 3,         // \E
     TEMPLATE_CASE_UPPER_NEXT = 4,  // \u
     TEMPLATE_CASE_LOWER_NEXT = 5,  // \l
 };
@@ -57,10 +57,11 @@ enum : u8 {
 
 // Why a value was left out (bits returned by template_fill).
 enum : u8 {
-    TEMPLATE_MISSING_GROUP = 0x01,  // a group that the match did not take part in, or no such group
+    TEMPLATE_MISSING_GROUP = 0x01,  // a group the pattern does not have
     TEMPLATE_MISSING_FILE = 0x02,   // the file could not be looked at
     TEMPLATE_MISSING_EXIF_DATE = 0x04,
     TEMPLATE_MISSING_EXIF_MODEL = 0x08,
+    TEMPLATE_MISSING_MATCH = 0x10,  // a group of a selection that no single regex match made
 };
 
 struct TemplateToken {
@@ -94,8 +95,8 @@ struct CivilTime {
 
 // What a row's file says, read once (rename/file_data.h fills it).
 struct FileFacts {
-    u8 known;        // the file was looked at
-    u8 has_stat;     // size and mtime
+    u8 known;     // the file was looked at
+    u8 has_stat;  // size and mtime
     u8 has_exif_date;
     u8 has_model;
     u8 exif_reason;  // an EXIF_ code: why there is no EXIF date
@@ -112,11 +113,11 @@ struct TemplateValues {
     const i32* groups;    // group_count pairs (start, end), -1 unset; null: only $0
     i32 group_count;
     i32 (*group_by_name)(Str name);  // the number of a named group, -1; may be null
-    i64 ordinal;          // the selection's place among all selections, from 0
-    i64 folder_ordinal;   // ... among those of its folder
-    i64 row_index;        // the row's index, from 0
+    i64 ordinal;                     // the selection's place among all selections, from 0
+    i64 folder_ordinal;              // ... among those of its folder
+    i64 row_index;                   // the row's index, from 0
     Str old_name;
-    Str folder;           // the folder's own name
+    Str folder;             // the folder's own name
     const FileFacts* file;  // null: the file was not looked at
 };
 

@@ -149,9 +149,12 @@ TEST(FillSession, ABadPatternOrTemplateChangesNoRowAndSaysWhy) {
 TEST(FillSession, IgnoringCaseFindsEveryCase) {
     FillRun app;
     app.start();
-    app.drop({"NAME.txt", "name.txt", "Other.txt"});
+    // Names that differ by more than case: Windows folders would hold one file for "NAME" and "name".
+    app.drop({"NAME_1.txt", "name_2.txt", "Other.txt"});
+    ASSERT_EQ(entry_list.count, 3);
     app.search("name");
-    EXPECT_EQ(entry_list.items[0].selections.count + entry_list.items[1].selections.count, 1);  // as typed
+    EXPECT_EQ(entry_list.items[0].selections.count, 0);  // as typed
+    EXPECT_EQ(entry_list.items[1].selections.count, 1);
     app.run("key alt+c");
     EXPECT_EQ(ui.search_options, SEARCH_IGNORE_CASE);
     app.search("name");

@@ -205,7 +205,34 @@ TEST(Template, FillsLiteralsGroupsCaseAndNumbers) {
         StrBuf out = strbuf_from_bytes(0, nullptr);
         const u8 missing = template_fill(&t, &v, &out);
         EXPECT_EQ(from_buf(out), c.want) << c.source;
-        EXPECT_EQ(missing != 0, std::string(c.source) == "$3[$4]") << c.source;
+        EXPECT_EQ(missing, std::string(c.source) == "$3[$4]" ? TEMPLATE_MISSING_GROUP : 0) << c.source;
+        strbuf_free(&out);
+        template_free(&t);
+    }
+}
+
+// A selection no regex match made (a plain search, a caret, touching matches
+// joined into one) has only $0; its other groups give nothing and say so.
+TEST(Template, GroupsOfASelectionWithoutItsMatch) {
+    struct Case {
+        const char* source;
+        const char* want;
+        u8 missing;
+    } cases[] = {
+        {"[$0]", "[Cd]", 0},
+        {"[$1]", "[]", TEMPLATE_MISSING_MATCH},
+        {"[${name}]", "[]", TEMPLATE_MISSING_MATCH},
+        {"\\U$0", "CD", 0},
+    };
+    for (const Case& c : cases) {
+        Template t = {};
+        ASSERT_TRUE(template_parse(to_str(c.source), &t)) << t.error;
+        TemplateValues v = {};
+        v.subject = str_make("ab Cd_ef", 8);
+        v.selection = Selection{5, 3};  // a range selected right to left
+        StrBuf out = strbuf_from_bytes(0, nullptr);
+        EXPECT_EQ(template_fill(&t, &v, &out), c.missing) << c.source;
+        EXPECT_EQ(from_buf(out), c.want) << c.source;
         strbuf_free(&out);
         template_free(&t);
     }
