@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <time.h>
 
 #include <string>
 
@@ -92,6 +93,44 @@ TEST(ReadFileHead, AHugeFileCostsOnlyTheLimit) {
     EXPECT_EQ(data.size, 26);
     EXPECT_EQ(std::string((const char*)data.data, 4), "HEAD");
     os_free_file_data(&data);
+}
+
+TEST(ReadFileStart, GivesSizeTimeAndHeadOfFilesButNeverThroughALink) {
+    TempDir dir;
+    write_file(dir.file("f"), "0123456789");
+    const struct {
+        u32 limit;
+        bool want_data;
+        const char* expected;
+    } cases[] = {{4, true, "0123"}, {100, true, "0123456789"}, {0, true, nullptr}, {8, false, nullptr}};
+    for (const auto& c : cases) {
+        OsFileInfo info;
+        OsFileData data = {123, nullptr};
+        ASSERT_EQ(os_read_file_start(to_str(dir.file("f")), c.limit, &info, c.want_data ? &data : nullptr), 1);
+        EXPECT_EQ(info.size, 10);
+        // Written a moment ago: the time is now's, give or take a day of clock trouble.
+        const i64 now = (i64)time(nullptr);
+        EXPECT_LT(info.modified > now ? info.modified - now : now - info.modified, 86400);
+        EXPECT_LE(info.utc_offset > 0 ? info.utc_offset : -info.utc_offset, 14 * 3600);
+        if (c.expected) {
+            ASSERT_NE(data.data, nullptr);
+            EXPECT_EQ(std::string((const char*)data.data, (size_t)data.size), c.expected);
+            EXPECT_EQ(data.data[data.size], 0);
+        } else {
+            EXPECT_EQ(data.data, nullptr);  // limit 0 or no place for it: the file is only looked at
+        }
+        os_free_file_data(&data);
+    }
+    make_dir(dir.file("sub"));
+    std::vector<std::string> refused = {dir.file("sub"), dir.file("missing")};
+    if (make_symlink(dir.file("f"), dir.file("link"))) refused.push_back(dir.file("link"));
+    if (make_fifo(dir.file("fifo"))) refused.push_back(dir.file("fifo"));
+    for (const std::string& p : refused) {
+        OsFileInfo info;
+        OsFileData data;
+        EXPECT_EQ(os_read_file_start(to_str(p), 26, &info, &data), 0) << p;
+        EXPECT_EQ(data.data, nullptr) << p;
+    }
 }
 
 TEST(ProgramFolder, CreateMakesTheFolderAndAnswersTheSamePath) {
