@@ -114,6 +114,15 @@ TEST(FillSession, EscapeTakesThePreviewBackAndTheLayoutIsAsBefore) {
     EXPECT_EQ(from_buf(template_text), "{n:1:1:3}_{name}");
     app.click(SLOT_BUTTON_TEMPLATE_APPLY);
     EXPECT_EQ(names(), (Names{"001_a1.txt", "002_b2.txt"}));
+    // A search while the line is open hands the typing to the template.
+    app.run("key ctrl+h");
+    app.search("00");
+    EXPECT_EQ(ui.text_focus, SLOT_INPUT_TEMPLATE);
+    app.run("type x");
+    EXPECT_EQ(from_buf(template_text), "{n:1:1:3}_{name}x");
+    app.run("key enter");
+    // Each "00" became the counter, the stem before the fill and the x.
+    EXPECT_EQ(names(), (Names{"001_001_a1x1_a1.txt", "002_002_b2x2_b2.txt"}));
 }
 
 TEST(FillSession, ABadPatternOrTemplateChangesNoRowAndSaysWhy) {

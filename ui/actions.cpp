@@ -77,6 +77,14 @@ void search_select(Str text, u8 add) {
     dirty_add_view(ui.text_focus);
     search_selections.count = 0;
     ui.text_focus = SLOT_EDIT_RIGHT;
+    // With the fill line open the template comes next: it takes the typing.
+    if (ui.template_open) {
+        ui.text_focus = SLOT_INPUT_TEMPLATE;
+        template_selections.count = 0;
+        Selection end = {(i32)template_text.len, (i32)template_text.len};
+        array_push(&template_selections, sizeof(Selection), &end);
+        dirty_add_view(SLOT_INPUT_TEMPLATE);
+    }
 }
 
 void search_field_press() {
