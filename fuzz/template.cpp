@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v.selection = Selection{0, 8};
     v.groups = groups;
     v.group_count = 4;
-    v.ordinal = 7;
+    v.ordinal = 0x7fffffff;  // the most selections there can be: no counter may overflow
     v.folder_ordinal = 2;
-    v.row_index = 9;
+    v.row_index = 0x7fffffff;
     v.old_name = Str{6, "old.tx"};
     v.folder = Str{3, "dir"};
     v.file = &file;

@@ -69,13 +69,14 @@ static bool push_literal(Template* t, char c) {
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 static bool is_name_char(char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-// A whole number of at most 15 digits with an optional '-'.
+// A whole number of at most 9 digits with an optional '-': a start plus a
+// step times any count of selections stays far inside 64 bits.
 static bool parse_number(Str s, i64* out) {
-    if (s.len <= 0 || s.len > 16) return false;
+    if (s.len <= 0 || s.len > 10) return false;
     i64 i = 0, v = 0;
     bool negative = s.data[0] == '-';
     if (negative) i++;
-    if (i == s.len) return false;
+    if (i == s.len || s.len - i > 9) return false;
     for (; i < s.len; i++) {
         if (!is_digit(s.data[i])) return false;
         v = v * 10 + (s.data[i] - '0');
@@ -124,7 +125,7 @@ static bool parse_fields(Template* t, Str s, i64 at, i64* values, i32 most, Str 
         i64 j = i + 1;
         while (j < s.len && s.data[j] != ':') j++;
         if (j > i + 1 && !parse_number(Str{j - i - 1, s.data + i + 1}, &values[n]))
-            return fail(t, at + i + 1, "Not a whole number in {%.*s}", whole.data, (i32)whole.len);
+            return fail(t, at + i + 1, "Not a whole number of up to 9 digits in {%.*s}", whole.data, (i32)whole.len);
         n++;
         i = j;
     }

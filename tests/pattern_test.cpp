@@ -153,6 +153,8 @@ TEST(Template, ParseErrorsSayWhere) {
         {"{n", 0, "without its }"},
         {"{nope}", 1, "Unknown field"},
         {"{n:x}", 3, "Not a whole number"},
+        {"{n:1:1234567890}", 5, "up to 9 digits"},
+        {"{n:-999999999:999999999}", -1, ""},
         {"{n:1:1:99}", 1, "width"},
         {"{n:1:2:3:4}", 8, "Cannot read"},
         {"{mtime:%Q}", 7, "Unknown date field %Q"},
@@ -160,6 +162,11 @@ TEST(Template, ParseErrorsSayWhere) {
     };
     for (const Case& c : cases) {
         Template t = {};
+        if (c.offset < 0) {  // the largest numbers there may be
+            EXPECT_TRUE(template_parse(to_str(c.source), &t)) << c.source << ": " << t.error;
+            template_free(&t);
+            continue;
+        }
         EXPECT_FALSE(template_parse(to_str(c.source), &t)) << c.source;
         EXPECT_EQ(t.error_offset, c.offset) << c.source;
         EXPECT_NE(std::string(t.error).find(c.words), std::string::npos) << c.source << ": " << t.error;
