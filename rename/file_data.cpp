@@ -7,9 +7,9 @@
 #include "rename/format.h"
 
 struct FileDataTable {
-    FileFacts* facts;   // by row id
-    u8* exif_read;      // by row id: the EXIF block was looked for
-    i32 capacity;       // ids below it have a record
+    FileFacts* facts;  // by row id
+    u8* exif_read;     // by row id: the EXIF block was looked for
+    i32 capacity;      // ids below it have a record
 };
 
 static FileDataTable file_data = {nullptr, nullptr, 0};

@@ -12,8 +12,8 @@
 
 struct FillState {
     Template parsed = {};
-    bool ready = false;   // parsed without an error, counts made for the rows now
-    i32 row_count = 0;    // rows the counts were made for
+    bool ready = false;            // parsed without an error, counts made for the rows now
+    i32 row_count = 0;             // rows the counts were made for
     i32* before = nullptr;         // per row: selections in the rows above it
     i32* folder_before = nullptr;  // per row: ... in the rows above it of its folder
 };

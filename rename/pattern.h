@@ -35,11 +35,11 @@ struct SearchError {
 // `spans`; per match, group_count pairs (start, end) of byte offsets into the
 // row's new name, -1 for a group that took no part.
 struct MatchTable {
-    i32 row_count;   // rows when it was made; 0: the table is empty
-    i32 group_count; // capture groups + 1 (group 0 is the whole match)
-    i32* row_ids;    // row_count ids, checked on every look-up
-    u32* row_first;  // row_count + 1 offsets into spans, in matches
-    i32* spans;      // matches * group_count * 2
+    i32 row_count;    // rows when it was made; 0: the table is empty
+    i32 group_count;  // capture groups + 1 (group 0 is the whole match)
+    i32* row_ids;     // row_count ids, checked on every look-up
+    u32* row_first;   // row_count + 1 offsets into spans, in matches
+    i32* spans;       // matches * group_count * 2
     u32 match_count;
     u32 match_capacity;
     // The pattern's named groups as PCRE2 gives them: name_count entries of
