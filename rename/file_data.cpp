@@ -71,6 +71,7 @@ static void load_row(FileEntry* entry, bool exif) {
     if (looked) {
         f->has_stat = 1;
         f->size = info.size;
+        f->modified = info.modified;
         f->mtime = civil_from_seconds(info.modified + info.utc_offset);
     }
     if (!exif) return;
@@ -126,6 +127,29 @@ static bool make_room() {
     }
     file_data = FileDataTable{facts, exif, capacity};
     return true;
+}
+
+static void recheck_piece(void*, i32 piece) {
+    const PieceRange rows = os_piece_range(piece, entry_list.count, LOAD_PIECE);
+    for (i32 r = rows.begin; r < rows.end; r++) {
+        const FileEntry* entry = &entry_list.items[r];
+        if (entry->id < 0 || entry->id >= file_data.capacity) continue;
+        FileFacts* f = &file_data.facts[entry->id];
+        if (!f->known) continue;
+        char path[OS_PATH_CAPACITY];
+        const i32 n = path_join(path, str_of(entry->directory), str_of(entry->current_name));
+        OsFileInfo info;
+        const bool same = n >= 0 && os_read_file_start(Str{n, path}, 0, &info, nullptr) && f->has_stat &&
+                          info.size == f->size && info.modified == f->modified;
+        if (same) continue;
+        memset(f, 0, sizeof *f);
+        file_data.exif_read[entry->id] = 0;
+    }
+}
+
+void file_data_recheck() {
+    if (!file_data.facts || entry_list.count == 0) return;
+    os_parallel_run(os_piece_count(entry_list.count, LOAD_PIECE), recheck_piece, nullptr);
 }
 
 void file_data_load(bool exif) {

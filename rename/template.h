@@ -101,6 +101,7 @@ struct FileFacts {
     u8 has_model;
     u8 exif_reason;  // an EXIF_ code: why there is no EXIF date
     i64 size;
+    i64 modified;     // seconds since 1970 UTC, to tell when the file changed
     CivilTime mtime;  // local time of the modification
     CivilTime exif_date;
     char model[64];

@@ -475,6 +475,35 @@ TEST(Exif, EveryCutOfAFileIsReadWithinItsBytes) {
     EXPECT_FALSE(info.has_date);
 }
 
+TEST_F(FileData, AFileThatChangedIsReadAgain) {
+    TempDir dir;
+    write_file(dir.file("a.jpg"), jpeg_with(tiff_block(false, "Old cam", "2001:01:01 01:01:01")));
+    write_file(dir.file("b.jpg"), jpeg_with(tiff_block(false, "Same", "2002:02:02 02:02:02")));
+    drop_files({dir.file("a.jpg"), dir.file("b.jpg")});
+    ASSERT_EQ(entry_list.count, 2);
+    file_data_load(false);  // rows without selections are not looked at
+    EXPECT_EQ(file_data_of(entry_list.items[0].id), nullptr);
+    for (i32 i = 0; i < 2; i++) set_sels(i, {{0, 0}});
+    file_data_load(true);
+    const i32 a = entry_list.items[0].id, b = entry_list.items[1].id;
+    ASSERT_NE(file_data_of(a), nullptr);
+    EXPECT_EQ(std::string(file_data_of(a)->model), "Old cam");
+    // Another model makes another size (the clock may not have moved on):
+    // rechecked, a is forgotten and read anew.
+    remove_tree(dir.file("a.jpg"));
+    write_file(dir.file("a.jpg"), jpeg_with(tiff_block(false, "A newer camera", "2001:01:01 01:01:01")));
+    file_data_recheck();
+    EXPECT_EQ(file_data_of(a), nullptr);
+    ASSERT_NE(file_data_of(b), nullptr);  // unchanged: kept
+    file_data_load(true);
+    ASSERT_NE(file_data_of(a), nullptr);
+    EXPECT_EQ(std::string(file_data_of(a)->model), "A newer camera");
+    // A file that went is forgotten too.
+    remove_tree(dir.file("b.jpg"));
+    file_data_recheck();
+    EXPECT_EQ(file_data_of(b), nullptr);
+}
+
 TEST_F(FileData, ReadsTheFilesOfSelectedRowsNeverThroughALink) {
     TempDir dir;
     write_file(dir.file("shot.jpg"), jpeg_with(tiff_block(false, "Cam/X", "2021:07:04 10:11:12")));

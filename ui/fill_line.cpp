@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "rename/file_data.h"
 #include "rename/fill.h"
 #include "rename/messages.h"
 #include "rename/pattern.h"
@@ -104,6 +105,7 @@ void template_line_toggle() {
         return;
     }
     ui.template_open = 1;
+    file_data_recheck();  // files changed since the line was last open are read again
     focus_template();
     relayout();
     template_changed();
