@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "base/names.h"
 #include "fuzz/fuzz_support.h"
 #include "os/headless.h"
 #include "rename/entries.h"
@@ -223,9 +222,13 @@ static std::map<i32, i64> rejected_snapshot() {
 }
 
 // What every way of selecting (keys, mouse, search) may reach with the lock
-// on: the dot that starts the extension, by the program's one rule (a name
-// whose only dot is its first, ".bashrc", has none and is all stem).
-static i64 locked_reach(const StrBuf& name) { return name_extension_start(str_of(name)); }
+// on: the last '.', unless it is the name's first character (a hidden file
+// such as ".bashrc" has no extension).
+static i64 locked_reach(const StrBuf& name) {
+    for (i64 i = name.len - 1; i > 0; i--)
+        if (name.data[i] == '.') return i;
+    return name.len;
+}
 
 static bool folded_equal_512(const StrBuf& a, const StrBuf& b) {
     i64 na = a.len < 512 ? a.len : 512, nb = b.len < 512 ? b.len : 512;
