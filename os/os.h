@@ -140,6 +140,22 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes);
 // name of something in the folder; it is looked at only where the file
 // system's type does not tell (FUSE mounts).
 u8 os_folder_folds_case(Str folder, Str sample);
+// What the names of a folder must obey, found as os_folder_folds_case finds
+// its answer (which is the OS_NAMES_FOLD_CASE bit here).
+enum : u8 {
+    OS_NAMES_FOLD_CASE = 0x01,  // "a" and "A" are one name
+    // Windows' rules: no name that ends in a dot or a space, no device name
+    // (CON, NUL, COM1, ... with any extension), none of <>:"/\|?* or control
+    // characters, at most OS_WINDOWS_NAME_LIMIT UTF-16 units. Every Windows
+    // volume; on Linux vfat, exFAT, NTFS (ntfs3, ntfs-3g) and CIFS/SMB.
+    OS_NAMES_WINDOWS = 0x02,
+};
+enum { OS_WINDOWS_NAME_LIMIT = 255 };
+u8 os_folder_name_rules(Str folder, Str sample);
+// A path as the user's system writes it, for showing only (never for a file
+// operation): '\' for '/' on Windows, unchanged elsewhere. Writes at most
+// cap - 1 bytes and a 0 (cut before a whole character), returns the length.
+i32 os_display_path(Str path, char* buf, i32 cap);
 // Overwrites `size` bytes at `offset` of an existing regular file of the
 // program's own (never through a link) and waits until they are on disk.
 // 0 success, 1 cannot open, 2 write or flush failed.

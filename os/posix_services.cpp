@@ -13,6 +13,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -481,7 +482,67 @@ static u8 probe_case(const char* folder_path, i64 folder_len, Str sample) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
 }
 
-u8 os_folder_folds_case(Str folder, Str sample) {
+// FUSE mounts say what they are only in the mount table: the type of the
+// mount whose device is major:minor, as "fuseblk" or "fuse.SUBTYPE".
+static bool fuse_type_has_windows_rules(const char* type, i64 len) {
+    // Block-device FUSE is, in practice, ntfs-3g or exfat-fuse.
+    if (len >= 7 && memcmp(type, "fuseblk", 7) == 0) return true;
+    if (len < 5 || memcmp(type, "fuse.", 5) != 0) return false;
+    static const char* const names[] = {"ntfs", "exfat", "fat", "smb", "cifs"};
+    for (const char* name : names) {
+        i64 n = (i64)strlen(name);
+        for (i64 i = 5; i + n <= len; i++)
+            if (memcmp(type + i, name, (size_t)n) == 0) return true;
+    }
+    return false;
+}
+
+u8 posix_mount_has_windows_rules(const char* table, i64 len, u32 major, u32 minor) {
+    char device[32];
+    i32 device_len = stbsp_snprintf(device, sizeof device, " %u:%u ", major, minor);
+    i64 at = 0;
+    while (at < len) {
+        const char* line = table + at;
+        const char* end = (const char*)memchr(line, '\n', (size_t)(len - at));
+        i64 line_len = end ? end - line : len - at;
+        at += line_len + 1;
+        // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE ...".
+        const char* space = (const char*)memchr(line, ' ', (size_t)line_len);
+        if (!space) continue;
+        space = (const char*)memchr(space + 1, ' ', (size_t)(line + line_len - space - 1));
+        if (!space || line + line_len - space < device_len || memcmp(space, device, (size_t)device_len) != 0) continue;
+        for (const char* p = space; p + 3 <= line + line_len; p++) {
+            if (memcmp(p, " - ", 3) != 0) continue;
+            const char* type = p + 3;
+            const char* type_end = type;
+            while (type_end < line + line_len && *type_end != ' ') type_end++;
+            return fuse_type_has_windows_rules(type, type_end - type) ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+static u8 fuse_mount_has_windows_rules(const char* folder_path) {
+    struct stat st;
+    if (stat(folder_path, &st) != 0) return 0;
+    int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // The table of a desktop is a few kilobytes; read at most 1 MiB of it.
+    enum { TABLE_LIMIT = 1 << 20 };
+    char* table = (char*)malloc(TABLE_LIMIT);
+    i64 len = 0;
+    while (table && len < TABLE_LIMIT) {
+        ssize_t got = read(fd, table + len, (size_t)(TABLE_LIMIT - len));
+        if (got <= 0) break;
+        len += got;
+    }
+    close(fd);
+    u8 windows = table ? posix_mount_has_windows_rules(table, len, major(st.st_dev), minor(st.st_dev)) : 0;
+    free(table);
+    return windows;
+}
+
+u8 os_folder_name_rules(Str folder, Str sample) {
     char buf[OS_PATH_CAPACITY];
     if (folder.len == 0) folder = Str{2, "./"};
     if (!copy_path(buf, folder)) return 0;
@@ -493,11 +554,13 @@ u8 os_folder_folds_case(Str folder, Str sample) {
     case 0x5346544e:  // NTFS (ntfs3)
     case 0xFF534D42:  // CIFS
     case 0xFE534D42:  // SMB2
-    case 0x482b:      // HFS+
-    case 0x4244:      // HFS
-        return 1;
-    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell
-        return probe_case(buf, folder.len, sample);
+        return OS_NAMES_FOLD_CASE | OS_NAMES_WINDOWS;
+    case 0x482b:  // HFS+
+    case 0x4244:  // HFS
+        return OS_NAMES_FOLD_CASE;
+    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell the case
+        return (probe_case(buf, folder.len, sample) ? OS_NAMES_FOLD_CASE : 0) |
+               (fuse_mount_has_windows_rules(buf) ? OS_NAMES_WINDOWS : 0);
     case 0xEF53:      // ext2/3/4
     case 0xF2F52010:  // f2fs
     {
@@ -507,10 +570,24 @@ u8 os_folder_folds_case(Str folder, Str sample) {
         int flags = 0;
         u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? 1 : 0;
         close(fd);
-        return folds;
+        return folds ? OS_NAMES_FOLD_CASE : 0;
     }
     }
     return 0;
+}
+
+u8 os_folder_folds_case(Str folder, Str sample) { return os_folder_name_rules(folder, sample) & OS_NAMES_FOLD_CASE; }
+
+i32 os_display_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 1) return 0;
+    i64 n = path.len > 0 && path.data ? path.len : 0;
+    if (n > cap - 1) {
+        n = cap - 1;
+        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
+    }
+    if (n > 0) memcpy(buf, path.data, (size_t)n);
+    buf[n] = 0;
+    return (i32)n;
 }
 
 i32 os_sync_folder(Str folder) {

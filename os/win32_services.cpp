@@ -235,7 +235,17 @@ static i32 win32_move_failure(DWORD error, const wchar_t* from) {
     return OS_MOVE_FAILED;
 }
 
+// The plain API drops a final dot or space from a name ("a." becomes "a") and
+// the long-path form keeps them, giving a name Explorer cannot open: a target
+// whose last part ends so is refused, never moved under another name.
+static bool name_loses_its_end(Str path) {
+    if (path.len <= 0) return false;
+    char last = path.data[path.len - 1];
+    return last == '.' || last == ' ';
+}
+
 i32 os_move_file(Str from, Str to) {
+    if (name_loses_its_end(to)) return OS_MOVE_BAD_NAME;
     wchar_t* wide_from = win32_path_to_wide(from);
     wchar_t* wide_to = win32_path_to_wide(to);
     i32 result = !wide_from ? OS_MOVE_SOURCE_MISSING : !wide_to ? OS_MOVE_BAD_NAME : OS_MOVE_OK;
@@ -456,6 +466,23 @@ u8 os_folder_folds_case(Str folder, Str) {
         folds = 0;
     CloseHandle(dir);
     return folds;
+}
+
+// Every Windows volume keeps Windows' rules for names, whatever its case.
+u8 os_folder_name_rules(Str folder, Str sample) {
+    return (os_folder_folds_case(folder, sample) ? OS_NAMES_FOLD_CASE : 0) | OS_NAMES_WINDOWS;
+}
+
+i32 os_display_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 1) return 0;
+    i64 n = path.len > 0 && path.data ? path.len : 0;
+    if (n > cap - 1) {
+        n = cap - 1;
+        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
+    }
+    for (i64 i = 0; i < n; i++) buf[i] = path.data[i] == '/' ? '\\' : path.data[i];
+    buf[n] = 0;
+    return (i32)n;
 }
 
 i32 os_absolute_path(Str path, char* buf, i32 cap) {

@@ -1,7 +1,7 @@
 # common.sh - shared by the run, test and bench commands. Source it, do not run it.
 
 TARNWICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"  # JOBS=N in the environment caps it on a shared machine
 
 # Packages to build and run the program.
 BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont libstb-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev"

@@ -242,3 +242,35 @@ TEST(Win32Files, FoldersFoldCase) {
     write_file(dir.file("Sample.txt"), "x");
     EXPECT_EQ(os_folder_folds_case(to_str(dir.path), to_str(std::string("Sample.txt"))), 1);
 }
+
+// Every Windows folder keeps Windows' rules for names, and a path is shown
+// with backslashes.
+TEST(Win32Files, NameRulesAndShownPaths) {
+    TempDir dir;
+    write_file(dir.file("Sample.txt"), "x");
+    EXPECT_EQ(os_folder_name_rules(to_str(dir.path), to_str(std::string("Sample.txt"))),
+              OS_NAMES_FOLD_CASE | OS_NAMES_WINDOWS);
+    char buf[64];
+    EXPECT_EQ(os_display_path(to_str(std::string("C:/Users/a b/")), buf, (i32)sizeof buf), 13);
+    EXPECT_STREQ(buf, "C:\\Users\\a b\\");
+}
+
+// A new name that ends in a dot or a space would lose that end on its way
+// ("trail." landing as "trail", or a name Explorer cannot open through the
+// long form): such a move is refused and the file keeps its name, also for a
+// path long enough to take the long form.
+TEST(Win32Files, MoveRefusesNamesWindowsWouldChange) {
+    TempDir dir;
+    const std::string deep = dir.path + std::string(200, 'd') + "/";
+    ASSERT_TRUE(make_dir(deep));
+    for (const std::string& folder : {dir.path, deep}) {
+        SCOPED_TRACE(folder.size());
+        write_file(folder + "a.txt", "a");
+        for (const char* to : {"trail.", "space ", "both. "}) {
+            SCOPED_TRACE(to);
+            EXPECT_EQ(os_move_file(to_str(folder + "a.txt"), to_str(folder + to)), OS_MOVE_BAD_NAME);
+            EXPECT_EQ(list_dir(folder).size(), folder == deep ? 1u : 2u);
+            EXPECT_EQ(read_file(folder + "a.txt"), "a");
+        }
+    }
+}

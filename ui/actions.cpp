@@ -10,6 +10,7 @@
 #include "rename/apply.h"
 #include "rename/entries.h"
 #include "rename/history.h"
+#include "rename/name_rules.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -94,7 +95,7 @@ void element_action(u16 slot, u8 event) {
             apply_changes();
             // Undoing an Apply is not a matter of names in the list: after one
             // that ran, the history of edits starts again.
-            if (!any_duplicate_name && !any_file_exists && entry_list.count > 0) history_clear();
+            if (!any_duplicate_name && !any_file_exists && !any_bad_name && entry_list.count > 0) history_clear();
             dirty_add_element(SLOT_EDITOR);
         }
         break;
