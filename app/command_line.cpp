@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "rename/entries.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "ui/ui_state.h"
 
@@ -104,6 +105,21 @@ static bool list_add(CommandLine* line, Str path) {
     return true;
 }
 
+// An argument may stand for many files (a folder; a pattern on Windows); a
+// pattern that matches nothing counts as one path skipped.
+static void add_argument(CommandLine* line, Str arg) {
+    char* paths = nullptr;
+    i32 count = 0;
+    if (!os_expand_argument(arg, &paths, &count)) {
+        if (!list_add(line, arg)) line->unusable++;
+        return;
+    }
+    if (count == 0) line->unusable++;
+    for (const char* p = paths; p && *p; p += strlen(p) + 1)
+        if (!list_add(line, str_make(p, (i64)strlen(p)))) line->unusable++;
+    if (paths) os_free(paths);
+}
+
 // Paths on standard input, each ended by a 0 byte (the last one may lack it).
 static void read_null_separated(CommandLine* line) {
     static char piece[OS_PATH_CAPACITY + 1];
@@ -161,7 +177,7 @@ void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
             line->given[o->code] = 1;
             continue;
         }
-        if (!list_add(line, str_make(arg, (i64)strlen(arg)))) line->unusable++;
+        add_argument(line, str_make(arg, (i64)strlen(arg)));
     }
     // Standard input is read only when the program is going to use the paths.
     if (line->given[CLI_NULL] && !line->bad_option && !line->given[CLI_HELP] && !line->given[CLI_VERSION])
@@ -231,8 +247,10 @@ void command_line_drop_files() {
         sort_entries();
         dirty_all();
     }
-    if (skipped > 0)
-        os_print("tarnwick: skipped %lld %s\n", (long long)skipped,
-                 skipped == 1 ? "path that is not a regular file" : "paths that are not regular files");
+    if (skipped > 0) {
+        const char* what = skipped == 1 ? "path that is not a regular file" : "paths that are not regular files";
+        os_print("tarnwick: skipped %lld %s\n", (long long)skipped, what);
+        message_postf(MESSAGE_WARNING, "Skipped %lld %s", (long long)skipped, what);
+    }
     command_line_free(line);
 }

@@ -168,6 +168,19 @@ i32 os_sync_folder(Str folder);
 // the length, or -1 when the result does not fit cap.
 i32 os_absolute_path(Str path, char* buf, i32 cap);
 
+// The files one command-line argument stands for. A folder stands for the
+// files in it (not those of its subfolders, nor hidden ones: a name starting
+// with '.' on POSIX, the hidden or system mark on Windows). On Windows, where
+// the shell leaves wildcards to the program, an argument with '*' or '?' in
+// its last part is a pattern over the names of its folder (see
+// base/name_match.h; folders and hidden files do not match); elsewhere the
+// shell has expanded them already and such an argument is a name. Returns 0
+// when the argument is taken as it is; 1 with *paths set to a list of paths
+// (each ended by a 0 byte, the list by an empty string, os_free it; null when
+// nothing matched or no memory) and *count to their number, in the order the
+// file manager lists them (natural_compare).
+i32 os_expand_argument(Str argument, char** paths, i32* count);
+
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'
 Str os_get_executable_name();       // the part after the last '/' or '\'

@@ -4,6 +4,7 @@
 // Users' files come first here: a move never replaces an existing file, and a
 // path that does not fit a path buffer (or holds a 0 byte) is refused instead
 // of being cut, because a cut path names some other file.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -21,6 +22,7 @@
 #include <stb_sprintf.h>
 
 #include "base/tuning.h"
+#include "os/name_block.h"
 #include "os/os.h"
 #include "os/posix_services_test_hooks.h"
 
@@ -601,6 +603,41 @@ i32 os_sync_folder(Str folder) {
     i32 result = fsync(fd) == 0 || errno == EINVAL ? 0 : 1;
     close(fd);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Arguments that stand for many files.
+
+// The shell expands wildcards here: only a folder stands for more files.
+i32 os_expand_argument(Str argument, char** paths, i32* count) {
+    *paths = nullptr;
+    *count = 0;
+    char buf[OS_PATH_CAPACITY + 1];
+    if (!copy_path(buf, argument)) return 0;
+    struct stat st;
+    if (stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    i64 len = argument.len;
+    if (buf[len - 1] != '/') {
+        if (len + 1 > OS_PATH_CAPACITY - 1) return 1;
+        buf[len++] = '/';
+        buf[len] = 0;
+    }
+    DIR* dir = opendir(buf);
+    if (!dir) return 1;
+    NameBlock block = {};
+    bool whole = true;
+    for (struct dirent* d = readdir(dir); d && whole; d = readdir(dir)) {
+        if (d->d_name[0] == '.') continue;  // ".", "..", and names kept hidden
+        bool folder = d->d_type == DT_DIR;
+        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+            struct stat target;
+            folder = fstatat(dirfd(dir), d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        if (!folder) whole = name_block_add(&block, d->d_name, (i64)strlen(d->d_name));
+    }
+    closedir(dir);
+    name_block_finish(&block, whole, Str{len, buf}, paths, count);
+    return 1;
 }
 
 i32 os_absolute_path(Str path, char* buf, i32 cap) {

@@ -13,6 +13,9 @@
 
 #include <stb_sprintf.h>
 
+#include "base/name_match.h"
+#include "os/name_block.h"
+
 // ---------------------------------------------------------------------------
 // Memory: the process heap.
 
@@ -483,6 +486,57 @@ i32 os_display_path(Str path, char* buf, i32 cap) {
     for (i64 i = 0; i < n; i++) buf[i] = path.data[i] == '/' ? '\\' : path.data[i];
     buf[n] = 0;
     return (i32)n;
+}
+
+// The shell leaves wildcards to the program here, as to every Windows program.
+// The folder is listed whole and matched by our own rule: the system's
+// matching also looks at 8.3 short names ("*.txt" would bring "a.txtx").
+i32 os_expand_argument(Str argument, char** paths, i32* count) {
+    *paths = nullptr;
+    *count = 0;
+    if (argument.len <= 0 || !argument.data || argument.len > OS_PATH_CAPACITY - 3) return 0;
+    i64 cut = argument.len;  // the folder part: [0, cut)
+    while (cut > 0 && argument.data[cut - 1] != '/' && argument.data[cut - 1] != '\\' &&
+           !(cut == 2 && argument.data[1] == ':'))
+        cut--;
+    Str last = Str{argument.len - cut, argument.data + cut};
+    Str folder = Str{cut, argument.data};
+    bool pattern = has_wildcard(last);
+    char spec[OS_PATH_CAPACITY];
+    memcpy(spec, argument.data, (size_t)argument.len);
+    if (!pattern) {
+        if (has_wildcard(argument)) return 1;  // "*/a.txt": no such path
+        wchar_t* wide = win32_path_to_wide(argument);
+        DWORD attributes = wide ? GetFileAttributesW(wide) : INVALID_FILE_ATTRIBUTES;
+        if (wide) os_free(wide);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+        folder = Str{argument.len, spec};
+        if (spec[folder.len - 1] != '/' && spec[folder.len - 1] != '\\') spec[folder.len++] = '/';
+    } else if (has_wildcard(folder)) {
+        return 1;  // wildcards name files, not folders
+    }
+    char listing[OS_PATH_CAPACITY];
+    memcpy(listing, folder.data, (size_t)folder.len);
+    memcpy(listing + folder.len, "*", 1);
+    wchar_t* wide = win32_path_to_wide(Str{folder.len + 1, listing});
+    if (!wide) return 1;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(wide, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    os_free(wide);
+    if (find == INVALID_HANDLE_VALUE) return 1;
+    NameBlock block = {};
+    bool whole = true;
+    do {
+        const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if (found.dwFileAttributes & skip) continue;
+        Str name = win32_wide_to_utf8(found.cFileName, (i32)wcslen(found.cFileName), 1);
+        if (!name.data) continue;  // an unpaired surrogate: no UTF-8 form to hand on
+        if (!pattern || wildcard_match(last, name)) whole = name_block_add(&block, name.data, name.len);
+        os_free((void*)name.data);
+    } while (whole && FindNextFileW(find, &found));
+    FindClose(find);
+    name_block_finish(&block, whole, folder, paths, count);
+    return 1;
 }
 
 i32 os_absolute_path(Str path, char* buf, i32 cap) {
