@@ -670,7 +670,14 @@ u64 os_ticks_to_microseconds(u64 ticks) {
 
 void os_init_process() {
     get_counter_frequency();
-    if (!SetProcessDPIAware()) os_printf("Error: failed to set DPI awareness\n");
+    // Tarnwick.exe's manifest makes the process per-monitor aware (v2), after
+    // which asking again fails and changes nothing; a program without one
+    // (the test programs) asks here, on older systems for the system DPI.
+    typedef BOOL(WINAPI * SetAwarenessContext)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    SetAwarenessContext set_context =
+        user32 ? (SetAwarenessContext)(void*)GetProcAddress(user32, "SetProcessDpiAwarenessContext") : nullptr;
+    if (!set_context || !set_context((HANDLE)(intptr_t)-4 /* PER_MONITOR_AWARE_V2 */)) SetProcessDPIAware();
 }
 
 void os_printf(const char* format, ...) {

@@ -89,13 +89,21 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     win32_load_cursors();
     if (!class_instance) {
         HINSTANCE instance = GetModuleHandleW(nullptr);
-        WNDCLASSW window_class = {};
+        WNDCLASSEXW window_class = {};
+        window_class.cbSize = sizeof window_class;
         // No CS_DBLCLKS: double clicks are told apart by the layer itself.
         window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
         window_class.lpfnWndProc = win32_window_proc;
         window_class.hInstance = instance;
         window_class.lpszClassName = WINDOW_CLASS_NAME;
-        if (!RegisterClassW(&window_class)) return nullptr;
+        // The program's icon (resource 1), in the task bar's and the title's
+        // sizes; none in a build without resources (the test programs).
+        window_class.hIcon = (HICON)LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR);
+        window_class.hIconSm =
+            (HICON)LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+        if (!RegisterClassExW(&window_class)) return nullptr;
         class_instance = instance;
     }
 
