@@ -23,3 +23,17 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/resources/tarnwick.rc PROPERTIES
 target_sources(Tarnwick PRIVATE ${CMAKE_BINARY_DIR}/resources/tarnwick.rc)
 add_custom_target(tarnwick-windows-icon DEPENDS ${TARNWICK_ICO})
 add_dependencies(Tarnwick tarnwick-windows-icon)
+
+# The installer (os/windows/tarnwick.nsi), cross-built by Debian's makensis.
+find_program(TARNWICK_MAKENSIS makensis)
+if(TARNWICK_MAKENSIS)
+  set(TARNWICK_INSTALLER ${CMAKE_BINARY_DIR}/Tarnwick-${PROJECT_VERSION}-setup.exe)
+  add_custom_command(OUTPUT ${TARNWICK_INSTALLER}
+    COMMAND ${TARNWICK_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:Tarnwick>
+      -DICON=${TARNWICK_ICO} -DOUTFILE=${TARNWICK_INSTALLER} ${CMAKE_SOURCE_DIR}/os/windows/tarnwick.nsi
+    DEPENDS Tarnwick ${CMAKE_SOURCE_DIR}/os/windows/tarnwick.nsi ${TARNWICK_ICO}
+    COMMENT "Building the installer")
+  add_custom_target(tarnwick-installer ALL DEPENDS ${TARNWICK_INSTALLER})
+else()
+  message(STATUS "No installer (makensis not found)")
+endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-compiles Tarnwick.exe for 64-bit Windows into build-win/ with mingw-w64.
+# Cross-compiles Tarnwick.exe for 64-bit Windows into build-win/ with mingw-w64,
+# and its installer (Tarnwick-VERSION-setup.exe) with makensis.
 # The C and C++ runtimes are linked in, so the program needs only system DLLs.
 # Installs the cross compiler first when it is missing.
 set -u
@@ -16,4 +17,5 @@ cmake --build "$HOST_BUILD" -j "$JOBS" --target tarnwick-icon-export || exit 1
 build_tree build-win -DCMAKE_TOOLCHAIN_FILE="$TARNWICK_ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF \
     -DTARNWICK_ICON_EXPORT="$HOST_BUILD/tarnwick-icon-export" || exit 1
-echo "Built $TARNWICK_ROOT/build-win/Tarnwick.exe"
+echo "Built $TARNWICK_ROOT/build-win/Tarnwick.exe and its installer:"
+ls "$TARNWICK_ROOT"/build-win/Tarnwick-*-setup.exe
