@@ -680,38 +680,88 @@ void os_init_process() {
     if (!set_context || !set_context((HANDLE)(intptr_t)-4 /* PER_MONITOR_AWARE_V2 */)) SetProcessDPIAware();
 }
 
+// Standard output and error. A console takes UTF-16 (WriteConsoleW), as its
+// code page would garble UTF-8; a pipe or a file gets the UTF-8 bytes as they
+// are. Text comes in pieces (os_print's chunks) that may cut a character: the
+// cut start waits for the next piece.
+struct ConsoleCarry {
+    char bytes[4];
+    i32 count;
+};
+static ConsoleCarry stdout_carry, stderr_carry;
+
+static bool write_bytes(HANDLE out, const u8* p, i64 size) {
+    while (size > 0) {
+        DWORD chunk = size > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)size;
+        DWORD wrote = 0;
+        if (!WriteFile(out, p, chunk, &wrote, nullptr) || wrote == 0) return false;
+        p += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+// Length of the start of p that ends on a whole character (a cut sequence of
+// up to 3 bytes at the end is left out).
+static i64 whole_characters(const u8* p, i64 size) {
+    for (i64 back = 1; back <= 3 && back <= size; back++) {
+        u8 c = p[size - back];
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        i64 need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? size - back : size;
+    }
+    return size;
+}
+
+static void write_console(HANDLE out, ConsoleCarry* carry, const u8* p, i64 size) {
+    for (;;) {
+        // One piece at a time: the carried bytes, then up to 16 KiB of text.
+        char piece[16384 + 4];
+        i64 n = carry->count;
+        memcpy(piece, carry->bytes, (size_t)n);
+        carry->count = 0;
+        i64 take = size < 16384 ? size : 16384;
+        memcpy(piece + n, p, (size_t)take);
+        p += take;
+        size -= take;
+        n += take;
+        i64 whole = whole_characters((const u8*)piece, n);
+        if (whole < n) {  // the cut start waits for the bytes that follow
+            carry->count = (i32)(n - whole);
+            memcpy(carry->bytes, piece + whole, (size_t)carry->count);
+            n = whole;
+        }
+        i32 units = 0;
+        wchar_t* wide = n > 0 ? win32_utf8_to_wide(Str{n, piece}, 0, &units) : nullptr;
+        DWORD wrote = 0;
+        for (const wchar_t* w = wide;
+             w && units > 0 && WriteConsoleW(out, w, (DWORD)units, &wrote, nullptr) && wrote > 0; w += wrote)
+            units -= (i32)wrote;
+        if (wide) os_free(wide);
+        if (size == 0) return;
+    }
+}
+
+static void write_standard(DWORD which, ConsoleCarry* carry, i64 size, const void* bytes) {
+    HANDLE out = GetStdHandle(which);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || size <= 0 || !bytes) return;
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) write_console(out, carry, (const u8*)bytes, size);
+    else write_bytes(out, (const u8*)bytes, size);
+}
+
+void os_write_stdout(i64 size, const void* bytes) { write_standard(STD_OUTPUT_HANDLE, &stdout_carry, size, bytes); }
+
+void os_write_stderr(i64 size, const void* bytes) { write_standard(STD_ERROR_HANDLE, &stderr_carry, size, bytes); }
+
+static char* print_chunk(const char* buffer, void* user, int len);
+
 void os_printf(const char* format, ...) {
+    char buffer[STB_SPRINTF_MIN];
     va_list args;
     va_start(args, format);
-    vprintf(format, args);
+    stbsp_vsprintfcb(print_chunk, nullptr, buffer, format, args);
     va_end(args);
-    fflush(stdout);  // keeps the order with os_write_stdout, which bypasses stdio
-}
-
-void os_write_stdout(i64 size, const void* bytes) {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE || size <= 0 || !bytes) return;
-    const u8* p = (const u8*)bytes;
-    while (size > 0) {
-        DWORD chunk = size > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)size;
-        DWORD wrote = 0;
-        if (!WriteFile(out, p, chunk, &wrote, nullptr) || wrote == 0) return;
-        p += wrote;
-        size -= wrote;
-    }
-}
-
-void os_write_stderr(i64 size, const void* bytes) {
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err == nullptr || err == INVALID_HANDLE_VALUE || size <= 0 || !bytes) return;
-    const u8* p = (const u8*)bytes;
-    while (size > 0) {
-        DWORD chunk = size > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)size;
-        DWORD wrote = 0;
-        if (!WriteFile(err, p, chunk, &wrote, nullptr) || wrote == 0) return;
-        p += wrote;
-        size -= wrote;
-    }
 }
 
 i64 os_read_stdin(void* buf, i64 cap) {
