@@ -7,11 +7,8 @@
 #include "rename/entries.h"
 #include "rename/messages.h"
 #include "rename/sort.h"
+#include "ui/row_edit.h"
 #include "ui/ui_state.h"
-
-#ifndef TARNWICK_VERSION
-#define TARNWICK_VERSION "unknown"
-#endif
 
 // One line per option. The code says what it does (see command_line_before_start).
 const CliOption cli_options[] = {
@@ -243,9 +240,10 @@ void command_line_drop_files() {
     CommandLine* line = &startup_command_line;
     i64 skipped = line->unusable;
     if (line->paths) {
+        row_edit_begin(ROW_EDIT_ADD);
         skipped += add_dropped_files(line->paths);
         sort_entries();
-        dirty_all();
+        row_edit_end(ROWS_LIST);
     }
     if (skipped > 0) {
         const char* what = skipped == 1 ? "path that is not a regular file" : "paths that are not regular files";

@@ -29,8 +29,8 @@ std::string new_name_cell(i32 row) {
 
 // A client point over no element at all (slot 0), as "X Y".
 std::string empty_point() {
-    for (i32 y = 0; y < window_rect.h; y++)
-        for (i32 x = 0; x < window_rect.w; x++) {
+    for (i32 y = 0; y < ui.window_rect.h; y++)
+        for (i32 x = 0; x < ui.window_rect.w; x++) {
             bool hit = false;
             for (u16 slot = 1; slot < ELEMENT_COUNT && !hit; slot++) {
                 const Rect& r = element_table[slot].rect;
@@ -46,18 +46,18 @@ TEST(AppStart, NoSettingsFileGivesCentredWindowAndRemembersThePosition) {
     AppRun app;
     app.start();
     // 1920 x 1040 work area: (1920 - 750) / 2, (1040 - 500) / 2.
-    EXPECT_TRUE(rect_is(window_rect, 585, 270, 750, 500));
-    EXPECT_TRUE(rect_is(saved_rect, 585, 270, 750, 500));
-    ASSERT_NE(main_window, nullptr);
-    EXPECT_EQ(main_window->client_x, 585);
-    EXPECT_EQ(main_window->client_y, 270);
-    EXPECT_EQ(snap_distance, 10);
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_TRUE(rect_is(ui.window_rect, 585, 270, 750, 500));
+    EXPECT_TRUE(rect_is(ui.saved_rect, 585, 270, 750, 500));
+    ASSERT_NE(ui.main_window, nullptr);
+    EXPECT_EQ(ui.main_window->client_x, 585);
+    EXPECT_EQ(ui.main_window->client_y, 270);
+    EXPECT_EQ(ui.snap_distance, 10);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
     // The first frame painted and presented the whole window.
     ASSERT_EQ(headless.presents.count, 1);
     EXPECT_TRUE(rect_is(headless.presents.items[0], 0, 0, 750, 500));
-    EXPECT_EQ(dirty_rect.w, 0);
+    EXPECT_EQ(ui.dirty_rect.w, 0);
     EXPECT_FALSE(path_exists(app.settings_path()));  // start-up writes nothing
 }
 
@@ -75,14 +75,14 @@ TEST(AppStart, SavedModesPlaceTheWindow) {
         write_file(app.settings_path(), settings_bytes(Rect{100, 120, 600, 400}, c.mode, 0, 1, 0.4f, 1));
         app.start();
         const Rect& w = c.window;
-        EXPECT_TRUE(rect_is(window_rect, w.x, w.y, w.w, w.h)) << int(c.mode);
-        EXPECT_EQ(main_window->client_x, w.x);
-        EXPECT_EQ(main_window->client_w, w.w);
-        EXPECT_EQ(main_window->client_h, w.h);
-        EXPECT_EQ(main_window->backbuffer.width, w.w);
+        EXPECT_TRUE(rect_is(ui.window_rect, w.x, w.y, w.w, w.h)) << int(c.mode);
+        EXPECT_EQ(ui.main_window->client_x, w.x);
+        EXPECT_EQ(ui.main_window->client_w, w.w);
+        EXPECT_EQ(ui.main_window->client_h, w.h);
+        EXPECT_EQ(ui.main_window->backbuffer.width, w.w);
         // The windowed rectangle is kept for a later switch back.
-        EXPECT_TRUE(rect_is(saved_rect, 100, 120, 600, 400)) << int(c.mode);
-        EXPECT_TRUE(main_window->flags & OS_WINDOW_TOPMOST);
+        EXPECT_TRUE(rect_is(ui.saved_rect, 100, 120, 600, 400)) << int(c.mode);
+        EXPECT_TRUE(ui.main_window->flags & OS_WINDOW_TOPMOST);
         EXPECT_TRUE(rect_is(headless.presents.items[headless.presents.count - 1], 0, 0, w.w, w.h));
     }
 }
@@ -122,10 +122,10 @@ TEST(AppStart, PortableModeComesFromTheFileNameOnly) {
     write_file(app.settings_path(), saved);
     app.start();
     EXPECT_EQ(portable_mode, 1);
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
-    EXPECT_TRUE(rect_is(window_rect, 585, 270, 750, 500));
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_TRUE(rect_is(ui.window_rect, 585, 270, 750, 500));
     app.click(SLOT_ALWAYS_ON_TOP);
-    EXPECT_EQ(always_on_top, 1);
+    EXPECT_EQ(ui.always_on_top, 1);
     EXPECT_EQ(read_file(app.settings_path()), saved);
 }
 
@@ -134,7 +134,7 @@ TEST(AppStart, WindowFailureEndsWithStatusOne) {
     headless.fail_next_window = 1;
     EXPECT_EQ(session_start(&app.s), 1);
     EXPECT_EQ(session_finish(&app.s), 1);
-    EXPECT_EQ(main_window, nullptr);
+    EXPECT_EQ(ui.main_window, nullptr);
 }
 
 TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
@@ -151,21 +151,41 @@ TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
     EXPECT_EQ(names_in_rows(), "one.txt");
     EXPECT_EQ(headless.create_flags, (u32)(OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER));
     EXPECT_STREQ(headless.title, "Tarnwick");
-    EXPECT_EQ(main_window->flags & OS_WINDOW_ALIVE, 0);
+    EXPECT_EQ(ui.main_window->flags & OS_WINDOW_ALIVE, 0);
 
     AppRun failing;
     headless.fail_next_window = 1;
     EXPECT_EQ(app_main(1, no_arguments), 1);
 }
 
-TEST(AppLoop, FocusBeforeInputWaitsForTheFirstInput) {
+// A drop made before any pointer or key input is painted at once: the rows
+// on screen are what a full repaint gives.
+TEST(AppLoop, ADropBeforeAnyOtherInputIsPainted) {
+    AppRun app;
+    app.start();
+    write_file(app.dir.file("a.txt"), "a");
+    const i32 presents = headless.presents.count;
+    app.run("drop " + app.dir.file("a.txt"));
+    EXPECT_GT(headless.presents.count, presents);
+    const std::vector<u32> shown(headless.screen.pixels,
+                                 headless.screen.pixels + headless.screen.width * headless.screen.height);
+    dirty_all();
+    app_frame();
+    const std::vector<u32> full(headless.screen.pixels,
+                                headless.screen.pixels + headless.screen.width * headless.screen.height);
+    EXPECT_TRUE(shown == full) << "the drop was not painted";
+}
+
+// Painting follows from a change, whatever input made it: focus repaints the
+// window at once, and input that changes nothing paints nothing.
+TEST(AppLoop, PaintingFollowsChangesNotInput) {
     AppRun app;
     app.start();
     app.run("focus 1");
-    EXPECT_EQ(headless.presents.count, 1);  // no frame before any input
-    app.run("move " + empty_point());       // over empty space: only the focus repaint
     ASSERT_EQ(headless.presents.count, 2);
     EXPECT_TRUE(rect_is(headless.presents.items[1], 0, 0, 750, 500));
+    app.run("move " + empty_point());  // over empty space: nothing changes
+    EXPECT_EQ(headless.presents.count, 2);
 }
 
 TEST(AppLoop, CloseEventEndsWithoutAnotherFrame) {
@@ -178,7 +198,7 @@ TEST(AppLoop, CloseEventEndsWithoutAnotherFrame) {
     headless_push_close();
     EXPECT_EQ(app_loop_turn(), 0);
     EXPECT_EQ(headless.presents.count, presents);
-    EXPECT_EQ(frame_proc, nullptr);
+    EXPECT_EQ(app_state.frame_proc, nullptr);
 }
 
 TEST(AppLoop, ReleaseOverCloseEndsAfterThatFrame) {
@@ -187,17 +207,17 @@ TEST(AppLoop, ReleaseOverCloseEndsAfterThatFrame) {
     app.run("click " + AppRun::at(16));  // WINDOW_CLOSE
     EXPECT_TRUE(app.s.ended);
     EXPECT_EQ(session_finish(&app.s), 0);
-    EXPECT_EQ(frame_proc, nullptr);
+    EXPECT_EQ(app_state.frame_proc, nullptr);
 }
 
 TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
     AppRun app;
     app.start();
     app.move_to(22);  // "Added"
-    EXPECT_EQ(hovered_element, 22);
+    EXPECT_EQ(ui.hovered_element, 22);
     const Rect a = element_table[SLOT_TOGGLE_SORT_ADDED].rect, b = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
     app.move_to(23);  // "Old name"
-    EXPECT_EQ(hovered_element, 23);
+    EXPECT_EQ(ui.hovered_element, 23);
     const Rect last = headless.presents.items[headless.presents.count - 1];
     i32 right = b.x + b.w > a.x + a.w ? b.x + b.w : a.x + a.w;
     i32 bottom = b.y + b.h > a.y + a.h ? b.y + b.h : a.y + a.h;
@@ -223,20 +243,20 @@ TEST(FrameCycle, PressDragOffReleaseDoesNothingAndRechoosesTheCursor) {
     app.move_to(20);  // "Apply changes"
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);
     app.run("down");
-    EXPECT_EQ(active_element, 20);
+    EXPECT_EQ(ui.active_element, 20);
     app.move_to(23);                             // off the button, onto "Old name"
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);  // kept during the drag
     app.run("up");
-    EXPECT_EQ(active_element, 0);
+    EXPECT_EQ(ui.active_element, 0);
     EXPECT_EQ(headless.cursor, OS_CURSOR_ARROW);
     EXPECT_EQ(sort_mode, SORT_ADDED);  // the release over another toggle is no click
     EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
 
     // A press over empty space makes nothing active.
     app.run("move " + empty_point());
-    EXPECT_EQ(hovered_element, 0);
+    EXPECT_EQ(ui.hovered_element, 0);
     app.run("down");
-    EXPECT_EQ(active_element, 0);
+    EXPECT_EQ(ui.active_element, 0);
     app.run("up");
     EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
 }
@@ -261,23 +281,23 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     EXPECT_EQ(app_loop_turn(), 1);
     EXPECT_EQ(sort_mode, SORT_OLD_NAME);
     EXPECT_EQ(from_buf(entry_list.items[0].new_name), "f100.txt");
-    EXPECT_EQ(active_element, 0);
+    EXPECT_EQ(ui.active_element, 0);
 
     // Press on the scroll bar, keep it held over a toggle, turn the wheel:
     // the toggle gets the wheel (and ignores it), the list does not scroll.
     const Rect& bar = element_table[SLOT_EDIT_SCROLLBAR].rect;
     app.run("move " + std::to_string(bar.x + bar.w / 2) + " " + std::to_string(bar.y + bar.h - 3));
     app.run("down");
-    EXPECT_EQ(active_element, SLOT_EDIT_SCROLLBAR);
-    i32 scrolled = scroll_y;
+    EXPECT_EQ(ui.active_element, SLOT_EDIT_SCROLLBAR);
+    i32 scrolled = view.scroll_y;
     app.move_to(22);
     app.run("wheel -3");
-    EXPECT_EQ(scroll_y, scrolled);
+    EXPECT_EQ(view.scroll_y, scrolled);
     app.run("up");
     // Over the list itself the wheel scrolls.
     app.move_to(SLOT_EDIT_LEFT);
     app.run("wheel -1");
-    EXPECT_NE(scroll_y, scrolled);
+    EXPECT_NE(view.scroll_y, scrolled);
 }
 
 // Pixels of the window as presented that a repaint of the whole window changes:
@@ -286,7 +306,7 @@ i32 stale_pixels() {
     const Bitmap& s = headless.screen;
     std::vector<u32> shown(s.pixels, s.pixels + (size_t)s.width * s.height);
     dirty_all();
-    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};  // as a frame leaves it
+    if (paint_window(ui.main_window)) ui.dirty_rect = Rect{0, 0, 0, 0};  // as a frame leaves it
     i32 differ = 0;
     for (size_t i = 0; i < shown.size(); i++) differ += shown[i] != s.pixels[i];
     return differ;
@@ -368,7 +388,7 @@ TEST(FrameCycle, FrameWithoutInputStateStillRepaints) {
     app_frame();
     ASSERT_EQ(headless.presents.count, presents + 1);
     EXPECT_TRUE(rect_is(headless.presents.items[presents], 0, 0, 750, 500));
-    EXPECT_EQ(dirty_rect.w, 0);
+    EXPECT_EQ(ui.dirty_rect.w, 0);
 }
 
 TEST(FrameCycle, CursorFollowsTheHoveredKind) {
@@ -389,7 +409,7 @@ TEST(FrameCycle, CursorFollowsTheHoveredKind) {
     };
     for (const Case& c : cases) {
         app.move_to(c.slot);
-        EXPECT_EQ(hovered_element, c.slot);
+        EXPECT_EQ(ui.hovered_element, c.slot);
         EXPECT_EQ(headless.cursor, c.cursor) << c.slot;
     }
 }
@@ -464,14 +484,14 @@ TEST(Session, FailedRowsAreMarkedAndF8PutsCaretsInThem) {
     set_new_name(2, "one.txt");
     check_duplicate_names();
     dirty_all();
-    paint_window(main_window);
+    paint_window(ui.main_window);
     EXPECT_NE(band(2), failed_even);
     set_new_name(2, "three.txt");
     check_duplicate_names();
 
     app.run("click " + AppRun::at(SLOT_INPUT_SEARCH));
     app.run("key f8");
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
     EXPECT_EQ(entry_list.items[0].selections.count, 0);
     // Before the extension, which is locked.
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{11, 11}}));

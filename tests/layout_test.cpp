@@ -155,12 +155,12 @@ TEST_F(Layout, TooSmallWindowGivesTheEditorANegativeHeight) {
 
 TEST_F(Layout, ColumnSplitMovesTheResizer) {
     layout_all(750, 500);
-    column_split = 0.0f;
+    ui.column_split = 0.0f;
     layout_editor();
     EXPECT_EQ(rect_of(SLOT_EDIT_LEFT).w, 0);
     EXPECT_EQ(rect_of(SLOT_EDIT_RESIZER).x, 8 + 24);
     EXPECT_EQ(rect_of(SLOT_EDIT_RIGHT).w, 682);
-    column_split = 1.0f;
+    ui.column_split = 1.0f;
     layout_editor();
     EXPECT_EQ(rect_of(SLOT_EDIT_LEFT).w, 682);
     EXPECT_EQ(rect_of(SLOT_EDIT_RIGHT).w, 0);
@@ -179,7 +179,7 @@ TEST_F(Layout, ASplitFromADamagedFileKeepsTheColumnsInOrder) {
         int left_sign;  // 0: the left column is empty
     } cases[] = {{__builtin_nanf(""), 0}, {inf, 1}, {-inf, -1}, {1e30f, 1}, {-1e30f, -1}};
     for (const auto& c : cases) {
-        column_split = c.split;
+        ui.column_split = c.split;
         layout_editor();
         const Rect& left = rect_of(SLOT_EDIT_LEFT);
         const Rect& right = rect_of(SLOT_EDIT_RIGHT);

@@ -5,9 +5,16 @@
 
 enum { MIN_WINDOW_WIDTH = 250, MIN_WINDOW_HEIGHT = 40 };
 
-extern Rect scale_start_rect;
-extern Rect move_start_rect;
-extern u8 title_toggled;  // the held press on the title bar was a double click
+// What a drag of the window frame started from.
+struct ChromeState {
+    Rect scale_start_rect = {0, 0, 0, 0};
+    Rect move_start_rect = {0, 0, 0, 0};
+    u8 title_toggled = 0;  // the held press on the title bar was a double click
+};
+
+extern ChromeState chrome;
+
+void chrome_state_reset();
 
 void set_window_mode(u8 mode);
 // The system window's client origin or size as the system reports it. False for

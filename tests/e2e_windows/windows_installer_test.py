@@ -43,7 +43,8 @@ def main():
         print("usage: %s LINUX_BUILD_DIR WINDOWS_EXE" % sys.argv[0])
         return 2
     exe = os.path.abspath(sys.argv[2])
-    version = re.search(r"project\(Tarnwick VERSION ([0-9.]+)", open(os.path.join(ROOT, "CMakeLists.txt")).read())[1]
+    version = re.search(r"set\(TARNWICK_VERSION ([0-9.]+)\)",
+                        open(os.path.join(ROOT, "cmake", "version.cmake")).read())[1]
     setup = os.path.join(os.path.dirname(exe), "Tarnwick-%s-setup.exe" % version)
     if not shutil.which("wine") or not os.path.exists(setup):
         print("skipped: needs wine and %s" % setup)

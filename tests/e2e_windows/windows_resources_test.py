@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The resources of Tarnwick.exe, read back from the built file with mingw-w64's
-windres: the version information carries the one version of CMakeLists.txt,
+windres: the version information carries the one version of the program
+(cmake/version.cmake),
 the manifest declares per-monitor DPI awareness (v2), UTF-8 as the code page,
 the common controls and the user's own rights, the icon group holds the sizes
 Windows asks for as PNG images, and the Release program carries no debug
@@ -57,8 +58,8 @@ def main():
         print("usage: %s LINUX_BUILD_DIR WINDOWS_EXE" % sys.argv[0])
         return 2
     exe = sys.argv[2]
-    version = re.search(r"project\(Tarnwick VERSION (\d+)\.(\d+)\.(\d+)",
-                        open(os.path.join(ROOT, "CMakeLists.txt")).read()).groups()
+    version = re.search(r"set\(TARNWICK_VERSION (\d+)\.(\d+)\.(\d+)\)",
+                        open(os.path.join(ROOT, "cmake", "version.cmake")).read()).groups()
     res = resources(exe)
     kinds = {}
     for kind, name, body in res:
