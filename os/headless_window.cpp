@@ -511,6 +511,9 @@ void os_window_set_state(OsWindow* w, u8 state) {
     headless.state_changes++;
 }
 
+// The program moves and sizes the window itself here (os.h).
+void os_window_set_frame_areas(OsWindow*, Rect, i32) {}
+
 void os_window_set_min_size(OsWindow* w, i32 width, i32 height) {
     if (!window_live(w)) return;
     w->min_w = width > 0 ? width : 0;
@@ -675,4 +678,17 @@ void headless_set_clipboard_non_text() {
     headless.clipboard = nullptr;
     headless.clipboard_len = 0;
     headless.clipboard_has_text = 0;
+}
+
+// A path as this window shows it (os.h).
+i32 os_display_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 1) return 0;
+    i64 n = path.len > 0 && path.data ? path.len : 0;
+    if (n > cap - 1) {
+        n = cap - 1;
+        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
+    }
+    for (i64 i = 0; i < n; i++) buf[i] = path.data[i];
+    buf[n] = 0;
+    return (i32)n;
 }

@@ -145,17 +145,13 @@ u8 os_folder_folds_case(Str folder, Str sample);
 enum : u8 {
     OS_NAMES_FOLD_CASE = 0x01,  // "a" and "A" are one name
     // Windows' rules: no name that ends in a dot or a space, no device name
-    // (CON, NUL, COM1, ... with any extension), none of <>:"/\|?* or control
+    // (CON, NUL, COM1, ... with any extension), none of <>:"\|?* or control
     // characters, at most OS_WINDOWS_NAME_LIMIT UTF-16 units. Every Windows
     // volume; on Linux vfat, exFAT, NTFS (ntfs3, ntfs-3g) and CIFS/SMB.
     OS_NAMES_WINDOWS = 0x02,
 };
 enum { OS_WINDOWS_NAME_LIMIT = 255 };
 u8 os_folder_name_rules(Str folder, Str sample);
-// A path as the user's system writes it, for showing only (never for a file
-// operation): '\' for '/' on Windows, unchanged elsewhere. Writes at most
-// cap - 1 bytes and a 0 (cut before a whole character), returns the length.
-i32 os_display_path(Str path, char* buf, i32 cap);
 // Overwrites `size` bytes at `offset` of an existing regular file of the
 // program's own (never through a link) and waits until they are on disk.
 // 0 success, 1 cannot open, 2 write or flush failed.
@@ -282,8 +278,8 @@ enum : u8 {
     OS_EVENT_DROP_FILES = 12,
     OS_EVENT_WINDOW_CLOSE = 13,
     // The window manager changed the window's mode itself (its keys, a
-    // panel's menu); the new geometry follows as move and resize events.
-    // X11 only: on Windows the program's rectangle is the whole mode.
+    // panel's menu; on Windows Win+arrows, Aero Snap, the task bar's menu);
+    // the new geometry follows as move and resize events.
     OS_EVENT_WINDOW_STATE = 14,
 };
 
@@ -417,6 +413,13 @@ i32 os_clipboard_set_text(Str text);
 
 void os_set_cursor(u8 id);  // ids >= 32 do nothing
 
+// A path as the window's system writes it, for showing only (never for a file
+// operation): a backslash for each '/' in the Win32 window, unchanged in the
+// X11 and the headless one (so pictures of the headless window are alike on
+// both systems). Writes at most cap - 1 bytes and a 0 (cut before a whole
+// character), returns the length.
+i32 os_display_path(Str path, char* buf, i32 cap);
+
 OsMonitor* os_get_monitors();  // the first of the list; filled on first call
 i32 os_get_monitor_count();
 
@@ -436,6 +439,15 @@ enum : u8 {
     OS_WINDOW_STATE_FULLSCREEN = 2,
 };
 void os_window_set_state(OsWindow* window, u8 state);
+// Where the system's own move and resize of a borderless window start, in
+// client coordinates: a press in `caption` starts the system's move (on
+// Windows with Aero Snap, a double click maximizes), one within `border`
+// pixels of an edge its resize; everywhere else the program gets the mouse.
+// Until this is called (an empty caption, border 0) the program gets the mouse
+// everywhere and moves and sizes the window itself. Windows answers
+// WM_NCHITTEST from it; X11 (where the window manager has its own keys for
+// moves) and the headless window ignore it.
+void os_window_set_frame_areas(OsWindow* window, Rect caption, i32 border);
 // The smallest client size the user may give the window through the window
 // manager (its resize keys and handles, tiling). 0 x 0: no minimum.
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height);

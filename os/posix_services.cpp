@@ -580,18 +580,6 @@ u8 os_folder_name_rules(Str folder, Str sample) {
 
 u8 os_folder_folds_case(Str folder, Str sample) { return os_folder_name_rules(folder, sample) & OS_NAMES_FOLD_CASE; }
 
-i32 os_display_path(Str path, char* buf, i32 cap) {
-    if (!buf || cap < 1) return 0;
-    i64 n = path.len > 0 && path.data ? path.len : 0;
-    if (n > cap - 1) {
-        n = cap - 1;
-        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
-    }
-    if (n > 0) memcpy(buf, path.data, (size_t)n);
-    buf[n] = 0;
-    return (i32)n;
-}
-
 i32 os_sync_folder(Str folder) {
     char buf[OS_PATH_CAPACITY];
     if (folder.len == 0) folder = Str{1, "."};

@@ -233,9 +233,11 @@ void os_window_center(OsWindow* window) {
 
 // The rectangle the program sets is the whole story on Windows: the taskbar
 // steps back for a window that covers its monitor, so there is nothing to tell.
+// Only a window the system maximized itself (Win+Up, Aero Snap) is restored
+// first, so that the program's rectangle is not taken as the maximized one.
 void os_window_set_state(OsWindow* window, u8 state) {
-    (void)window;
-    (void)state;
+    if (!window_usable(window)) return;
+    if (state == OS_WINDOW_STATE_NORMAL && IsZoomed((HWND)window->handle)) ShowWindow((HWND)window->handle, SW_RESTORE);
 }
 
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height) {
@@ -254,4 +256,17 @@ void os_window_set_topmost(OsWindow* window, u8 on) {
         window->flags &= (u16)~OS_WINDOW_TOPMOST;
         SetWindowPos((HWND)window->handle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
+}
+
+// A path as this window shows it (os.h).
+i32 os_display_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 1) return 0;
+    i64 n = path.len > 0 && path.data ? path.len : 0;
+    if (n > cap - 1) {
+        n = cap - 1;
+        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
+    }
+    for (i64 i = 0; i < n; i++) buf[i] = path.data[i] == '/' ? '\\' : path.data[i];
+    buf[n] = 0;
+    return (i32)n;
 }

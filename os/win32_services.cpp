@@ -476,18 +476,6 @@ u8 os_folder_name_rules(Str folder, Str sample) {
     return (os_folder_folds_case(folder, sample) ? OS_NAMES_FOLD_CASE : 0) | OS_NAMES_WINDOWS;
 }
 
-i32 os_display_path(Str path, char* buf, i32 cap) {
-    if (!buf || cap < 1) return 0;
-    i64 n = path.len > 0 && path.data ? path.len : 0;
-    if (n > cap - 1) {
-        n = cap - 1;
-        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
-    }
-    for (i64 i = 0; i < n; i++) buf[i] = path.data[i] == '/' ? '\\' : path.data[i];
-    buf[n] = 0;
-    return (i32)n;
-}
-
 // The shell leaves wildcards to the program here, as to every Windows program.
 // The folder is listed whole and matched by our own rule: the system's
 // matching also looks at 8.3 short names ("*.txt" would bring "a.txtx").

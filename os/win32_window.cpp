@@ -72,8 +72,15 @@ static void refresh_geometry(OsWindow* window) {
     window->client_y = origin.y;
 }
 
+// A borderless window keeps the styles of a framed one that Windows looks at
+// for its own moves (WS_THICKFRAME, the minimize and maximize boxes, the system
+// menu): Win+arrows, Aero Snap and the task bar's menu then work on it. The
+// frame itself is taken away in WM_NCCALCSIZE, so the client is the window.
+static const DWORD BORDERLESS_STYLE = WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
 void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
-    if (flags & (OS_WINDOW_POPUP_SMALL | OS_WINDOW_BORDERLESS)) *style = WS_POPUP;
+    if (flags & OS_WINDOW_POPUP_SMALL) *style = WS_POPUP;
+    else if (flags & OS_WINDOW_BORDERLESS) *style = BORDERLESS_STYLE;
     else if (flags & OS_WINDOW_FIXED_SIZE) *style = WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME;
     else *style = WS_OVERLAPPEDWINDOW;
     if (!(flags & OS_WINDOW_HIDDEN)) *style |= WS_VISIBLE;
@@ -115,6 +122,9 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
         y = 0;
         w = 100;
         h = 100;
+    } else if (flags & OS_WINDOW_BORDERLESS) {
+        w = width;  // no frame: the window is its client
+        h = height;
     } else {
         RECT r = {0, 0, width, height};
         AdjustWindowRectEx(&r, style, FALSE, ex_style);
@@ -246,6 +256,38 @@ static void mouse_button(u16 button, u8 down, HWND hwnd, LPARAM lparam) {
     send_event(OS_EVENT_MOUSE_BUTTON);
 }
 
+// Where the system's own move and resize start (client coordinates): a drag
+// there is Windows' drag, with Aero Snap. Empty until the program sets them.
+static Rect frame_caption;
+static i32 frame_border;
+static u8 window_zoomed;  // the system has the window maximized
+
+void os_window_set_frame_areas(OsWindow* window, Rect caption, i32 border) {
+    if (!window) return;
+    frame_caption = caption;
+    frame_border = border > 0 ? border : 0;
+}
+
+LRESULT win32_hit_test(OsWindow* window, i32 x, i32 y) {
+    const i32 w = window->client_w, h = window->client_h, b = frame_border;
+    if (x < 0 || y < 0 || x >= w || y >= h) return HTNOWHERE;
+    // A maximized window has no edges to drag.
+    if (b > 0 && !IsZoomed((HWND)window->handle)) {
+        const bool left = x < b, right = x >= w - b, top = y < b, bottom = y >= h - b;
+        if (top && left) return HTTOPLEFT;
+        if (top && right) return HTTOPRIGHT;
+        if (bottom && left) return HTBOTTOMLEFT;
+        if (bottom && right) return HTBOTTOMRIGHT;
+        if (left) return HTLEFT;
+        if (right) return HTRIGHT;
+        if (top) return HTTOP;
+        if (bottom) return HTBOTTOM;
+    }
+    const Rect c = frame_caption;
+    if (x >= c.x && y >= c.y && x < c.x + c.w && y < c.y + c.h) return HTCAPTION;
+    return HTCLIENT;
+}
+
 LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     OsWindow* window = find_live_window(hwnd);
     // Default handling is the wide one: the class and window are Unicode, and
@@ -269,8 +311,43 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         event_record.move.y = HIWORD(lparam);
         send_event(OS_EVENT_WINDOW_MOVE);
         break;
+    case WM_NCCALCSIZE:
+        if (!(window->flags & OS_WINDOW_BORDERLESS) || !wparam) break;
+        // No frame: the client is the whole window. Maximized by the system
+        // (Win+Up, a drag to the top), the window reaches past the monitor by
+        // its frame's width, which stays outside the client.
+        if (IsZoomed(hwnd)) {
+            NCCALCSIZE_PARAMS* p = (NCCALCSIZE_PARAMS*)lparam;
+            const i32 fx = GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+            const i32 fy = GetSystemMetrics(SM_CYSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+            p->rgrc[0].left += fx;
+            p->rgrc[0].right -= fx;
+            p->rgrc[0].top += fy;
+            p->rgrc[0].bottom -= fy;
+        }
+        return 0;
+    case WM_NCACTIVATE:
+        // Without a frame there is nothing to repaint; -1 keeps the system from
+        // drawing one (on systems without composition).
+        if (window->flags & OS_WINDOW_BORDERLESS) return DefWindowProcW(hwnd, message, wparam, -1);
+        break;
+    case WM_NCHITTEST:
+        if (!(window->flags & OS_WINDOW_BORDERLESS)) break;
+        return win32_hit_test(window, (i32)(i16)LOWORD(lparam) - window->client_x,
+                              (i32)(i16)HIWORD(lparam) - window->client_y);
     case WM_SIZE:
         if (wparam == SIZE_MINIMIZED) break;  // the size of an icon, not of the window
+        // The system maximized or restored the window itself (Win+arrows, Aero
+        // Snap, the task bar's menu): the program's mode follows, as it does
+        // a window manager's on X11; the new geometry comes right after.
+        if (window->flags & OS_WINDOW_BORDERLESS) {
+            u8 zoomed = wparam == SIZE_MAXIMIZED ? 1 : 0;
+            if (zoomed != window_zoomed) {
+                window_zoomed = zoomed;
+                event_record.window_state.state = zoomed ? OS_WINDOW_STATE_MAXIMIZED : OS_WINDOW_STATE_NORMAL;
+                send_event(OS_EVENT_WINDOW_STATE);
+            }
+        }
         refresh_geometry(window);
         if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(window);
         event_record.resize.width = LOWORD(lparam);

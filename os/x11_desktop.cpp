@@ -339,6 +339,9 @@ void x11_wm_state_changed(OsWindow* window) {
     x11_dispatch(window);
 }
 
+// The program moves and sizes the window itself here (os.h).
+void os_window_set_frame_areas(OsWindow*, Rect, i32) {}
+
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height) {
     if (!x11_alive(window)) return;
     window->min_w = width > 0 ? width : 0;
@@ -432,4 +435,17 @@ void os_set_cursor(u8 id) {
     x11_cursor_id = id;
     for (i32 i = 0; i < x11.window_count; i++) x11_apply_cursor(x11.windows[i]);
     XFlush(x11.display);
+}
+
+// A path as this window shows it (os.h).
+i32 os_display_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 1) return 0;
+    i64 n = path.len > 0 && path.data ? path.len : 0;
+    if (n > cap - 1) {
+        n = cap - 1;
+        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
+    }
+    for (i64 i = 0; i < n; i++) buf[i] = path.data[i];
+    buf[n] = 0;
+    return (i32)n;
 }

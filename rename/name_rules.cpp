@@ -34,8 +34,8 @@ u8 windows_name_rule(Str name) {
     i64 units = 0;
     for (i64 i = 0; i < name.len; i++) {
         u8 c = (u8)name.data[i];
-        if (c < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' || c == '|' || c == '?' ||
-            c == '*')
+        // '/' is no character of a name anywhere: the move itself refuses it.
+        if (c < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '\\' || c == '|' || c == '?' || c == '*')
             return NAME_RULE_CHARACTER;
         // A four-byte character is a surrogate pair; every other character one unit.
         if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
@@ -59,7 +59,7 @@ const char* name_rule_text(u8 rule) {
     case NAME_RULE_TOO_LONG:
         return "it is longer than Windows allows (255 UTF-16 units)";
     case NAME_RULE_CHARACTER:
-        return "it holds a character Windows refuses (< > : \" / \\ | ? * or a control character)";
+        return "it holds a character Windows refuses (< > : \" \\ | ? * or a control character)";
     }
     return "";
 }

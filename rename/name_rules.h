@@ -12,7 +12,7 @@ enum : u8 {
     NAME_RULE_ENDS_IN_SPACE = 2,
     NAME_RULE_DEVICE = 3,     // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (also ¹²³), any extension
     NAME_RULE_TOO_LONG = 4,   // more UTF-16 units than the volume allows
-    NAME_RULE_CHARACTER = 5,  // one of <>:"/\|?* or a control character
+    NAME_RULE_CHARACTER = 5,  // one of <>:"\|?* or a control character ('/': the move refuses it)
 };
 
 // The first of Windows' rules the name breaks, or NAME_RULE_OK.

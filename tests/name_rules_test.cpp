@@ -52,6 +52,8 @@ TEST(NameRules, WindowsRulesName) {
         {"a?", NAME_RULE_CHARACTER},
         {"tab\there", NAME_RULE_CHARACTER},
         {"pipe|", NAME_RULE_CHARACTER},
+        {"back\\slash", NAME_RULE_CHARACTER},
+        {"no/such/folder", NAME_RULE_OK},  // left to the move, which refuses it everywhere
         {"caf\xC3\xA9.txt", NAME_RULE_OK},
     };
     for (const Case& c : cases) {

@@ -88,7 +88,11 @@ TEST_F(Win32Window, CreatesTheBorderlessWindowWithItsBackBuffer) {
     wchar_t class_name[64] = {};
     GetClassNameW(hwnd(), class_name, 64);
     EXPECT_STREQ(class_name, L"zel_sharedWindowClass");
-    EXPECT_EQ(GetWindowLongW(hwnd(), GWL_STYLE) & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), (LONG)WS_POPUP);
+    // No caption; the frame's styles that Windows' own moves look for, though
+    // the frame itself takes no pixel (the client is the whole window).
+    EXPECT_EQ(GetWindowLongW(hwnd(), GWL_STYLE) &
+                  (WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU),
+              (LONG)(WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU));
     EXPECT_TRUE(GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
     EXPECT_EQ(window->flags, OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED | OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
     EXPECT_EQ(window->client_w, 750);
@@ -105,7 +109,7 @@ TEST(Win32WindowStyles, StyleFromFlags) {
         u32 flags;
         DWORD style, ex_style;
     } cases[] = {
-        {OS_WINDOW_BORDERLESS, WS_POPUP | WS_VISIBLE, 0},
+        {OS_WINDOW_BORDERLESS, WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE, 0},
         {OS_WINDOW_POPUP_SMALL | OS_WINDOW_HIDDEN, WS_POPUP, 0},
         {0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0},
         {OS_WINDOW_FIXED_SIZE, (WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME) | WS_VISIBLE, 0},
@@ -119,6 +123,61 @@ TEST(Win32WindowStyles, StyleFromFlags) {
         EXPECT_EQ(style, c.style) << c.flags;
         EXPECT_EQ(ex_style, c.ex_style) << c.flags;
     }
+}
+
+// The answers that let Windows move, size and snap a borderless window: none
+// until the program names its caption and edges (it drags itself), then the
+// caption and the eight edge codes, and no edges while maximized.
+TEST_F(Win32Window, HitTestAnswersForTheSystemsMoves) {
+    auto at = [&](i32 x, i32 y) {
+        return send(WM_NCHITTEST, 0, MAKELPARAM(window->client_x + x, window->client_y + y));
+    };
+    EXPECT_EQ(at(5, 5), HTCLIENT);
+    EXPECT_EQ(at(375, 10), HTCLIENT);
+    os_window_set_frame_areas(window, Rect{0, 0, 750, 30}, 4);
+    struct Case {
+        i32 x, y;
+        LRESULT code;
+    } cases[] = {
+        {375, 10, HTCAPTION}, {375, 29, HTCAPTION}, {375, 30, HTCLIENT},    {375, 250, HTCLIENT},
+        {0, 0, HTTOPLEFT},    {749, 0, HTTOPRIGHT}, {0, 499, HTBOTTOMLEFT}, {749, 499, HTBOTTOMRIGHT},
+        {2, 250, HTLEFT},     {747, 250, HTRIGHT},  {375, 1, HTTOP},        {375, 497, HTBOTTOM},
+        {4, 250, HTCLIENT},   {-1, 250, HTNOWHERE}, {750, 250, HTNOWHERE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.code) << c.x << "," << c.y;
+    os_window_set_frame_areas(window, Rect{0, 0, 0, 0}, 0);
+    EXPECT_EQ(at(375, 10), HTCLIENT);
+    EXPECT_EQ(at(0, 0), HTCLIENT);
+}
+
+// Maximized and restored by the system (Win+Up and Win+Down, the task bar's
+// menu): the program hears of the mode, the maximized client covers the work
+// area and not more, and the program's own "windowed" restores the system's
+// state before it places the window.
+TEST_F(Win32Window, SystemMaximizeIsTheProgramsMode) {
+    ShowWindow(hwnd(), SW_MAXIMIZE);
+    os_pump_messages();
+    auto states = [&]() {
+        std::vector<u8> v;
+        for (const Seen& e : seen)
+            if (e.event.type == OS_EVENT_WINDOW_STATE) v.push_back(e.event.window_state.state);
+        return v;
+    };
+    ASSERT_EQ(states(), std::vector<u8>{OS_WINDOW_STATE_MAXIMIZED});
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &info));
+    const RECT& work = info.rcWork;
+    EXPECT_EQ(window->client_x, work.left);
+    EXPECT_EQ(window->client_y, work.top);
+    EXPECT_EQ(window->client_w, work.right - work.left);
+    EXPECT_EQ(window->client_h, work.bottom - work.top);
+    os_window_set_state(window, OS_WINDOW_STATE_NORMAL);
+    os_pump_messages();
+    EXPECT_FALSE(IsZoomed(hwnd()));
+    EXPECT_EQ(states(), (std::vector<u8>{OS_WINDOW_STATE_MAXIMIZED, OS_WINDOW_STATE_NORMAL}));
+    EXPECT_EQ(window->client_w, 750);
+    EXPECT_EQ(window->client_h, 500);
 }
 
 TEST_F(Win32Window, KeysCharactersAndTheAltKey) {
