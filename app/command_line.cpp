@@ -16,6 +16,7 @@ const CliOption cli_options[] = {
     {"-h", "--help", CLI_HELP, "show this help and exit"},
     {"-V", "--version", CLI_VERSION, "show the version and exit"},
     {nullptr, "--undo", CLI_UNDO, "open with the last Apply loaded to be taken back (again: the one before)"},
+    {nullptr, "--scale", CLI_SCALE, "N: draw every pixel as N x N (1 to 4; by default from the screen's DPI)"},
 };
 const i32 cli_option_count = (i32)(sizeof cli_options / sizeof cli_options[0]);
 
@@ -166,6 +167,15 @@ void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
                 options_end = true;
                 continue;
             }
+            // "--scale N" and "--scale=N": the one option with a value.
+            if (strncmp(arg, "--scale=", 8) == 0 || strcmp(arg, "--scale") == 0) {
+                const char* value = arg[7] == '=' ? arg + 8 : i + 1 < argc ? argv[++i] : "";
+                line->given[CLI_SCALE] = 1;
+                line->scale =
+                    value && value[0] >= '1' && value[0] <= '0' + OS_SCALE_MAX && value[1] == 0 ? value[0] - '0' : 0;
+                if (line->scale == 0) line->bad_scale = 1;
+                continue;
+            }
             const CliOption* o = find_option(arg);
             if (!o) {
                 if (!line->bad_option) line->bad_option = arg;
@@ -177,7 +187,8 @@ void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
         add_argument(line, str_make(arg, (i64)strlen(arg)));
     }
     // Standard input is read only when the program is going to use the paths.
-    if (line->given[CLI_NULL] && !line->bad_option && !line->given[CLI_HELP] && !line->given[CLI_VERSION])
+    if (line->given[CLI_NULL] && !line->bad_option && !line->bad_scale && !line->given[CLI_HELP] &&
+        !line->given[CLI_VERSION])
         read_null_separated(line);
 }
 
@@ -218,6 +229,12 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
         command_line_free(line);
         return 2;
     }
+    if (line->bad_scale) {
+        static const char text[] = "tarnwick: --scale takes a factor from 1 to 4 (see tarnwick --help)\n";
+        os_write_stderr((i64)sizeof text - 1, text);
+        command_line_free(line);
+        return 2;
+    }
     for (u8 code = 1; code < CLI_CODE_COUNT; code++) {
         if (!line->given[code]) continue;
         switch (code) {
@@ -229,6 +246,9 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
             os_print("tarnwick %s\n", TARNWICK_VERSION);
             command_line_free(line);
             return 0;
+        case CLI_SCALE:
+            os_set_scale(line->scale);  // before the window exists
+            break;
         default:
             break;  // CLI_NULL was read with the arguments
         }

@@ -12,6 +12,7 @@ enum : u8 {
     CLI_VERSION = 2,  // -V, --version: print the version and exit 0
     CLI_NULL = 3,     // -0, --null: more paths on standard input, each ended by a 0 byte
     CLI_UNDO = 4,     // --undo: open with the last Apply loaded as rows that take it back
+    CLI_SCALE = 5,    // --scale N: every pixel drawn as N x N, whatever the screen's DPI
     CLI_CODE_COUNT = 8,
 };
 
@@ -33,6 +34,8 @@ struct CommandLine {
     i32 path_count;
     i32 unusable;            // paths too long to make absolute, URIs of no local file
     const char* bad_option;  // the first argument that is no option we know, or null
+    i32 scale;               // --scale's factor (0: not given)
+    u8 bad_scale;            // --scale without a factor from 1 to OS_SCALE_MAX
 };
 
 // Reads the arguments (argv[0], the program, is not one of them). The paths of

@@ -364,6 +364,21 @@ struct OsEvent {
 
 typedef void (*OsEventCallback)(OsEvent* event);
 
+// Scale (per backend). The program draws and lays out at 1x, in logical
+// pixels; the backend shows each logical pixel as an N x N block of screen
+// pixels (crisp, no smoothing) and gives every position and size it reports
+// (pointer, window, client, monitors, work areas, drops) in logical pixels,
+// and takes them so. N is a whole factor chosen from the screen's DPI: 1 up to
+// 143 DPI, 2 from 144, 3 from 240 (Windows: the window's monitor, followed on
+// WM_DPICHANGED; X11: GDK_SCALE, else Xft.dpi of the X resources; headless:
+// 1). A factor the program forces (--scale N) holds instead.
+inline i32 os_scale_for_dpi(i32 dpi) { return dpi >= 240 ? 3 : dpi >= 144 ? 2 : 1; }
+enum { OS_SCALE_MAX = 4 };
+// Forces the factor (1..OS_SCALE_MAX; 0 gives the choice back to the DPI).
+// Call before os_window_create.
+void os_set_scale(i32 factor);
+i32 os_get_scale();  // the factor in use now
+
 // width, height: wanted client size. Null when the window cannot be created.
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags);
 void os_set_event_callback(OsEventCallback callback);

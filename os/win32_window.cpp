@@ -56,20 +56,62 @@ static bool add_live_window(OsWindow* window) {
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Scale: the program's pixels are logical; the window's are N times as many
+// each way. Every position and size crosses here.
+
+static i32 forced_scale = 0;  // --scale; 0: from the DPI
+static i32 window_scale = 1;  // the factor in use
+
+void os_set_scale(i32 factor) {
+    forced_scale = factor >= 1 && factor <= OS_SCALE_MAX ? factor : 0;
+    if (forced_scale) window_scale = forced_scale;
+}
+
+i32 os_get_scale() { return window_scale; }
+
+i32 win32_scale() { return window_scale; }
+
+// Screen pixels to logical ones, rounding toward minus infinity (monitors left
+// of or above the primary one have negative coordinates).
+i32 win32_logical(i32 physical) {
+    const i32 n = window_scale;
+    return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
+}
+
+// The window's DPI (its monitor's, for a per-monitor aware process), or the
+// system's where the call is missing (Windows before 10, older Wine).
+static i32 dpi_of(HWND hwnd) {
+    typedef UINT(WINAPI * GetDpiForWindowCall)(HWND);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    GetDpiForWindowCall get_dpi =
+        user32 ? (GetDpiForWindowCall)(void*)GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+    UINT dpi = hwnd && get_dpi ? get_dpi(hwnd) : 0;
+    if (dpi == 0) {
+        HDC screen = GetDC(nullptr);
+        dpi = screen ? (UINT)GetDeviceCaps(screen, LOGPIXELSX) : 96;
+        if (screen) ReleaseDC(nullptr, screen);
+    }
+    return dpi ? (i32)dpi : 96;
+}
+
+static i32 scale_of(HWND hwnd) { return forced_scale ? forced_scale : os_scale_for_dpi(dpi_of(hwnd)); }
+
 static void refresh_geometry(OsWindow* window) {
     HWND hwnd = (HWND)window->handle;
     RECT outer, client;
     if (!GetWindowRect(hwnd, &outer) || !GetClientRect(hwnd, &client)) return;
     POINT origin = {0, 0};
     ClientToScreen(hwnd, &origin);
-    window->window_x = outer.left;
-    window->window_y = outer.top;
-    window->window_w = outer.right - outer.left;
-    window->window_h = outer.bottom - outer.top;
-    window->client_w = client.right - client.left;
-    window->client_h = client.bottom - client.top;
-    window->client_x = origin.x;
-    window->client_y = origin.y;
+    const i32 n = window_scale;
+    window->window_x = win32_logical(outer.left);
+    window->window_y = win32_logical(outer.top);
+    window->window_w = (outer.right - outer.left) / n;
+    window->window_h = (outer.bottom - outer.top) / n;
+    window->client_w = (client.right - client.left) / n;
+    window->client_h = (client.bottom - client.top) / n;
+    window->client_x = win32_logical(origin.x);
+    window->client_y = win32_logical(origin.y);
 }
 
 // A borderless window keeps the styles of a framed one that Windows looks at
@@ -116,6 +158,9 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
 
     DWORD style = 0, ex_style = 0;
     win32_style_from_flags(flags, &style, &ex_style);
+    window_scale = scale_of(nullptr);  // the primary monitor's until the window has one
+    width *= window_scale;
+    height *= window_scale;
     i32 x = CW_USEDEFAULT, y = CW_USEDEFAULT, w, h;
     if (flags & OS_WINDOW_POPUP_SMALL) {
         x = 0;
@@ -148,8 +193,25 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     }
     window->handle = hwnd;
     window->device_context = GetDC(hwnd);
+    // Each logical pixel a block of the screen's: nearest pixel, no smoothing.
+    SetStretchBltMode((HDC)window->device_context, COLORONCOLOR);
+    // Opened on another monitor than the primary one: its factor, same logical size.
+    const i32 own = scale_of(hwnd);
+    if (own != window_scale && !(flags & OS_WINDOW_POPUP_SMALL)) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        const i32 n = window_scale;
+        window_scale = own;
+        SetWindowPos(hwnd, nullptr, 0, 0, (r.right - r.left) / n * own, (r.bottom - r.top) / n * own,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     // The back-buffer flag means "the buffer exists" and is set by its creation.
     window->flags = (u16)((flags & ~OS_WINDOW_BACKBUFFER) | OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED);
+    // The first WM_NCCALCSIZE came during CreateWindowExW, before the window
+    // had its record: ask again, now that the frame can be taken away.
+    if (flags & OS_WINDOW_BORDERLESS)
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     refresh_geometry(window);
     DragAcceptFiles(hwnd, TRUE);
     if (flags & OS_WINDOW_BACKBUFFER) os_backbuffer_create(window);
@@ -233,8 +295,8 @@ static void close_window(OsWindow* window) {
 static void read_cursor(i32* x, i32* y) {
     POINT p = {0, 0};
     GetCursorPos(&p);
-    *x = p.x;
-    *y = p.y;
+    *x = win32_logical(p.x);
+    *y = win32_logical(p.y);
 }
 
 static void mouse_button(u16 button, u8 down, HWND hwnd, LPARAM lparam) {
@@ -307,8 +369,8 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         // A minimized window is parked far off screen: not a place the user chose.
         if (IsIconic(hwnd)) break;
         refresh_geometry(window);
-        event_record.move.x = LOWORD(lparam);
-        event_record.move.y = HIWORD(lparam);
+        event_record.move.x = (u32)window->client_x & 0xFFFF;
+        event_record.move.y = (u32)window->client_y & 0xFFFF;
         send_event(OS_EVENT_WINDOW_MOVE);
         break;
     case WM_NCCALCSIZE:
@@ -333,8 +395,23 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         break;
     case WM_NCHITTEST:
         if (!(window->flags & OS_WINDOW_BORDERLESS)) break;
-        return win32_hit_test(window, (i32)(i16)LOWORD(lparam) - window->client_x,
-                              (i32)(i16)HIWORD(lparam) - window->client_y);
+        return win32_hit_test(window, win32_logical((i16)LOWORD(lparam)) - window->client_x,
+                              win32_logical((i16)HIWORD(lparam)) - window->client_y);
+    case 0x02E0: {  // WM_DPICHANGED: moved to a monitor of another DPI, or the user changed it
+        const i32 scale = forced_scale ? forced_scale : os_scale_for_dpi((i32)LOWORD(wparam));
+        const RECT* suggested = (const RECT*)lparam;
+        RECT outer;
+        GetWindowRect(hwnd, &outer);
+        const i32 n = window_scale;
+        window_scale = scale;
+        // The same logical size at the new factor, where the system suggests.
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, (outer.right - outer.left) / n * scale,
+                     (outer.bottom - outer.top) / n * scale, SWP_NOZORDER | SWP_NOACTIVATE);
+        refresh_geometry(window);
+        if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(window);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    }
     case WM_SIZE:
         if (wparam == SIZE_MINIMIZED) break;  // the size of an icon, not of the window
         // The system maximized or restored the window itself (Win+arrows, Aero
@@ -350,17 +427,21 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         }
         refresh_geometry(window);
         if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(window);
-        event_record.resize.width = LOWORD(lparam);
-        event_record.resize.height = HIWORD(lparam);
+        event_record.resize.width = (u32)window->client_w & 0xFFFF;
+        event_record.resize.height = (u32)window->client_h & 0xFFFF;
         send_event(OS_EVENT_WINDOW_RESIZE);
         break;
     case WM_GETMINMAXINFO:
         if (window->min_w > 0 || window->min_h > 0) {
             // The minimum is a client size; the tracking size is the outer one.
             MINMAXINFO* info = (MINMAXINFO*)lparam;
-            i32 frame_w = window->window_w - window->client_w, frame_h = window->window_h - window->client_h;
-            if (window->min_w > 0) info->ptMinTrackSize.x = window->min_w + frame_w;
-            if (window->min_h > 0) info->ptMinTrackSize.y = window->min_h + frame_h;
+            RECT outer = {}, client = {};
+            GetWindowRect(hwnd, &outer);
+            GetClientRect(hwnd, &client);
+            i32 frame_w = (outer.right - outer.left) - client.right,
+                frame_h = (outer.bottom - outer.top) - client.bottom;
+            if (window->min_w > 0) info->ptMinTrackSize.x = window->min_w * window_scale + frame_w;
+            if (window->min_h > 0) info->ptMinTrackSize.y = window->min_h * window_scale + frame_h;
             return 0;
         }
         break;
@@ -434,8 +515,8 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         char* list = win32_build_drop_list(drop, &count);
         DragFinish(drop);
         if (list) {
-            event_record.drop.x = point.x;
-            event_record.drop.y = point.y;
+            event_record.drop.x = win32_logical(point.x);
+            event_record.drop.y = win32_logical(point.y);
             event_record.drop.paths = list;
             event_record.drop.count = count;
             send_event(OS_EVENT_DROP_FILES);
@@ -529,6 +610,7 @@ void os_backbuffer_present(OsWindow* window, Rect r) {
     info.bmiHeader.biCompression = BI_RGB;
     // The source rectangle is counted from the bottom row even for a top-down
     // bitmap, hence height - y - h.
-    StretchDIBits((HDC)window->device_context, r.x, r.y, r.w, r.h, r.x, b->height - r.y - r.h, r.w, r.h, b->pixels,
-                  &info, DIB_RGB_COLORS, SRCCOPY);
+    const i32 n = window_scale;
+    StretchDIBits((HDC)window->device_context, r.x * n, r.y * n, r.w * n, r.h * n, r.x, b->height - r.y - r.h, r.w, r.h,
+                  b->pixels, &info, DIB_RGB_COLORS, SRCCOPY);
 }

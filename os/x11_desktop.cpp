@@ -449,3 +449,8 @@ i32 os_display_path(Str path, char* buf, i32 cap) {
     buf[n] = 0;
     return (i32)n;
 }
+
+// Scale (os.h): not yet on X11, which shows every logical pixel as one
+// screen pixel whatever the DPI or --scale.
+void os_set_scale(i32) {}
+i32 os_get_scale() { return 1; }

@@ -51,15 +51,15 @@ u8 windows_name_rule(Str name) {
 const char* name_rule_text(u8 rule) {
     switch (rule) {
     case NAME_RULE_ENDS_IN_DOT:
-        return "it ends in a dot, which Windows' names may not";
+        return "ends in a dot, not allowed on Windows";
     case NAME_RULE_ENDS_IN_SPACE:
-        return "it ends in a space, which Windows' names may not";
+        return "ends in a space, not allowed on Windows";
     case NAME_RULE_DEVICE:
-        return "it is a device name on Windows (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension)";
+        return "a device name on Windows (CON, NUL, COM1...)";
     case NAME_RULE_TOO_LONG:
-        return "it is longer than Windows allows (255 UTF-16 units)";
+        return "longer than Windows allows (255 UTF-16 units)";
     case NAME_RULE_CHARACTER:
-        return "it holds a character Windows refuses (< > : \" \\ | ? * or a control character)";
+        return "holds a character Windows refuses (< > : \" \\ | ? *)";
     }
     return "";
 }

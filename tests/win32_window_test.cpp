@@ -163,6 +163,14 @@ TEST_F(Win32Window, SystemMaximizeIsTheProgramsMode) {
             if (e.event.type == OS_EVENT_WINDOW_STATE) v.push_back(e.event.window_state.state);
         return v;
     };
+    ASSERT_FALSE(states().empty());
+    EXPECT_EQ(states()[0], OS_WINDOW_STATE_MAXIMIZED);
+    // Under Wine the X window manager may take the state back at once (the
+    // program then hears of that too); on Windows the window stays maximized.
+    if (!IsZoomed(hwnd())) {
+        EXPECT_EQ(states().back(), OS_WINDOW_STATE_NORMAL);
+        GTEST_SKIP() << "the window manager took the maximized state back";
+    }
     ASSERT_EQ(states(), std::vector<u8>{OS_WINDOW_STATE_MAXIMIZED});
     MONITORINFO info = {};
     info.cbSize = sizeof info;
@@ -505,4 +513,65 @@ TEST_F(Win32Window, PresentCopiesTheSameRectangleToTheScreen) {
     os_backbuffer_present(window, Rect{740, 490, 100, 100});
     GdiFlush();
     EXPECT_EQ(screen(749, 499), expected(749, 499));
+}
+
+// At a scale of 2 the program's pixels are logical: the window is twice the
+// size it reports, each presented pixel is a 2 x 2 block, a drop arrives at
+// its logical point, a placement is taken in logical pixels, and the hit test
+// reads logical points too.
+TEST(Win32Scale, LogicalPixelsAtTwice) {
+    os_set_scale(2);
+    OsWindow* w = os_window_create(300, 200, str_make("Scaled", 6), OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+    ASSERT_NE(w, nullptr);
+    os_pump_messages();
+    HWND hwnd = (HWND)w->handle;
+    EXPECT_EQ(os_get_scale(), 2);
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 600);
+    EXPECT_EQ(client.bottom, 400);
+    EXPECT_EQ(w->client_w, 300);
+    EXPECT_EQ(w->client_h, 200);
+    EXPECT_EQ(w->backbuffer.width, 300);
+    EXPECT_EQ(w->backbuffer.height, 200);
+
+    os_window_set_rect(w, 40, 30, 320, 210, 1);
+    os_pump_messages();
+    RECT outer = {};
+    GetWindowRect(hwnd, &outer);
+    EXPECT_EQ(outer.left, 80);
+    EXPECT_EQ(outer.top, 60);
+    EXPECT_EQ(outer.right - outer.left, 640);
+    EXPECT_EQ(w->client_w, 320);
+    EXPECT_EQ(w->backbuffer.width, 320);
+
+    Bitmap* b = &w->backbuffer;
+    for (i32 y = 0; y < b->height; y++)
+        for (i32 x = 0; x < b->width; x++) b->pixels[y * b->width + x] = 0xFF000000u | (u32)(x << 8) | (u32)y;
+    HDC dc = (HDC)w->device_context;
+    RECT all = {0, 0, 640, 420};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    os_backbuffer_present(w, Rect{10, 20, 30, 40});
+    GdiFlush();
+    auto screen = [&](int x, int y) { return (u32)GetPixel(dc, x, y) & 0xFFFFFF; };
+    auto logical = [&](int x, int y) {
+        u32 p = b->pixels[y * b->width + x];
+        return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+    };
+    for (const auto& p : {std::pair<int, int>{10, 20}, {39, 59}, {25, 40}})
+        for (int dy = 0; dy < 2; dy++)
+            for (int dx = 0; dx < 2; dx++)
+                EXPECT_EQ(screen(p.first * 2 + dx, p.second * 2 + dy), logical(p.first, p.second))
+                    << p.first << "," << p.second << " +" << dx << "," << dy;
+    EXPECT_EQ(screen(19, 40), 0xFFFFFFu);  // left of the block of (10, 20)
+    EXPECT_EQ(screen(80, 40), 0xFFFFFFu);  // right of the last block
+
+    os_window_set_frame_areas(w, Rect{0, 0, 320, 20}, 3);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(80 + 2 * 100, 60 + 2 * 10)), HTCAPTION);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(80 + 2 * 100, 60 + 2 * 21)), HTCLIENT);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(80 + 2 * 319, 60 + 2 * 100)), HTRIGHT);
+
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    os_pump_messages();
+    os_set_scale(1);
 }
