@@ -7,6 +7,7 @@
 #include "rename/entries.h"
 #include "rename/messages.h"
 #include "rename/sort.h"
+#include "rename/messages.h"
 #include "ui/row_edit.h"
 #include "ui/ui_state.h"
 

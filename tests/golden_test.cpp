@@ -10,6 +10,7 @@
 #include "os/headless.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/name_rules.h"
@@ -21,9 +22,11 @@
 #include "tests/test_support.h"
 #include "tests/unifont_file.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/text_field.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -232,12 +235,17 @@ TEST_F(Golden, PathAndReasonOfABadName) {
     ui.hovered_element = SLOT_EDIT_RIGHT;
     view.path_row = 1;
     check("hover_path_bad_name");
+    // The warning it posted is for the message line, not for the next picture.
+    messages_reset();
+    update_message_line();
 }
 
 // At a scale of 2 the program paints its 1x picture and the window shows each
 // pixel as a 2 x 2 block: the screen is the 1x back buffer blown up, exactly.
 TEST_F(Golden, TwiceTheScale) {
     os_set_scale(2);
+    messages_reset();
+    update_message_line();
     open_window(750, 500);
     for (const std::string& n : photo_names(12)) add_entry("/home/ana/Pictures/", n);  // a path the same every run
     set_new_name(4, "holiday.jpg");
@@ -264,6 +272,57 @@ TEST_F(Golden, TwiceTheScale) {
     std::string diff = compare_with_golden(&screen, "scale2_rows");
     EXPECT_TRUE(diff.empty()) << diff;
     os_set_scale(1);
+}
+
+// The newest message sits in the top bar after the count, behind a mark of
+// its kind's colour, with a dismiss button before the window buttons; a long
+// one loses its end. Hovering a row shows its path instead.
+TEST_F(Golden, MessagesInTheTopBar) {
+    open_window(750, 500);
+    drop(photo_names(6));
+    set_new_name(0, "renamed.jpg");
+    messages_reset();
+    message_post(
+        MESSAGE_WARNING,
+        to_str("3,204 files of an interrupted Apply are listed; Apply finishes it, Restore + Apply takes it back"));
+    update_message_line();
+    check("message_warning");
+    message_post(MESSAGE_ERROR, to_str("Renamed 4 of 6 files; 2 failed"));
+    update_message_line();
+    ui.hovered_element = SLOT_MESSAGE_DISMISS;
+    check("message_error_dismiss_hovered");
+    messages_reset();
+    update_message_line();
+    ui.hovered_element = 0;
+    check_duplicate_names();
+}
+
+// The command palette over the editor: every command with its key, the
+// chosen line lit; filtered by a few letters; and with nothing matching.
+TEST_F(Golden, CommandPalette) {
+    open_window(750, 500);
+    drop(photo_names(12));
+    palette_open();
+    check("palette_open");
+    for (char c : std::string("case")) {
+        OsEvent ev = {};
+        ev.type = OS_EVENT_CHAR;
+        ev.character.code = (u8)c;
+        text_field_on_event(&ev);
+    }
+    ASSERT_GT(ui.palette_match_count, 0);
+    OsEvent down = {};
+    down.type = OS_EVENT_KEY;
+    down.key.key = OS_KEY_DOWN;
+    down.key.state = 1;
+    text_field_on_event(&down);
+    check("palette_filtered");
+    strbuf_clear(&ui.palette_entry.new_name);
+    strbuf_append(&ui.palette_entry.new_name, 3, "qqq");
+    ui.palette_entry.selections.items[0] = Selection{3, 3};
+    palette_refilter();
+    check("palette_no_match");
+    palette_close();
 }
 
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width

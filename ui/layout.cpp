@@ -7,7 +7,10 @@
 // editor's parts are placed by their own rules. Runs on size changes only.
 #include "ui/layout.h"
 
+#include "rename/messages.h"
+
 #include "render/font.h"
+#include "ui/commands.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
 
@@ -208,6 +211,11 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
         w = 32;
         h = 24;
         break;
+    case SLOT_MESSAGE_DISMISS:
+        // Only while there is a message to dismiss: without one it takes no
+        // room and the top bar is laid out as if it were not there.
+        w = h = message_current() ? MESSAGE_DISMISS_SIZE : 0;
+        break;
     case SLOT_ALWAYS_ON_TOP:
         w = 20;
         h = 20;
@@ -367,4 +375,5 @@ void layout_all(i32 client_width, i32 client_height) {
     layout_element(SLOT_ROOT, 0, 0, client_width, client_height, &w, &h);
     grow_element(SLOT_ROOT);
     layout_editor();
+    palette_place();
 }
