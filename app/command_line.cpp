@@ -22,6 +22,7 @@ const CliOption cli_options[] = {
 const i32 cli_option_count = (i32)(sizeof cli_options / sizeof cli_options[0]);
 
 CommandLine startup_command_line = {};
+i64 command_line_system_length = 0;
 
 // ---------------------------------------------------------------------------
 // The path list
@@ -270,6 +271,10 @@ void command_line_drop_files() {
         const char* what = skipped == 1 ? "path that is not a regular file" : "paths that are not regular files";
         os_print("tarnwick: skipped %lld %s\n", (long long)skipped, what);
         message_postf(MESSAGE_WARNING, "Skipped %lld %s", (long long)skipped, what);
+    }
+    if (command_line_system_length >= COMMAND_LINE_NEAR_LIMIT) {
+        static const char near_limit[] = "Near Windows' command-line limit: drop further files here";
+        message_post(MESSAGE_WARNING, str_make(near_limit, (i64)sizeof near_limit - 1));
     }
     command_line_free(line);
 }

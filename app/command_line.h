@@ -52,6 +52,13 @@ extern CommandLine startup_command_line;
 // error for an unknown option and returns the exit status (0 or 2); returns -1
 // when the program should start, with the files kept in startup_command_line.
 i32 command_line_before_start(i32 argc, const char* const* argv);
+// The length of the command line as the system handed it over (set by the
+// Windows entry, 0 elsewhere). Windows keeps it below 32,767 characters, and a
+// larger selection sent from Explorer starts no program at all: near the
+// limit, start-up says so in the window.
+extern i64 command_line_system_length;
+enum { COMMAND_LINE_SYSTEM_LIMIT = 32767, COMMAND_LINE_NEAR_LIMIT = 30000 };
+
 // Drops the start-up files onto the list (sorted as a drop is) and prints how
 // many paths were skipped, if any. Called by start-up once the list exists.
 void command_line_drop_files();

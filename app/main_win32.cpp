@@ -7,7 +7,7 @@
 #include <shellapi.h>
 
 #include "app/app.h"
-#include "rename/messages.h"
+#include "app/command_line.h"
 
 // A program of the window subsystem starts without standard handles when run
 // from a console; borrow the console it was started from, so --help and the
@@ -45,24 +45,13 @@ static char** utf8_arguments(int* count) {
     return argv;
 }
 
-// Explorer hands a "Send to" selection over on the command line, which Windows
-// keeps below 32,767 characters; a larger selection starts no program at all,
-// and nothing can tell the user then. A line near the limit says so, while
-// there is a window to say it in.
-static void tell_of_the_command_line_limit() {
-    const size_t length = wcslen(GetCommandLineW());
-    if (length < 30000) return;
-    message_postf(MESSAGE_WARNING,
-                  "The command line holds %u of Windows' 32,767 characters: a larger selection would not reach "
-                  "Tarnwick at all. Drop further files on the window.",
-                  (unsigned)length);
-}
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     attach_parent_console();
     int argc = 0;
     char** argv = utf8_arguments(&argc);
-    tell_of_the_command_line_limit();
+    // Explorer hands a "Send to" selection over on the command line, which
+    // Windows keeps below 32,767 characters: start-up says when it is near.
+    command_line_system_length = (i64)wcslen(GetCommandLineW());
     i32 status = app_main(argc, (const char* const*)argv);
     for (int i = 0; argv && i < argc; i++)
         if (argv[i]) os_free(argv[i]);
