@@ -376,16 +376,19 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
     case WM_NCCALCSIZE:
         if (!(window->flags & OS_WINDOW_BORDERLESS) || !wparam) break;
         // No frame: the client is the whole window. Maximized by the system
-        // (Win+Up, a drag to the top), the window reaches past the monitor by
-        // its frame's width, which stays outside the client.
+        // (Win+Up, a drag to the top), the window reaches past the monitor's
+        // work area by its frame's width, which stays outside the client.
         if (IsZoomed(hwnd)) {
             NCCALCSIZE_PARAMS* p = (NCCALCSIZE_PARAMS*)lparam;
-            const i32 fx = GetSystemMetrics(SM_CXSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
-            const i32 fy = GetSystemMetrics(SM_CYSIZEFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
-            p->rgrc[0].left += fx;
-            p->rgrc[0].right -= fx;
-            p->rgrc[0].top += fy;
-            p->rgrc[0].bottom -= fy;
+            MONITORINFO info = {};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) {
+                RECT* r = &p->rgrc[0];
+                if (r->left < info.rcWork.left) r->left = info.rcWork.left;
+                if (r->top < info.rcWork.top) r->top = info.rcWork.top;
+                if (r->right > info.rcWork.right) r->right = info.rcWork.right;
+                if (r->bottom > info.rcWork.bottom) r->bottom = info.rcWork.bottom;
+            }
         }
         return 0;
     case WM_NCACTIVATE:
