@@ -69,3 +69,6 @@ LRESULT win32_hit_test(OsWindow* window, i32 x, i32 y);
 // The scale factor in use and a screen coordinate in logical pixels (os.h).
 i32 win32_scale();
 i32 win32_logical(i32 physical);
+
+// True when the program runs under Wine (ntdll has wine_get_version).
+bool win32_under_wine();

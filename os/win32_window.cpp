@@ -120,6 +120,11 @@ static void refresh_geometry(OsWindow* window) {
 // frame itself is taken away in WM_NCCALCSIZE, so the client is the window.
 static const DWORD BORDERLESS_STYLE = WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
+bool win32_under_wine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
     if (flags & OS_WINDOW_POPUP_SMALL) *style = WS_POPUP;
     else if (flags & OS_WINDOW_BORDERLESS) *style = BORDERLESS_STYLE;
@@ -158,6 +163,10 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
 
     DWORD style = 0, ex_style = 0;
     win32_style_from_flags(flags, &style, &ex_style);
+    // Wine's X11 driver asks the X window manager for a border for a thick
+    // frame, which then takes its width off the client now and then; Wine has
+    // no snapping to gain from it.
+    if ((flags & OS_WINDOW_BORDERLESS) && win32_under_wine()) style &= ~(DWORD)WS_THICKFRAME;
     window_scale = scale_of(nullptr);  // the primary monitor's until the window has one
     width *= window_scale;
     height *= window_scale;
@@ -374,16 +383,17 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         send_event(OS_EVENT_WINDOW_MOVE);
         break;
     case WM_NCCALCSIZE:
-        if (!(window->flags & OS_WINDOW_BORDERLESS) || !wparam) break;
+        if (!(window->flags & OS_WINDOW_BORDERLESS)) break;
         // No frame: the client is the whole window. Maximized by the system
         // (Win+Up, a drag to the top), the window reaches past the monitor's
         // work area by its frame's width, which stays outside the client.
+        // Asked with wparam FALSE (Wine does, following its window manager),
+        // lparam is the one rectangle itself.
         if (IsZoomed(hwnd)) {
-            NCCALCSIZE_PARAMS* p = (NCCALCSIZE_PARAMS*)lparam;
             MONITORINFO info = {};
             info.cbSize = sizeof info;
             if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) {
-                RECT* r = &p->rgrc[0];
+                RECT* r = wparam ? &((NCCALCSIZE_PARAMS*)lparam)->rgrc[0] : (RECT*)lparam;
                 if (r->left < info.rcWork.left) r->left = info.rcWork.left;
                 if (r->top < info.rcWork.top) r->top = info.rcWork.top;
                 if (r->right > info.rcWork.right) r->right = info.rcWork.right;

@@ -90,9 +90,12 @@ TEST_F(Win32Window, CreatesTheBorderlessWindowWithItsBackBuffer) {
     EXPECT_STREQ(class_name, L"zel_sharedWindowClass");
     // No caption; the frame's styles that Windows' own moves look for, though
     // the frame itself takes no pixel (the client is the whole window).
+    // (Under Wine without the thick frame, which Wine's X11 driver turns into
+    // a window manager's border.)
+    const LONG frame = win32_under_wine() ? 0 : WS_THICKFRAME;
     EXPECT_EQ(GetWindowLongW(hwnd(), GWL_STYLE) &
                   (WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU),
-              (LONG)(WS_POPUP | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU));
+              (LONG)(WS_POPUP | frame | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU));
     EXPECT_TRUE(GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
     EXPECT_EQ(window->flags, OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED | OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
     EXPECT_EQ(window->client_w, 750);
@@ -535,10 +538,16 @@ TEST(Win32Scale, LogicalPixelsAtTwice) {
     EXPECT_EQ(w->backbuffer.width, 300);
     EXPECT_EQ(w->backbuffer.height, 200);
 
-    os_window_set_rect(w, 40, 30, 320, 210, 1);
-    os_pump_messages();
+    // Under Wine the window manager's answer to the window's mapping may come
+    // after the move and put it back for a moment: ask until it stays.
     RECT outer = {};
-    GetWindowRect(hwnd, &outer);
+    for (int i = 0; i < 100; i++) {
+        if (i % 25 == 0) os_window_set_rect(w, 40, 30, 320, 210, 1);
+        Sleep(10);
+        os_pump_messages();
+        GetWindowRect(hwnd, &outer);
+        if (outer.left == 80 && outer.top == 60 && w->client_w == 320) break;
+    }
     EXPECT_EQ(outer.left, 80);
     EXPECT_EQ(outer.top, 60);
     EXPECT_EQ(outer.right - outer.left, 640);
