@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "rename/entries.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/messages.h"
 #include "ui/row_edit.h"
@@ -16,10 +17,12 @@ const CliOption cli_options[] = {
     {"-h", "--help", CLI_HELP, "show this help and exit"},
     {"-V", "--version", CLI_VERSION, "show the version and exit"},
     {nullptr, "--undo", CLI_UNDO, "open with the last Apply loaded to be taken back (again: the one before)"},
+    {nullptr, "--scale", CLI_SCALE, "N: draw every pixel as N x N (1 to 4; by default from the screen's DPI)"},
 };
 const i32 cli_option_count = (i32)(sizeof cli_options / sizeof cli_options[0]);
 
 CommandLine startup_command_line = {};
+i64 command_line_system_length = 0;
 
 // ---------------------------------------------------------------------------
 // The path list
@@ -102,6 +105,21 @@ static bool list_add(CommandLine* line, Str path) {
     return true;
 }
 
+// An argument may stand for many files (a folder; a pattern on Windows); a
+// pattern that matches nothing counts as one path skipped.
+static void add_argument(CommandLine* line, Str arg) {
+    char* paths = nullptr;
+    i32 count = 0;
+    if (!os_expand_argument(arg, &paths, &count)) {
+        if (!list_add(line, arg)) line->unusable++;
+        return;
+    }
+    if (count == 0) line->unusable++;
+    for (const char* p = paths; p && *p; p += strlen(p) + 1)
+        if (!list_add(line, str_make(p, (i64)strlen(p)))) line->unusable++;
+    if (paths) os_free(paths);
+}
+
 // Paths on standard input, each ended by a 0 byte (the last one may lack it).
 static void read_null_separated(CommandLine* line) {
     static char piece[OS_PATH_CAPACITY + 1];
@@ -151,6 +169,15 @@ void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
                 options_end = true;
                 continue;
             }
+            // "--scale N" and "--scale=N": the one option with a value.
+            if (strncmp(arg, "--scale=", 8) == 0 || strcmp(arg, "--scale") == 0) {
+                const char* value = arg[7] == '=' ? arg + 8 : i + 1 < argc ? argv[++i] : "";
+                line->given[CLI_SCALE] = 1;
+                line->scale =
+                    value && value[0] >= '1' && value[0] <= '0' + OS_SCALE_MAX && value[1] == 0 ? value[0] - '0' : 0;
+                if (line->scale == 0) line->bad_scale = 1;
+                continue;
+            }
             const CliOption* o = find_option(arg);
             if (!o) {
                 if (!line->bad_option) line->bad_option = arg;
@@ -159,10 +186,11 @@ void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
             line->given[o->code] = 1;
             continue;
         }
-        if (!list_add(line, str_make(arg, (i64)strlen(arg)))) line->unusable++;
+        add_argument(line, str_make(arg, (i64)strlen(arg)));
     }
     // Standard input is read only when the program is going to use the paths.
-    if (line->given[CLI_NULL] && !line->bad_option && !line->given[CLI_HELP] && !line->given[CLI_VERSION])
+    if (line->given[CLI_NULL] && !line->bad_option && !line->bad_scale && !line->given[CLI_HELP] &&
+        !line->given[CLI_VERSION])
         read_null_separated(line);
 }
 
@@ -203,6 +231,12 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
         command_line_free(line);
         return 2;
     }
+    if (line->bad_scale) {
+        static const char text[] = "tarnwick: --scale takes a factor from 1 to 4 (see tarnwick --help)\n";
+        os_write_stderr((i64)sizeof text - 1, text);
+        command_line_free(line);
+        return 2;
+    }
     for (u8 code = 1; code < CLI_CODE_COUNT; code++) {
         if (!line->given[code]) continue;
         switch (code) {
@@ -214,6 +248,9 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
             os_print("tarnwick %s\n", TARNWICK_VERSION);
             command_line_free(line);
             return 0;
+        case CLI_SCALE:
+            os_set_scale(line->scale);  // before the window exists
+            break;
         default:
             break;  // CLI_NULL was read with the arguments
         }
@@ -234,6 +271,10 @@ void command_line_drop_files() {
         const char* what = skipped == 1 ? "path that is not a regular file" : "paths that are not regular files";
         os_print("tarnwick: skipped %lld %s\n", (long long)skipped, what);
         message_postf(MESSAGE_WARNING, "Skipped %lld %s", (long long)skipped, what);
+    }
+    if (command_line_system_length >= COMMAND_LINE_NEAR_LIMIT) {
+        static const char near_limit[] = "Near Windows' command-line limit: drop further files here";
+        message_post(MESSAGE_WARNING, str_make(near_limit, (i64)sizeof near_limit - 1));
     }
     command_line_free(line);
 }

@@ -45,7 +45,7 @@ struct HeadlessState {
     char title[64];            // its title as given (cut to fit), "Window" for an empty one
     u32 create_flags;          // the flags os_window_create was given
     HeadlessRects presents;    // every rectangle os_backbuffer_present copied, in order
-    Bitmap screen;             // the window's pixels as presented (size of the back buffer)
+    Bitmap screen;             // the window's pixels as presented (the back buffer's size times scale)
     i32 pointer_x, pointer_y;  // screen position
     u8 pointer_inside;
     u8 buttons_held;   // bit 0 left, 1 middle, 2 right (mouse capture)
@@ -68,6 +68,10 @@ struct HeadlessState {
     // size the program asks for beyond it is granted at first, as X11 reports a
     // request, and then cut to the limit by a queued system resize.
     i32 wm_max_w, wm_max_h;
+    // The scale factor (os_set_scale; 1 after a reset): the window and every
+    // coordinate stay logical, and `screen` holds each presented pixel as a
+    // scale x scale block, as a screen of that DPI would show it.
+    i32 scale;
 };
 
 extern HeadlessState headless;

@@ -153,6 +153,18 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes);
 // name of something in the folder; it is looked at only where the file
 // system's type does not tell (FUSE mounts).
 u8 os_folder_folds_case(Str folder, Str sample);
+// What the names of a folder must obey, found as os_folder_folds_case finds
+// its answer (which is the OS_NAMES_FOLD_CASE bit here).
+enum : u8 {
+    OS_NAMES_FOLD_CASE = 0x01,  // "a" and "A" are one name
+    // Windows' rules: no name that ends in a dot or a space, no device name
+    // (CON, NUL, COM1, ... with any extension), none of <>:"\|?* or control
+    // characters, at most OS_WINDOWS_NAME_LIMIT UTF-16 units. Every Windows
+    // volume; on Linux vfat, exFAT, NTFS (ntfs3, ntfs-3g) and CIFS/SMB.
+    OS_NAMES_WINDOWS = 0x02,
+};
+enum { OS_WINDOWS_NAME_LIMIT = 255 };
+u8 os_folder_name_rules(Str folder, Str sample);
 // Overwrites `size` bytes at `offset` of an existing regular file of the
 // program's own (never through a link) and waits until they are on disk.
 // 0 success, 1 cannot open, 2 write or flush failed.
@@ -164,6 +176,19 @@ i32 os_sync_folder(Str folder);
 // a 0. Does not follow links (the path keeps naming the same entry). Returns
 // the length, or -1 when the result does not fit cap.
 i32 os_absolute_path(Str path, char* buf, i32 cap);
+
+// The files one command-line argument stands for. A folder stands for the
+// files in it (not those of its subfolders, nor hidden ones: a name starting
+// with '.' on POSIX, the hidden or system mark on Windows). On Windows, where
+// the shell leaves wildcards to the program, an argument with '*' or '?' in
+// its last part is a pattern over the names of its folder (see
+// base/name_match.h; folders and hidden files do not match); elsewhere the
+// shell has expanded them already and such an argument is a name. Returns 0
+// when the argument is taken as it is; 1 with *paths set to a list of paths
+// (each ended by a 0 byte, the list by an empty string, os_free it; null when
+// nothing matched or no memory) and *count to their number, in the order the
+// file manager lists them (natural_compare).
+i32 os_expand_argument(Str argument, char** paths, i32* count);
 
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'
@@ -266,8 +291,8 @@ enum : u8 {
     OS_EVENT_DROP_FILES = 12,
     OS_EVENT_WINDOW_CLOSE = 13,
     // The window manager changed the window's mode itself (its keys, a
-    // panel's menu); the new geometry follows as move and resize events.
-    // X11 only: on Windows the program's rectangle is the whole mode.
+    // panel's menu; on Windows Win+arrows, Aero Snap, the task bar's menu);
+    // the new geometry follows as move and resize events.
     OS_EVENT_WINDOW_STATE = 14,
 };
 
@@ -352,6 +377,21 @@ struct OsEvent {
 
 typedef void (*OsEventCallback)(OsEvent* event);
 
+// Scale (per backend). The program draws and lays out at 1x, in logical
+// pixels; the backend shows each logical pixel as an N x N block of screen
+// pixels (crisp, no smoothing) and gives every position and size it reports
+// (pointer, window, client, monitors, work areas, drops) in logical pixels,
+// and takes them so. N is a whole factor chosen from the screen's DPI: 1 up to
+// 143 DPI, 2 from 144, 3 from 240 (Windows: the window's monitor, followed on
+// WM_DPICHANGED; X11: GDK_SCALE, else Xft.dpi of the X resources; headless:
+// 1). A factor the program forces (--scale N) holds instead.
+inline i32 os_scale_for_dpi(i32 dpi) { return dpi >= 240 ? 3 : dpi >= 144 ? 2 : 1; }
+enum { OS_SCALE_MAX = 4 };
+// Forces the factor (1..OS_SCALE_MAX; 0 gives the choice back to the DPI).
+// Call before os_window_create.
+void os_set_scale(i32 factor);
+i32 os_get_scale();  // the factor in use now
+
 // width, height: wanted client size. Null when the window cannot be created.
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags);
 void os_set_event_callback(OsEventCallback callback);
@@ -401,6 +441,13 @@ i32 os_clipboard_set_text(Str text);
 
 void os_set_cursor(u8 id);  // ids >= 32 do nothing
 
+// A path as the window's system writes it, for showing only (never for a file
+// operation): a backslash for each '/' in the Win32 window, unchanged in the
+// X11 and the headless one (so pictures of the headless window are alike on
+// both systems). Writes at most cap - 1 bytes and a 0 (cut before a whole
+// character), returns the length.
+i32 os_display_path(Str path, char* buf, i32 cap);
+
 OsMonitor* os_get_monitors();  // the first of the list; filled on first call
 i32 os_get_monitor_count();
 
@@ -420,6 +467,15 @@ enum : u8 {
     OS_WINDOW_STATE_FULLSCREEN = 2,
 };
 void os_window_set_state(OsWindow* window, u8 state);
+// Where the system's own move and resize of a borderless window start, in
+// client coordinates: a press in `caption` starts the system's move (on
+// Windows with Aero Snap, a double click maximizes), one within `border`
+// pixels of an edge its resize; everywhere else the program gets the mouse.
+// Until this is called (an empty caption, border 0) the program gets the mouse
+// everywhere and moves and sizes the window itself. Windows answers
+// WM_NCHITTEST from it; X11 (where the window manager has its own keys for
+// moves) and the headless window ignore it.
+void os_window_set_frame_areas(OsWindow* window, Rect caption, i32 border);
 // The smallest client size the user may give the window through the window
 // manager (its resize keys and handles, tiling). 0 x 0: no minimum.
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height);

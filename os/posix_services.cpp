@@ -4,6 +4,7 @@
 // Users' files come first here: a move never replaces an existing file, and a
 // path that does not fit a path buffer (or holds a 0 byte) is refused instead
 // of being cut, because a cut path names some other file.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -13,6 +14,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <stb_sprintf.h>
 
 #include "base/tuning.h"
+#include "os/name_block.h"
 #include "os/os.h"
 #include "os/posix_services_test_hooks.h"
 
@@ -520,7 +523,67 @@ static u8 probe_case(const char* folder_path, i64 folder_len, Str sample) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
 }
 
-u8 os_folder_folds_case(Str folder, Str sample) {
+// FUSE mounts say what they are only in the mount table: the type of the
+// mount whose device is major:minor, as "fuseblk" or "fuse.SUBTYPE".
+static bool fuse_type_has_windows_rules(const char* type, i64 len) {
+    // Block-device FUSE is, in practice, ntfs-3g or exfat-fuse.
+    if (len >= 7 && memcmp(type, "fuseblk", 7) == 0) return true;
+    if (len < 5 || memcmp(type, "fuse.", 5) != 0) return false;
+    static const char* const names[] = {"ntfs", "exfat", "fat", "smb", "cifs"};
+    for (const char* name : names) {
+        i64 n = (i64)strlen(name);
+        for (i64 i = 5; i + n <= len; i++)
+            if (memcmp(type + i, name, (size_t)n) == 0) return true;
+    }
+    return false;
+}
+
+u8 posix_mount_has_windows_rules(const char* table, i64 len, u32 major, u32 minor) {
+    char device[32];
+    i32 device_len = stbsp_snprintf(device, sizeof device, " %u:%u ", major, minor);
+    i64 at = 0;
+    while (at < len) {
+        const char* line = table + at;
+        const char* end = (const char*)memchr(line, '\n', (size_t)(len - at));
+        i64 line_len = end ? end - line : len - at;
+        at += line_len + 1;
+        // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE ...".
+        const char* space = (const char*)memchr(line, ' ', (size_t)line_len);
+        if (!space) continue;
+        space = (const char*)memchr(space + 1, ' ', (size_t)(line + line_len - space - 1));
+        if (!space || line + line_len - space < device_len || memcmp(space, device, (size_t)device_len) != 0) continue;
+        for (const char* p = space; p + 3 <= line + line_len; p++) {
+            if (memcmp(p, " - ", 3) != 0) continue;
+            const char* type = p + 3;
+            const char* type_end = type;
+            while (type_end < line + line_len && *type_end != ' ') type_end++;
+            return fuse_type_has_windows_rules(type, type_end - type) ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+static u8 fuse_mount_has_windows_rules(const char* folder_path) {
+    struct stat st;
+    if (stat(folder_path, &st) != 0) return 0;
+    int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // The table of a desktop is a few kilobytes; read at most 1 MiB of it.
+    enum { TABLE_LIMIT = 1 << 20 };
+    char* table = (char*)malloc(TABLE_LIMIT);
+    i64 len = 0;
+    while (table && len < TABLE_LIMIT) {
+        ssize_t got = read(fd, table + len, (size_t)(TABLE_LIMIT - len));
+        if (got <= 0) break;
+        len += got;
+    }
+    close(fd);
+    u8 windows = table ? posix_mount_has_windows_rules(table, len, major(st.st_dev), minor(st.st_dev)) : 0;
+    free(table);
+    return windows;
+}
+
+u8 os_folder_name_rules(Str folder, Str sample) {
     char buf[OS_PATH_CAPACITY];
     if (folder.len == 0) folder = Str{2, "./"};
     if (!copy_path(buf, folder)) return 0;
@@ -532,11 +595,13 @@ u8 os_folder_folds_case(Str folder, Str sample) {
     case 0x5346544e:  // NTFS (ntfs3)
     case 0xFF534D42:  // CIFS
     case 0xFE534D42:  // SMB2
-    case 0x482b:      // HFS+
-    case 0x4244:      // HFS
-        return 1;
-    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell
-        return probe_case(buf, folder.len, sample);
+        return OS_NAMES_FOLD_CASE | OS_NAMES_WINDOWS;
+    case 0x482b:  // HFS+
+    case 0x4244:  // HFS
+        return OS_NAMES_FOLD_CASE;
+    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell the case
+        return (probe_case(buf, folder.len, sample) ? OS_NAMES_FOLD_CASE : 0) |
+               (fuse_mount_has_windows_rules(buf) ? OS_NAMES_WINDOWS : 0);
     case 0xEF53:      // ext2/3/4
     case 0xF2F52010:  // f2fs
     {
@@ -546,11 +611,13 @@ u8 os_folder_folds_case(Str folder, Str sample) {
         int flags = 0;
         u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? 1 : 0;
         close(fd);
-        return folds;
+        return folds ? OS_NAMES_FOLD_CASE : 0;
     }
     }
     return 0;
 }
+
+u8 os_folder_folds_case(Str folder, Str sample) { return os_folder_name_rules(folder, sample) & OS_NAMES_FOLD_CASE; }
 
 i32 os_sync_folder(Str folder) {
     char buf[OS_PATH_CAPACITY];
@@ -563,6 +630,41 @@ i32 os_sync_folder(Str folder) {
     i32 result = fsync(fd) == 0 || errno == EINVAL ? 0 : 1;
     close(fd);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Arguments that stand for many files.
+
+// The shell expands wildcards here: only a folder stands for more files.
+i32 os_expand_argument(Str argument, char** paths, i32* count) {
+    *paths = nullptr;
+    *count = 0;
+    char buf[OS_PATH_CAPACITY + 1];
+    if (!copy_path(buf, argument)) return 0;
+    struct stat st;
+    if (stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    i64 len = argument.len;
+    if (buf[len - 1] != '/') {
+        if (len + 1 > OS_PATH_CAPACITY - 1) return 1;
+        buf[len++] = '/';
+        buf[len] = 0;
+    }
+    DIR* dir = opendir(buf);
+    if (!dir) return 1;
+    NameBlock block = {};
+    bool whole = true;
+    for (struct dirent* d = readdir(dir); d && whole; d = readdir(dir)) {
+        if (d->d_name[0] == '.') continue;  // ".", "..", and names kept hidden
+        bool folder = d->d_type == DT_DIR;
+        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+            struct stat target;
+            folder = fstatat(dirfd(dir), d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        if (!folder) whole = name_block_add(&block, d->d_name, (i64)strlen(d->d_name));
+    }
+    closedir(dir);
+    name_block_finish(&block, whole, Str{len, buf}, paths, count);
+    return 1;
 }
 
 i32 os_absolute_path(Str path, char* buf, i32 cap) {

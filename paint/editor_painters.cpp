@@ -102,7 +102,7 @@ static void paint_empty_hint(Bitmap* dst, Rect d, Rect r) {
 static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i32 sx) {
     const bool hovered = ui.hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
-        if (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
+        if (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS | ENTRY_BAD_NAME))
             return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
         if (entry_list.items[i].flags & ENTRY_MOVE_FAILED) return i % 2 == 0 ? COLOR_FAILED_EVEN : COLOR_FAILED_ODD;
         return i % 2 == 0 ? COLOR_STRIPE : (Color)0;

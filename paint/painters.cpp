@@ -22,6 +22,7 @@
 #include "rename/fill.h"
 #include "rename/format.h"
 #include "rename/messages.h"
+#include "rename/name_rules.h"
 #include "rename/pattern.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
@@ -265,10 +266,11 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     if (view.path_row >= 0 && view.path_row < entry_list.count) {
         const FileEntry& f = entry_list.items[view.path_row];
         char path[2 * OS_PATH_CAPACITY];
-        i32 n = format_bounded(path, (i32)sizeof path, "%.*s%.*s", (int)f.directory.len, f.directory.data,
-                               (int)f.current_name.len, f.current_name.data);
-        if (f.flags & ENTRY_MOVE_FAILED)
-            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
+        i32 n = os_display_path(str_of(f.directory), path, (i32)sizeof path);
+        n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)f.current_name.len, f.current_name.data);
+        char reason[256];
+        if (entry_reason_text(f, reason, (i32)sizeof reason) > 0)
+            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", reason);
         else if (const char* why = missing_reason(view.path_row))
             n += format_bounded(path + n, (i32)sizeof path - n, ": %s", why);
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});

@@ -31,6 +31,8 @@
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/journal.h"
+#include "rename/messages.h"
+#include "rename/name_rules.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
@@ -426,7 +428,15 @@ void apply_changes() {
     apply_last_wanted = apply_last_failed = 0;
     check_duplicate_names();
     check_existing_files();
-    if (any_duplicate_name || any_file_exists || entry_list.count == 0) return;
+    if (any_bad_name) {
+        // A move would change the name on its way or fail: none of the batch starts.
+        i32 bad = 0;
+        for (i32 i = 0; i < entry_list.count; i++) bad += (entry_list.items[i].flags & ENTRY_BAD_NAME) ? 1 : 0;
+        message_postf(MESSAGE_ERROR, "Nothing renamed: %i new %s break%s Windows' rules (the red rows say why)", bad,
+                      bad == 1 ? "name" : "names", bad == 1 ? "s" : "");
+        os_print("Not renamed: %i new %s break Windows' rules for names\n", bad, bad == 1 ? "name" : "names");
+    }
+    if (any_duplicate_name || any_file_exists || any_bad_name || entry_list.count == 0) return;
     const i32 n = entry_list.count;
     // One block for the run's arrays: 3 x i32 and 5 x u8 per row.
     u8* block = (u8*)os_alloc((u32)n * 17);

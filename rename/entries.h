@@ -17,6 +17,10 @@ enum : u32 {
     // Bits 8..15: why the move failed (an OS_MOVE_ or APPLY_ code), see entry_failure.
     ENTRY_FAILURE_SHIFT = 8,
     ENTRY_FAILURE_MASK = 0xFF00,
+    ENTRY_BAD_NAME = 0x08,  // the new name breaks its folder's rules (name_rules.h)
+    // Bits 16..23: which rule (a NAME_RULE_ code), see entry_name_rule.
+    ENTRY_NAME_RULE_SHIFT = 16,
+    ENTRY_NAME_RULE_MASK = 0xFF0000,
 };
 
 struct FileEntry {
@@ -27,6 +31,8 @@ struct FileEntry {
     // two names there. 0 (also for rows made without a look at the disk):
     // names are compared case-folded, which is the safe side.
     u8 case_sensitive;
+    // 1 when its folder keeps Windows' rules for names (OS_NAMES_WINDOWS).
+    u8 windows_names;
     StrBuf directory;  // up to and including the last '/'; may be empty
     StrBuf original_name;
     StrBuf current_name;  // the name on disk as far as we know
@@ -62,6 +68,9 @@ void entry_list_init();
 // equal to name, room for 16 selections. False when the list cannot grow.
 bool entry_list_add(Str directory, Str name);
 inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }
+inline u8 entry_name_rule(const FileEntry& e) {
+    return (u8)((e.flags & ENTRY_NAME_RULE_MASK) >> ENTRY_NAME_RULE_SHIFT);
+}
 
 // Frees the five blocks an entry owns (not the record itself).
 void entry_free(FileEntry* entry);

@@ -14,6 +14,7 @@
 #include "base/ascii.h"
 #include "base/tuning.h"
 #include "rename/entries.h"
+#include "rename/name_rules.h"
 #include "rename/format.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
@@ -178,7 +179,7 @@ static void check_set(void* context, i32 set) {
     }
 }
 
-void check_duplicate_names() {
+static void check_duplicates_only() {
     any_duplicate_name = 0;
     if (entry_list.count == 0) return;
     const i32 n = entry_list.count;
@@ -208,6 +209,12 @@ void check_duplicate_names() {
         for (i32 c = 0; c < hs.clash_count; c++) entry_list.items[hs.clashes[c]].flags |= ENTRY_DUPLICATE_NAME;
         if (hs.clash_count) any_duplicate_name = 1;
     }
+}
+
+// Every change of the new names runs this; the folders' name rules go with it.
+void check_duplicate_names() {
+    check_duplicates_only();
+    check_name_rules();
 }
 
 // The table of the rows' files, built when the first changed name turns out

@@ -13,6 +13,7 @@
 #include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
+#include "rename/name_rules.h"
 #include "rename/validate.h"
 #include "render/font.h"
 #include "render/glyphs.h"
@@ -233,6 +234,58 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
     check("hover_path_failed");
     view.path_row = 3;
     check("hover_path_failed_long");
+}
+
+// A new name Windows' rules refuse: the row is red and the top bar gives the
+// rule after the path.
+TEST_F(Golden, PathAndReasonOfABadName) {
+    open_window(750, 500);
+    add_entry("/media/usb/Music/", "track-01.mp3");
+    add_entry("/media/usb/Music/", "track-02.mp3");
+    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].windows_names = 1;
+    set_new_name(1, "track-02.");
+    check_duplicate_names();
+    ASSERT_TRUE(entry_list.items[1].flags & ENTRY_BAD_NAME);
+    ui.hovered_element = SLOT_EDIT_RIGHT;
+    view.path_row = 1;
+    check("hover_path_bad_name");
+    // The warning it posted is for the message line, not for the next picture.
+    messages_reset();
+    update_message_line();
+}
+
+// At a scale of 2 the program paints its 1x picture and the window shows each
+// pixel as a 2 x 2 block: the screen is the 1x back buffer blown up, exactly.
+TEST_F(Golden, TwiceTheScale) {
+    os_set_scale(2);
+    messages_reset();
+    update_message_line();
+    open_window(750, 500);
+    for (const std::string& n : photo_names(12)) add_entry("/home/ana/Pictures/", n);  // a path the same every run
+    set_new_name(4, "holiday.jpg");
+    set_new_name(6, "holiday.jpg");
+    check_duplicate_names();
+    select(0, 4, 4);
+    select(2, 0, 6);
+    ui.hovered_element = SLOT_EDIT_LEFT;
+    view.path_row = 3;
+    dirty_all();
+    update_rename_count();
+    paint_window(window);
+    os_backbuffer_present(window, Rect{0, 0, 750, 500});
+    const Bitmap& b = window->backbuffer;
+    const Bitmap& screen = headless.screen;
+    ASSERT_EQ(b.width, 750);
+    ASSERT_EQ(screen.width, 1500);
+    ASSERT_EQ(screen.height, 1000);
+    i64 wrong = 0;
+    for (i32 y = 0; y < screen.height; y++)
+        for (i32 x = 0; x < screen.width; x++)
+            wrong += screen.pixels[(i64)y * screen.width + x] != b.pixels[(i64)(y / 2) * b.width + x / 2];
+    EXPECT_EQ(wrong, 0);
+    std::string diff = compare_with_golden(&screen, "scale2_rows");
+    EXPECT_TRUE(diff.empty()) << diff;
+    os_set_scale(1);
 }
 
 // The newest message sits in the top bar after the count, behind a mark of

@@ -19,9 +19,12 @@ protected:
             set_new_name(entry_list.count - 1, n.second);
         }
     }
+    // The marks of these two checks (names over 255 units are also too long
+    // for Windows, which name_rules_test.cpp looks at).
     std::vector<u32> flags() {
         std::vector<u32> f;
-        for (i32 i = 0; i < entry_list.count; i++) f.push_back(entry_list.items[i].flags);
+        for (i32 i = 0; i < entry_list.count; i++)
+            f.push_back(entry_list.items[i].flags & ~(ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK));
         return f;
     }
     TempDir a, b;
