@@ -62,8 +62,9 @@ static void journal_start(bool undo) {
         else os_print("tarnwick: no state folder for the Apply journal; renaming without one.\n");
     }
     i32 added = journal_recover();
-    if (undo && journal_load_undo() == 0) os_print("tarnwick: no finished Apply to take back.\n");
-    else if (undo) added++;
+    const i32 undone = undo ? journal_load_undo() : 0;
+    if (undo && undone == 0) os_print("tarnwick: no finished Apply to take back.\n");
+    else if (undone > 0) added += undone;
     if (added == 0) return;
     check_duplicate_names();
     check_existing_files();

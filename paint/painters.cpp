@@ -148,7 +148,7 @@ static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 op
 // After the title: how many rows "Apply changes" would rename, and the full
 // path of the row under the pointer (rows of the same name from different
 // folders differ there), cut at its front when the bar is too short. For a
-// row whose last move failed, why, after the path: the one place in the
+// row that is red or whose last move failed, why, after the path: the one place in the
 // window that says it (a program started from a file manager has no console).
 static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const Rect c = rect_intersect(clip, e->rect);
@@ -166,8 +166,8 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         char path[2 * OS_PATH_CAPACITY];
         i32 n = format_bounded(path, (i32)sizeof path, "%.*s%.*s", (int)f.directory.len, f.directory.data,
                                (int)f.current_name.len, f.current_name.data);
-        if (f.flags & ENTRY_MOVE_FAILED)
-            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
+        if (const char* problem = apply_row_problem(f))
+            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", problem);
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
     }
 }

@@ -281,7 +281,7 @@ static void test_new_names(void* context, i32 piece) {
         if (kind == OS_PATH_MISSING) continue;
         // A folder, FIFO or device is never a row's file, even with the inode
         // number a deleted row file had.
-        if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) id = OsFileId{0, 0, 0};
+        if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) id = OsFileId{0, 0, 0, 0};
         else if (os_file_id_known(e->file) && os_file_id_equal(id, e->file)) continue;
         on_disk[i - t->first] = 1;
         t->ids[i - t->first] = id;
