@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "rename/entries.h"
+#include "rename/format.h"
 #include "rename/sort.h"
 #include "ui/ui_state.h"
 
@@ -76,6 +77,7 @@ static bool list_add(CommandLine* line, Str path) {
     i32 n = os_absolute_path(path, absolute, sizeof absolute);
     if (n <= 0) {
         line->unusable++;
+        line->too_long += path.len > 0;  // the only way a path cannot be made absolute
         return true;
     }
     i64 need = line->paths_size + n + 1;
@@ -120,13 +122,13 @@ static void read_null_separated(CommandLine* line) {
                 continue;
             }
             // A path longer than any path buffer is never cut to fit.
-            if (too_long) line->unusable++;
+            if (too_long) line->unusable++, line->too_long++;
             else if (!list_add(line, Str{piece_len, piece})) line->unusable++;
             piece_len = 0;
             too_long = false;
         }
     }
-    if (too_long) line->unusable++;
+    if (too_long) line->unusable++, line->too_long++;
     else if (piece_len > 0 && !list_add(line, Str{piece_len, piece})) line->unusable++;
 }
 
@@ -199,8 +201,11 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
         if (len > 200) len = 200;
         static const char before[] = "tarnwick: unknown option ";
         static const char after[] = " (see tarnwick --help)\n";
+        // Escaped: an argument must not drive the terminal.
+        char escaped[200 * 4 + 1];
+        i32 shown = format_escaped(escaped, sizeof escaped, Str{len, bad});
         os_write_stderr((i64)sizeof before - 1, before);
-        os_write_stderr(len, bad);
+        os_write_stderr(shown, escaped);
         os_write_stderr((i64)sizeof after - 1, after);
         command_line_free(line);
         return 2;
@@ -225,14 +230,19 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
 
 void command_line_drop_files() {
     CommandLine* line = &startup_command_line;
-    i64 skipped = line->unusable;
+    i64 skipped = line->unusable, too_long = line->too_long;
     if (line->paths) {
         skipped += add_dropped_files(line->paths);
+        too_long += drop_too_long;
         sort_entries();
         dirty_all();
     }
-    if (skipped > 0)
-        os_print("tarnwick: skipped %lld %s\n", (long long)skipped,
-                 skipped == 1 ? "path that is not a regular file" : "paths that are not regular files");
+    // The true reason for each: too long a path is not "not a regular file".
+    if (too_long > 0)
+        os_print("tarnwick: skipped %lld %s longer than %i bytes\n", (long long)too_long,
+                 too_long == 1 ? "path" : "paths", OS_PATH_CAPACITY - 1);
+    if (skipped > too_long)
+        os_print("tarnwick: skipped %lld %s\n", (long long)(skipped - too_long),
+                 skipped - too_long == 1 ? "path that is not a regular file" : "paths that are not regular files");
     command_line_free(line);
 }

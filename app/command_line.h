@@ -32,6 +32,7 @@ struct CommandLine {
     i64 paths_capacity;        // bytes behind paths
     i32 path_count;
     i32 unusable;            // paths too long to make absolute, URIs of no local file
+    i32 too_long;            // of those, the paths longer than a path buffer
     const char* bad_option;  // the first argument that is no option we know, or null
 };
 

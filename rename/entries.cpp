@@ -8,6 +8,8 @@
 #include <string.h>
 
 #include "rename/entries.h"
+#include "rename/format.h"
+#include "rename/messages.h"
 #include "rename/row_index.h"
 
 EntryList entry_list;
@@ -362,7 +364,23 @@ static void free_spellings(FolderSpellings* f) {
     f->built = false;
 }
 
+i64 drop_too_long;
+
+// The window says what was left out of a drop, and why.
+static void say_skipped(i64 skipped) {
+    char a[32], b[32];
+    format_count(a, sizeof a, drop_too_long);
+    format_count(b, sizeof b, skipped - drop_too_long);
+    if (drop_too_long && skipped > drop_too_long)
+        message_postf(MESSAGE_WARNING, "Skipped %s paths longer than %i bytes and %s that are not regular files", a,
+                      OS_PATH_CAPACITY - 1, b);
+    else if (drop_too_long)
+        message_postf(MESSAGE_WARNING, "Skipped %s paths longer than %i bytes", a, OS_PATH_CAPACITY - 1);
+    else if (skipped) message_postf(MESSAGE_WARNING, "Skipped %s paths that are not regular files", b);
+}
+
 i64 add_dropped_files(const char* paths) {
+    drop_too_long = 0;
     if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
@@ -409,6 +427,7 @@ i64 add_dropped_files(const char* paths) {
                                    : test_dropped_path(path, &id);
         if (!usable) {
             skipped++;
+            if (len > OS_PATH_CAPACITY - 1) drop_too_long++;
             continue;
         }
 
@@ -469,5 +488,6 @@ i64 add_dropped_files(const char* paths) {
     strbuf_free(&case_folder);
     strbuf_free(&last_folder);
     free_spellings(&spellings);
+    say_skipped(skipped);
     return skipped;
 }

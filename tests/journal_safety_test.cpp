@@ -740,4 +740,50 @@ TEST_F(ApplyMessages, FailedNamesArePrintedEscaped) {
     EXPECT_EQ(newest_message().find('\x1b'), std::string::npos);
 }
 
+// A drop's skipped paths are told in the window with their true reasons.
+TEST_F(ApplyMessages, SkippedPathsSayWhy) {
+    write_file(d.file("real"), "r");
+    const std::string long_path = d.path + std::string(4460 - d.path.size(), 'p');
+    ASSERT_EQ(long_path.size(), 4460u);
+    EXPECT_EQ(add_dropped_files(drop_list({long_path, d.file("real"), d.file("missing")}).data()), 2);
+    EXPECT_EQ(drop_too_long, 1);
+    EXPECT_NE(newest_message().find("Skipped 1 paths longer than 4095 bytes and 1 that are not regular files"),
+              std::string::npos)
+        << newest_message();
+    EXPECT_EQ(entry_list.count, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Case-only renames where the folder ignores case (FAT, exFAT, NTFS)
+
+class CaseOnlyRename : public JournalFixture {};
+
+// The new name leads to the row's own entry there: not red, and Apply moves
+// the file through a temporary name. Should the folder tell case apart
+// after all, the file under the new spelling is never replaced.
+TEST_F(CaseOnlyRename, IsNotRedAndGoesThroughATemporaryName) {
+    for (bool other_file : {false, true}) {
+        SCOPED_TRACE(other_file ? "a second file under the new spelling" : "one file");
+        restart();
+        for (const std::string& n : list_dir(d.path)) remove_tree(d.file(n));
+        files({"abc"});
+        if (other_file) write_file(d.file("ABC"), "other");
+        if (file_names_differ_in_case(d.path) == false && other_file) GTEST_SKIP() << "the folder ignores case";
+        entry_list.items[0].case_sensitive = 0;  // as os_folder_folds_case answers on FAT
+        set_new_name(0, "ABC");
+        check_existing_files();
+        EXPECT_EQ(entry_list.items[0].flags & ENTRY_FILE_EXISTS, 0u);
+        quiet_apply();
+        if (other_file) {
+            EXPECT_EQ(entry_failure(entry_list.items[0]), OS_MOVE_TARGET_TAKEN);
+            EXPECT_EQ(read_file(d.file("ABC")), "other");
+            EXPECT_EQ(read_file(d.file("abc")), "abc!");
+        } else {
+            EXPECT_EQ(apply_last_failed, 0);
+            EXPECT_EQ(list_dir(d.path), Names{"ABC"});
+            EXPECT_EQ(read_file(d.file("ABC")), "abc!");
+        }
+    }
+}
+
 }  // namespace
