@@ -146,6 +146,11 @@ i32 os_replace_own_file(Str path, i32 size, const void* bytes);
 // name of something in the folder; it is looked at only where the file
 // system's type does not tell (FUSE mounts).
 u8 os_folder_folds_case(Str folder, Str sample);
+// 1 when a file keeps its identity when it is renamed in the folder (inode
+// numbers; NTFS and ReFS file ids), 0 where the id goes with the name's
+// place (FAT and exFAT volumes on Windows, whose file ids come from the
+// directory entry): there an identity cannot tell a file after its move.
+u8 os_folder_keeps_ids(Str folder);
 // Overwrites `size` bytes at `offset` of an existing regular file of the
 // program's own (never through a link) and waits until they are on disk.
 // 0 success, 1 cannot open, 2 write or flush failed.

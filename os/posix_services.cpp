@@ -540,6 +540,10 @@ u8 os_folder_folds_case(Str folder, Str sample) {
     return 0;
 }
 
+// Inode numbers stay with the inode through a rename on every Linux file
+// system (FAT's made-up ones included, while it is mounted).
+u8 os_folder_keeps_ids(Str) { return 1; }
+
 i32 os_sync_folder(Str folder) {
     char buf[OS_PATH_CAPACITY];
     if (folder.len == 0) folder = Str{1, "."};

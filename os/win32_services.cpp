@@ -450,6 +450,21 @@ i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
 
 i32 os_sync_folder(Str) { return 0; }
 
+u8 os_folder_keeps_ids(Str folder) {
+    wchar_t* wide = win32_path_to_wide(folder);
+    if (!wide) return 1;
+    wchar_t root[MAX_PATH + 1];
+    wchar_t system[32];
+    u8 keeps = 1;
+    // FAT's file ids are the place of the directory entry: a rename gives a new one.
+    if (GetVolumePathNameW(wide, root, MAX_PATH) &&
+        GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, system, 32))
+        keeps = !(system[0] == L'F' && system[1] == L'A' && system[2] == L'T') &&
+                !(system[0] == L'e' && system[1] == L'x' && system[2] == L'F');
+    os_free(wide);
+    return keeps;
+}
+
 i64 os_lock_own_file(Str path) {
     wchar_t* wide = win32_path_to_wide(path);
     if (!wide) return OS_LOCK_FAILED;

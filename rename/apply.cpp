@@ -421,8 +421,9 @@ static void verify_piece(void* context, i32 piece) {
     char path[OS_PATH_CAPACITY];
     const PieceRange rows = os_piece_range(piece, job->n, VERIFY_PIECE);
     for (i32 r = rows.begin; r < rows.end; r++) {
+        const bool unstable = job->wrong[r] != 0;
         job->wrong[r] = 0;
-        if (job->run->state[r] != ROW_DONE) continue;
+        if (job->run->state[r] != ROW_DONE || unstable) continue;
         const FileEntry& e = entry_list.items[r];
         i32 len = path_join(path, str_of(e.directory), str_of(e.new_name));
         OsFileId id;
@@ -434,6 +435,19 @@ static void verify_piece(void* context, i32 piece) {
 }
 
 static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
+    // Where a move gives a file a new identity (FAT on Windows), it cannot
+    // be told afterwards: those rows are marked 1 to be passed over. Rows of
+    // one folder follow each other: one question per folder.
+    const StrBuf* last = nullptr;
+    u8 keeps = 1;
+    for (i32 r = 0; r < n; r++) {
+        const StrBuf& d = entry_list.items[r].directory;
+        if (run->state[r] == ROW_DONE && (!last || !same_bytes(*last, d))) {
+            keeps = os_folder_keeps_ids(str_of(d));
+            last = &d;
+        }
+        wrong[r] = !keeps;
+    }
     VerifyJob job = {run, wrong, n};
     os_parallel_run(os_piece_count(n, VERIFY_PIECE), verify_piece, &job);
     char from[OS_PATH_CAPACITY], to[OS_PATH_CAPACITY], temp[64];

@@ -158,7 +158,14 @@ bool journal_name_ok(Str name, Str in_folder) {
         return false;
     const bool windows = windows_folder(in_folder);
     i64 units = 0;
-    for (i64 at = 0; at < name.len;) {
+    // Most names are ASCII: byte by byte until the first byte beyond it.
+    i64 at = 0;
+    for (; at < name.len && (u8)name.data[at] < 0x80; at++) {
+        const u8 c = (u8)name.data[at];
+        if (c < 0x20 || c == 0x7F || c == '/' || (windows && (c == '\\' || c == ':'))) return false;
+    }
+    units = at;
+    while (at < name.len) {
         u32 code;
         at += utf8_next(name.data, name.len, at, &code);
         if (code == '/' || code == 0 || (code != UTF8_INVALID && control_code(code))) return false;
@@ -328,16 +335,33 @@ static void set_text(StrBuf* s, Str text) {
 }
 
 // The folder a batch records for a row: its own when it obeys the rules, else
-// the absolute form of a relative one (into buf). Empty when neither does.
-static Str batch_folder(const StrBuf& directory, char* buf) {
+// the absolute form of a relative one. Empty when neither does. Rows of one
+// folder follow each other, so the answer for the last folder is kept.
+struct FolderCache {
+    StrBuf last;  // the row folder it answered for
+    bool valid;
+    u8 kind;  // 0: neither will do, 1: the folder itself, 2: absolute
+    Str answer;
+    char absolute[OS_PATH_CAPACITY];
+};
+
+static Str batch_folder(FolderCache* cache, const StrBuf& directory) {
     const Str d = str_of(directory);
-    if (journal_folder_ok(d)) return d;
+    if (cache->valid && cache->last.len == d.len && memcmp(cache->last.data, d.data, (size_t)d.len) == 0)
+        return cache->kind == 1 ? d : cache->answer;
+    strbuf_clear(&cache->last);
+    strbuf_append(&cache->last, d.len, d.data);
+    cache->valid = true;
+    cache->kind = 1;
+    if (journal_folder_ok(d)) return cache->answer = d;
+    char* buf = cache->absolute;
     i32 len = os_absolute_path(d.len ? d : Str{2, "./"}, buf, OS_PATH_CAPACITY);
     if (len > 0 && buf[len - 1] != '/' && len < OS_PATH_CAPACITY - 1) buf[len++] = '/', buf[len] = 0;
     // "./" comes back as the current folder followed by "./" or "/".
     while (len >= 3 && buf[len - 1] == '/' && buf[len - 2] == '.' && buf[len - 3] == '/') len -= 2;
     const Str absolute = {len, buf};
-    return len > 0 && journal_folder_ok(absolute) ? absolute : Str{0, ""};
+    cache->kind = len > 0 && journal_folder_ok(absolute) ? 2 : 0;
+    return cache->answer = cache->kind ? absolute : Str{0, ""};
 }
 
 // Builds a batch of the rows marked in `pick`: with `rest`, rows an undo did
@@ -347,13 +371,14 @@ static Str batch_folder(const StrBuf& directory, char* buf) {
 static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state, u32* size_out, i32* left_out) {
     u64 size = HEADER_SIZE;
     u32 rows = 0;
-    char absolute[OS_PATH_CAPACITY];
+    static FolderCache folders;  // the program's one thread writes batches
+    folders.valid = false;
     for (i32 r = 0; r < n; r++) {
         if (!pick[r]) continue;
         FileEntry* e = &entry_list.items[r];
         const StrBuf& from = rest ? e->new_name : e->current_name;
         const StrBuf& to = rest ? e->current_name : e->new_name;
-        const Str d = batch_folder(e->directory, absolute);
+        const Str d = batch_folder(&folders, e->directory);
         if (d.len == 0 || !journal_name_ok(str_of(from), d) || !journal_name_ok(str_of(to), d)) {
             pick[r] = 0;
             (*left_out)++;
@@ -383,7 +408,7 @@ static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state
     for (i32 r = 0; r < n; r++) {
         if (!pick[r]) continue;
         const FileEntry& e = entry_list.items[r];
-        const Str d = batch_folder(e.directory, absolute);
+        const Str d = batch_folder(&folders, e.directory);
         const Str parts[3] = {d, str_of(rest ? e.new_name : e.current_name),
                               str_of(rest ? e.current_name : e.new_name)};
         put64(p, e.file.volume);
