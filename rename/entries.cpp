@@ -368,15 +368,19 @@ i64 drop_too_long;
 
 // The window says what was left out of a drop, and why.
 static void say_skipped(i64 skipped) {
+    const i64 other = skipped - drop_too_long;
     char a[32], b[32];
     format_count(a, sizeof a, drop_too_long);
-    format_count(b, sizeof b, skipped - drop_too_long);
-    if (drop_too_long && skipped > drop_too_long)
-        message_postf(MESSAGE_WARNING, "Skipped %s paths longer than %i bytes and %s that are not regular files", a,
-                      OS_PATH_CAPACITY - 1, b);
+    format_count(b, sizeof b, other);
+    const char* paths = drop_too_long == 1 ? "path" : "paths";
+    if (drop_too_long && other)
+        message_postf(MESSAGE_WARNING, "Skipped %s %s longer than %i bytes and %s that %s", a, paths,
+                      OS_PATH_CAPACITY - 1, b, other == 1 ? "is not a regular file" : "are not regular files");
     else if (drop_too_long)
-        message_postf(MESSAGE_WARNING, "Skipped %s paths longer than %i bytes", a, OS_PATH_CAPACITY - 1);
-    else if (skipped) message_postf(MESSAGE_WARNING, "Skipped %s paths that are not regular files", b);
+        message_postf(MESSAGE_WARNING, "Skipped %s %s longer than %i bytes", a, paths, OS_PATH_CAPACITY - 1);
+    else if (other)
+        message_postf(MESSAGE_WARNING, "Skipped %s %s", b,
+                      other == 1 ? "path that is not a regular file" : "paths that are not regular files");
 }
 
 i64 add_dropped_files(const char* paths) {

@@ -51,6 +51,7 @@ static bool recovered[JOURNAL_SLOTS];  // running batches loaded at start-up
 static bool refused[JOURNAL_SLOTS];    // batches found damaged: they may be written over
 static u64 pending_undo;               // the batch the next Apply takes back
 static i64 lock = -1;                  // the lock file's handle while held
+static bool refused_now;               // a batch was refused in this call (its message says why)
 i32 journal_rows_left_out;
 
 void journal_set_folder(Str path) {
@@ -554,6 +555,7 @@ static OsFileData read_batch(i32 slot, const BatchHeader& header) {
     if (reason != JOURNAL_BATCH_OK) {
         os_free_file_data(&file);
         refused[slot] = true;
+        refused_now = true;
         char escaped[OS_PATH_CAPACITY * 4];
         format_escaped(escaped, sizeof escaped, Str{len, path});
         message_postf(MESSAGE_ERROR, "A batch of the journal was refused, %s; nothing of it was used",
@@ -774,9 +776,10 @@ i32 journal_load_undo() {
         say_busy();
         return -1;
     }
+    refused_now = false;
     i32 added = load_undo_locked();
     if (held >= 0) release_lock();
-    if (added == 0) {
+    if (added == 0 && !refused_now) {
         static const char text[] = "No finished Apply to take back";
         message_post(MESSAGE_INFO, Str{(i64)sizeof text - 1, text});
     }

@@ -251,7 +251,7 @@ TEST_F(JournalBatches, CraftedOrDamagedBatchesAreRefusedWhole) {
             // The reason is said in the window.
             if (k.reason != JOURNAL_BATCH_VERSION && k.reason != JOURNAL_BATCH_HEADER &&
                 k.reason != JOURNAL_BATCH_SIZE) {
-                EXPECT_NE(all_messages().find(journal_batch_text(k.reason)), std::string::npos) << all_messages();
+                EXPECT_NE(newest_message().find(journal_batch_text(k.reason)), std::string::npos) << all_messages();
             }
         }
         // A damaged byte anywhere in a sealed batch is caught by the checksum.
@@ -747,7 +747,7 @@ TEST_F(ApplyMessages, SkippedPathsSayWhy) {
     ASSERT_EQ(long_path.size(), 4460u);
     EXPECT_EQ(add_dropped_files(drop_list({long_path, d.file("real"), d.file("missing")}).data()), 2);
     EXPECT_EQ(drop_too_long, 1);
-    EXPECT_NE(newest_message().find("Skipped 1 paths longer than 4095 bytes and 1 that are not regular files"),
+    EXPECT_NE(newest_message().find("Skipped 1 path longer than 4095 bytes and 1 that is not a regular file"),
               std::string::npos)
         << newest_message();
     EXPECT_EQ(entry_list.count, 1);
