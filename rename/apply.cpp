@@ -99,6 +99,7 @@ const char* apply_failure_text(u8 reason) {
 // for lists whose rows take turns between folders; the oldest gives way.
 enum { OPEN_FOLDERS = 4 };
 static OsFolder open_folders[OPEN_FOLDERS] = {{{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}};
+static u8 folder_keeps_ids[OPEN_FOLDERS];  // os_folder_keeps_ids of each
 static i32 oldest_folder;
 
 static void close_folders() {
@@ -114,6 +115,7 @@ static const OsFolder* folder_of(i32 row) {
     for (const OsFolder& f : open_folders)
         if (f.path.len == path.len && memcmp(f.path.data, path.data, (size_t)path.len) == 0) return &f;
     OsFolder* f = &open_folders[oldest_folder];
+    folder_keeps_ids[oldest_folder] = os_folder_keeps_ids(path);
     oldest_folder = (oldest_folder + 1) % OPEN_FOLDERS;
     os_close_folder(f);
     os_open_folder(f, path);
@@ -137,7 +139,15 @@ static i32 check_row_file(i32 row, Str name) {
 
 i32 apply_move_checked(void*, i32 row, Str from, Str to) {
     i32 code = check_row_file(row, from);
-    return code ? code : os_move_name(folder_of(row), from, to);
+    if (code) return code;
+    const OsFolder* folder = folder_of(row);
+    code = os_move_name(folder, from, to);
+    // Where the id goes with the name's place (FAT on Windows), the file that
+    // was just checked and moved has the id of its new place from now on, or
+    // its next step (from a temporary name) would take it for another file.
+    if (code == OS_MOVE_OK && !folder_keeps_ids[folder - open_folders])
+        os_name_identity(folder, to, &entry_list.items[row].file);
+    return code;
 }
 
 i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
