@@ -7,11 +7,9 @@
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/sort.h"
+#include "rename/messages.h"
+#include "ui/row_edit.h"
 #include "ui/ui_state.h"
-
-#ifndef TARNWICK_VERSION
-#define TARNWICK_VERSION "unknown"
-#endif
 
 // One line per option. The code says what it does (see command_line_before_start).
 const CliOption cli_options[] = {
@@ -232,17 +230,25 @@ void command_line_drop_files() {
     CommandLine* line = &startup_command_line;
     i64 skipped = line->unusable, too_long = line->too_long;
     if (line->paths) {
+        row_edit_begin(ROW_EDIT_ADD);
         skipped += add_dropped_files(line->paths);
         too_long += drop_too_long;
         sort_entries();
-        dirty_all();
+        row_edit_end(ROWS_LIST);
     }
     // The true reason for each: too long a path is not "not a regular file".
+    char text[160];
+    i32 len = 0;
     if (too_long > 0)
-        os_print("tarnwick: skipped %lld %s longer than %i bytes\n", (long long)too_long,
-                 too_long == 1 ? "path" : "paths", OS_PATH_CAPACITY - 1);
+        len += format_bounded(text + len, (i32)sizeof text - len, "skipped %lld %s longer than %i bytes",
+                              (long long)too_long, too_long == 1 ? "path" : "paths", OS_PATH_CAPACITY - 1);
     if (skipped > too_long)
-        os_print("tarnwick: skipped %lld %s\n", (long long)(skipped - too_long),
-                 skipped - too_long == 1 ? "path that is not a regular file" : "paths that are not regular files");
+        len += format_bounded(
+            text + len, (i32)sizeof text - len, "%sskipped %lld %s", len ? "; " : "", (long long)(skipped - too_long),
+            skipped - too_long == 1 ? "path that is not a regular file" : "paths that are not regular files");
+    if (len > 0) {
+        os_print("tarnwick: %s\n", text);
+        message_postf(MESSAGE_WARNING, "S%s", text + 1);
+    }
     command_line_free(line);
 }

@@ -8,8 +8,6 @@
 #include <string.h>
 
 #include "rename/entries.h"
-#include "rename/format.h"
-#include "rename/messages.h"
 #include "rename/row_index.h"
 
 EntryList entry_list;
@@ -366,23 +364,6 @@ static void free_spellings(FolderSpellings* f) {
 
 i64 drop_too_long;
 
-// The window says what was left out of a drop, and why.
-static void say_skipped(i64 skipped) {
-    const i64 other = skipped - drop_too_long;
-    char a[32], b[32];
-    format_count(a, sizeof a, drop_too_long);
-    format_count(b, sizeof b, other);
-    const char* paths = drop_too_long == 1 ? "path" : "paths";
-    if (drop_too_long && other)
-        message_postf(MESSAGE_WARNING, "Skipped %s %s longer than %i bytes and %s that %s", a, paths,
-                      OS_PATH_CAPACITY - 1, b, other == 1 ? "is not a regular file" : "are not regular files");
-    else if (drop_too_long)
-        message_postf(MESSAGE_WARNING, "Skipped %s %s longer than %i bytes", a, paths, OS_PATH_CAPACITY - 1);
-    else if (other)
-        message_postf(MESSAGE_WARNING, "Skipped %s %s", b,
-                      other == 1 ? "path that is not a regular file" : "paths that are not regular files");
-}
-
 i64 add_dropped_files(const char* paths) {
     drop_too_long = 0;
     if (!paths) return 0;
@@ -492,6 +473,5 @@ i64 add_dropped_files(const char* paths) {
     strbuf_free(&case_folder);
     strbuf_free(&last_folder);
     free_spellings(&spellings);
-    say_skipped(skipped);
     return skipped;
 }

@@ -147,6 +147,7 @@ TEST(CommandLine, APathTooLongIsCountedNotCut) {
     command_line_parse(&line, 3, argv);
     EXPECT_EQ(paths_of(line), (std::vector<std::string>{ok}));
     EXPECT_EQ(line.unusable, 1);
+    EXPECT_EQ(line.too_long, 1);  // said as too long, not as "not a regular file"
     command_line_free(&line);
 }
 
@@ -259,11 +260,11 @@ TEST(CommandLineSession, EarlyExitsStartNoWindow) {
         app.run(c.args);
         app.run("state");
         if (c.status < 0) {
-            EXPECT_NE(main_window, nullptr);
+            EXPECT_NE(ui.main_window, nullptr);
             EXPECT_FALSE(app.out.empty());
             continue;
         }
-        EXPECT_EQ(main_window, nullptr);
+        EXPECT_EQ(ui.main_window, nullptr);
         EXPECT_TRUE(app.out.empty());  // the state line ran nothing: the program had ended
         EXPECT_EQ(session_finish(&app.s), c.status);
     }
