@@ -74,15 +74,21 @@ enum : u8 {
 
 // Which file a name leads to: device and inode on POSIX, volume serial and
 // file index on Windows. Two names with equal identities are one file.
-// All zero: not known. Three u32 (12 bytes, no padding), as every row keeps one.
+// All zero: not known. Four u32 (16 bytes, no padding), as every row keeps one.
+// An inode number is reused as soon as its file is deleted, so `stamp` tells a
+// new file under a reused number from the old one: the birth time folded to
+// 32 bits where the file system keeps it (statx), else the inode generation,
+// else 0 (the number alone). On Windows the creation time, folded; NTFS's
+// 64-bit file index holds a sequence number that changes on reuse as well.
 struct OsFileId {
     u32 volume;     // the volume serial; on POSIX the device number folded to 32 bits
     u32 index_low;  // inode or file index, low and high halves
     u32 index_high;
+    u32 stamp;  // what tells a reused index apart (above); 0 when the system gives nothing
 };
 
 inline bool os_file_id_equal(OsFileId a, OsFileId b) {
-    return a.volume == b.volume && a.index_low == b.index_low && a.index_high == b.index_high;
+    return a.volume == b.volume && a.index_low == b.index_low && a.index_high == b.index_high && a.stamp == b.stamp;
 }
 inline bool os_file_id_known(OsFileId a) { return a.volume != 0 || a.index_low != 0 || a.index_high != 0; }
 inline u64 os_file_id_index(OsFileId a) { return (u64)a.index_high << 32 | a.index_low; }
@@ -152,6 +158,11 @@ enum : u8 {
 };
 enum { OS_WINDOWS_NAME_LIMIT = 255 };
 u8 os_folder_name_rules(Str folder, Str sample);
+// 1 when a file keeps its identity when it is renamed in the folder (inode
+// numbers; NTFS and ReFS file ids), 0 where the id goes with the name's
+// place (FAT and exFAT volumes on Windows, whose file ids come from the
+// directory entry): there an identity cannot tell a file after its move.
+u8 os_folder_keeps_ids(Str folder);
 // Overwrites `size` bytes at `offset` of an existing regular file of the
 // program's own (never through a link) and waits until they are on disk.
 // 0 success, 1 cannot open, 2 write or flush failed.
@@ -163,6 +174,14 @@ i32 os_sync_folder(Str folder);
 // a 0. Does not follow links (the path keeps naming the same entry). Returns
 // the length, or -1 when the result does not fit cap.
 i32 os_absolute_path(Str path, char* buf, i32 cap);
+// An advisory lock on a file of the program's own (made when missing, never
+// through a link), so that two instances never write the same files at once:
+// flock on POSIX, LockFileEx on Windows. Returns a handle (>= 0) to give to
+// os_unlock_own_file, OS_LOCK_BUSY when another process holds the lock, or
+// OS_LOCK_FAILED when the file cannot be opened. Never waits.
+enum : i64 { OS_LOCK_FAILED = -1, OS_LOCK_BUSY = -2 };
+i64 os_lock_own_file(Str path);
+void os_unlock_own_file(i64 handle);
 
 // The files one command-line argument stands for. A folder stands for the
 // files in it (not those of its subfolders, nor hidden ones: a name starting

@@ -316,10 +316,10 @@ static bool add_spelling(FolderSpellings* f, const char* dir, i64 dir_len, OsFil
 }
 
 static OsFileId folder_identity(const char* dir, i64 dir_len) {
-    OsFileId id = {0, 0, 0};
+    OsFileId id = {0, 0, 0, 0};
     // The folder's path ends in its separator, so a link to a folder is
     // followed to the folder.
-    if (os_path_identity(Str{dir_len, dir}, &id) != OS_PATH_FOLDER) id = OsFileId{0, 0, 0};
+    if (os_path_identity(Str{dir_len, dir}, &id) != OS_PATH_FOLDER) id = OsFileId{0, 0, 0, 0};
     return id;
 }
 
@@ -362,7 +362,10 @@ static void free_spellings(FolderSpellings* f) {
     f->built = false;
 }
 
+i64 drop_too_long;
+
 i64 add_dropped_files(const char* paths) {
+    drop_too_long = 0;
     if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
@@ -402,7 +405,7 @@ i64 add_dropped_files(const char* paths) {
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
-        OsFileId id = {0, 0, 0};
+        OsFileId id = {0, 0, 0, 0};
         // The identity is asked here, one path after another, of the paths
         // that passed: their entries are in the cache by now, and a table of
         // answers for every path would cost more memory than the rows gain.
@@ -410,6 +413,7 @@ i64 add_dropped_files(const char* paths) {
                                    : test_dropped_path(path, &id);
         if (!usable) {
             skipped++;
+            if (len > OS_PATH_CAPACITY - 1) drop_too_long++;
             continue;
         }
 

@@ -80,3 +80,5 @@ void entry_list_remove_rows(i32 start, i32 n);
 // paths: UTF-8 paths, each ended by a 0 byte, the list ended by an empty string.
 // Returns how many paths were skipped because they name no regular file.
 i64 add_dropped_files(const char* paths);
+// Of the paths the last drop skipped, those longer than any path buffer.
+extern i64 drop_too_long;

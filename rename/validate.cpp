@@ -277,9 +277,11 @@ static void test_new_names(void* context, i32 piece) {
         const FileEntry* e = &entry_list.items[i];
         on_disk[i - t->first] = 0;
         if (exact_equal(e->current_name, e->new_name)) continue;
-        // Without the row's identity, a name that differs only in letter case
-        // is taken to be the row's own file, as before identities were kept.
-        if (!os_file_id_known(e->file) && folded_equal(e->current_name, e->new_name)) continue;
+        // Without the row's identity, or in a folder that ignores case, a name
+        // that differs only in letter case is the row's own entry: a folder
+        // that folds case holds no second one. (FUSE mounts of FAT give each
+        // spelling an inode number of its own, so identities cannot tell.)
+        if ((!os_file_id_known(e->file) || !e->case_sensitive) && folded_equal(e->current_name, e->new_name)) continue;
         // A path that does not fit is never tested (and never moved by Apply).
         i32 len = path_join(path, str_of(e->directory), str_of(e->new_name));
         if (len < 0) continue;
@@ -288,7 +290,7 @@ static void test_new_names(void* context, i32 piece) {
         if (kind == OS_PATH_MISSING) continue;
         // A folder, FIFO or device is never a row's file, even with the inode
         // number a deleted row file had.
-        if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) id = OsFileId{0, 0, 0};
+        if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) id = OsFileId{0, 0, 0, 0};
         else if (os_file_id_known(e->file) && os_file_id_equal(id, e->file)) continue;
         on_disk[i - t->first] = 1;
         t->ids[i - t->first] = id;

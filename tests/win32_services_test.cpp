@@ -55,7 +55,7 @@ TEST(Win32Files, PathIdentityKnowsKindsAndFollowsAFileThroughAMove) {
     write_file(dir.file("f"), "x");
     write_file(dir.file("g"), "y");
     ASSERT_TRUE(make_dir(dir.file("sub")));
-    OsFileId f, g, sub, moved, none = {7, 7, 7};
+    OsFileId f, g, sub, moved, none = {7, 7, 7, 7};
     EXPECT_EQ(os_path_identity(to_str(dir.file("f")), &f), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("g")), &g), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("sub")), &sub), OS_PATH_FOLDER);
