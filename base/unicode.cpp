@@ -407,30 +407,77 @@ bool utf8_is_nfc(const char* in, i64 n) {
 static i32 base_letters(u32 code, u32* out) {
     const char* spelled = nullptr;
     switch (code) {
-    case 0xF8: spelled = "o"; break;
-    case 0xD8: spelled = "O"; break;
-    case 0x142: spelled = "l"; break;
-    case 0x141: spelled = "L"; break;
-    case 0xDF: spelled = "ss"; break;
-    case 0x1E9E: spelled = "SS"; break;
-    case 0xE6: spelled = "ae"; break;
-    case 0xC6: spelled = "AE"; break;
-    case 0x153: spelled = "oe"; break;
-    case 0x152: spelled = "OE"; break;
-    case 0x111: spelled = "d"; break;
-    case 0x110: spelled = "D"; break;
-    case 0xF0: spelled = "d"; break;
-    case 0xD0: spelled = "D"; break;
-    case 0xFE: spelled = "th"; break;
-    case 0xDE: spelled = "Th"; break;
-    case 0x127: spelled = "h"; break;
-    case 0x126: spelled = "H"; break;
-    case 0x131: spelled = "i"; break;
-    case 0x167: spelled = "t"; break;
-    case 0x166: spelled = "T"; break;
-    case 0x14B: spelled = "n"; break;
-    case 0x14A: spelled = "N"; break;
-    default: return 0;
+    case 0xF8:
+        spelled = "o";
+        break;
+    case 0xD8:
+        spelled = "O";
+        break;
+    case 0x142:
+        spelled = "l";
+        break;
+    case 0x141:
+        spelled = "L";
+        break;
+    case 0xDF:
+        spelled = "ss";
+        break;
+    case 0x1E9E:
+        spelled = "SS";
+        break;
+    case 0xE6:
+        spelled = "ae";
+        break;
+    case 0xC6:
+        spelled = "AE";
+        break;
+    case 0x153:
+        spelled = "oe";
+        break;
+    case 0x152:
+        spelled = "OE";
+        break;
+    case 0x111:
+        spelled = "d";
+        break;
+    case 0x110:
+        spelled = "D";
+        break;
+    case 0xF0:
+        spelled = "d";
+        break;
+    case 0xD0:
+        spelled = "D";
+        break;
+    case 0xFE:
+        spelled = "th";
+        break;
+    case 0xDE:
+        spelled = "Th";
+        break;
+    case 0x127:
+        spelled = "h";
+        break;
+    case 0x126:
+        spelled = "H";
+        break;
+    case 0x131:
+        spelled = "i";
+        break;
+    case 0x167:
+        spelled = "t";
+        break;
+    case 0x166:
+        spelled = "T";
+        break;
+    case 0x14B:
+        spelled = "n";
+        break;
+    case 0x14A:
+        spelled = "N";
+        break;
+    default:
+        return 0;
     }
     i32 n = 0;
     while (spelled[n]) {
@@ -514,7 +561,9 @@ i64 utf8_match_key(const char* in, i64 n, u8 rule, char* out, i64 cap) {
     }
 }
 
-i64 utf8_loose_key(const char* in, i64 n, char* out, i64 cap) { return normalize(in, n, out, cap, false, expand_loose); }
+i64 utf8_loose_key(const char* in, i64 n, char* out, i64 cap) {
+    return normalize(in, n, out, cap, false, expand_loose);
+}
 
 // ---------------------------------------------------------------------------
 // Natural order

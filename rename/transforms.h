@@ -12,12 +12,14 @@ void entry_replace_selections(FileEntry* entry, i64 n, const char* text);
 // Tab, space and !(),+-.;[]_: where Title Case starts a word and where Ctrl
 // moves and deletes stop.
 bool is_word_separator(u8 c);
-
-void title_case(i64 n, char* bytes);
 // Selects every occurrence of text in every new name (add: keeps the selections
 // there were). False when text is empty: nothing changes.
 bool select_occurrences(Str text, u8 add);
 
+// The case buttons, by full mappings without a locale (base/unicode.h): each
+// row's selected text, or in a row with only carets its whole name (its stem
+// while the extensions are locked). Selections stay on their text when the
+// length changes ("ß" upper-cases to "SS"). Then the duplicate check runs.
 void transform_lowercase();
 void transform_uppercase();
 void transform_titlecase();

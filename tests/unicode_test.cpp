@@ -108,17 +108,37 @@ TEST(Unicode, FoldingIsFullAndLocaleFree) {
         const char* text;
         const char* folded;
     } rows[] = {
-        {"Straße", "strasse"}, {"ΣΟΦΟΣ", "σοφοσ"},   {"İ", "i\u0307"},     {"I", "i"},
-        {"ı", "ı"},            {"\u212A", "k"},      {"ǅ", "ǆ"},           {"ﬃ", "ffi"},
-        {"ᾳ", "αι"},           {"Ꭰ", "Ꭰ"},          {"\xff" "A", "\xff" "a"},
+        {"Straße", "strasse"},
+        {"ΣΟΦΟΣ", "σοφοσ"},
+        {"İ", "i\u0307"},
+        {"I", "i"},
+        {"ı", "ı"},
+        {"\u212A", "k"},
+        {"ǅ", "ǆ"},
+        {"ﬃ", "ffi"},
+        {"ᾳ", "αι"},
+        {"Ꭰ", "Ꭰ"},
+        {"\xff"
+         "A",
+         "\xff"
+         "a"},
     };
     for (const auto& row : rows) EXPECT_EQ(fold(row.text), row.folded) << row.text;
 }
 
 TEST(Unicode, InvalidBytesPassThrough) {
-    const std::string bad = "a\xC3" "b\xFF\xE2\x82" "c";
-    EXPECT_EQ(upper(bad), "A\xC3" "B\xFF\xE2\x82" "C");
-    EXPECT_EQ(lower(bad), "a\xC3" "b\xFF\xE2\x82" "c");
+    const std::string bad =
+        "a\xC3"
+        "b\xFF\xE2\x82"
+        "c";
+    EXPECT_EQ(upper(bad),
+              "A\xC3"
+              "B\xFF\xE2\x82"
+              "C");
+    EXPECT_EQ(lower(bad),
+              "a\xC3"
+              "b\xFF\xE2\x82"
+              "c");
     EXPECT_EQ(nfc(bad), bad);
     EXPECT_EQ(nfd(bad), bad);
     EXPECT_EQ(plain(bad), bad);
@@ -150,12 +170,9 @@ TEST(Unicode, NormalizationForms) {
         const char* composed;
         const char* decomposed;
     } rows[] = {
-        {"Café", "Cafe\u0301"},
-        {"ệ", "e\u0323\u0302"},
-        {"Å", "A\u030A"},
-        {"한국", "\u1112\u1161\u11AB\u1100\u116E\u11A8"},
-        {"ḍ̇", "d\u0323\u0307"},
-        {"abc", "abc"},
+        {"Café", "Cafe\u0301"}, {"ệ", "e\u0323\u0302"},
+        {"Å", "A\u030A"},       {"한국", "\u1112\u1161\u11AB\u1100\u116E\u11A8"},
+        {"ḍ̇", "d\u0323\u0307"}, {"abc", "abc"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.composed);
@@ -205,7 +222,7 @@ TEST(Unicode, MatchKeysByRule) {
         {"ı", "I", false, true, false},              // simple upper of ı is I
         {"\u212A", "k", false, false, true},         // Kelvin sign
         {"ΟΔΟΣ", "οδος", false, true, true},         // final sigma upper-cases to Σ
-        {"𐐀", "𐐨", false, false, true},             // Deseret: beyond the BMP
+        {"𐐀", "𐐨", false, false, true},              // Deseret: beyond the BMP
         {"same", "same", true, true, true},
         {"a", "b", false, false, false},
     };
@@ -237,10 +254,9 @@ int natural(const std::string& a, const std::string& b) {
 TEST(Unicode, NaturalOrderTable) {
     // Each name sorts before the next.
     const char* order[] = {
-        "",      "-x",    "0",         "00",      "01",    "1",       "2",       "9",     "0010",
-        "10",    "99",    "100",       "a",       "A1",    "a1",      "a2",      "a02b",  "a2b",
-        "a10",   "apple", "Apple.txt", "apple.txt", "file2", "file10", "file10a", "file10b", "Zebra",
-        "zebra", "Äpfel", "élan",      "ω",       "Ω1",    "\xff",
+        "",      "-x",     "0",       "00",      "01",    "1",     "2",     "9",    "0010",  "10",        "99",
+        "100",   "a",      "A1",      "a1",      "a2",    "a02b",  "a2b",   "a10",  "apple", "Apple.txt", "apple.txt",
+        "file2", "file10", "file10a", "file10b", "Zebra", "zebra", "Äpfel", "élan", "ω",     "Ω1",        "\xff",
     };
     const i32 n = sizeof order / sizeof order[0];
     for (i32 i = 0; i < n; i++) {

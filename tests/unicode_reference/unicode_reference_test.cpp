@@ -111,7 +111,8 @@ TEST(UnicodeReference, FullMappingsAgreeWithPython) {
         "    if 0xD800 <= c <= 0xDFFF or u.category(chr(c)) == \"Cn\": continue\n"
         "    s = chr(c)\n"
         "    m = [s.upper(), s.lower(), s.title(), s.casefold()]\n"
-        "    if m != [s, s, s, s]: w(\"%x;\" % c + \";\".join(\" \".join(\"%x\" % ord(x) for x in t) for t in m) + \"\\n\")\n";
+        "    if m != [s, s, s, s]: w(\"%x;\" % c + \";\".join(\" \".join(\"%x\" % ord(x) for x in t) for t in m) + "
+        "\"\\n\")\n";
     std::vector<std::string> lines = python_lines(program);
     ASSERT_GT(lines.size(), 2000u) << "python3 gave no mappings";
     i32 compared = 0;
@@ -141,8 +142,9 @@ TEST(UnicodeReference, FullMappingsAgreeWithPython) {
             snprintf(hex, sizeof hex, "%02x", (u8)*p);
             program2 += hex;
         }
-        program2 += "\").decode(); print(s.upper().encode().hex()); print(s.lower().encode().hex()); "
-                    "print(s.casefold().encode().hex())";
+        program2 +=
+            "\").decode(); print(s.upper().encode().hex()); print(s.lower().encode().hex()); "
+            "print(s.casefold().encode().hex())";
         std::vector<std::string> got = python_lines(program2.c_str());
         ASSERT_EQ(got.size(), 3u);
         const u8 kinds[3] = {UNICODE_UPPER, UNICODE_LOWER, UNICODE_FOLD};
