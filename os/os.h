@@ -134,11 +134,13 @@ i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap);
 // is at path (a link, folder, FIFO or device: it is not touched, nothing is
 // written through it). 0 success, 1 refused or cannot create, 2 write failed.
 i32 os_replace_own_file(Str path, i32 size, const void* bytes);
-// 1 when the folder's file system compares names without letter case (vfat,
-// exFAT, NTFS, CIFS, HFS+, an ext4 or f2fs folder with the casefold
-// attribute, Windows volumes), 0 when it tells "a" from "A". `sample` is the
-// name of something in the folder; it is looked at only where the file
-// system's type does not tell (FUSE mounts).
+// How the folder's file system compares names, a UNICODE_MATCH_ code of
+// base/unicode.h: 0 (exact) when it tells "a" from "A"; 1 (each UTF-16 unit
+// by its simple upper case) for vfat, exFAT, NTFS, CIFS, FUSE mounts that
+// ignore case and Windows volumes; 2 (decomposed and fully folded) for HFS+
+// and an ext4 or f2fs folder with the casefold attribute. Non-zero means the
+// folder ignores case. `sample` is the name of something in the folder; it
+// is looked at only where the file system's type does not tell (FUSE mounts).
 u8 os_folder_folds_case(Str folder, Str sample);
 // Overwrites `size` bytes at `offset` of an existing regular file of the
 // program's own (never through a link) and waits until they are on disk.

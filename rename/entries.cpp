@@ -396,6 +396,7 @@ i64 add_dropped_files(const char* paths) {
     const StrBuf* spelling = nullptr;
     StrBuf case_folder = strbuf_from_bytes(0, nullptr);  // the folder case_sensitive answers for
     bool case_sensitive = false, case_known = false;
+    u8 fold_rule = 0;
     i64 k = -1;
     i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
@@ -459,9 +460,11 @@ i64 add_dropped_files(const char* paths) {
             case_known = true;
             strbuf_clear(&case_folder);
             strbuf_append(&case_folder, dir_len, dir);
-            case_sensitive = os_folder_folds_case(Str{dir_len, dir}, Str{name_len, name}) == 0;
+            fold_rule = os_folder_folds_case(Str{dir_len, dir}, Str{name_len, name});
+            case_sensitive = fold_rule == 0;
         }
         entry_list.items[before].case_sensitive = case_sensitive ? 1 : 0;
+        entry_list.items[before].fold_rule = fold_rule;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     if (tests.paths) os_free(tests.paths);
