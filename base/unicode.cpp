@@ -609,19 +609,70 @@ i64 utf8_natural_key(const char* in, i64 n, char* out, i64 cap) {
     return o.len;
 }
 
+namespace {
+
+// The bytes of a natural key, one at a time, without the key.
+struct KeyStream {
+    const char* in;
+    i64 n;
+    i64 at;
+    bool raw;  // past the separator: the bytes themselves
+    char pending[4];
+    i32 pending_len, pending_at;
+    i64 digits_at, digits_end;  // a digit run's digits still to come
+};
+
+}  // namespace
+
+// The next byte of the key, or -1 after its last.
+static int key_stream_next(KeyStream* s) {
+    if (s->pending_at < s->pending_len) return (u8)s->pending[s->pending_at++];
+    if (s->digits_at < s->digits_end) return (u8)s->in[s->digits_at++];
+    if (s->raw) return s->at < s->n ? (u8)s->in[s->at++] : -1;
+    if (s->at >= s->n) {
+        s->raw = true;
+        s->at = 0;
+        return 0;
+    }
+    const u8 b = (u8)s->in[s->at];
+    s->pending_len = s->pending_at = 0;
+    if (b >= '0' && b <= '9') {
+        i64 end = s->at;
+        while (end < s->n && s->in[end] >= '0' && s->in[end] <= '9') end++;
+        i64 first = s->at;
+        while (first < end && s->in[first] == '0') first++;
+        i64 count = end - first;
+        if (count > 0xFFFF) count = 0xFFFF;
+        s->pending[0] = (char)(count >> 8);
+        s->pending[1] = (char)(count & 0xFF);
+        s->pending_len = 2;
+        s->digits_at = first;
+        s->digits_end = end;
+        s->at = end;
+        return '0';
+    }
+    if (b < 0x80) {
+        s->at++;
+        return b >= 'A' && b <= 'Z' ? b + 0x20 : b;
+    }
+    u32 code;
+    i32 len = utf8_next(s->in, s->n, s->at, &code);
+    if (code == UTF8_INVALID) {
+        for (i32 k = 0; k < len; k++) s->pending[k] = s->in[s->at + k];
+        s->pending_len = len;
+    } else {
+        s->pending_len = utf8_encode(unicode_simple_case(code, UNICODE_FOLD), s->pending);
+    }
+    s->at += len;
+    return (u8)s->pending[s->pending_at++];
+}
+
 int utf8_natural_compare(const char* a, i64 na, const char* b, i64 nb) {
-    // Keys of the first 512 bytes, then the bytes: the same order as whole keys
-    // for every name up to that length.
-    const i64 LIMIT = 512, KEY = 5 * LIMIT + 1;
-    char ka[KEY], kb[KEY];
-    i64 la = utf8_natural_key(a, na < LIMIT ? na : LIMIT, ka, KEY);
-    i64 lb = utf8_natural_key(b, nb < LIMIT ? nb : LIMIT, kb, KEY);
-    i64 m = la < lb ? la : lb;
-    for (i64 i = 0; i < m; i++)
-        if (ka[i] != kb[i]) return (u8)ka[i] < (u8)kb[i] ? -1 : 1;
-    if (la != lb) return la < lb ? -1 : 1;
-    i64 n = na < nb ? na : nb;
-    for (i64 i = 0; i < n; i++)
-        if (a[i] != b[i]) return (u8)a[i] < (u8)b[i] ? -1 : 1;
-    return na == nb ? 0 : (na < nb ? -1 : 1);
+    KeyStream x = {a, na, 0, false, {0}, 0, 0, 0, 0};
+    KeyStream y = {b, nb, 0, false, {0}, 0, 0, 0, 0};
+    for (;;) {
+        int p = key_stream_next(&x), q = key_stream_next(&y);
+        if (p != q) return p < q ? -1 : 1;
+        if (p < 0) return 0;
+    }
 }

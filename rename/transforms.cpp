@@ -304,3 +304,43 @@ bool select_occurrences(Str text, u8 add) {
     }
     return true;
 }
+
+bool text_append_mapped(StrBuf* out, Str text, u8 kind) {
+    if (text.len <= 0) return true;
+    const i64 before = out->len, room = (i64)UNICODE_GROWTH * text.len;
+    strbuf_append(out, room, nullptr);
+    if (out->len != before + room) {
+        out->len = before;
+        if (out->data) out->data[before] = 0;
+        return false;
+    }
+    char* at = out->data + before;
+    i64 n = 0;
+    switch (kind) {
+    case TEXT_UPPER:
+        n = utf8_case(text.data, text.len, UNICODE_UPPER, at, room, nullptr);
+        break;
+    case TEXT_LOWER:
+        n = utf8_case(text.data, text.len, UNICODE_LOWER, at, room, nullptr);
+        break;
+    case TEXT_TITLE:
+        n = utf8_title_case(text.data, text.len, at, room, nullptr);
+        break;
+    case TEXT_NFC:
+        n = utf8_nfc(text.data, text.len, at, room);
+        break;
+    case TEXT_NFD:
+        n = utf8_nfd(text.data, text.len, at, room);
+        break;
+    case TEXT_NO_ACCENTS:
+        n = utf8_remove_accents(text.data, text.len, at, room);
+        break;
+    default:
+        memcpy(at, text.data, (size_t)text.len);
+        n = text.len;
+    }
+    if (n > room) n = room;  // cannot happen: no map grows text past UNICODE_GROWTH
+    out->len = before + n;
+    out->data[out->len] = 0;
+    return true;
+}

@@ -37,3 +37,16 @@ i32 extension_limit(const StrBuf* name);
 // Where keyboard edits of the name must stay: extension_limit while the
 // extensions are locked, the whole name otherwise.
 i32 edit_limit(const StrBuf* name);
+
+// Text maps for the template's escapes and functions: case by full mappings
+// (the buttons' rules), Unicode normalization, accents removed.
+enum : u8 {
+    TEXT_UPPER = 0,
+    TEXT_LOWER = 1,
+    TEXT_TITLE = 2,
+    TEXT_NFC = 3,         // composed, as names typed here are
+    TEXT_NFD = 4,         // decomposed, as macOS wrote names
+    TEXT_NO_ACCENTS = 5,  // "crème brûlée" gives "creme brulee", "ø" "o", "ß" "ss", "æ" "ae"
+};
+// Appends the text, mapped, to out. False (out as it was) when memory cannot be had.
+bool text_append_mapped(StrBuf* out, Str text, u8 kind);

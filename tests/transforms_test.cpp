@@ -507,4 +507,28 @@ TEST_F(Transforms, SearchFieldPressSelectsTheWholeSearchText) {
     EXPECT_EQ(dirty_rect.w, element_table[SLOT_INPUT_SEARCH].rect.w);
 }
 
+TEST_F(Transforms, TextMapsForTemplates) {
+    const struct {
+        const char* text;
+        u8 kind;
+        const char* want;
+    } cases[] = {
+        {"crème brûlée.pdf", TEXT_NO_ACCENTS, "creme brulee.pdf"},
+        {"Søren Łukasz Straße Æsir", TEXT_NO_ACCENTS, "Soren Lukasz Strasse AEsir"},
+        {"Cafe\u0301", TEXT_NFC, "Café"},
+        {"Café", TEXT_NFD, "Cafe\u0301"},
+        {"straße", TEXT_UPPER, "STRASSE"},
+        {"ΟΔΟΣ", TEXT_LOWER, "οδος"},
+        {"ǆemal o'neil", TEXT_TITLE, "ǅemal O'neil"},
+        {"", TEXT_UPPER, ""},
+    };
+    for (const auto& c : cases) {
+        StrBuf out = strbuf_from_bytes(3, "x: ");
+        EXPECT_TRUE(text_append_mapped(&out, Str{(i64)strlen(c.text), c.text}, c.kind));
+        EXPECT_EQ(from_buf(out), std::string("x: ") + c.want) << c.text;
+        EXPECT_EQ(out.data[out.len], 0);
+        strbuf_free(&out);
+    }
+}
+
 }  // namespace
