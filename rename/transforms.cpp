@@ -206,8 +206,23 @@ static void transform_row_case(FileEntry* entry, int mode) {
     if (pos != stack_pos) os_free(pos);
 }
 
+// A long list is mapped on the worker threads, in pieces of rows: each row
+// is its own.
+static const i32 CASE_PIECE = 1024;
+
+struct CaseJob {
+    int mode;
+};
+
+static void case_piece(void* context, i32 piece) {
+    const CaseJob* job = (const CaseJob*)context;
+    const PieceRange rows = os_piece_range(piece, entry_list.count, CASE_PIECE);
+    for (i32 e = rows.begin; e < rows.end; e++) transform_row_case(&entry_list.items[e], job->mode);
+}
+
 static void transform_case(int mode) {
-    for (i32 e = 0; e < entry_list.count; e++) transform_row_case(&entry_list.items[e], mode);
+    CaseJob job = {mode};
+    os_parallel_run(os_piece_count(entry_list.count, CASE_PIECE), case_piece, &job);
     check_duplicate_names();
 }
 
