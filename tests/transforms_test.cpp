@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/history.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "test_support.h"
@@ -261,6 +262,21 @@ TEST_F(Transforms, CaseButtonsWithOnlyCaretsTakeTheWholeName) {
     transform_titlecase();
     EXPECT_EQ(name(0), "Strasse.Txt");
     lock_extensions = 1;
+}
+
+TEST_F(Transforms, CaseButtonOnCaretRowsIsUndoneWhole) {
+    history_clear();
+    make_rows({"straße ΐ.txt", "other"});
+    set_sels(0, {{3, 3}});
+    set_sels(1, {{5, 5}});
+    click(SLOT_BUTTON_UPPERCASE);
+    EXPECT_EQ(names(), (std::vector<std::string>{"STRASSE \u0399\u0308\u0301.txt", "OTHER"}));
+    ASSERT_EQ(history_undo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(names(), (std::vector<std::string>{"straße ΐ.txt", "other"}));
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{3, 3}}));
+    ASSERT_EQ(history_redo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(name(0), "STRASSE \u0399\u0308\u0301.txt");
+    history_clear();
 }
 
 TEST_F(Transforms, CaseButtonsMarkNewClashes) {
