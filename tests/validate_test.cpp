@@ -1,7 +1,9 @@
 // Duplicate new names and new names taken on disk.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -344,6 +346,7 @@ TEST_F(Validate, LookAlikesOnManyRowsMatchThePairwiseScan) {
     }
 }
 
+#ifndef _WIN32
 // A loop-mounted vfat image: names that Windows takes for one are one name
 // (where this machine lets a test mount it).
 TEST_F(Validate, VfatFolderFoldsByUpperCase) {
@@ -369,3 +372,4 @@ TEST_F(Validate, VfatFolderFoldsByUpperCase) {
     std::string umount = "umount '" + mount_point + "'";
     EXPECT_EQ(system(umount.c_str()), 0);
 }
+#endif
