@@ -15,6 +15,7 @@
 #include "render/font.h"
 #include "rename/apply.h"
 #include "rename/format.h"
+#include "rename/validate.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
@@ -168,6 +169,8 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
                                (int)f.current_name.len, f.current_name.data);
         if (f.flags & ENTRY_MOVE_FAILED)
             n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
+        else if ((f.flags & ENTRY_LOOKALIKE_NAME) && !(f.flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS)))
+            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", entry_mark_reason(f));
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
     }
 }

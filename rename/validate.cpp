@@ -123,11 +123,9 @@ u64 row_hash_name(u64 h, Str name) {
 }
 
 const char* entry_mark_reason(const FileEntry& e) {
-    if (e.flags & ENTRY_DUPLICATE_NAME) return "Another row of this folder has the same new name";
-    if (e.flags & ENTRY_FILE_EXISTS) return "A file of this name is already in the folder";
-    if (e.flags & ENTRY_LOOKALIKE_NAME)
-        return "Looks like another row's new name: the same letters, written another way in Unicode (NFC/NFD"
-               " or letter case)";
+    if (e.flags & ENTRY_DUPLICATE_NAME) return "another row of this folder has the same new name";
+    if (e.flags & ENTRY_FILE_EXISTS) return "a file of this name is already in the folder";
+    if (e.flags & ENTRY_LOOKALIKE_NAME) return "reads as another row's new name";
     return nullptr;
 }
 

@@ -218,6 +218,22 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
     check("hover_path_failed_long");
 }
 
+// Two new names that read as one (NFC and NFD of "Café") in a folder that
+// tells them apart: violet rows, and the reason after the hovered row's path.
+TEST_F(Golden, LookAlikeNames) {
+    open_window(750, 500);
+    add_entry("/home/ana/Docs/", "a.txt");
+    add_entry("/home/ana/Docs/", "b.txt");
+    add_entry("/home/ana/Docs/", "c.txt");
+    for (i32 i = 0; i < 3; i++) entry_list.items[i].case_sensitive = 1;
+    set_new_name(0, "Caf\xC3\xA9.txt");
+    set_new_name(1, "Cafe\xCC\x81.txt");
+    check_duplicate_names();
+    hovered_element = SLOT_EDIT_LEFT;
+    path_row = 1;
+    check("lookalike_names");
+}
+
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width
 // forms, a combining accent, and a Latin-1 byte that is not UTF-8.
 const char* const WORLD_NAMES[] = {
