@@ -26,6 +26,8 @@
 
 #include <string.h>
 
+#include "base/ascii.h"
+#include "base/names.h"
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/journal.h"
@@ -504,13 +506,7 @@ i32 select_failed_rows(bool before_extension) {
         FileEntry* e = &entry_list.items[i];
         e->selections.count = 0;
         if (!(e->flags & ENTRY_MOVE_FAILED)) continue;
-        i32 end = (i32)e->new_name.len;
-        if (before_extension)
-            for (i32 k = end - 1; k > 0; k--)
-                if (e->new_name.data[k] == '.') {
-                    end = k;
-                    break;
-                }
+        const i32 end = (i32)(before_extension ? name_extension_start(str_of(e->new_name)) : e->new_name.len);
         Selection caret = {end, end};
         array_push(&e->selections, sizeof caret, &caret);
         count++;

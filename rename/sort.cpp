@@ -10,6 +10,7 @@
 
 #include "rename/sort.h"
 
+#include "base/names.h"
 #include "base/tuning.h"
 #include "base/unicode.h"
 #include "rename/entries.h"
@@ -21,18 +22,13 @@ enum { EXTENSION_LIMIT = 32 };
 // < 0, 0, > 0 in name order.
 static int compare_names(const char* a, i64 na, const char* b, i64 nb) { return utf8_natural_compare(a, na, b, nb); }
 
-// The bytes after the last '.' of the name, or empty when there is none or
-// when there are more than 32 of them.
+// The bytes after the dot that starts the name's extension, or empty when it
+// has none or when there are more than 32 of them.
 static Str extension_of(const StrBuf& name) {
-    for (i64 i = name.len - 1; i >= 0; i--) {
-        if (name.data[i] == '/') break;
-        if (name.data[i] == '.') {
-            i64 n = name.len - i - 1;
-            if (n > EXTENSION_LIMIT) break;
-            return Str{n, name.data + i + 1};
-        }
-    }
-    return Str{0, ""};
+    const i64 dot = name_extension_start(str_of(name));
+    const i64 n = name.len - dot - 1;
+    if (dot == name.len || n > EXTENSION_LIMIT) return Str{0, ""};
+    return Str{n, name.data + dot + 1};
 }
 
 static int compare_entries(const FileEntry& a, const FileEntry& b) {

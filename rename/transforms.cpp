@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "base/geometry.h"
+#include "base/names.h"
 #include "base/unicode.h"
 #include "rename/validate.h"
 
@@ -18,12 +19,7 @@ u8 lock_extensions = 1;
 static i32 sel_min(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 sel_max(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
 
-i32 extension_limit(const StrBuf* name) {
-    for (i64 i = name->len - 1; i >= 0; i--) {
-        if (name->data[i] == '.') return (i32)i;
-    }
-    return (i32)name->len;
-}
+i32 extension_limit(const StrBuf* name) { return (i32)name_extension_start(str_of(*name)); }
 
 i32 edit_limit(const StrBuf* name) { return lock_extensions ? extension_limit(name) : (i32)name->len; }
 
@@ -223,7 +219,6 @@ static void case_piece(void* context, i32 piece) {
 static void transform_case(int mode) {
     CaseJob job = {mode};
     os_parallel_run(os_piece_count(entry_list.count, CASE_PIECE), case_piece, &job);
-    check_duplicate_names();
 }
 
 void transform_lowercase() { transform_case(CASE_LOWER); }

@@ -19,7 +19,8 @@ bool select_occurrences(Str text, u8 add);
 // The case buttons, by full mappings without a locale (base/unicode.h): each
 // row's selected text, or in a row with only carets its whole name (its stem
 // while the extensions are locked). Selections stay on their text when the
-// length changes ("ß" upper-cases to "SS"). Then the duplicate check runs.
+// length changes ("ß" upper-cases to "SS"). The buttons' door
+// (row_edit_end) runs the duplicate check after them.
 void transform_lowercase();
 void transform_uppercase();
 void transform_titlecase();
@@ -31,8 +32,8 @@ void toggle_lock_extensions();
 // Selects every extension. False while the extensions are locked: nothing changes.
 bool select_extensions();
 
-// Offset of the last '.' of the name, or its length when it has none (a leading
-// dot counts, so ".bashrc" gives 0).
+// Offset of the '.' that starts the name's extension, or its length when it
+// has none (name_extension_start: ".bashrc" has none).
 i32 extension_limit(const StrBuf* name);
 // Where keyboard edits of the name must stay: extension_limit while the
 // extensions are locked, the whole name otherwise.

@@ -24,3 +24,9 @@ void search_field_press();
 // "Search" and Enter in the search field: search_select of the search text,
 // adding to the selections while Ctrl is held.
 void search_apply();
+// Files dropped on the window (or given at start-up): they become rows, in
+// the window's sort order.
+void drop_files(const char* paths);
+// "Apply changes": renames the files on disk; the history starts again after
+// an Apply that ran.
+void apply_clicked();
