@@ -4,10 +4,10 @@
 // Text is walked character by character (base/utf8.h): ASCII is
 // drawn from the font's own atlas; other characters from the Unifont glyphs
 // (render/glyphs.h), in the style of the font: with a one-pixel dark outline
-// for a font whose glyphs have one (the editor font), plain white otherwise,
-// centred on the font's line. Invalid bytes and characters Unifont lacks are
+// for a font whose glyphs have one (the editor font), plain white otherwise. Invalid bytes and characters Unifont lacks are
 // drawn as the font's missing-glyph box (glyph 0), one column each; combining
-// marks are drawn in a cell of their own. In the monospaced grid a wide glyph
+// marks are drawn in a cell of their own. Unifont glyphs stand on the font's
+// baseline. In the monospaced grid a wide glyph
 // takes two columns. A font whose atlas did not decode has no glyph table;
 // drawing with it draws no characters.
 #include "render/font.h"
@@ -198,9 +198,25 @@ static void draw_unifont_glyph(Bitmap* dst, Rect clip, const u8* rows, bool wide
     }
 }
 
-// The Unifont box of a glyph is taller than the font's line; it is centred on it.
-static i32 unifont_box_top(const Font* font, i32 line_y) {
-    return line_y + (font->line_height - GLYPH_ROWS - (font->outlined ? 2 : 0)) / 2;
+// Where a Unifont glyph's box starts: centred on the font's line, which fills
+// the editor's row with the box, then raised towards the font's own baseline
+// (the bottom of its "x", outline left out; Unifont's lies under the 14th of
+// its 16 rows) by as many of its top rows as are empty, so that "Жёлтый.txt"
+// stands on one line and no glyph reaches above its row.
+enum { UNIFONT_ASCENT = 14 };
+
+static i32 unifont_box_top(const Font* font, const u8* rows, bool wide, i32 line_y) {
+    const i32 margin = font->outlined ? 1 : 0;
+    const i32 centred = line_y + (font->line_height - GLYPH_ROWS - 2 * margin) / 2;
+    if (!font->glyphs) return centred;
+    const Glyph& x = font->glyphs['x'];
+    const i32 on_baseline = line_y + x.y_offset + x.h - 2 * margin - UNIFONT_ASCENT;
+    i32 empty = 0;
+    const i32 stride = wide ? 2 : 1;
+    while (empty < centred - on_baseline && empty < GLYPH_ROWS && rows[empty * stride] == 0 &&
+           rows[empty * stride + stride - 1] == 0)
+        empty++;
+    return centred - empty;
 }
 
 i32 font_cell_width(const Font* font) {
@@ -234,7 +250,7 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
                            pen_y + font->line_height + 3 <= clip.y || pen_y - 3 >= clip.y + clip.h;
             if (!outside) {
                 draw_unifont_glyph(dst, clip, rows, wide, font->outlined, pen_x + (span - w) / 2,
-                                   unifont_box_top(font, pen_y), opacity);
+                                   unifont_box_top(font, rows, wide, pen_y), opacity);
             }
             pen_x += (monospace ? (wide ? 2 : 1) * cell : w + font->spacing);
             continue;
@@ -315,7 +331,8 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
                 const i32 span = (wide ? 2 : 1) * adv - font->spacing;
                 const i32 gx = pen + (span - w) / 2;
                 if (gx + w > clip.x)
-                    draw_unifont_glyph(dst, clip, rows, wide, font->outlined, gx, unifont_box_top(font, y + dy), 1.0f);
+                    draw_unifont_glyph(dst, clip, rows, wide, font->outlined, gx,
+                                       unifont_box_top(font, rows, wide, y + dy), 1.0f);
                 pen += (wide ? 2 : 1) * adv;
                 continue;
             }

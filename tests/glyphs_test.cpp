@@ -124,7 +124,9 @@ TEST(GlyphData, ThreadsUnpackingTheSameBlocksAtOnceAllGetTheRows) {
 }
 
 // Each character drawn alone by the name editor is its Unifont glyph with the
-// outline, its box of 18 rows filling the row from its top, at its column.
+// outline at its column, in a box of 18 rows that starts at the row's top
+// and is raised by its empty top rows, up to the 3 that put Unifont's
+// baseline on the editor font's; no glyph reaches out of its row.
 TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
     const auto& file = unifont_file();
     if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
@@ -146,7 +148,8 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
             std::string text = std::string((size_t)column, ' ') + utf8(c.code);
             Canvas got(W, H);
             draw_text_field(&got.bitmap, S(text), nullptr, -1, -1, got.all(), x, top, dx, 3, 0);
-            std::vector<u32> want = expected_glyph(file.at(c.code), true, x + dx + column * 9, top, W, H);
+            const i32 raised = empty_top_rows(file.at(c.code), 3);
+            std::vector<u32> want = expected_glyph(file.at(c.code), true, x + dx + column * 9, top - raised, W, H);
             ASSERT_EQ(got.store, want) << std::hex << c.code << " column " << column;
             // The box has the documented width and exactly the row's height.
             i32 x0 = W, x1 = -1, y0 = H, y1 = -1;
@@ -158,6 +161,17 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
             EXPECT_GE(y0, top);
             EXPECT_LT(y1, top + ROW_HEIGHT);
         }
+        // Raised all the way, the glyph's baseline (under its 14th row) is the
+        // bottom of the editor font's "x".
+        if (empty_top_rows(file.at(c.code), 3) == 3) {
+            Canvas x_alone(W, H);
+            draw_text_field(&x_alone.bitmap, S("x"), nullptr, -1, -1, x_alone.all(), x, top, dx, 3, 0);
+            i32 x_bottom = -1;
+            for (i32 py = 0; py < H; py++)
+                for (i32 px = 0; px < W; px++)
+                    if (x_alone.at(px, py) == 0xffffffffu) x_bottom = std::max(x_bottom, py);
+            EXPECT_EQ(top - 3 + 1 + 13, x_bottom) << std::hex << c.code;
+        }
         // The old-name column draws the same pixels through draw_text.
         Canvas field(W, H), left(W, H);
         draw_text_field(&field.bitmap, S(utf8(c.code)), nullptr, -1, -1, field.all(), x, top, dx, 3, 0);
@@ -167,7 +181,7 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
 }
 
 // The plain interface font draws them plain white (no outline), centred on
-// its 12-pixel line, and moves on by the glyph's width.
+// its 12-pixel line and raised as in the editor, and moves on by the glyph's width.
 TEST_F(Glyphs, TheInterfaceFontDrawsThemPlainAndProportional) {
     const auto& file = unifont_file();
     if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
@@ -175,7 +189,8 @@ TEST_F(Glyphs, TheInterfaceFontDrawsThemPlainAndProportional) {
     for (u32 code : {0xE9u, 0x416u, 0x65E5u}) {
         Canvas got(W, H);
         draw_text(&got.bitmap, got.all(), &ui_font, x, y, 1.0f, 0, S(utf8(code)));
-        EXPECT_EQ(got.store, expected_glyph(file.at(code), false, x, y - 2, W, H)) << std::hex << code;
+        const i32 raised = empty_top_rows(file.at(code), 3);
+        EXPECT_EQ(got.store, expected_glyph(file.at(code), false, x, y - 2 - raised, W, H)) << std::hex << code;
         // What follows starts after the glyph and the font's spacing.
         Canvas pair(W, H), apart(W, H);
         draw_text(&pair.bitmap, pair.all(), &ui_font, x, y, 1.0f, 0, S(utf8(code) + "Z"));

@@ -278,7 +278,7 @@ const char* const WORLD_NAMES[] = {
 
 // The pixels of row `row`'s glyph at column `column` of a name column, whose
 // top-left cell starts at x: the glyph from the font file, white with its
-// dark outline, on the row's band colour.
+// dark outline, raised by its empty top rows (up to 3), on the row's band colour.
 void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 column, u32 code) {
     const auto& file = unifont_file();
     ASSERT_TRUE(file.count(code)) << std::hex << code;
@@ -289,7 +289,7 @@ void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 colu
     // The band colour, from the far end of the row where no text reaches.
     const u32 band = b->pixels[(size_t)(top + 9) * b->width + column_rect.x + column_rect.w - 4];
     std::vector<u32> want((size_t)w * ROW_HEIGHT, band);
-    expected_glyph_into(want, rows, true, 0, 0, w, ROW_HEIGHT);
+    expected_glyph_into(want, rows, true, 0, -empty_top_rows(rows, 3), w, ROW_HEIGHT);
     // The outlines of neighbouring cells share a column of pixels, as the
     // ASCII glyphs' do: the box's first and last columns may be a neighbour's outline.
     for (i32 py = 0; py < ROW_HEIGHT; py++)
