@@ -5,9 +5,9 @@
 // drawn from the font's own atlas; other characters from the Unifont glyphs
 // (render/glyphs.h), in the style of the font: with a one-pixel dark outline
 // for a font whose glyphs have one (the editor font), plain white otherwise. Invalid bytes and characters Unifont lacks are
-// drawn as the font's missing-glyph box (glyph 0), one column each; combining
-// marks are drawn in a cell of their own. Unifont glyphs stand on the font's
-// baseline. In the monospaced grid a wide glyph
+// drawn as the font's missing-glyph box (glyph 0), one column each; a
+// combining mark is drawn over the character before it, in its cell
+// (render/text_columns.h). Unifont glyphs stand on the font's baseline. In the monospaced grid a wide glyph
 // takes two columns. A font whose atlas did not decode has no glyph table;
 // drawing with it draws no characters.
 #include "render/font.h"
@@ -219,6 +219,12 @@ static i32 unifont_box_top(const Font* font, const u8* rows, bool wide, i32 line
     return centred - empty;
 }
 
+// A combining mark keeps Unifont's own place for it, over or under a letter
+// of its box: centred on the line, not raised.
+static i32 unifont_mark_top(const Font* font, i32 line_y) {
+    return line_y + (font->line_height - GLYPH_ROWS - (font->outlined ? 2 : 0)) / 2;
+}
+
 i32 font_cell_width(const Font* font) {
     const i32 w = font->max_width + font->spacing;
     return w > 0 ? w : 1;  // a font that failed to build: one pixel keeps the arithmetic defined
@@ -230,6 +236,7 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
     if (!font->glyphs || !text.data) return;
     i32 pen_x = x, pen_y = y;
     const i32 cell = font_cell_width(font);
+    i32 last_x = x, last_w = 0;  // the place of the character before, for a mark over it
     i64 i = 0;
     while (i < text.len) {
         if (text.data[i] == '\n') {
@@ -239,9 +246,18 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             continue;
         }
         u32 code;
+        const i64 at = i;
         i += utf8_next(text.data, text.len, i, &code);
         bool wide = false;
         const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
+        if (rows && at > 0 && text.data[at - 1] != '\n' && character_rides_on_previous(code)) {
+            // A combining mark: over the character before it, in its place.
+            const i32 w = 8 + (font->outlined ? 2 : 0);
+            draw_unifont_glyph(dst, clip, rows, false, font->outlined, last_x + (last_w - w) / 2,
+                               unifont_mark_top(font, pen_y), opacity);
+            continue;
+        }
+        last_x = pen_x;
         if (rows) {
             // A wide glyph covers two cells of the grid; a narrow one, one.
             const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
@@ -253,9 +269,11 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
                                    unifont_box_top(font, rows, wide, pen_y), opacity);
             }
             pen_x += (monospace ? (wide ? 2 : 1) * cell : w + font->spacing);
+            last_w = span;
             continue;
         }
         const Glyph* gl = atlas_glyph(font, code);
+        last_w = monospace ? font->max_width : gl->w;
         bool outside = pen_x + font->max_width <= clip.x || pen_x >= clip.x + clip.w ||
                        pen_y + font->line_height <= clip.y || pen_y >= clip.y + clip.h;
         if (!outside) {
@@ -321,11 +339,22 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
     if (font->glyphs && text.data) {
         i32 pen = xs;
         const i32 adv = font_cell_width(font);
+        i32 last_pen = pen, last_span = 0;  // the cells of the character before, for a mark over it
         for (i64 i = 0; i < text.len && pen < clip.x + clip.w;) {
             u32 code;
+            const i64 at = i;
             i += utf8_next(text.data, text.len, i, &code);
             bool wide = false;
             const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
+            if (rows && at > 0 && character_rides_on_previous(code)) {
+                const i32 w = 8 + (font->outlined ? 2 : 0);
+                const i32 gx = last_pen + (last_span - w) / 2;
+                if (gx + w > clip.x)
+                    draw_unifont_glyph(dst, clip, rows, false, font->outlined, gx, unifont_mark_top(font, y + dy),
+                                       1.0f);
+                continue;
+            }
+            last_pen = pen;
             if (rows) {
                 const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
                 const i32 span = (wide ? 2 : 1) * adv - font->spacing;
@@ -334,8 +363,10 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
                     draw_unifont_glyph(dst, clip, rows, wide, font->outlined, gx,
                                        unifont_box_top(font, rows, wide, y + dy), 1.0f);
                 pen += (wide ? 2 : 1) * adv;
+                last_span = span;
                 continue;
             }
+            last_span = font->max_width;
             const Glyph* gl = atlas_glyph(font, code);
             i32 gx = pen + (font->max_width - gl->w) / 2;
             if (gx + gl->w > clip.x) {

@@ -140,7 +140,7 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
         {0x65E5, 18},  // 日, wide
         {0x3042, 18},  // あ, wide
         {0xFF21, 18},  // Ａ, full-width
-        {0x301, 10},   // a combining acute accent, in a cell of its own
+        {0x301, 10},   // a combining acute accent: alone in a cell of its own, after a space over it
     };
     const i32 W = 80, H = 30, x = 4, top = 6, dx = 5;
     for (const auto& c : cases) {
@@ -148,8 +148,11 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
             std::string text = std::string((size_t)column, ' ') + utf8(c.code);
             Canvas got(W, H);
             draw_text_field(&got.bitmap, S(text), nullptr, -1, -1, got.all(), x, top, dx, 3, 0);
-            const i32 raised = empty_top_rows(file.at(c.code), 3);
-            std::vector<u32> want = expected_glyph(file.at(c.code), true, x + dx + column * 9, top - raised, W, H);
+            // A mark after a character stays in Unifont's place for it, over that character.
+            const bool rides = column > 0 && character_rides_on_previous(c.code);
+            const i32 raised = rides ? 0 : empty_top_rows(file.at(c.code), 3);
+            const i32 cell = rides ? column - 1 : column;
+            std::vector<u32> want = expected_glyph(file.at(c.code), true, x + dx + cell * 9, top - raised, W, H);
             ASSERT_EQ(got.store, want) << std::hex << c.code << " column " << column;
             // The box has the documented width and exactly the row's height.
             i32 x0 = W, x1 = -1, y0 = H, y1 = -1;
@@ -355,7 +358,12 @@ TEST(TextColumns, ColumnsAndTheBoundaryAtAColumn) {
          "a",
          2,
          {0, 2, 3, 3}},
-        {"e\xCC\x81", 2, {0, 1, 3, 3}},  // a combining mark has its own cell
+        {"e\xCC\x81", 1, {0, 3, 3}},  // a combining mark rides on its letter
+        {"\xCC\x81"
+         "e",
+         2,
+         {0, 2, 3}},                              // with no letter before it, it has its own cell
+        {"e\xCC\xA3\xCC\x82x", 2, {0, 5, 6, 6}},  // two marks on one letter
         {"\xF0\x9F\x98\x80"
          "a",
          2,
@@ -368,6 +376,10 @@ TEST(TextColumns, ColumnsAndTheBoundaryAtAColumn) {
         EXPECT_EQ(text_offset_of_column(S(c.text), -3), 0);
         // The column of each boundary, and back again.
         for (i64 b : boundaries(c.text)) {
+            // A boundary between a letter and its mark is no column's: its column leads past the marks.
+            u32 next = 0;
+            if (b > 0 && b < (i64)c.text.size()) utf8_next(c.text.data(), (i64)c.text.size(), b, &next);
+            if (b > 0 && character_rides_on_previous(next)) continue;
             i32 col = text_column_of(S(c.text), b);
             EXPECT_EQ(text_offset_of_column(S(c.text), col), b) << c.text << " at " << b;
         }
