@@ -7,7 +7,9 @@
 // for a font whose glyphs have one (the editor font), plain white otherwise. Invalid bytes and characters Unifont lacks are
 // drawn as the font's missing-glyph box (glyph 0), one column each; a
 // combining mark is drawn over the character before it, in its cell
-// (render/text_columns.h). Unifont glyphs stand on the font's baseline. In the monospaced grid a wide glyph
+// (render/text_columns.h), and an accented Latin letter is the font's own
+// letter with Unifont's marks over it. Unifont glyphs stand on the font's
+// baseline. In the monospaced grid a wide glyph
 // takes two columns. A font whose atlas did not decode has no glyph table;
 // drawing with it draws no characters.
 #include "render/font.h"
@@ -16,6 +18,7 @@
 #include <string.h>
 
 #include "base/names.h"
+#include "base/unicode.h"
 #include "render/bitmap.h"
 #include "render/glyphs.h"
 #include "render/text_columns.h"
@@ -162,6 +165,23 @@ Font font_from_png(Str data, f32 spacing) {
 // ASCII is its own glyph, anything else the missing-glyph box.
 static const Glyph* atlas_glyph(const Font* font, u32 code) { return &font->glyphs[code < 0x80 ? code : 0]; }
 
+// An accented Latin letter (Latin-1 Supplement, Latin Extended-A) that
+// decomposes into an ASCII letter and marks Unifont draws: drawn as the
+// font's own letter with the marks over it, so "café" is in one style.
+// Returns the number of marks (0: draw the character as it is).
+static i32 latin_composition(u32 code, u32* base, u32* marks) {
+    if (code < 0xC0 || code > 0x17F) return 0;
+    u32 parts[UNICODE_MAX_DECOMPOSITION];
+    const i32 n = unicode_decompose(code, parts);
+    if (n < 2 || parts[0] >= 0x80) return 0;
+    for (i32 k = 1; k < n; k++) {
+        if (!character_rides_on_previous(parts[k])) return 0;
+        marks[k - 1] = parts[k];
+    }
+    *base = parts[0];
+    return n - 1;
+}
+
 static const u32 GLYPH_WHITE = 0xffffffffu, GLYPH_OUTLINE = 0xff000000u;
 
 // Draws a Unifont glyph's box with its top-left at x, y: 16 rows of 8 or 16
@@ -258,6 +278,9 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             continue;
         }
         last_x = pen_x;
+        u32 marks[UNICODE_MAX_DECOMPOSITION];
+        const i32 mark_count = latin_composition(code, &code, marks);
+        if (mark_count) rows = nullptr;
         if (rows) {
             // A wide glyph covers two cells of the grid; a narrow one, one.
             const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
@@ -280,6 +303,13 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             i32 gx = monospace ? pen_x + (font->max_width - gl->w) / 2 : pen_x;
             draw_bitmap_faded(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, pen_y + gl->y_offset,
                               opacity);
+            for (i32 k = 0; k < mark_count; k++) {
+                bool mark_wide;
+                const u8* mark = glyph_rows(marks[k], &mark_wide);
+                const i32 w = 8 + (font->outlined ? 2 : 0);
+                draw_unifont_glyph(dst, clip, mark, false, font->outlined, last_x + (last_w - w) / 2,
+                                   unifont_mark_top(font, pen_y), opacity);
+            }
         }
         pen_x += monospace ? cell : gl->w + font->spacing;
     }
@@ -296,9 +326,15 @@ void measure_text(Str text, i32* width, i32* height) {
             continue;
         }
         u32 code;
+        const i64 at = i;
         i += utf8_next(text.data, text.len, i, &code);
         bool wide = false;
-        if (code >= 0x80 && glyph_rows(code, &wide)) {
+        u32 marks[UNICODE_MAX_DECOMPOSITION];
+        if (at > 0 && text.data[at - 1] != '\n' && character_rides_on_previous(code)) {
+            // drawn over the character before it
+        } else if (latin_composition(code, &code, marks)) {
+            if (ui_font.glyphs) line_width += atlas_glyph(&ui_font, code)->w + ui_font.spacing;
+        } else if (code >= 0x80 && glyph_rows(code, &wide)) {
             line_width += (wide ? 16 : 8) + (ui_font.outlined ? 2 : 0) + ui_font.spacing;
         } else if (ui_font.glyphs) {
             line_width += atlas_glyph(&ui_font, code)->w + ui_font.spacing;
@@ -355,6 +391,9 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
                 continue;
             }
             last_pen = pen;
+            u32 marks[UNICODE_MAX_DECOMPOSITION];
+            const i32 mark_count = latin_composition(code, &code, marks);
+            if (mark_count) rows = nullptr;
             if (rows) {
                 const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
                 const i32 span = (wide ? 2 : 1) * adv - font->spacing;
@@ -371,6 +410,15 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
             i32 gx = pen + (font->max_width - gl->w) / 2;
             if (gx + gl->w > clip.x) {
                 draw_bitmap(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, y + dy + gl->y_offset);
+            }
+            for (i32 k = 0; k < mark_count; k++) {
+                bool mark_wide;
+                const u8* mark = glyph_rows(marks[k], &mark_wide);
+                const i32 w = 8 + (font->outlined ? 2 : 0);
+                const i32 mx = pen + (font->max_width - w) / 2;
+                if (mx + w > clip.x)
+                    draw_unifont_glyph(dst, clip, mark, false, font->outlined, mx, unifont_mark_top(font, y + dy),
+                                       1.0f);
             }
             pen += adv;
         }

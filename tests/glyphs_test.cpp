@@ -134,7 +134,7 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
         u32 code;
         i32 box_width;
     } cases[] = {
-        {0xE9, 10},    // é
+        {0xF8, 10},    // ø (no decomposition)
         {0xDF, 10},    // ß
         {0x416, 10},   // Ж
         {0x65E5, 18},  // 日, wide
@@ -183,13 +183,43 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
     }
 }
 
+// An accented Latin letter that decomposes into an ASCII letter and marks is
+// drawn as the editor font's letter with the marks over it: the pixels of
+// the letter followed by its combining marks, in one column.
+TEST_F(Glyphs, AccentedLatinLettersAreTheFontsLettersWithMarks) {
+    const auto& file = unifont_file();
+    if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
+    const struct {
+        const char* composed;
+        const char* decomposed;
+    } cases[] = {
+        {"\xC3\xA9", "e\xCC\x81"},          // é
+        {"\xC3\x9C", "U\xCC\x88"},          // Ü
+        {"\xC4\x8D", "c\xCC\x8C"},          // č
+        {"\xC3\xA7", "c\xCC\xA7"},          // ç
+        {"\xC7\x95", "U\xCC\x88\xCC\x84"},  // Ǖ lies beyond Latin Extended-A: from Unifont
+    };
+    const i32 W = 60, H = 30, x = 4, top = 6, dx = 5;
+    for (const auto& c : cases) {
+        Canvas composed(W, H), decomposed(W, H);
+        draw_text_field(&composed.bitmap, S(std::string(c.composed) + "x"), nullptr, -1, -1, composed.all(), x, top, dx,
+                        3, 0);
+        draw_text_field(&decomposed.bitmap, S(std::string(c.decomposed) + "x"), nullptr, -1, -1, decomposed.all(), x,
+                        top, dx, 3, 0);
+        const bool latin = (u8)c.composed[0] < 0xC6;  // U+0000..U+017F
+        EXPECT_EQ(composed.store == decomposed.store, latin) << c.composed;
+        EXPECT_EQ(text_columns(S(c.composed)), 1);
+        EXPECT_EQ(text_columns(S(c.decomposed)), 1);
+    }
+}
+
 // The plain interface font draws them plain white (no outline), centred on
 // its 12-pixel line and raised as in the editor, and moves on by the glyph's width.
 TEST_F(Glyphs, TheInterfaceFontDrawsThemPlainAndProportional) {
     const auto& file = unifont_file();
     if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
     const i32 W = 80, H = 30, x = 7, y = 8;
-    for (u32 code : {0xE9u, 0x416u, 0x65E5u}) {
+    for (u32 code : {0xF8u, 0x416u, 0x65E5u}) {
         Canvas got(W, H);
         draw_text(&got.bitmap, got.all(), &ui_font, x, y, 1.0f, 0, S(utf8(code)));
         const i32 raised = empty_top_rows(file.at(code), 3);
