@@ -24,6 +24,7 @@
 #include "render/font.h"
 #include "ui/actions.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -70,8 +71,7 @@ static void journal_start(bool undo) {
     if (undo && journal_load_undo() == 0) {
         os_print("tarnwick: no finished Apply to take back.\n");
         message_postf(MESSAGE_INFO, "No finished Apply to take back");
-    }
-    else if (undo) added++;
+    } else if (undo) added++;
     row_edit_end(added > 0 ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
 }
 
@@ -178,6 +178,8 @@ static void pointer_input() {
             if (!(element_table[ui.hovered_element].flags & ELEMENT_NO_HOVER_REPAINT))
                 dirty_add_view(ui.hovered_element);
             if (!(element_table[hit].flags & ELEMENT_NO_HOVER_REPAINT)) dirty_add_view(hit);
+            // The top bar shows the key of the button under the pointer.
+            if (command_for_slot(ui.hovered_element) || command_for_slot(hit)) dirty_add_view(SLOT_WINDOW_MOVE);
             ui.hovered_element = hit;
             if (ui.active_element == 0) update_cursor();
         }

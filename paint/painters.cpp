@@ -7,6 +7,8 @@
 // stale rectangle can never write past the pixels.
 #include "paint/painters.h"
 
+#include <string.h>
+
 #include "base/tuning.h"
 #include "base/utf8.h"
 #include "rename/sort.h"
@@ -17,6 +19,7 @@
 #include "rename/format.h"
 #include "rename/messages.h"
 #include "rename/validate.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
@@ -29,6 +32,8 @@ enum : u32 {
     COLOR_SEARCH_EDGE = 0xff000000,
     COLOR_CHECKBOX_FILL = 0xff505050,
     COLOR_CHECKBOX_FILL_HOVERED = 0xff646464,
+    COLOR_PALETTE_FILL = 0xff373737,
+    COLOR_PALETTE_CHOICE = 0xff5f5f5f,
 };
 
 struct BevelColors {
@@ -210,8 +215,54 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         else if ((f.flags & ENTRY_LOOKALIKE_NAME) && !(f.flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS)))
             n += format_bounded(path + n, (i32)sizeof path - n, ": %s", entry_mark_reason(f));
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
+    } else if (const Command* command = command_for_slot(ui.hovered_element)) {
+        // The key of the button under the pointer, so the keys are learnt by using the mouse.
+        char key[32], text[128];
+        if (command_key_text(command, key, (i32)sizeof key) > 0) {
+            const i32 n = format_bounded(text, (i32)sizeof text, "%s: %s", command->name, key);
+            draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, text});
+        } else {
+            paint_message(dst, c, x, y, right);
+        }
     } else {
         paint_message(dst, c, x, y, right);
+    }
+}
+
+// The command palette over the editor: its field, then the matching commands,
+// the chosen one lit, each with its key at the right.
+static void paint_palette(Bitmap* dst, Rect clip, const Element* e) {
+    if (!ui.palette_open || e->rect.w <= 0) return;
+    const Rect r = e->rect;
+    draw_rect(dst, clip, inner_rect(r), COLOR_PALETTE_FILL);
+    draw_edges(dst, clip, r, COLOR_SEARCH_EDGE);
+    draw_edges(dst, clip, inner_rect(r), COLOR_GROUP_BOX);
+    const Rect field = {r.x + 8, r.y + 8, r.w - 16, palette_field_height()};
+    const Rect inside = inner_rect(field);
+    draw_rect(dst, clip, inside, COLOR_SEARCH_FILL);
+    draw_edges(dst, clip, field, COLOR_SEARCH_EDGE);
+    draw_text_field(dst, str_of(ui.palette_entry.new_name), &ui.palette_entry.selections, -1, -1,
+                    rect_intersect(inside, clip), inside.x, inside.y, 7, 4, 0);
+    const i32 lh = palette_line_height();
+    const i32 top = field.y + field.h + 4;
+    const i32 text_dy = (lh - ui_font.line_height) / 2;
+    if (ui.palette_match_count == 0) {
+        static const Str NONE = {18, "No command matches"};
+        draw_text(dst, clip, &ui_font, r.x + 12, top + text_dy, 0.6f, 0, NONE);
+        return;
+    }
+    for (i32 line = 0; line < PALETTE_LINES; line++) {
+        const i32 choice = ui.palette_first + line;
+        if (choice >= ui.palette_match_count) break;
+        const Command* c = &commands[ui.palette_matches[choice]];
+        const Rect band = {r.x + 4, top + line * lh, r.w - 8, lh};
+        if (choice == ui.palette_choice) draw_rect(dst, clip, band, COLOR_PALETTE_CHOICE);
+        char key[32];
+        const i32 n = command_key_text(c, key, (i32)sizeof key);
+        const i32 key_w = n > 0 ? text_width(Str{n, key}) : 0;
+        const Rect name_clip = rect_intersect(clip, Rect{band.x, band.y, band.w - key_w - 16, band.h});
+        draw_text(dst, name_clip, &ui_font, band.x + 8, band.y + text_dy, 1.0f, 0, Str{(i64)strlen(c->name), c->name});
+        if (n > 0) draw_text(dst, clip, &ui_font, band.x + band.w - 8 - key_w, band.y + text_dy, 0.6f, 0, Str{n, key});
     }
 }
 
@@ -283,6 +334,9 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
     case SLOT_WINDOW_MOVE:
         paint_title(dst, clip, e, hovered);
         break;
+    case SLOT_PALETTE:
+        paint_palette(dst, clip, e);
+        return;
     case SLOT_ALWAYS_ON_TOP:
         paint_toggle(dst, clip, e, hovered, ui.always_on_top != 0);
         paint_pin(dst, e);

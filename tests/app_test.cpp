@@ -233,7 +233,7 @@ TEST(AppLoop, ReleaseOverCloseEndsAfterThatFrame) {
     EXPECT_EQ(app_state.frame_proc, nullptr);
 }
 
-TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
+TEST(FrameCycle, HoverMarksExactlyTheTwoButtonsAndTheKeyInTheTitle) {
     AppRun app;
     app.start();
     app.move_to(SLOT_TOGGLE_SORT_ADDED);  // "Added"
@@ -241,11 +241,18 @@ TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
     const Rect a = element_table[SLOT_TOGGLE_SORT_ADDED].rect, b = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
     app.move_to(SLOT_TOGGLE_SORT_OLD_NAME);  // "Old name"
     EXPECT_EQ(ui.hovered_element, SLOT_TOGGLE_SORT_OLD_NAME);
+    // The two buttons, and the title's status, which shows the hovered button's key.
     const Rect last = headless.presents.items[headless.presents.count - 1];
-    i32 right = b.x + b.w > a.x + a.w ? b.x + b.w : a.x + a.w;
-    i32 bottom = b.y + b.h > a.y + a.h ? b.y + b.h : a.y + a.h;
-    EXPECT_TRUE(rect_is(last, a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, right - (a.x < b.x ? a.x : b.x),
-                        bottom - (a.y < b.y ? a.y : b.y)));
+    Rect want = a;
+    for (const Rect& r : {b, element_table[SLOT_WINDOW_MOVE].rect}) {
+        const i32 right = want.x + want.w > r.x + r.w ? want.x + want.w : r.x + r.w;
+        const i32 bottom = want.y + want.h > r.y + r.h ? want.y + want.h : r.y + r.h;
+        want.x = want.x < r.x ? want.x : r.x;
+        want.y = want.y < r.y ? want.y : r.y;
+        want.w = right - want.x;
+        want.h = bottom - want.y;
+    }
+    EXPECT_TRUE(rect_is(last, want.x, want.y, want.w, want.h));
 
     // Moving inside the same button, or over empty space to empty space, paints nothing.
     i32 presents = headless.presents.count;

@@ -14,10 +14,10 @@ static std::vector<u16> children(u16 slot) {
 TEST(ElementTree, LinksFollowTheDepths) {
     init_element_tree();
     using V = std::vector<u16>;
-    const V top_level = {SLOT_SCALE_LEFT,     SLOT_SCALE_RIGHT,   SLOT_SCALE_TOP,      SLOT_SCALE_BOTTOM,
+    const V top_level = {SLOT_SCALE_LEFT,     SLOT_SCALE_RIGHT,     SLOT_SCALE_TOP,         SLOT_SCALE_BOTTOM,
                          SLOT_SCALE_TOP_LEFT, SLOT_SCALE_TOP_RIGHT, SLOT_SCALE_BOTTOM_LEFT, SLOT_SCALE_BOTTOM_RIGHT,
-                         SLOT_TOPBAR,         SLOT_BOX_NAMES,     SLOT_BOX_SELECT,     SLOT_BOX_TRANSFORMS,
-                         SLOT_EDITOR};
+                         SLOT_TOPBAR,         SLOT_BOX_NAMES,       SLOT_BOX_SELECT,        SLOT_BOX_TRANSFORMS,
+                         SLOT_EDITOR,         SLOT_PALETTE};
     EXPECT_EQ(children(SLOT_ROOT), top_level);
     EXPECT_EQ(children(SLOT_TOPBAR), (V{SLOT_WINDOW_MOVE, SLOT_MESSAGE_DISMISS, SLOT_ALWAYS_ON_TOP, SLOT_MINIMIZE,
                                         SLOT_WINDOWIZE, SLOT_MAXIMIZE, SLOT_FULLSCREEN, SLOT_CLOSE}));
@@ -144,6 +144,7 @@ TEST(ElementTable, EverySlotNameNamesItsElement) {
         {SLOT_EDIT_RESIZER, KIND_EDITOR_PART},
         {SLOT_EDIT_RIGHT, KIND_EDITOR_PART},
         {SLOT_EDIT_SCROLLBAR, KIND_EDITOR_PART},
+        {SLOT_PALETTE, KIND_PALETTE},
     };
     init_element_tree();
     ASSERT_EQ(sizeof cases / sizeof cases[0], (size_t)ELEMENT_COUNT);

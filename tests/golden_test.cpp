@@ -21,9 +21,11 @@
 #include "tests/test_support.h"
 #include "tests/unifont_file.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/text_field.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -256,6 +258,34 @@ TEST_F(Golden, LookAlikeNames) {
     ui.hovered_element = SLOT_EDIT_LEFT;
     view.path_row = 1;
     check("lookalike_names");
+}
+
+// The command palette over the editor: every command with its key, the
+// chosen line lit; filtered by a few letters; and with nothing matching.
+TEST_F(Golden, CommandPalette) {
+    open_window(750, 500);
+    drop(photo_names(12));
+    palette_open();
+    check("palette_open");
+    for (char c : std::string("case")) {
+        OsEvent ev = {};
+        ev.type = OS_EVENT_CHAR;
+        ev.character.code = (u8)c;
+        text_field_on_event(&ev);
+    }
+    ASSERT_GT(ui.palette_match_count, 0);
+    OsEvent down = {};
+    down.type = OS_EVENT_KEY;
+    down.key.key = OS_KEY_DOWN;
+    down.key.state = 1;
+    text_field_on_event(&down);
+    check("palette_filtered");
+    strbuf_clear(&ui.palette_entry.new_name);
+    strbuf_append(&ui.palette_entry.new_name, 3, "qqq");
+    ui.palette_entry.selections.items[0] = Selection{3, 3};
+    palette_refilter();
+    check("palette_no_match");
+    palette_close();
 }
 
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width

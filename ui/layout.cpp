@@ -10,6 +10,7 @@
 #include "rename/messages.h"
 
 #include "render/font.h"
+#include "ui/commands.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
 
@@ -374,4 +375,5 @@ void layout_all(i32 client_width, i32 client_height) {
     layout_element(SLOT_ROOT, 0, 0, client_width, client_height, &w, &h);
     grow_element(SLOT_ROOT);
     layout_editor();
+    palette_place();
 }

@@ -9,6 +9,7 @@
 
 #include "os/os.h"
 #include "rename/entries.h"
+#include "ui/commands.h"
 #include "ui/elements.h"
 
 enum : u8 {
@@ -62,6 +63,17 @@ struct UiState {
     // The search field's text and selections: a one-entry list shaped like the
     // file list, so the text field edits both the same way.
     FileEntry search_entry = {};
+    // The command palette: open or not, where the typing focus goes back to,
+    // its field (edited like the search field), and the commands matching it.
+    u8 palette_open = 0;
+    u16 palette_return_focus = 0;
+    FileEntry palette_entry = {};
+    i32 palette_choice = 0;  // index into palette_matches
+    i32 palette_first = 0;   // the first match shown
+    i32 palette_match_count = 0;
+    u8 palette_matches[COMMAND_CAPACITY] = {};  // indexes into commands, best first
+    // A key ran a command: the character the same key press types is not typed.
+    u8 swallow_char = 0;
 };
 
 extern UiState ui;
@@ -71,7 +83,8 @@ extern UiState ui;
 // what search_text shows.
 extern StrBuf& search_text;
 extern SelectionList& search_selections;
-extern EntryList search_list;  // count 1, its only record is ui.search_entry
+extern EntryList search_list;   // count 1, its only record is ui.search_entry
+extern EntryList palette_list;  // count 1, its only record is ui.palette_entry
 
 // Puts the record back to its initial value, freeing the search text (start-up and tests).
 void ui_state_reset();
