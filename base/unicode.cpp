@@ -275,6 +275,7 @@ struct Window {
     Out* out;
     bool compose;
     u32 codes[WINDOW];
+    u8 classes[WINDOW];  // each code's combining class
     i32 count;
 };
 
@@ -284,19 +285,26 @@ static u8 code_class(u32 c) { return (c & INVALID_BYTE) ? 0 : unicode_combining_
 
 // Composes the marks of the window into its starter where nothing blocks them.
 static void window_compose(Window* w) {
-    if (!w->compose || w->count < 2 || (w->codes[0] & INVALID_BYTE) || code_class(w->codes[0]) != 0) return;
+    if (!w->compose || w->count < 2 || (w->codes[0] & INVALID_BYTE) || w->classes[0] != 0) return;
     u32 starter = w->codes[0];
     i32 kept = 1;
     for (i32 k = 1; k < w->count; k++) {
-        u32 c = w->codes[k];
+        const u32 c = w->codes[k];
+        const u8 cc = w->classes[k];
         // Blocked by a mark kept before it of its own class or above (canonical
         // order leaves none above).
-        bool blocked = kept > 1 && code_class(w->codes[kept - 1]) >= code_class(c);
+        bool blocked = kept > 1 && w->classes[kept - 1] >= cc;
         u32 composite = blocked ? 0 : unicode_compose(starter, c);
-        if (composite) starter = composite;
-        else w->codes[kept++] = c;
+        if (composite) {
+            starter = composite;
+        } else {
+            w->codes[kept] = c;
+            w->classes[kept] = cc;
+            kept++;
+        }
     }
     w->codes[0] = starter;
+    w->classes[0] = code_class(starter);
     w->count = kept;
 }
 
@@ -306,31 +314,41 @@ static void window_flush(Window* w) {
     w->count = 0;
 }
 
-static void window_add(Window* w, u32 c) {
-    const u8 cc = code_class(c);
+// Adds a code of combining class cc.
+static void window_add(Window* w, u32 c, u8 cc) {
     if (cc == 0) {
         // A starter composes with the window's starter only when nothing stands between them.
-        window_compose(w);
-        if (w->compose && w->count == 1 && !(w->codes[0] & INVALID_BYTE) && !(c & INVALID_BYTE) &&
-            code_class(w->codes[0]) == 0) {
-            u32 composite = unicode_compose(w->codes[0], c);
-            if (composite) {
-                w->codes[0] = composite;
-                return;
+        if (w->compose) {
+            window_compose(w);
+            if (w->count == 1 && !(w->codes[0] & INVALID_BYTE) && !(c & INVALID_BYTE) && w->classes[0] == 0) {
+                u32 composite = unicode_compose(w->codes[0], c);
+                if (composite) {
+                    w->codes[0] = composite;
+                    w->classes[0] = code_class(composite);
+                    return;
+                }
             }
         }
         window_flush(w);
-        w->codes[w->count++] = c;
+        w->codes[0] = c;
+        w->classes[0] = 0;
+        w->count = 1;
         return;
     }
     if (w->count == WINDOW) window_flush(w);  // past any real text: sent out as it is
     // Canonical order: after every mark of a class not above its own.
     i32 at = w->count;
-    while (at > 0 && code_class(w->codes[at - 1]) > cc) at--;
-    for (i32 k = w->count; k > at; k--) w->codes[k] = w->codes[k - 1];
+    while (at > 0 && w->classes[at - 1] > cc) at--;
+    for (i32 k = w->count; k > at; k--) {
+        w->codes[k] = w->codes[k - 1];
+        w->classes[k] = w->classes[k - 1];
+    }
     w->codes[at] = c;
+    w->classes[at] = cc;
     w->count++;
 }
+
+static void window_add(Window* w, u32 c) { window_add(w, c, code_class(c)); }
 
 // Calls expand(code, buffer) for each character (invalid bytes come as
 // INVALID_BYTE | byte) and passes the codes it returns through the window.
@@ -562,7 +580,37 @@ i64 utf8_match_key(const char* in, i64 n, u8 rule, char* out, i64 cap) {
 }
 
 i64 utf8_loose_key(const char* in, i64 n, char* out, i64 cap) {
-    return normalize(in, n, out, cap, false, expand_loose);
+    // Most characters' keys are one code, in the record: one look-up each.
+    Out o = {out, cap, 0, nullptr, false};
+    Window w;
+    w.out = &o;
+    w.compose = false;
+    w.count = 0;
+    u32 codes[EXPANSION];
+    for (i64 i = 0; i < n;) {
+        const u8 b = (u8)in[i];
+        if (b < 0x80) {
+            window_add(&w, b >= 'A' && b <= 'Z' ? b + 0x20u : b, 0);
+            i++;
+            continue;
+        }
+        u32 code;
+        i32 len = utf8_next(in, n, i, &code);
+        if (code == UTF8_INVALID) {
+            for (i32 k = 0; k < len; k++) window_add(&w, INVALID_BYTE | (u8)in[i + k], 0);
+        } else {
+            const UnicodeRecord& r = record(code);
+            if (!(r.flags & UNICODE_F_LOOSE_LONG)) {
+                window_add(&w, (u32)((i32)code + r.delta[4]), r.combining_class);
+            } else {
+                i32 count = expand_loose(code, codes);
+                for (i32 k = 0; k < count; k++) window_add(&w, codes[k]);
+            }
+        }
+        i += len;
+    }
+    window_flush(&w);
+    return o.len;
 }
 
 // ---------------------------------------------------------------------------
