@@ -580,7 +580,7 @@ i64 utf8_match_key(const char* in, i64 n, u8 rule, char* out, i64 cap) {
 }
 
 i64 utf8_loose_key(const char* in, i64 n, char* out, i64 cap) {
-    // Most characters' keys are one code, in the record: one look-up each.
+    // Most characters' keys are their simple fold, in the record: one look-up each.
     Out o = {out, cap, 0, nullptr, false};
     Window w;
     w.out = &o;
@@ -601,7 +601,7 @@ i64 utf8_loose_key(const char* in, i64 n, char* out, i64 cap) {
         } else {
             const UnicodeRecord& r = record(code);
             if (!(r.flags & UNICODE_F_LOOSE_LONG)) {
-                window_add(&w, (u32)((i32)code + r.delta[4]), r.combining_class);
+                window_add(&w, (u32)((i32)code + r.delta[UNICODE_FOLD]), r.combining_class);
             } else {
                 i32 count = expand_loose(code, codes);
                 for (i32 k = 0; k < count; k++) window_add(&w, codes[k]);

@@ -13,13 +13,11 @@ enum : u8 {
     UNICODE_F_SPECIAL = 0x10,     // a full mapping differs from the simple one
     UNICODE_F_NFC_NO = 0x20,      // never in NFC text
     UNICODE_F_NFC_MAYBE = 0x40,   // may compose with what comes before it
-    UNICODE_F_LOOSE_LONG = 0x80,  // its loose key is not one code of its own class
+    UNICODE_F_LOOSE_LONG = 0x80,  // its loose key (utf8_loose_key) is not its simple fold
 };
 
 struct UnicodeRecord {
-    // Simple upper, lower, title, fold, and the loose key (utf8_loose_key)
-    // when it is one code: the mapped code less the code.
-    i32 delta[5];
+    i32 delta[4];  // simple upper, lower, title, fold: the mapped code less the code
     u8 flags;
     u8 combining_class;
 };

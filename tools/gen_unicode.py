@@ -14,8 +14,7 @@
 # The output (declared in base/unicode_tables.h):
 #   unicode_stage1/2/3  a three-level lookup from a code point to a record
 #                       number (code >> 11, then (code >> 5) & 63, then code & 31);
-#   unicode_records     deltas of the simple mappings and of the loose key,
-#                       flags, combining class;
+#   unicode_records     deltas of the simple mappings, flags, combining class;
 #   unicode_specials    the full mappings that differ from the simple ones;
 #   unicode_decompositions, unicode_decomposition_pool
 #                       every full canonical decomposition (Hangul syllables
@@ -38,7 +37,7 @@ F_DECOMPOSES = 0x08
 F_SPECIAL = 0x10
 F_NFC_NO = 0x20
 F_NFC_MAYBE = 0x40
-F_LOOSE_LONG = 0x80  # its loose key is not one code of its own combining class
+F_LOOSE_LONG = 0x80  # its loose key is not its simple fold (of its own combining class)
 
 S_BASE, L_BASE, V_BASE, T_BASE = 0xAC00, 0x1100, 0x1161, 0x11A7
 L_COUNT, V_COUNT, T_COUNT = 19, 21, 28
@@ -200,13 +199,10 @@ def records_and_index(ucd):
         if mapping != [[upper], [lower], [title], [fold]]:
             flags |= F_SPECIAL
             specials[code] = mapping
-        loose = loose_key(ucd, code)
-        loose_delta = 0
-        if len(loose) == 1 and ucd['ccc'].get(loose[0], 0) == ucd['ccc'].get(code, 0):
-            loose_delta = loose[0] - code
-        else:
+        # The loose key is most often the simple fold: then the record tells.
+        if loose_key(ucd, code) != [fold] or ucd['ccc'].get(fold, 0) != ucd['ccc'].get(code, 0):
             flags |= F_LOOSE_LONG
-        record = (upper - code, lower - code, title - code, fold - code, loose_delta, flags, ucd['ccc'].get(code, 0))
+        record = (upper - code, lower - code, title - code, fold - code, flags, ucd['ccc'].get(code, 0))
         if record not in record_of:
             record_of[record] = len(records)
             records.append(record)
@@ -264,7 +260,7 @@ def generate(ucd):
            table('unicode_stage3', 'u16', stage3), '',
            'const UnicodeRecord unicode_records[%d] = {' % len(records)]
     for r in records:
-        out.append('    {{%d, %d, %d, %d, %d}, %d, %d},' % r)
+        out.append('    {{%d, %d, %d, %d}, %d, %d},' % r)
     out.append('};')
     out.append('')
     out.append('const UnicodeSpecial unicode_specials[%d] = {' % len(specials))
@@ -287,7 +283,7 @@ def generate(ucd):
         out.append('    {%d, %d, %d},' % (a, b, c))
     out.append('};')
     out.append('const i32 unicode_composition_count = %d;' % len(compositions))
-    size = (2 * (len(stage1) + len(stage2) + len(stage3)) + 24 * len(records) + 52 * len(specials) +
+    size = (2 * (len(stage1) + len(stage2) + len(stage3)) + 20 * len(records) + 52 * len(specials) +
             8 * len(decomposition_rows) + 4 * len(pool) + 12 * len(compositions))
     out.append('// About %d bytes of tables.' % size)
     return '\n'.join(out) + '\n', size
