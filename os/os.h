@@ -140,21 +140,23 @@ i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap);
 // is at path (a link, folder, FIFO or device: it is not touched, nothing is
 // written through it). 0 success, 1 refused or cannot create, 2 write failed.
 i32 os_replace_own_file(Str path, i32 size, const void* bytes);
-// 1 when the folder's file system compares names without letter case (vfat,
-// exFAT, NTFS, CIFS, HFS+, an ext4 or f2fs folder with the casefold
-// attribute, Windows volumes), 0 when it tells "a" from "A". `sample` is the
-// name of something in the folder; it is looked at only where the file
-// system's type does not tell (FUSE mounts).
+// How the folder's file system compares names, a UNICODE_MATCH_ code of
+// base/unicode.h: 0 (exact) when it tells "a" from "A"; 1 (each UTF-16 unit
+// by its simple upper case) for vfat, exFAT, NTFS, CIFS, FUSE mounts that
+// ignore case and Windows volumes; 2 (decomposed and fully folded) for HFS+
+// and an ext4 or f2fs folder with the casefold attribute. Non-zero means the
+// folder ignores case. `sample` is the name of something in the folder; it
+// is looked at only where the file system's type does not tell (FUSE mounts).
 u8 os_folder_folds_case(Str folder, Str sample);
 // What the names of a folder must obey, found as os_folder_folds_case finds
-// its answer (which is the OS_NAMES_FOLD_CASE bit here).
+// its answer (which is the OS_NAMES_FOLD_CASE bits here).
 enum : u8 {
-    OS_NAMES_FOLD_CASE = 0x01,  // "a" and "A" are one name
+    OS_NAMES_FOLD_CASE = 0x03,  // the folder's UNICODE_MATCH_ rule; any of these bits: "a" and "A" are one name
     // Windows' rules: no name that ends in a dot or a space, no device name
     // (CON, NUL, COM1, ... with any extension), none of <>:"\|?* or control
     // characters, at most OS_WINDOWS_NAME_LIMIT UTF-16 units. Every Windows
     // volume; on Linux vfat, exFAT, NTFS (ntfs3, ntfs-3g) and CIFS/SMB.
-    OS_NAMES_WINDOWS = 0x02,
+    OS_NAMES_WINDOWS = 0x04,
 };
 enum { OS_WINDOWS_NAME_LIMIT = 255 };
 u8 os_folder_name_rules(Str folder, Str sample);

@@ -24,6 +24,7 @@
 
 #include "base/tuning.h"
 #include "os/name_block.h"
+#include "base/unicode.h"
 #include "os/os.h"
 #include "os/posix_services_test_hooks.h"
 
@@ -577,17 +578,20 @@ u8 os_folder_name_rules(Str folder, Str sample) {
     struct statfs fs;
     if (statfs(buf, &fs) != 0) return 0;
     switch ((u32)fs.f_type) {
+    // These compare by upper case as Windows does (the volume's table of
+    // simple upper cases); Linux's vfat driver folds fewer letters, but the
+    // names must also hold where the stick goes next.
     case 0x4d44:      // vfat, msdos
     case 0x2011BAB0:  // exFAT
     case 0x5346544e:  // NTFS (ntfs3)
     case 0xFF534D42:  // CIFS
     case 0xFE534D42:  // SMB2
-        return OS_NAMES_FOLD_CASE | OS_NAMES_WINDOWS;
-    case 0x482b:  // HFS+
+        return UNICODE_MATCH_UPPER | OS_NAMES_WINDOWS;
+    case 0x482b:  // HFS+: decomposed names, folded
     case 0x4244:  // HFS
-        return OS_NAMES_FOLD_CASE;
+        return UNICODE_MATCH_FOLD;
     case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell the case
-        return (probe_case(buf, folder.len, sample) ? OS_NAMES_FOLD_CASE : 0) |
+        return (probe_case(buf, folder.len, sample) ? UNICODE_MATCH_UPPER : UNICODE_MATCH_EXACT) |
                (fuse_mount_has_windows_rules(buf) ? OS_NAMES_WINDOWS : 0);
     case 0xEF53:      // ext2/3/4
     case 0xF2F52010:  // f2fs
@@ -596,9 +600,9 @@ u8 os_folder_name_rules(Str folder, Str sample) {
         int fd = open(buf, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return 0;
         int flags = 0;
-        u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? 1 : 0;
+        u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? UNICODE_MATCH_FOLD : 0;
         close(fd);
-        return folds ? OS_NAMES_FOLD_CASE : 0;
+        return folds;
     }
     }
     return 0;

@@ -7,6 +7,8 @@
 // moves never overwrite and the one writer keeps the bytes past what it writes.
 #include "os/win32_layer.h"
 
+#include "base/unicode.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -515,23 +517,23 @@ void os_unlock_own_file(i64 handle) {
 // sensitive of its own (fsutil file setCaseSensitiveInfo).
 u8 os_folder_folds_case(Str folder, Str) {
     wchar_t* wide = win32_path_to_wide(folder.len ? folder : Str{2, "./"});
-    if (!wide) return 1;
+    if (!wide) return UNICODE_MATCH_UPPER;
     HANDLE dir = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     os_free(wide);
-    if (dir == INVALID_HANDLE_VALUE) return 1;
+    if (dir == INVALID_HANDLE_VALUE) return UNICODE_MATCH_UPPER;
     FILE_CASE_SENSITIVE_INFO info = {};
-    u8 folds = 1;
+    u8 folds = UNICODE_MATCH_UPPER;  // NTFS and FAT: by the volume's table of upper cases
     if (GetFileInformationByHandleEx(dir, FileCaseSensitiveInfo, &info, sizeof info) &&
         (info.Flags & 1 /* FILE_CS_FLAG_CASE_SENSITIVE_DIR */))
-        folds = 0;
+        folds = UNICODE_MATCH_EXACT;
     CloseHandle(dir);
     return folds;
 }
 
 // Every Windows volume keeps Windows' rules for names, whatever its case.
 u8 os_folder_name_rules(Str folder, Str sample) {
-    return (os_folder_folds_case(folder, sample) ? OS_NAMES_FOLD_CASE : 0) | OS_NAMES_WINDOWS;
+    return os_folder_folds_case(folder, sample) | OS_NAMES_WINDOWS;
 }
 
 // The shell leaves wildcards to the program here, as to every Windows program.

@@ -19,6 +19,7 @@
 #include "rename/format.h"
 #include "rename/messages.h"
 #include "rename/name_rules.h"
+#include "rename/validate.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -212,6 +213,7 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)f.current_name.len, f.current_name.data);
         char reason[256];
         const char* problem = entry_reason_text(f, reason, (i32)sizeof reason) > 0 ? reason : apply_row_problem(f);
+        if (!problem && (f.flags & ENTRY_LOOKALIKE_NAME)) problem = entry_mark_reason(f);
         if (problem) n += format_bounded(path + n, (i32)sizeof path - n, ": %s", problem);
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
     } else if (const Command* command = command_for_slot(ui.hovered_element)) {

@@ -253,15 +253,12 @@ static void move_direct(ApplyRun* run, i32 r) {
 // temporary name (Linux refuses to rename a file onto itself by another case).
 static u32 name_hash(const FileEntry& e, const StrBuf& name) {
     u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
-    return row_hash_end(row_hash_bytes(h, name.data, name.len, true));
+    return row_hash_end(row_hash_name(h, str_of(name)));
 }
 
 static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
     if (e.case_sensitive) return same_bytes(a, b);
-    if (a.len != b.len) return false;
-    for (i64 i = 0; i < a.len; i++)
-        if (fold_byte(a.data[i]) != fold_byte(b.data[i])) return false;
-    return true;
+    return names_equal_in_folder(e, str_of(a), str_of(b));
 }
 
 // Finds for every row to be moved the row whose old name it wants. False when

@@ -400,6 +400,7 @@ i64 add_dropped_files(const char* paths) {
     StrBuf case_folder = strbuf_from_bytes(0, nullptr);  // the folder case_sensitive answers for
     bool case_sensitive = false, case_known = false;
     u8 windows_names = 0;
+    u8 fold_rule = 0;
     i64 k = -1;
     i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
@@ -465,11 +466,13 @@ i64 add_dropped_files(const char* paths) {
             strbuf_clear(&case_folder);
             strbuf_append(&case_folder, dir_len, dir);
             u8 rules = os_folder_name_rules(Str{dir_len, dir}, Str{name_len, name});
-            case_sensitive = (rules & OS_NAMES_FOLD_CASE) == 0;
+            fold_rule = rules & OS_NAMES_FOLD_CASE;
+            case_sensitive = fold_rule == 0;
             windows_names = (rules & OS_NAMES_WINDOWS) ? 1 : 0;
         }
         entry_list.items[before].case_sensitive = case_sensitive ? 1 : 0;
         entry_list.items[before].windows_names = windows_names;
+        entry_list.items[before].fold_rule = fold_rule;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     if (tests.paths) os_free(tests.paths);
