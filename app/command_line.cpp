@@ -6,6 +6,7 @@
 
 #include "rename/entries.h"
 #include "rename/messages.h"
+#include "rename/format.h"
 #include "rename/sort.h"
 #include "rename/messages.h"
 #include "ui/row_edit.h"
@@ -77,6 +78,7 @@ static bool list_add(CommandLine* line, Str path) {
     i32 n = os_absolute_path(path, absolute, sizeof absolute);
     if (n <= 0) {
         line->unusable++;
+        line->too_long += path.len > 0;  // the only way a path cannot be made absolute
         return true;
     }
     i64 need = line->paths_size + n + 1;
@@ -136,13 +138,13 @@ static void read_null_separated(CommandLine* line) {
                 continue;
             }
             // A path longer than any path buffer is never cut to fit.
-            if (too_long) line->unusable++;
+            if (too_long) line->unusable++, line->too_long++;
             else if (!list_add(line, Str{piece_len, piece})) line->unusable++;
             piece_len = 0;
             too_long = false;
         }
     }
-    if (too_long) line->unusable++;
+    if (too_long) line->unusable++, line->too_long++;
     else if (piece_len > 0 && !list_add(line, Str{piece_len, piece})) line->unusable++;
 }
 
@@ -225,8 +227,11 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
         if (len > 200) len = 200;
         static const char before[] = "tarnwick: unknown option ";
         static const char after[] = " (see tarnwick --help)\n";
+        // Escaped: an argument must not drive the terminal.
+        char escaped[200 * 4 + 1];
+        i32 shown = format_escaped(escaped, sizeof escaped, Str{len, bad});
         os_write_stderr((i64)sizeof before - 1, before);
-        os_write_stderr(len, bad);
+        os_write_stderr(shown, escaped);
         os_write_stderr((i64)sizeof after - 1, after);
         command_line_free(line);
         return 2;
@@ -260,17 +265,27 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
 
 void command_line_drop_files() {
     CommandLine* line = &startup_command_line;
-    i64 skipped = line->unusable;
+    i64 skipped = line->unusable, too_long = line->too_long;
     if (line->paths) {
         row_edit_begin(ROW_EDIT_ADD);
         skipped += add_dropped_files(line->paths);
+        too_long += drop_too_long;
         sort_entries();
         row_edit_end(ROWS_LIST);
     }
-    if (skipped > 0) {
-        const char* what = skipped == 1 ? "path that is not a regular file" : "paths that are not regular files";
-        os_print("tarnwick: skipped %lld %s\n", (long long)skipped, what);
-        message_postf(MESSAGE_WARNING, "Skipped %lld %s", (long long)skipped, what);
+    // The true reason for each: too long a path is not "not a regular file".
+    char text[160];
+    i32 len = 0;
+    if (too_long > 0)
+        len += format_bounded(text + len, (i32)sizeof text - len, "skipped %lld %s longer than %i bytes",
+                              (long long)too_long, too_long == 1 ? "path" : "paths", OS_PATH_CAPACITY - 1);
+    if (skipped > too_long)
+        len += format_bounded(
+            text + len, (i32)sizeof text - len, "%sskipped %lld %s", len ? "; " : "", (long long)(skipped - too_long),
+            skipped - too_long == 1 ? "path that is not a regular file" : "paths that are not regular files");
+    if (len > 0) {
+        os_print("tarnwick: %s\n", text);
+        message_postf(MESSAGE_WARNING, "S%s", text + 1);
     }
     if (command_line_system_length >= COMMAND_LINE_NEAR_LIMIT) {
         static const char near_limit[] = "Near Windows' command-line limit: drop further files here";

@@ -33,6 +33,7 @@ struct CommandLine {
     i64 paths_capacity;        // bytes behind paths
     i32 path_count;
     i32 unusable;            // paths too long to make absolute, URIs of no local file
+    i32 too_long;            // of those, the paths longer than a path buffer
     const char* bad_option;  // the first argument that is no option we know, or null
     i32 scale;               // --scale's factor (0: not given)
     u8 bad_scale;            // --scale without a factor from 1 to OS_SCALE_MAX

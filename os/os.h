@@ -74,15 +74,21 @@ enum : u8 {
 
 // Which file a name leads to: device and inode on POSIX, volume serial and
 // file index on Windows. Two names with equal identities are one file.
-// All zero: not known. Three u32 (12 bytes, no padding), as every row keeps one.
+// All zero: not known. Four u32 (16 bytes, no padding), as every row keeps one.
+// An inode number is reused as soon as its file is deleted, so `stamp` tells a
+// new file under a reused number from the old one: the birth time folded to
+// 32 bits where the file system keeps it (statx), else the inode generation,
+// else 0 (the number alone). On Windows the creation time, folded; NTFS's
+// 64-bit file index holds a sequence number that changes on reuse as well.
 struct OsFileId {
     u32 volume;     // the volume serial; on POSIX the device number folded to 32 bits
     u32 index_low;  // inode or file index, low and high halves
     u32 index_high;
+    u32 stamp;  // what tells a reused index apart (above); 0 when the system gives nothing
 };
 
 inline bool os_file_id_equal(OsFileId a, OsFileId b) {
-    return a.volume == b.volume && a.index_low == b.index_low && a.index_high == b.index_high;
+    return a.volume == b.volume && a.index_low == b.index_low && a.index_high == b.index_high && a.stamp == b.stamp;
 }
 inline bool os_file_id_known(OsFileId a) { return a.volume != 0 || a.index_low != 0 || a.index_high != 0; }
 inline u64 os_file_id_index(OsFileId a) { return (u64)a.index_high << 32 | a.index_low; }
@@ -147,24 +153,31 @@ i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap);
 // is at path (a link, folder, FIFO or device: it is not touched, nothing is
 // written through it). 0 success, 1 refused or cannot create, 2 write failed.
 i32 os_replace_own_file(Str path, i32 size, const void* bytes);
-// 1 when the folder's file system compares names without letter case (vfat,
-// exFAT, NTFS, CIFS, HFS+, an ext4 or f2fs folder with the casefold
-// attribute, Windows volumes), 0 when it tells "a" from "A". `sample` is the
-// name of something in the folder; it is looked at only where the file
-// system's type does not tell (FUSE mounts).
+// How the folder's file system compares names, a UNICODE_MATCH_ code of
+// base/unicode.h: 0 (exact) when it tells "a" from "A"; 1 (each UTF-16 unit
+// by its simple upper case) for vfat, exFAT, NTFS, CIFS, FUSE mounts that
+// ignore case and Windows volumes; 2 (decomposed and fully folded) for HFS+
+// and an ext4 or f2fs folder with the casefold attribute. Non-zero means the
+// folder ignores case. `sample` is the name of something in the folder; it
+// is looked at only where the file system's type does not tell (FUSE mounts).
 u8 os_folder_folds_case(Str folder, Str sample);
 // What the names of a folder must obey, found as os_folder_folds_case finds
-// its answer (which is the OS_NAMES_FOLD_CASE bit here).
+// its answer (which is the OS_NAMES_FOLD_CASE bits here).
 enum : u8 {
-    OS_NAMES_FOLD_CASE = 0x01,  // "a" and "A" are one name
+    OS_NAMES_FOLD_CASE = 0x03,  // the folder's UNICODE_MATCH_ rule; any of these bits: "a" and "A" are one name
     // Windows' rules: no name that ends in a dot or a space, no device name
     // (CON, NUL, COM1, ... with any extension), none of <>:"\|?* or control
     // characters, at most OS_WINDOWS_NAME_LIMIT UTF-16 units. Every Windows
     // volume; on Linux vfat, exFAT, NTFS (ntfs3, ntfs-3g) and CIFS/SMB.
-    OS_NAMES_WINDOWS = 0x02,
+    OS_NAMES_WINDOWS = 0x04,
 };
 enum { OS_WINDOWS_NAME_LIMIT = 255 };
 u8 os_folder_name_rules(Str folder, Str sample);
+// 1 when a file keeps its identity when it is renamed in the folder (inode
+// numbers; NTFS and ReFS file ids), 0 where the id goes with the name's
+// place (FAT and exFAT volumes on Windows, whose file ids come from the
+// directory entry): there an identity cannot tell a file after its move.
+u8 os_folder_keeps_ids(Str folder);
 // Overwrites `size` bytes at `offset` of an existing regular file of the
 // program's own (never through a link) and waits until they are on disk.
 // 0 success, 1 cannot open, 2 write or flush failed.
@@ -176,6 +189,14 @@ i32 os_sync_folder(Str folder);
 // a 0. Does not follow links (the path keeps naming the same entry). Returns
 // the length, or -1 when the result does not fit cap.
 i32 os_absolute_path(Str path, char* buf, i32 cap);
+// An advisory lock on a file of the program's own (made when missing, never
+// through a link), so that two instances never write the same files at once:
+// flock on POSIX, LockFileEx on Windows. Returns a handle (>= 0) to give to
+// os_unlock_own_file, OS_LOCK_BUSY when another process holds the lock, or
+// OS_LOCK_FAILED when the file cannot be opened. Never waits.
+enum : i64 { OS_LOCK_FAILED = -1, OS_LOCK_BUSY = -2 };
+i64 os_lock_own_file(Str path);
+void os_unlock_own_file(i64 handle);
 
 // The files one command-line argument stands for. A folder stands for the
 // files in it (not those of its subfolders, nor hidden ones: a name starting

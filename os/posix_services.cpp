@@ -13,6 +13,7 @@
 #include <string.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
@@ -23,6 +24,7 @@
 
 #include "base/tuning.h"
 #include "os/name_block.h"
+#include "base/unicode.h"
 #include "os/os.h"
 #include "os/posix_services_test_hooks.h"
 
@@ -227,16 +229,39 @@ static i32 swap_at(int dir, const char* first, const char* second) {
     return move_failure(dir, first);
 }
 
+// What tells a file from a later one that got its freed inode number: the
+// birth time where the file system keeps one, else the inode generation
+// (ext2/3/4 without room for birth times, for instance), else nothing. The
+// change time would do too, but every rename changes it, so a file Apply
+// moved would no longer be itself.
+static u32 identity_stamp(int dir, const char* path, const struct statx& st) {
+    if (st.stx_mask & STATX_BTIME) {
+        const u64 t = (u64)st.stx_btime.tv_sec * 1000000000ull + st.stx_btime.tv_nsec;
+        return (u32)(t ^ (t >> 32));
+    }
+    if (!S_ISREG(st.stx_mode)) return 0;  // only a regular file is opened for the ioctl
+    int fd = openat(dir, path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int generation = 0;
+    struct stat again;
+    // Only when the descriptor is the file that was looked at.
+    if (fstat(fd, &again) != 0 || again.st_ino != st.stx_ino || ioctl(fd, FS_IOC_GETVERSION, &generation) != 0)
+        generation = 0;
+    close(fd);
+    return (u32)generation;
+}
+
 static u8 identity_at(int dir, const char* path, OsFileId* id) {
-    struct stat st;
-    if (fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return OS_PATH_MISSING;
+    struct statx st;
+    const unsigned wanted = STATX_TYPE | STATX_INO | (id ? STATX_BTIME : 0);
+    if (statx(dir, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &st) != 0) return OS_PATH_MISSING;
     // The inode alone can be 0 on some file systems; the device never is.
     // Device numbers fit 32 bits in practice; the fold keeps every bit's say.
-    const u64 dev = (u64)st.st_dev, ino = (u64)st.st_ino;
-    if (id) *id = OsFileId{(u32)(dev ^ (dev >> 32)), (u32)ino, (u32)(ino >> 32)};
-    if (S_ISREG(st.st_mode)) return OS_PATH_FILE;
-    if (S_ISDIR(st.st_mode)) return OS_PATH_FOLDER;
-    if (S_ISLNK(st.st_mode)) return OS_PATH_LINK;
+    const u64 dev = (u64)makedev(st.stx_dev_major, st.stx_dev_minor), ino = (u64)st.stx_ino;
+    if (id) *id = OsFileId{(u32)(dev ^ (dev >> 32)), (u32)ino, (u32)(ino >> 32), identity_stamp(dir, path, st)};
+    if (S_ISREG(st.stx_mode)) return OS_PATH_FILE;
+    if (S_ISDIR(st.stx_mode)) return OS_PATH_FOLDER;
+    if (S_ISLNK(st.stx_mode)) return OS_PATH_LINK;
     return OS_PATH_OTHER;
 }
 
@@ -249,7 +274,7 @@ i32 os_move_file(Str from, Str to) {
 }
 
 u8 os_path_identity(Str path, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
+    if (id) *id = OsFileId{0, 0, 0, 0};
     char buf[OS_PATH_CAPACITY];
     if (!copy_path(buf, path)) return OS_PATH_MISSING;
     return identity_at(AT_FDCWD, buf, id);
@@ -291,7 +316,7 @@ static int folder_name(char* out, const OsFolder* folder, Str name, int* dir) {
 }
 
 u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
+    if (id) *id = OsFileId{0, 0, 0, 0};
     char buf[OS_PATH_CAPACITY];
     int dir;
     if (!folder_name(buf, folder, name, &dir)) return OS_PATH_MISSING;
@@ -330,6 +355,8 @@ OsFileData os_read_file_head(Str path, u32 limit) {
         close(fd);
         return result;
     }
+    // No more room than the file has: a limit is a bound, not a size to reserve.
+    if (st.st_size >= 0 && (u64)st.st_size < limit) limit = (u32)st.st_size;
     u8* data = (u8*)os_alloc(limit + 1);
     if (!data) {
         close(fd);
@@ -590,17 +617,20 @@ u8 os_folder_name_rules(Str folder, Str sample) {
     struct statfs fs;
     if (statfs(buf, &fs) != 0) return 0;
     switch ((u32)fs.f_type) {
+    // These compare by upper case as Windows does (the volume's table of
+    // simple upper cases); Linux's vfat driver folds fewer letters, but the
+    // names must also hold where the stick goes next.
     case 0x4d44:      // vfat, msdos
     case 0x2011BAB0:  // exFAT
     case 0x5346544e:  // NTFS (ntfs3)
     case 0xFF534D42:  // CIFS
     case 0xFE534D42:  // SMB2
-        return OS_NAMES_FOLD_CASE | OS_NAMES_WINDOWS;
-    case 0x482b:  // HFS+
+        return UNICODE_MATCH_UPPER | OS_NAMES_WINDOWS;
+    case 0x482b:  // HFS+: decomposed names, folded
     case 0x4244:  // HFS
-        return OS_NAMES_FOLD_CASE;
+        return UNICODE_MATCH_FOLD;
     case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell the case
-        return (probe_case(buf, folder.len, sample) ? OS_NAMES_FOLD_CASE : 0) |
+        return (probe_case(buf, folder.len, sample) ? UNICODE_MATCH_UPPER : UNICODE_MATCH_EXACT) |
                (fuse_mount_has_windows_rules(buf) ? OS_NAMES_WINDOWS : 0);
     case 0xEF53:      // ext2/3/4
     case 0xF2F52010:  // f2fs
@@ -609,15 +639,19 @@ u8 os_folder_name_rules(Str folder, Str sample) {
         int fd = open(buf, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return 0;
         int flags = 0;
-        u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? 1 : 0;
+        u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? UNICODE_MATCH_FOLD : 0;
         close(fd);
-        return folds ? OS_NAMES_FOLD_CASE : 0;
+        return folds;
     }
     }
     return 0;
 }
 
 u8 os_folder_folds_case(Str folder, Str sample) { return os_folder_name_rules(folder, sample) & OS_NAMES_FOLD_CASE; }
+
+// Inode numbers stay with the inode through a rename on every Linux file
+// system (FAT's made-up ones included, while it is mounted).
+u8 os_folder_keeps_ids(Str) { return 1; }
 
 i32 os_sync_folder(Str folder) {
     char buf[OS_PATH_CAPACITY];
@@ -685,6 +719,32 @@ i32 os_absolute_path(Str path, char* buf, i32 cap) {
     }
     if (n > 1 && !append_text(buf, cap, &n, "/", 1)) return -1;
     return append_text(buf, cap, &n, p, len) ? n : -1;
+}
+
+i64 os_lock_own_file(Str path) {
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return OS_LOCK_FAILED;
+    int fd = open(buf, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return OS_LOCK_FAILED;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return OS_LOCK_FAILED;
+    }
+    // flock belongs to the open file, not the process: a second open in this
+    // process is refused too, and the lock goes with the descriptor when the
+    // process ends, however it ends.
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EINTR) break;
+    }
+    const i64 why = errno == EWOULDBLOCK ? OS_LOCK_BUSY : OS_LOCK_FAILED;
+    close(fd);
+    return why;
+}
+
+void os_unlock_own_file(i64 handle) {
+    if (handle >= 0) close((int)handle);  // closing the descriptor ends the lock
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 // moves never overwrite and the one writer keeps the bytes past what it writes.
 #include "os/win32_layer.h"
 
+#include "base/unicode.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -277,7 +279,7 @@ static bool win32_join_name(char* buf, const OsFolder* folder, Str name) {
 }
 
 u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
+    if (id) *id = OsFileId{0, 0, 0, 0};
     char buf[OS_PATH_CAPACITY];
     if (!win32_join_name(buf, folder, name)) return OS_PATH_MISSING;
     return os_path_identity(Str{folder->path.len + name.len, buf}, id);
@@ -295,7 +297,7 @@ i32 os_move_name(const OsFolder* folder, Str from, Str to) {
 i32 os_swap_names(const OsFolder*, Str, Str) { return OS_MOVE_UNSUPPORTED; }
 
 u8 os_path_identity(Str path, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
+    if (id) *id = OsFileId{0, 0, 0, 0};
     wchar_t* wide = win32_path_to_wide(path);
     if (!wide) return OS_PATH_MISSING;
     DWORD attributes = GetFileAttributesW(wide);
@@ -316,8 +318,13 @@ u8 os_path_identity(Str path, OsFileId* id) {
     if (file == INVALID_HANDLE_VALUE) return kind;
     if (kind == OS_PATH_FILE && GetFileType(file) != FILE_TYPE_DISK) kind = OS_PATH_OTHER;
     BY_HANDLE_FILE_INFORMATION info;
-    if (id && GetFileInformationByHandle(file, &info))
-        *id = OsFileId{(u32)info.dwVolumeSerialNumber, (u32)info.nFileIndexLow, (u32)info.nFileIndexHigh};
+    if (id && GetFileInformationByHandle(file, &info)) {
+        // The creation time tells a new file from a deleted one whose index it
+        // got (FAT and ReFS reuse indexes; NTFS's carries a sequence number).
+        const u64 born = (u64)info.ftCreationTime.dwHighDateTime << 32 | info.ftCreationTime.dwLowDateTime;
+        *id = OsFileId{(u32)info.dwVolumeSerialNumber, (u32)info.nFileIndexLow, (u32)info.nFileIndexHigh,
+                       (u32)(born ^ (born >> 32))};
+    }
     CloseHandle(file);
     return kind;
 }
@@ -337,6 +344,11 @@ OsFileData os_read_file_head(Str path, u32 limit) {
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     os_free(wide);
     if (file == INVALID_HANDLE_VALUE) return result;
+    // No more room than the file has: a limit is a bound, not a size to reserve.
+    LARGE_INTEGER file_size;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &file_size) && file_size.QuadPart >= 0 &&
+        (u64)file_size.QuadPart < limit)
+        limit = (u32)file_size.QuadPart;
     u8* data = GetFileType(file) == FILE_TYPE_DISK ? (u8*)os_alloc(limit + 1) : nullptr;
     if (data) {
         u32 total = 0;
@@ -498,27 +510,75 @@ i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
 
 i32 os_sync_folder(Str) { return 0; }
 
+u8 os_folder_keeps_ids(Str folder) {
+    wchar_t* wide = win32_path_to_wide(folder);
+    if (!wide) return 1;
+    wchar_t root[MAX_PATH + 1];
+    wchar_t system[32];
+    u8 keeps = 1;
+    // FAT's file ids are the place of the directory entry: a rename gives a new one.
+    if (GetVolumePathNameW(wide, root, MAX_PATH) &&
+        GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, system, 32))
+        keeps = !(system[0] == L'F' && system[1] == L'A' && system[2] == L'T') &&
+                !(system[0] == L'e' && system[1] == L'x' && system[2] == L'F');
+    os_free(wide);
+    return keeps;
+}
+
+i64 os_lock_own_file(Str path) {
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return OS_LOCK_FAILED;
+    DWORD attributes = GetFileAttributesW(wide);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    // Never through a link or onto a folder: only a plain file of our own.
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return OS_LOCK_FAILED;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return OS_LOCK_FAILED;
+    }
+    // The lock belongs to the handle: a second handle in this process is
+    // refused too, and the system drops it when the process ends.
+    OVERLAPPED at = {};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return (i64)(intptr_t)file;
+    const i64 why = GetLastError() == ERROR_LOCK_VIOLATION ? OS_LOCK_BUSY : OS_LOCK_FAILED;
+    CloseHandle(file);
+    return why;
+}
+
+void os_unlock_own_file(i64 handle) {
+    if (handle < 0) return;
+    HANDLE file = (HANDLE)(intptr_t)handle;
+    OVERLAPPED at = {};
+    UnlockFileEx(file, 0, 1, 0, &at);
+    CloseHandle(file);
+}
+
 // Windows compares names without case, unless a folder was made case-
 // sensitive of its own (fsutil file setCaseSensitiveInfo).
 u8 os_folder_folds_case(Str folder, Str) {
     wchar_t* wide = win32_path_to_wide(folder.len ? folder : Str{2, "./"});
-    if (!wide) return 1;
+    if (!wide) return UNICODE_MATCH_UPPER;
     HANDLE dir = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     os_free(wide);
-    if (dir == INVALID_HANDLE_VALUE) return 1;
+    if (dir == INVALID_HANDLE_VALUE) return UNICODE_MATCH_UPPER;
     FILE_CASE_SENSITIVE_INFO info = {};
-    u8 folds = 1;
+    u8 folds = UNICODE_MATCH_UPPER;  // NTFS and FAT: by the volume's table of upper cases
     if (GetFileInformationByHandleEx(dir, FileCaseSensitiveInfo, &info, sizeof info) &&
         (info.Flags & 1 /* FILE_CS_FLAG_CASE_SENSITIVE_DIR */))
-        folds = 0;
+        folds = UNICODE_MATCH_EXACT;
     CloseHandle(dir);
     return folds;
 }
 
 // Every Windows volume keeps Windows' rules for names, whatever its case.
 u8 os_folder_name_rules(Str folder, Str sample) {
-    return (os_folder_folds_case(folder, sample) ? OS_NAMES_FOLD_CASE : 0) | OS_NAMES_WINDOWS;
+    return os_folder_folds_case(folder, sample) | OS_NAMES_WINDOWS;
 }
 
 // The shell leaves wildcards to the program here, as to every Windows program.

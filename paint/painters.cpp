@@ -24,6 +24,7 @@
 #include "rename/messages.h"
 #include "rename/name_rules.h"
 #include "rename/pattern.h"
+#include "rename/validate.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -217,7 +218,7 @@ static void paint_message(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
 // After the title: how many rows "Apply changes" would rename, and the full
 // path of the row under the pointer (rows of the same name from different
 // folders differ there), cut at its front when the bar is too short. For a
-// row whose last move failed, why, after the path: the one place in the
+// row that is red or whose last move failed, why, after the path: the one place in the
 // window that says it (a program started from a file manager has no console).
 // Why the row's file gave no value the fill template asks for, or null.
 static const char* missing_reason(i32 row) {
@@ -269,10 +270,10 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         i32 n = os_display_path(str_of(f.directory), path, (i32)sizeof path);
         n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)f.current_name.len, f.current_name.data);
         char reason[256];
-        if (entry_reason_text(f, reason, (i32)sizeof reason) > 0)
-            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", reason);
-        else if (const char* why = missing_reason(view.path_row))
-            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", why);
+        const char* problem = entry_reason_text(f, reason, (i32)sizeof reason) > 0 ? reason : apply_row_problem(f);
+        if (!problem && (f.flags & ENTRY_LOOKALIKE_NAME)) problem = entry_mark_reason(f);
+        if (!problem) problem = missing_reason(view.path_row);
+        if (problem) n += format_bounded(path + n, (i32)sizeof path - n, ": %s", problem);
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
     } else if (const Command* command = command_for_slot(ui.hovered_element)) {
         // The key of the button under the pointer, so the keys are learnt by using the mouse.

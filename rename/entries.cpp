@@ -316,10 +316,10 @@ static bool add_spelling(FolderSpellings* f, const char* dir, i64 dir_len, OsFil
 }
 
 static OsFileId folder_identity(const char* dir, i64 dir_len) {
-    OsFileId id = {0, 0, 0};
+    OsFileId id = {0, 0, 0, 0};
     // The folder's path ends in its separator, so a link to a folder is
     // followed to the folder.
-    if (os_path_identity(Str{dir_len, dir}, &id) != OS_PATH_FOLDER) id = OsFileId{0, 0, 0};
+    if (os_path_identity(Str{dir_len, dir}, &id) != OS_PATH_FOLDER) id = OsFileId{0, 0, 0, 0};
     return id;
 }
 
@@ -362,7 +362,10 @@ static void free_spellings(FolderSpellings* f) {
     f->built = false;
 }
 
+i64 drop_too_long;
+
 i64 add_dropped_files(const char* paths) {
+    drop_too_long = 0;
     if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
@@ -397,12 +400,13 @@ i64 add_dropped_files(const char* paths) {
     StrBuf case_folder = strbuf_from_bytes(0, nullptr);  // the folder case_sensitive answers for
     bool case_sensitive = false, case_known = false;
     u8 windows_names = 0;
+    u8 fold_rule = 0;
     i64 k = -1;
     i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
-        OsFileId id = {0, 0, 0};
+        OsFileId id = {0, 0, 0, 0};
         // The identity is asked here, one path after another, of the paths
         // that passed: their entries are in the cache by now, and a table of
         // answers for every path would cost more memory than the rows gain.
@@ -410,6 +414,7 @@ i64 add_dropped_files(const char* paths) {
                                    : test_dropped_path(path, &id);
         if (!usable) {
             skipped++;
+            if (len > OS_PATH_CAPACITY - 1) drop_too_long++;
             continue;
         }
 
@@ -461,11 +466,13 @@ i64 add_dropped_files(const char* paths) {
             strbuf_clear(&case_folder);
             strbuf_append(&case_folder, dir_len, dir);
             u8 rules = os_folder_name_rules(Str{dir_len, dir}, Str{name_len, name});
-            case_sensitive = (rules & OS_NAMES_FOLD_CASE) == 0;
+            fold_rule = rules & OS_NAMES_FOLD_CASE;
+            case_sensitive = fold_rule == 0;
             windows_names = (rules & OS_NAMES_WINDOWS) ? 1 : 0;
         }
         entry_list.items[before].case_sensitive = case_sensitive ? 1 : 0;
         entry_list.items[before].windows_names = windows_names;
+        entry_list.items[before].fold_rule = fold_rule;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     if (tests.paths) os_free(tests.paths);

@@ -13,7 +13,8 @@
 enum : u32 {
     ENTRY_DUPLICATE_NAME = 0x01,
     ENTRY_FILE_EXISTS = 0x02,
-    ENTRY_MOVE_FAILED = 0x04,  // the last Apply could not give it its new name
+    ENTRY_MOVE_FAILED = 0x04,     // the last Apply could not give it its new name
+    ENTRY_LOOKALIKE_NAME = 0x10,  // reads as another row's new name (rename/validate.h)
     // Bits 8..15: why the move failed (an OS_MOVE_ or APPLY_ code), see entry_failure.
     ENTRY_FAILURE_SHIFT = 8,
     ENTRY_FAILURE_MASK = 0xFF00,
@@ -33,6 +34,10 @@ struct FileEntry {
     u8 case_sensitive;
     // 1 when its folder keeps Windows' rules for names (OS_NAMES_WINDOWS).
     u8 windows_names;
+    // How its folder folds names when case_sensitive is 0: UNICODE_MATCH_UPPER
+    // or UNICODE_MATCH_FOLD (base/unicode.h). 0, not known: names equal by
+    // either rule clash.
+    u8 fold_rule;
     StrBuf directory;  // up to and including the last '/'; may be empty
     StrBuf original_name;
     StrBuf current_name;  // the name on disk as far as we know
@@ -80,3 +85,5 @@ void entry_list_remove_rows(i32 start, i32 n);
 // paths: UTF-8 paths, each ended by a 0 byte, the list ended by an empty string.
 // Returns how many paths were skipped because they name no regular file.
 i64 add_dropped_files(const char* paths);
+// Of the paths the last drop skipped, those longer than any path buffer.
+extern i64 drop_too_long;

@@ -13,7 +13,7 @@ set -u
 . "$(dirname "$0")/common.sh"
 cd "$TARNWICK_ROOT"
 
-ensure_packages cmake ninja-build python3 unifont libstb-dev googletest g++-mingw-w64-x86-64 wine wine64 \
+ensure_packages cmake ninja-build python3 unifont unicode-data libstb-dev googletest g++-mingw-w64-x86-64 wine wine64 \
     xvfb xauth xdotool xclip x11-apps python3 python3-gi gir1.2-gtk-3.0 openbox \
     || { echo "Package installation failed" >&2; exit 1; }
 export LANG=C.UTF-8

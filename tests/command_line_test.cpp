@@ -184,6 +184,7 @@ TEST(CommandLine, APathTooLongIsCountedNotCut) {
     command_line_parse(&line, 3, argv);
     EXPECT_EQ(paths_of(line), (std::vector<std::string>{ok}));
     EXPECT_EQ(line.unusable, 1);
+    EXPECT_EQ(line.too_long, 1);  // said as too long, not as "not a regular file"
     command_line_free(&line);
 }
 

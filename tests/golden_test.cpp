@@ -311,6 +311,22 @@ TEST_F(Golden, MessagesInTheTopBar) {
     check_duplicate_names();
 }
 
+// Two new names that read as one (NFC and NFD of "Café") in a folder that
+// tells them apart: violet rows, and the reason after the hovered row's path.
+TEST_F(Golden, LookAlikeNames) {
+    open_window(750, 500);
+    add_entry("/home/ana/Docs/", "a.txt");
+    add_entry("/home/ana/Docs/", "b.txt");
+    add_entry("/home/ana/Docs/", "c.txt");
+    for (i32 i = 0; i < 3; i++) entry_list.items[i].case_sensitive = 1;
+    set_new_name(0, "Caf\xC3\xA9.txt");
+    set_new_name(1, "Cafe\xCC\x81.txt");
+    check_duplicate_names();
+    ui.hovered_element = SLOT_EDIT_LEFT;
+    view.path_row = 1;
+    check("lookalike_names");
+}
+
 // The command palette over the editor: every command with its key, the
 // chosen line lit; filtered by a few letters; and with nothing matching.
 TEST_F(Golden, CommandPalette) {
@@ -359,7 +375,7 @@ const char* const WORLD_NAMES[] = {
 
 // The pixels of row `row`'s glyph at column `column` of a name column, whose
 // top-left cell starts at x: the glyph from the font file, white with its
-// dark outline, on the row's band colour.
+// dark outline, raised by its empty top rows (up to 3), on the row's band colour.
 void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 column, u32 code) {
     const auto& file = unifont_file();
     ASSERT_TRUE(file.count(code)) << std::hex << code;
@@ -370,7 +386,7 @@ void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 colu
     // The band colour, from the far end of the row where no text reaches.
     const u32 band = b->pixels[(size_t)(top + 9) * b->width + column_rect.x + column_rect.w - 4];
     std::vector<u32> want((size_t)w * ROW_HEIGHT, band);
-    expected_glyph_into(want, rows, true, 0, 0, w, ROW_HEIGHT);
+    expected_glyph_into(want, rows, true, 0, -empty_top_rows(rows, 3), w, ROW_HEIGHT);
     // The outlines of neighbouring cells share a column of pixels, as the
     // ASCII glyphs' do: the box's first and last columns may be a neighbour's outline.
     for (i32 py = 0; py < ROW_HEIGHT; py++)
@@ -412,7 +428,7 @@ TEST_F(Golden, NamesInManyScriptsAndAnInvalidByte) {
     const Bitmap* b = &window->backbuffer;
     const Rect left = element_table[SLOT_EDIT_LEFT].rect;
     const Rect right = element_table[SLOT_EDIT_RIGHT].rect;
-    expect_glyph_at(b, left, 0, 3, 0xE9);     // é of café
+    expect_glyph_at(b, left, 1, 4, 0xDF);     // ß of Straße (é is the font's e with an accent)
     expect_glyph_at(b, left, 2, 0, 0x416);    // Ж
     expect_glyph_at(b, right, 2, 1, 0x451);   // ё
     expect_glyph_at(b, left, 3, 0, 0x65E5);   // 日, columns 0 and 1

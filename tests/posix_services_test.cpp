@@ -133,7 +133,7 @@ TEST(PathIdentity, KindsAndIdentitiesOfWhatIsThere) {
         {"dangling", OS_PATH_LINK}, {"none", OS_PATH_MISSING}, {"sub/../f", OS_PATH_FILE},
     };
     for (const auto& k : kinds) {
-        OsFileId id = {7, 7, 7};
+        OsFileId id = {7, 7, 7, 7};
         EXPECT_EQ(os_path_identity(to_str(dir.file(k.first)), &id), k.second) << k.first;
         EXPECT_EQ(os_file_id_known(id), k.second != OS_PATH_MISSING) << k.first;
     }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/unicode.h"
 #include "os/win32_layer.h"
 #include "tests/test_support.h"
 
@@ -55,7 +56,7 @@ TEST(Win32Files, PathIdentityKnowsKindsAndFollowsAFileThroughAMove) {
     write_file(dir.file("f"), "x");
     write_file(dir.file("g"), "y");
     ASSERT_TRUE(make_dir(dir.file("sub")));
-    OsFileId f, g, sub, moved, none = {7, 7, 7};
+    OsFileId f, g, sub, moved, none = {7, 7, 7, 7};
     EXPECT_EQ(os_path_identity(to_str(dir.file("f")), &f), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("g")), &g), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("sub")), &sub), OS_PATH_FOLDER);
@@ -294,7 +295,7 @@ TEST(Win32Files, NameRulesAndShownPaths) {
     TempDir dir;
     write_file(dir.file("Sample.txt"), "x");
     EXPECT_EQ(os_folder_name_rules(to_str(dir.path), to_str(std::string("Sample.txt"))),
-              OS_NAMES_FOLD_CASE | OS_NAMES_WINDOWS);
+              UNICODE_MATCH_UPPER | OS_NAMES_WINDOWS);
     char buf[64];
     EXPECT_EQ(os_display_path(to_str(std::string("C:/Users/a b/")), buf, (i32)sizeof buf), 13);
     EXPECT_STREQ(buf, "C:\\Users\\a b\\");
