@@ -6,10 +6,10 @@
 
 #include <string.h>
 
-#include "base/ascii.h"
 #include "base/names.h"
 #include "base/utf8.h"
 #include "rename/format.h"
+#include "rename/transforms.h"
 
 void template_free(Template* t) {
     strbuf_free(&t->text);
@@ -284,22 +284,8 @@ bool template_parse(Str source, Template* t) {
 // Filling
 
 void template_case(Str text, u8 upper, StrBuf* out) {
-    // The case buttons' rule: ASCII letters change, every other byte stays
-    // (lower case is the program's one fold). When the case tables for every
-    // script arrive, this is the one place to call them from.
-    char buf[64];
-    i64 at = 0;
-    while (at < text.len) {
-        i64 n = text.len - at < (i64)sizeof buf ? text.len - at : (i64)sizeof buf;
-        for (i64 k = 0; k < n; k++) {
-            char c = text.data[at + k];
-            if (upper && c >= 'a' && c <= 'z') c = (char)(c - 0x20);
-            if (!upper) c = fold_byte(c);
-            buf[k] = c;
-        }
-        strbuf_append(out, n, buf);
-        at += n;
-    }
+    // The case buttons' own mappings (full ones: "ß" upper-cases to "SS").
+    text_append_mapped(out, text, upper ? TEXT_UPPER : TEXT_LOWER);
 }
 
 // Bytes no name may hold become '_' (a control byte goes): a value from a
@@ -323,32 +309,41 @@ static bool is_unsafe(u8 c) {
 
 struct Writer {
     StrBuf* out;
-    u8 mode;  // 0, TEMPLATE_CASE_UPPER or TEMPLATE_CASE_LOWER
-    u8 next;  // 0, TEMPLATE_CASE_UPPER_NEXT or TEMPLATE_CASE_LOWER_NEXT
+    u8 mode;         // 0, TEMPLATE_CASE_UPPER or TEMPLATE_CASE_LOWER
+    u8 next;         // 0, TEMPLATE_CASE_UPPER_NEXT or TEMPLATE_CASE_LOWER_NEXT
+    StrBuf scratch;  // a value made safe, before its case is mapped
 };
 
+// Appends a text with what no name may hold made safe, then its case mapped
+// as the escapes ask: a run under \U or \L is mapped whole, so a word keeps
+// its context (a final sigma stays final).
 static void write_text(Writer* w, Str text) {
-    i64 i = 0;
-    while (i < text.len) {
+    StrBuf* clean = &w->scratch;
+    strbuf_clear(clean);
+    for (i64 i = 0; i < text.len;) {
         u32 code;
-        i32 step = utf8_next(text.data, text.len, i, &code);
+        const i32 step = utf8_next(text.data, text.len, i, &code);
         const u8 c = (u8)text.data[i];
         if (step == 1 && (c < 32 || c == 127)) {
             i++;
             continue;
         }
-        Str one = {step, text.data + i};
-        if (step == 1 && is_unsafe(c)) one = Str{1, "_"};
-        if (w->next) {
-            template_case(one, w->next == TEMPLATE_CASE_UPPER_NEXT, w->out);
-            w->next = 0;
-        } else if (w->mode) {
-            template_case(one, w->mode == TEMPLATE_CASE_UPPER, w->out);
-        } else {
-            strbuf_append(w->out, one.len, one.data);
-        }
+        if (step == 1 && is_unsafe(c)) strbuf_append(clean, 1, "_");
+        else strbuf_append(clean, step, text.data + i);
         i += step;
     }
+    Str rest = str_of(*clean);
+    if (rest.len <= 0 || !rest.data) return;
+    if (w->next) {
+        u32 code;
+        const i32 first = utf8_next(rest.data, rest.len, 0, &code);
+        template_case(Str{first, rest.data}, w->next == TEMPLATE_CASE_UPPER_NEXT, w->out);
+        w->next = 0;
+        rest = Str{rest.len - first, rest.data + first};
+    }
+    if (rest.len <= 0) return;
+    if (w->mode) template_case(rest, w->mode == TEMPLATE_CASE_UPPER, w->out);
+    else strbuf_append(w->out, rest.len, rest.data);
 }
 
 static void write_number(Writer* w, i64 v, i32 width) {
@@ -405,7 +400,7 @@ static Str slice(Str s, i64 lo, i64 hi) {
 }
 
 u8 template_fill(const Template* t, const TemplateValues* v, StrBuf* out) {
-    Writer w = {out, 0, 0};
+    Writer w = {out, 0, 0, {0, nullptr, 0}};
     u8 missing = 0;
     const Str subject = v->subject;
     const i64 stem_end = name_extension_start(subject);
@@ -480,5 +475,6 @@ u8 template_fill(const Template* t, const TemplateValues* v, StrBuf* out) {
             break;
         }
     }
+    strbuf_free(&w.scratch);
     return missing;
 }

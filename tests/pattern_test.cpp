@@ -218,6 +218,31 @@ TEST(Template, FillsLiteralsGroupsCaseAndNumbers) {
     }
 }
 
+// The case escapes map as the case buttons do, by Unicode's full mappings,
+// and a run under \U or \L keeps its words' context.
+TEST(Template, CaseEscapesFollowTheCaseButtons) {
+    struct Case {
+        const char* source;
+        const char* want;
+    } cases[] = {
+        {"\\Ustraße\\E", "STRASSE"}, {"\\LΟΔΟΣ ΟΔΟΣ", "οδος οδος"},  // a final sigma at each word's end
+        {"\\uécole", "École"},       {"\\lÄRGER", "äRGER"},
+        {"\\U$0", "ÇA VA"},          {"\\L\\u$0", "Ça va"},  // \u first, then \L for the rest
+    };
+    for (const Case& c : cases) {
+        Template t = {};
+        ASSERT_TRUE(template_parse(to_str(c.source), &t)) << t.error;
+        TemplateValues v = {};
+        v.subject = str_make("ça va", 6);
+        v.selection = Selection{0, 6};
+        StrBuf out = strbuf_from_bytes(0, nullptr);
+        template_fill(&t, &v, &out);
+        EXPECT_EQ(from_buf(out), c.want) << c.source;
+        strbuf_free(&out);
+        template_free(&t);
+    }
+}
+
 // A selection no regex match made (a plain search, a caret, touching matches
 // joined into one) has only $0; its other groups give nothing and say so.
 TEST(Template, GroupsOfASelectionWithoutItsMatch) {
