@@ -4,14 +4,16 @@
 // PCRE2 works in UTF mode and accepts names with invalid UTF-8 (an invalid
 // byte matches nothing but itself being skipped); patterns are compiled by
 // the JIT where the system allows it, and every block PCRE2 takes comes from
-// os_alloc. A search that ignores case without being a regex compiles the
-// text as a PCRE2 literal, so both fold letters by the same Unicode rule.
+// os_alloc. A plain search that ignores case compares the text and each name
+// by Unicode's full case folding (base/unicode.h: "STRASSE" finds "Straße");
+// a regex that ignores case folds as PCRE2 does, one character to one.
 #include "rename/pattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <string.h>
 
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "rename/format.h"
 #include "rename/transforms.h"
@@ -100,7 +102,7 @@ static bool compile(Str text, u8 options, Compiled* c, SearchError* error) {
 }
 
 bool search_check_pattern(Str text, u8 options, SearchError* error) {
-    if (text.len <= 0 || !(options & (SEARCH_REGEX | SEARCH_IGNORE_CASE))) return true;
+    if (text.len <= 0 || !(options & SEARCH_REGEX)) return true;
     Compiled c;
     if (!compile(text, options, &c, error)) return false;
     compiled_free(&c);
@@ -208,10 +210,67 @@ static void match_row(Compiled* c, FileEntry* entry, bool keep_groups) {
     }
 }
 
+// Room for n items of size bytes in *block (which grows, never shrinks).
+static bool room_for(void** block, i64* capacity, i64 n, i64 size) {
+    if (n <= *capacity) return true;
+    const i64 bytes = n * size;
+    if (bytes >= 0xFFFFFFF0ll) return false;
+    void* grown = *block ? os_realloc(*block, (u32)bytes) : os_alloc((u32)bytes);
+    if (!grown) return false;
+    *block = grown;
+    *capacity = n;
+    return true;
+}
+
+// The plain search that ignores case: the text and each name (up to the
+// extension while it is locked) case-folded, compared byte for byte; a match
+// must start and end where characters of the name do. Matches do not overlap.
+static u8 select_folded(Str text, u8 add) {
+    char* needle = (char*)os_alloc((u32)(UNICODE_GROWTH * text.len + 1));
+    if (!needle) return SEARCH_NOTHING;
+    const i64 m = utf8_case(text.data, text.len, UNICODE_FOLD, needle, UNICODE_GROWTH * text.len, nullptr);
+    void *folded = nullptr, *offsets = nullptr, *source = nullptr;
+    i64 folded_cap = 0, offsets_cap = 0, source_cap = 0;
+    for (i32 e = 0; e < entry_list.count; e++) {
+        FileEntry* entry = &entry_list.items[e];
+        if (!add) entry->selections.count = 0;
+        const StrBuf* name = &entry->new_name;
+        const i64 reach = edit_limit(name);
+        const i64 most = UNICODE_GROWTH * reach;
+        if (m <= 0 || !name->data || !room_for(&folded, &folded_cap, most + 1, 1) ||
+            !room_for(&offsets, &offsets_cap, reach + 1, 4) || !room_for(&source, &source_cap, most + 1, 4))
+            continue;
+        i32* at = (i32*)offsets;
+        i32* from = (i32*)source;  // the name's byte where a folded byte's character starts, -1 inside one
+        for (i64 i = 0; i <= reach; i++) at[i] = -1;
+        const i64 f = utf8_case(name->data, reach, UNICODE_FOLD, (char*)folded, most, at);
+        if (f > most) continue;
+        for (i64 k = 0; k <= f; k++) from[k] = -1;
+        for (i64 i = reach; i >= 0; i--)  // the first character wins where several fold to nothing
+            if (at[i] >= 0 && at[i] <= f) from[at[i]] = (i32)i;
+        i64 p = 0;
+        while (p + m <= f) {
+            if (memcmp((char*)folded + p, needle, (size_t)m) == 0 && from[p] >= 0 && from[p + m] > from[p]) {
+                push_selection(entry, from[p], from[p + m]);
+                p += m;
+            } else {
+                p++;
+            }
+        }
+        if (entry->selections.count > 0) selections_normalize(entry);
+    }
+    os_free(needle);
+    if (folded) os_free(folded);
+    if (offsets) os_free(offsets);
+    if (source) os_free(source);
+    return m > 0 ? SEARCH_SELECTED : SEARCH_NOTHING;
+}
+
 u8 search_select_matches(Str text, u8 options, u8 add, SearchError* error) {
     if (text.len <= 0) return SEARCH_NOTHING;
-    if (!(options & (SEARCH_REGEX | SEARCH_IGNORE_CASE))) {
+    if (!(options & SEARCH_REGEX)) {
         match_table_clear();
+        if (options & SEARCH_IGNORE_CASE) return select_folded(text, add);
         return select_occurrences(text, add) ? SEARCH_SELECTED : SEARCH_NOTHING;
     }
     Compiled c;

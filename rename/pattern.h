@@ -14,7 +14,7 @@
 
 enum : u8 {
     SEARCH_REGEX = 0x01,        // the text is a regular expression
-    SEARCH_IGNORE_CASE = 0x02,  // letters match in either case (Unicode simple folding)
+    SEARCH_IGNORE_CASE = 0x02,  // letters match in either case (plain: Unicode full folding; regex: PCRE2's)
 };
 
 enum : u8 {

@@ -84,8 +84,16 @@ TEST_F(Pattern, RegexSelectsEveryMatchAndEmptyMatchesMakeCarets) {
         {"NAME name Name.txt", "name", SEARCH_IGNORE_CASE, 1, {"NAME", "name", "Name"}},
         {"NAME name Name.txt", "name", SEARCH_REGEX | SEARCH_IGNORE_CASE, 1, {"NAME", "name", "Name"}},
         {"NAME name Name.txt", "name", 0, 1, {"name"}},
-        // Unicode letters fold and \w takes them in.
+        // Unicode letters fold and \w takes them in. A plain search folds fully
+        // ("ß" is "ss"), but never takes half a character.
         {"ÄRGER ärger.txt", "ärger", SEARCH_IGNORE_CASE, 1, {"ÄRGER", "ärger"}},
+        {"ÄRGER ärger.txt", "ärger", SEARCH_IGNORE_CASE | SEARCH_REGEX, 1, {"ÄRGER", "ärger"}},
+        {"Straße STRASSE strasse.txt", "STRASSE", SEARCH_IGNORE_CASE, 1, {"Straße", "STRASSE", "strasse"}},
+        {"Straße SS.txt", "ß", SEARCH_IGNORE_CASE, 1, {"ß", "SS"}},
+        {"Straße.txt", "s", SEARCH_IGNORE_CASE, 1, {"S"}},
+        {"ΟΔΟΣ οδος.txt", "οδοσ", SEARCH_IGNORE_CASE, 1, {"ΟΔΟΣ", "οδος"}},
+        {"abc.TXT", "TXT", SEARCH_IGNORE_CASE, 1, {}},  // locked: not in the extension
+        {"abc.TXT", "txt", SEARCH_IGNORE_CASE, 0, {"TXT"}},
         {"日本_語.txt", "\\w+", SEARCH_REGEX, 1, {"日本_語"}},
         // A literal search that ignores case treats regex characters as text.
         {"a.b(c).txt", "(C)", SEARCH_IGNORE_CASE, 1, {"(c)"}},
