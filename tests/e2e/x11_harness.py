@@ -482,7 +482,6 @@ def reset_display():
     x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
         [ctypes.c_uint] * 2 + [ctypes.c_int] * 2
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
     xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
     root = x11.XDefaultRootWindow(d)
@@ -500,7 +499,13 @@ def reset_display():
             xtst.XTestFakeButtonEvent(d, button, 0, 0)
     x11.XWarpPointer(d, 0, root, 0, 0, 0, 0, x11.XDisplayWidth(d, 0) - 1, x11.XDisplayHeight(d, 0) - 1)
     x11.XSync(d, 0)
-    x11.XCloseDisplay(d)
+    # The connection stays open until the test ends: with it closed, the next
+    # XOpenDisplay of this process (a test's own, through ctypes) failed every
+    # second time on a machine held to two cores.
+    _kept_connections.append(d)
+
+
+_kept_connections = []
 
 
 def run(test):
