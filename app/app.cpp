@@ -1,9 +1,10 @@
 // app.cpp - start-up, the main loop, the event callback and the frame cycle.
 //
-// The program is driven by system messages only: the callback turns each event
-// into input-state changes (and hands keys to the text field, drops to the file
-// list), and the frame after every pump turns the mouse part of that input into
-// element events and repaints the one dirty rectangle.
+// The program is driven by system messages only. The callback acts on each
+// event as it arrives, in order: pointer input becomes element events, keys go
+// to the text field, drops to the file list. After every pump the frame brings
+// what is derived from the state up to date (the hovered row's path, the count
+// of rows to rename) and paints the one dirty rectangle, if anything changed.
 #include "app/app.h"
 
 #include <string.h>
@@ -15,6 +16,7 @@
 #include "rename/entries.h"
 #include "rename/history.h"
 #include "rename/journal.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -22,19 +24,19 @@
 #include "render/font.h"
 #include "ui/actions.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/row_edit.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
 
-u8 input_seen = 0;
-u8 hover_stale = 0;
-FrameProc frame_proc = app_frame;
+ApplicationState app_state;
 
 // The painters only read the state; what they painted is clean again.
 static void paint() {
-    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};
+    if (paint_window(ui.main_window)) ui.dirty_rect = Rect{0, 0, 0, 0};
 }
 
 // ---------------------------------------------------------------------------
@@ -59,55 +61,58 @@ static void journal_start(bool undo) {
         char folder[OS_PATH_CAPACITY];
         i32 n = os_get_program_folder(OS_FOLDER_STATE, 1, folder, sizeof folder);
         if (n > 0) journal_set_folder(Str{n, folder});
-        else os_print("tarnwick: no state folder for the Apply journal; renaming without one.\n");
+        else {
+            os_print("tarnwick: no state folder for the Apply journal; renaming without one.\n");
+            message_postf(MESSAGE_ERROR, "No state folder for the Apply journal: renaming without one");
+        }
     }
+    row_edit_begin(ROW_EDIT_ADD);
     i32 added = journal_recover();
-    if (undo && journal_load_undo() == 0) os_print("tarnwick: no finished Apply to take back.\n");
-    else if (undo) added++;
-    if (added == 0) return;
-    check_duplicate_names();
-    check_existing_files();
-    dirty_all();
+    if (undo && journal_load_undo() == 0) {
+        os_print("tarnwick: no finished Apply to take back.\n");
+        message_postf(MESSAGE_INFO, "No finished Apply to take back");
+    } else if (undo) added++;
+    row_edit_end(added > 0 ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
 }
 
 i32 app_start() {
     os_init_process();
     if (name_means_portable(os_get_executable_name())) portable_mode = 1;
-    text_focus = SLOT_EDIT_RIGHT;
+    ui.text_focus = SLOT_EDIT_RIGHT;
 
     OsMonitor* monitor = os_get_monitors();
-    work_area = monitor->work_area;
-    i32 shorter = work_area.w < work_area.h ? work_area.w : work_area.h;
-    snap_distance = (i32)((f64)shorter * 0.01);
+    ui.work_area = monitor->work_area;
+    i32 shorter = ui.work_area.w < ui.work_area.h ? ui.work_area.w : ui.work_area.h;
+    ui.snap_distance = (i32)((f64)shorter * 0.01);
 
     settings_load();
 
-    main_window = os_window_create(saved_rect.w, saved_rect.h, str_make("Tarnwick", 8),
-                                   OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
-    if (!main_window) return 1;
+    ui.main_window = os_window_create(ui.saved_rect.w, ui.saved_rect.h, str_make("Tarnwick", 8),
+                                      OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+    if (!ui.main_window) return 1;
 
-    os_window_set_min_size(main_window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
-    if (window_mode == WINDOW_MODE_MAXIMIZED || window_mode == WINDOW_MODE_FULLSCREEN) {
-        os_window_set_state(
-            main_window, window_mode == WINDOW_MODE_MAXIMIZED ? OS_WINDOW_STATE_MAXIMIZED : OS_WINDOW_STATE_FULLSCREEN);
+    os_window_set_min_size(ui.main_window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+    if (ui.window_mode == WINDOW_MODE_MAXIMIZED || ui.window_mode == WINDOW_MODE_FULLSCREEN) {
+        os_window_set_state(ui.main_window, ui.window_mode == WINDOW_MODE_MAXIMIZED ? OS_WINDOW_STATE_MAXIMIZED
+                                                                                    : OS_WINDOW_STATE_FULLSCREEN);
         const Rect& m = monitor->monitor;
-        window_rect = window_mode == WINDOW_MODE_MAXIMIZED ? monitor->work_area : Rect{m.x, m.y, m.w, m.h};
-        os_window_set_rect(main_window, window_rect.x, window_rect.y, window_rect.w, window_rect.h, 1);
+        ui.window_rect = ui.window_mode == WINDOW_MODE_MAXIMIZED ? monitor->work_area : Rect{m.x, m.y, m.w, m.h};
+        os_window_set_rect(ui.main_window, ui.window_rect.x, ui.window_rect.y, ui.window_rect.w, ui.window_rect.h, 1);
     } else {
-        window_rect = saved_rect;
-        if (saved_rect.x == POSITION_UNSET || saved_rect.y == POSITION_UNSET) os_window_center(main_window);
-        else os_window_set_position(main_window, saved_rect.x, saved_rect.y, 1);
+        ui.window_rect = ui.saved_rect;
+        if (ui.saved_rect.x == POSITION_UNSET || ui.saved_rect.y == POSITION_UNSET) os_window_center(ui.main_window);
+        else os_window_set_position(ui.main_window, ui.saved_rect.x, ui.saved_rect.y, 1);
     }
     // A first run remembers the centred position as the windowed position.
-    if (window_rect.x == POSITION_UNSET || window_rect.y == POSITION_UNSET) {
-        window_rect.x = main_window->client_x;
-        window_rect.y = main_window->client_y;
+    if (ui.window_rect.x == POSITION_UNSET || ui.window_rect.y == POSITION_UNSET) {
+        ui.window_rect.x = ui.main_window->client_x;
+        ui.window_rect.y = ui.main_window->client_y;
     }
-    if (saved_rect.x == POSITION_UNSET || saved_rect.y == POSITION_UNSET) {
-        saved_rect.x = window_rect.x;
-        saved_rect.y = window_rect.y;
+    if (ui.saved_rect.x == POSITION_UNSET || ui.saved_rect.y == POSITION_UNSET) {
+        ui.saved_rect.x = ui.window_rect.x;
+        ui.saved_rect.y = ui.window_rect.y;
     }
-    if (always_on_top) os_window_set_topmost(main_window, 1);
+    if (ui.always_on_top) os_window_set_topmost(ui.main_window, 1);
     os_set_event_callback(app_event_callback);
 
     entry_list_init();
@@ -119,10 +124,10 @@ i32 app_start() {
     editor_font = font_from_png(Str{outlined_font_png_size, (const char*)outlined_font_png}, -1.0f);
     search_state_init();
     init_element_tree();
-    layout_all(window_rect.w, window_rect.h);
+    layout_all(ui.window_rect.w, ui.window_rect.h);
     input_state_create();
     dirty_all();
-    frame_proc();
+    app_state.frame_proc();
     return 0;
 }
 
@@ -130,16 +135,13 @@ i32 app_start() {
 // Main loop
 
 i32 app_loop_turn() {
-    if (!frame_proc) return 0;
+    if (!app_state.frame_proc) return 0;
     if (!input_state) input_state_create();
-    input_begin_frame();
     os_wait_for_message();
     os_pump_messages();
-    if (input_seen) {
-        if (!frame_proc) return 0;
-        frame_proc();
-    }
-    return frame_proc ? 1 : 0;
+    if (!app_state.frame_proc) return 0;
+    app_state.frame_proc();
+    return app_state.frame_proc ? 1 : 0;
 }
 
 i32 app_main(i32 argc, const char* const* argv) {
@@ -152,39 +154,69 @@ i32 app_main(i32 argc, const char* const* argv) {
 }
 
 // ---------------------------------------------------------------------------
-// Event callback
+// Event callback: the one timeline
 
-// The frame acts on the mouse once per turn of the loop, while keys act as
-// they come. A busy machine hands over a burst of input in one turn (a press,
-// a drag, then the keys typed into what it selected): before a key overtakes
-// mouse input still waiting, the frame acts on that input, so that the keys
-// land where the user put the carets.
-static u8 mouse_button_waiting = 0;  // a button went down or up since the last frame
-static u8 mouse_motion_waiting = 0;  // the pointer moved since the last frame
-static u8 in_early_frame = 0;
+// What the pointer's latest event does: the hovered element is found again
+// when the pointer moved (or the window under it), then a press, a release, a
+// drag or a hover and the wheel become element events. The input state holds
+// this event's edges only (input_begin_frame before each event).
+static void pointer_input() {
+    const InputButton& pointer = input_state->slots[INPUT_POINTER];
+    const InputButton& left = input_state->slots[OS_BUTTON_LEFT];
+    const InputButton& wheel = input_state->slots[INPUT_WHEEL];
 
-static void frame_input();
+    if ((pointer.flags & INPUT_PRESSED) || app_state.hover_stale) {
+        app_state.hover_stale = 0;
+        i32 px = pointer.position.x - ui.window_rect.x;
+        i32 py = pointer.position.y - ui.window_rect.y;
+        u16 hit = 0;
+        for (u16 slot = 1; slot < ELEMENT_COUNT; slot++) {
+            const Rect& r = element_table[slot].rect;
+            if (r.x <= px && px < r.x + r.w && r.y <= py && py < r.y + r.h) hit = slot;
+        }
+        if (hit != ui.hovered_element) {
+            if (!(element_table[ui.hovered_element].flags & ELEMENT_NO_HOVER_REPAINT))
+                dirty_add_view(ui.hovered_element);
+            if (!(element_table[hit].flags & ELEMENT_NO_HOVER_REPAINT)) dirty_add_view(hit);
+            // The top bar shows the key of the button under the pointer.
+            if (command_for_slot(ui.hovered_element) || command_for_slot(hit)) dirty_add_view(SLOT_WINDOW_MOVE);
+            ui.hovered_element = hit;
+            if (ui.active_element == 0) update_cursor();
+        }
+    }
 
-static void act_on_waiting_mouse() {
-    if (!mouse_button_waiting && !mouse_motion_waiting) return;
-    if (in_early_frame || !frame_proc || !input_state) return;
-    in_early_frame = 1;
-    frame_input();
-    input_begin_frame();
-    in_early_frame = 0;
+    if ((left.flags & INPUT_PRESSED) && ui.hovered_element != 0) {
+        ui.active_element = ui.hovered_element;
+        element_action(ui.active_element, ELEMENT_PRESS);
+    }
+
+    if ((left.flags & INPUT_RELEASED) && ui.active_element != 0) {
+        u16 released = ui.active_element;
+        element_action(released, ELEMENT_RELEASE);
+        if (ui.hovered_element != released) element_action(ui.hovered_element, ELEMENT_HOVER);
+        ui.active_element = 0;
+        update_cursor();
+    }
+
+    if (pointer.flags & INPUT_PRESSED) {
+        if (ui.active_element != 0) element_action(ui.active_element, ELEMENT_DRAG);
+        else if (ui.hovered_element != 0) element_action(ui.hovered_element, ELEMENT_HOVER);
+    }
+
+    if ((wheel.flags & INPUT_PRESSED) && ui.hovered_element != 0) element_action(ui.hovered_element, ELEMENT_WHEEL);
 }
 
 void app_event_callback(OsEvent* event) {
     if (!input_state) input_state_create();
+    // Each event is a frame of its own for the input state: its edges are this
+    // event's, so a burst of input handed over in one pump acts in the order
+    // it was made (a press, a drag, then the keys typed into what it selected).
+    input_begin_frame();
     switch (event->type) {
     case OS_EVENT_MOUSE_MOVE:
     case OS_EVENT_MOUSE_LEAVE:
         input_motion(INPUT_POINTER, event->mouse.x, event->mouse.y);
-        mouse_motion_waiting = 1;
-        input_seen = 1;
-        break;
-    case OS_EVENT_MOUSE_ENTER:
-        input_seen = 1;
+        if (input_state) pointer_input();
         break;
     case OS_EVENT_MOUSE_BUTTON:
         if (event->button.state == 0) {
@@ -193,55 +225,47 @@ void app_event_callback(OsEvent* event) {
             input_button_down(event->button.button, event->button.x, event->button.y);
             if (event->button.state == 2) input_button_double(event->button.button);
         }
-        mouse_button_waiting = 1;
-        input_seen = 1;
+        if (input_state) pointer_input();
         break;
     case OS_EVENT_MOUSE_WHEEL:
         // The wheel's x counts notches of the horizontal wheel, its y of the wheel.
         if (event->wheel.horizontal) input_motion(INPUT_WHEEL, event->wheel.notches, 0);
         else input_motion(INPUT_WHEEL, 0, event->wheel.notches);
-        input_seen = 1;
+        if (input_state) pointer_input();
         break;
     case OS_EVENT_KEY:
-        act_on_waiting_mouse();
         if (event->key.state == 0) input_button_up(event->key.key, 0, 0);
         else input_button_down(event->key.key, 0, 0);
         text_field_on_event(event);
-        input_seen = 1;
         break;
     case OS_EVENT_CHAR:
-        act_on_waiting_mouse();
         text_field_on_event(event);
-        input_seen = 1;
         break;
     case OS_EVENT_FOCUS:
         if (event->focus.gained) dirty_all();
         break;
     case OS_EVENT_DROP_FILES:
-        history_break();  // typing after a drop is a step of its own
-        if (event->drop.paths) add_dropped_files(event->drop.paths);
-        sort_entries();
-        dirty_add_element(SLOT_EDITOR);
+        if (event->drop.paths) drop_files(event->drop.paths);
         break;
     case OS_EVENT_WINDOW_MOVE:
-        // Those the program asked for match window_rect already; the others
+        // Those the program asked for match ui.window_rect already; the others
         // are the window manager's or the user's, and the program follows.
         if (follow_system_move((i16)(event->move.x & 0xFFFF), (i16)(event->move.y & 0xFFFF))) {
-            hover_stale = 1;
-            input_seen = 1;
+            app_state.hover_stale = 1;
+            if (input_state) pointer_input();
         }
         break;
     case OS_EVENT_WINDOW_RESIZE:
         if (follow_system_resize((i32)(event->resize.width & 0xFFFF), (i32)(event->resize.height & 0xFFFF))) {
-            hover_stale = 1;
-            input_seen = 1;
+            app_state.hover_stale = 1;
+            if (input_state) pointer_input();
         }
         break;
     case OS_EVENT_WINDOW_STATE:
-        if (follow_system_state(event->window_state.state)) input_seen = 1;
+        follow_system_state(event->window_state.state);
         break;
     case OS_EVENT_WINDOW_CLOSE:
-        frame_proc = nullptr;
+        app_state.frame_proc = nullptr;
         break;
     default:
         break;
@@ -252,64 +276,16 @@ void app_event_callback(OsEvent* event) {
 // ---------------------------------------------------------------------------
 // Frame cycle
 
+// What follows from the state after the events of a turn, then painting:
+// only what changed is painted, and a turn in which nothing changed paints
+// nothing.
 void app_frame() {
-    // Without an input state nothing can have happened, but what is dirty
-    // (the whole window at start-up) is still painted.
-    if (input_state) frame_input();
-    paint();
-}
-
-// What the frame does with the input of this turn; painting is left to the
-// frame itself.
-static void frame_input() {
-    mouse_button_waiting = 0;
-    mouse_motion_waiting = 0;
-    const InputButton& pointer = input_state->slots[INPUT_POINTER];
-    const InputButton& left = input_state->slots[OS_BUTTON_LEFT];
-    const InputButton& wheel = input_state->slots[INPUT_WHEEL];
-
-    // The pointer moved, or the window moved or changed size under it.
-    if ((pointer.flags & INPUT_PRESSED) || hover_stale) {
-        hover_stale = 0;
-        i32 px = pointer.position.x - window_rect.x;
-        i32 py = pointer.position.y - window_rect.y;
-        u16 hit = 0;
-        for (u16 slot = 1; slot < ELEMENT_COUNT; slot++) {
-            const Rect& r = element_table[slot].rect;
-            if (r.x <= px && px < r.x + r.w && r.y <= py && py < r.y + r.h) hit = slot;
-        }
-        if (hit != hovered_element) {
-            if (!(element_table[hovered_element].flags & ELEMENT_NO_HOVER_REPAINT)) dirty_add_element(hovered_element);
-            if (!(element_table[hit].flags & ELEMENT_NO_HOVER_REPAINT)) dirty_add_element(hit);
-            hovered_element = hit;
-            if (active_element == 0) update_cursor();
-        }
-    }
-
-    if ((left.flags & INPUT_PRESSED) && hovered_element != 0) {
-        active_element = hovered_element;
-        element_action(active_element, ELEMENT_PRESS);
-    }
-
-    if ((left.flags & INPUT_RELEASED) && active_element != 0) {
-        u16 released = active_element;
-        element_action(released, ELEMENT_RELEASE);
-        if (hovered_element != released) element_action(hovered_element, ELEMENT_HOVER);
-        active_element = 0;
-        update_cursor();
-    }
-
-    if (pointer.flags & INPUT_PRESSED) {
-        if (active_element != 0) element_action(active_element, ELEMENT_DRAG);
-        else if (hovered_element != 0) element_action(hovered_element, ELEMENT_HOVER);
-    }
-
-    if ((wheel.flags & INPUT_PRESSED) && hovered_element != 0) element_action(hovered_element, ELEMENT_WHEEL);
-
+    update_message_line();
     update_path_row();
     update_rename_count();
     settings_save_if_changed();
-    if (close_requested) frame_proc = nullptr;
+    if (ui.close_requested) app_state.frame_proc = nullptr;
+    if (ui.dirty_rect.w > 0 && ui.dirty_rect.h > 0) paint();
 }
 
 // ---------------------------------------------------------------------------
@@ -347,16 +323,10 @@ void app_reset() {
     sort_mode = SORT_ADDED;
     any_duplicate_name = 0;
     any_file_exists = 0;
-    scale_start_rect = Rect{0, 0, 0, 0};
-    move_start_rect = Rect{0, 0, 0, 0};
-    title_toggled = 0;
+    chrome_state_reset();
+    messages_reset();
     input_state_free();
-    input_seen = 0;
-    hover_stale = 0;
-    mouse_button_waiting = 0;
-    mouse_motion_waiting = 0;
-    frame_proc = app_frame;
-    main_window = nullptr;
+    app_state = ApplicationState{};
     free_bitmap(&icon_sheet);
     free_font(&ui_font);
     free_font(&editor_font);

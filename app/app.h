@@ -5,20 +5,30 @@
 
 typedef void (*FrameProc)();
 
-extern u8 input_seen;
-extern u8 hover_stale;        // the next frame finds the hovered element again
-extern FrameProc frame_proc;  // null ends the main loop
+void app_frame();
+
+// The application's own state, one record with one reset (app_reset).
+struct ApplicationState {
+    FrameProc frame_proc = app_frame;  // null ends the main loop
+    // The window moved or changed size under the pointer: the hovered element
+    // is found again before the next pointer input is acted on.
+    u8 hover_stale = 0;
+};
+
+extern ApplicationState app_state;
 
 // Start-up up to and including the first frame. 0 on success, or the exit status (1).
 i32 app_start();
-// One turn of the main loop without waiting: begin the input frame, pump, frame.
-// Returns 1 while the program goes on, 0 when it has ended.
+// One turn of the main loop: wait for messages, act on each event as it
+// comes, then paint what changed. Returns 1 while the program goes on, 0 when
+// it has ended.
 i32 app_loop_turn();
 // The command line, start-up and the main loop; returns the process exit status.
 i32 app_main(i32 argc, const char* const* argv);
 
+// Every input event (key, pointer, wheel, drop, clipboard, window event) is
+// acted on here, in the order it arrived, and only here.
 void app_event_callback(OsEvent* event);
-void app_frame();
 
 // 1 when the executable's file name holds the word PORTABLE in any letter case.
 u8 name_means_portable(Str name);

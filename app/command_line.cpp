@@ -6,11 +6,9 @@
 
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/messages.h"
+#include "ui/row_edit.h"
 #include "ui/ui_state.h"
-
-#ifndef TARNWICK_VERSION
-#define TARNWICK_VERSION "unknown"
-#endif
 
 // One line per option. The code says what it does (see command_line_before_start).
 const CliOption cli_options[] = {
@@ -227,12 +225,15 @@ void command_line_drop_files() {
     CommandLine* line = &startup_command_line;
     i64 skipped = line->unusable;
     if (line->paths) {
+        row_edit_begin(ROW_EDIT_ADD);
         skipped += add_dropped_files(line->paths);
         sort_entries();
-        dirty_all();
+        row_edit_end(ROWS_LIST);
     }
-    if (skipped > 0)
-        os_print("tarnwick: skipped %lld %s\n", (long long)skipped,
-                 skipped == 1 ? "path that is not a regular file" : "paths that are not regular files");
+    if (skipped > 0) {
+        const char* what = skipped == 1 ? "path that is not a regular file" : "paths that are not regular files";
+        os_print("tarnwick: skipped %lld %s\n", (long long)skipped, what);
+        message_postf(MESSAGE_WARNING, "Skipped %lld %s", (long long)skipped, what);
+    }
     command_line_free(line);
 }

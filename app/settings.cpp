@@ -88,21 +88,21 @@ void settings_load() {
         os_free_file_data(&file);
         return;
     }
-    saved_rect.x = (i32)get_u32(p + 2);
-    saved_rect.y = (i32)get_u32(p + 6);
-    saved_rect.w = (i32)get_u32(p + 10);
-    saved_rect.h = (i32)get_u32(p + 14);
+    ui.saved_rect.x = (i32)get_u32(p + 2);
+    ui.saved_rect.y = (i32)get_u32(p + 6);
+    ui.saved_rect.w = (i32)get_u32(p + 10);
+    ui.saved_rect.h = (i32)get_u32(p + 14);
     // Codes past the last one become the last one; a flag other than 0 is on.
-    window_mode = p[18] <= WINDOW_MODE_FULLSCREEN ? p[18] : (u8)WINDOW_MODE_FULLSCREEN;
+    ui.window_mode = p[18] <= WINDOW_MODE_FULLSCREEN ? p[18] : (u8)WINDOW_MODE_FULLSCREEN;
     sort_mode = p[19] <= SORT_EXTENSION ? p[19] : (u8)SORT_EXTENSION;
-    always_on_top = p[20] ? 1 : 0;
+    ui.always_on_top = p[20] ? 1 : 0;
     u32 split_bits = get_u32(p + 21);
     f32 split;
     memcpy(&split, &split_bits, 4);
     // Not a number keeps the default; anything else is held to 0..1.
-    if (split == split) column_split = split < 0.0f ? 0.0f : split > 1.0f ? 1.0f : split;
+    if (split == split) ui.column_split = split < 0.0f ? 0.0f : split > 1.0f ? 1.0f : split;
     lock_extensions = p[25] ? 1 : 0;
-    fit_to_monitors(&saved_rect);
+    fit_to_monitors(&ui.saved_rect);
     os_free_file_data(&file);
 }
 
@@ -115,22 +115,22 @@ void settings_save() {
     u8 record[SETTINGS_FILE_SIZE];
     record[0] = 1;
     record[1] = 0;
-    put_u32(record + 2, (u32)saved_rect.x);
-    put_u32(record + 6, (u32)saved_rect.y);
-    put_u32(record + 10, (u32)saved_rect.w);
-    put_u32(record + 14, (u32)saved_rect.h);
-    record[18] = window_mode;
+    put_u32(record + 2, (u32)ui.saved_rect.x);
+    put_u32(record + 6, (u32)ui.saved_rect.y);
+    put_u32(record + 10, (u32)ui.saved_rect.w);
+    put_u32(record + 14, (u32)ui.saved_rect.h);
+    record[18] = ui.window_mode;
     record[19] = sort_mode;
-    record[20] = always_on_top;
+    record[20] = ui.always_on_top;
     u32 split_bits;
-    memcpy(&split_bits, &column_split, 4);
+    memcpy(&split_bits, &ui.column_split, 4);
     put_u32(record + 21, split_bits);
     record[25] = lock_extensions;
     os_replace_own_file(Str{len, path}, SETTINGS_FILE_SIZE, record);  // failure ignored: nothing to tell
 }
 
 void settings_save_if_changed() {
-    if (!settings_changed) return;
-    settings_changed = 0;
+    if (!ui.settings_changed) return;
+    ui.settings_changed = 0;
     settings_save();
 }

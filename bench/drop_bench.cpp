@@ -126,7 +126,7 @@ static int memory_child(const char* path_file) {
     headless_push_char('x');
     app_loop_turn();
     dirty_all();
-    paint_window(main_window);
+    paint_window(ui.main_window);
     i64 peak = bench_status_kib("VmHWM");
     if (empty < 0 || peak < 0 || entry_list.count == 0) return 1;
     printf("%d %.1f\n", entry_list.count, (f64)(peak - empty) * 1024.0 / entry_list.count);

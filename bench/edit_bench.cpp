@@ -38,7 +38,7 @@ static void BM_TypeCharacter(benchmark::State& state) {
     bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
     bench_caret_in_every_row();
     dirty_all();
-    paint_window(main_window);
+    paint_window(ui.main_window);
     for (auto _ : state) {
         headless_push_char('x');
         app_loop_turn();
@@ -103,7 +103,7 @@ static void BM_TypeCharacterMixedScripts(benchmark::State& state) {
         array_push(&e->selections, (i32)sizeof s, &s);
     }
     dirty_all();
-    paint_window(main_window);
+    paint_window(ui.main_window);
     for (auto _ : state) {
         headless_push_char(0xE9);
         app_loop_turn();
@@ -168,11 +168,11 @@ static void BM_SortToggle(benchmark::State& state) {
     }
     // A click on a sort toggle: the sort, then the repaint of the editor it marks.
     sort_toggle_clicked(SORT_OLD_NAME);
-    paint_window(main_window);
+    paint_window(ui.main_window);
     for (auto _ : state) {
         sort_toggle_clicked(sort_mode == SORT_OLD_NAME ? SORT_NEW_NAME : SORT_OLD_NAME);
-        paint_window(main_window);
-        dirty_rect = Rect{0, 0, 0, 0};
+        paint_window(ui.main_window);
+        ui.dirty_rect = Rect{0, 0, 0, 0};
     }
     if (!ordered_by(sort_mode)) state.SkipWithError("rows out of order");
     state.counters["goal_ms"] = 50;
@@ -192,23 +192,23 @@ static void BM_FullRepaint(benchmark::State& state) {
     bench_caret_in_every_row();
     check_duplicate_names();
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
-    scroll_y = std::max(0, (n * ROW_HEIGHT - visible) / 2);
+    view.scroll_y = std::max(0, (n * ROW_HEIGHT - visible) / 2);
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         dirty_all();
-        paint_window(main_window);
+        paint_window(ui.main_window);
     }
     const double frame_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
         (double)std::max<benchmark::IterationCount>(1, state.iterations());
-    if (main_window->backbuffer.width != w || main_window->backbuffer.height != h)
+    if (ui.main_window->backbuffer.width != w || ui.main_window->backbuffer.height != h)
         state.SkipWithError("the window does not have the wanted size");
     // The headless backend presents by copying the whole frame to its screen
     // (X11 hands the shared block to the server without a copy): its share of
     // the figure, measured alone.
     const i32 presents = 20;
     auto t0 = std::chrono::steady_clock::now();
-    for (i32 i = 0; i < presents; i++) os_backbuffer_present(main_window, Rect{0, 0, w, h});
+    for (i32 i = 0; i < presents; i++) os_backbuffer_present(ui.main_window, Rect{0, 0, w, h});
     auto t1 = std::chrono::steady_clock::now();
     const double present_ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / presents;
     state.counters["present_ms"] = present_ms;

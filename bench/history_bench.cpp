@@ -46,7 +46,7 @@ static void BM_UndoRedoKeystroke(benchmark::State& state) {
     lock_extensions = 0;  // the carets at the ends of the names are where a user puts them
     bench_caret_in_every_row();
     dirty_all();
-    paint_window(main_window);
+    paint_window(ui.main_window);
     headless_push_char('x');
     app_loop_turn();
     f64 undo_s = 0, redo_s = 0;
@@ -78,7 +78,7 @@ static void BM_HistoryMemoryPerRow(benchmark::State& state) {
     lock_extensions = 0;  // the carets at the ends of the names are where a user puts them
     bench_caret_in_every_row();
     dirty_all();
-    paint_window(main_window);
+    paint_window(ui.main_window);
     f64 bytes = 0;
     bool right = true;
     // What 100 steps hold, not what the limit lets them keep.

@@ -92,7 +92,7 @@ void RenderPaintWholeWindow(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    window_rect = Rect{0, 0, w, h};
+    ui.window_rect = Rect{0, 0, w, h};
     layout_all(w, h);
     if (!entry_list.items) entry_list_init();
     while (entry_list.count < 200) {

@@ -63,10 +63,10 @@ static void dump_entry(const FileEntry& e) {
 
 static void dump_state() {
     fprintf(stderr, "steps:%s\nlock %d, focus %d, any_duplicate_name %d\n", step_log.c_str(), lock_extensions,
-            text_focus, any_duplicate_name);
+            ui.text_focus, any_duplicate_name);
     for (i32 i = 0; i < entry_list.count; i++) dump_entry(entry_list.items[i]);
     fprintf(stderr, "search:\n");
-    dump_entry(search_entry);
+    dump_entry(ui.search_entry);
 }
 
 static void note(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // One main-loop turn per queued message; an empty queue would end the program.
 static void turns() {
-    while (frame_proc && headless_queue_count() > 0) app_loop_turn();
+    while (app_state.frame_proc && headless_queue_count() > 0) app_loop_turn();
 }
 
 static void push_key(u16 key, u8 state) {
@@ -137,7 +137,7 @@ static void row_point(u16 slot, i32 row, i32 column, i32* x, i32* y) {
     i32 adv = editor_font.max_width + editor_font.spacing;
     if (adv < 1) adv = 1;
     *x = r.x + editor_font.max_width / 2 + column * adv;
-    *y = r.y + 1 - scroll_y + row * ROW_HEIGHT + ROW_HEIGHT / 2;
+    *y = r.y + 1 - view.scroll_y + row * ROW_HEIGHT + ROW_HEIGHT / 2;
     // Keep the point inside the column (and the window) so the press lands there.
     if (*x >= r.x + r.w) *x = r.x + r.w - 1;
     if (*y < r.y) *y = r.y;
@@ -263,7 +263,7 @@ static void check_state(bool lock_reach, const std::map<i32, i64>* before) {
     for (i32 i = 0; i < entry_list.count; i++) check_name(entry_list.items[i], lock_reach);
     // The search text takes its whole-text selection even past a '.', so only
     // its bounds are checked.
-    check_name(search_entry, false);
+    check_name(ui.search_entry, false);
 
     if (before) {
         for (i32 i = 0; i < entry_list.count; i++) {
@@ -300,18 +300,12 @@ static const u16 modifiers[] = {OS_KEY_SHIFT, OS_KEY_CONTROL, OS_KEY_ALT};
 static const u32 codes[] = {'a',  'Z',  '.',    ' ',    '_',    '0',    '"',     '*',      '/',      ':',
                             '<',  '>',  '?',    '\\',   '|',    '\n',   '\r',    '\t',     27,       0,
                             0x7F, 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xDC00, 0x1F600, 0x1FFFFF, 0x200000, 0xFFFFFFFF};
-static const u8 button_kinds[] = {
-    BUTTON_LOWERCASE,         BUTTON_UPPERCASE,     BUTTON_TITLECASE,     BUTTON_INCREMENTAL_0,
-    BUTTON_INDEX_0,           BUTTON_INCREMENTAL_1, BUTTON_INDEX_1,       BUTTON_SELECT_EXTENSIONS,
-    CHECKBOX_LOCK_EXTENSIONS, BUTTON_SEARCH_APPLY,  INPUT_SEARCH,         BUTTON_REVERT,
-    BUTTON_RESTORE,           TOGGLE_SORT_ADDED,    TOGGLE_SORT_OLD_NAME, TOGGLE_SORT_NEW_NAME,
-    TOGGLE_SORT_EXTENSION};
-
-static u16 slot_of_kind(u8 kind) {
-    for (u16 slot = 1; slot < ELEMENT_COUNT; slot++)
-        if (element_table[slot].kind == kind) return slot;
-    abort();
-}
+static const u16 button_slots[] = {
+    SLOT_BUTTON_LOWERCASE,         SLOT_BUTTON_UPPERCASE,     SLOT_BUTTON_TITLECASE,     SLOT_BUTTON_INCREMENTAL_0,
+    SLOT_BUTTON_INDEX_0,           SLOT_BUTTON_INCREMENTAL_1, SLOT_BUTTON_INDEX_1,       SLOT_BUTTON_SELECT_EXTENSIONS,
+    SLOT_CHECKBOX_LOCK_EXTENSIONS, SLOT_BUTTON_SEARCH_APPLY,  SLOT_INPUT_SEARCH,         SLOT_BUTTON_REVERT,
+    SLOT_BUTTON_RESTORE,           SLOT_TOGGLE_SORT_ADDED,    SLOT_TOGGLE_SORT_OLD_NAME, SLOT_TOGGLE_SORT_NEW_NAME,
+    SLOT_TOGGLE_SORT_EXTENSION};
 
 static void add_entry(const std::string& dir, const std::string& name) {
     entry_list_add(Str{(i64)dir.size(), dir.data()}, Str{(i64)name.size(), name.data()});
@@ -328,8 +322,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app_reset();
     // A smaller window than the first-run 750 x 500: painting is most of the
     // time a step takes, and eight rows still show.
-    saved_rect.w = 500;
-    saved_rect.h = 400;
+    ui.saved_rect.w = 500;
+    ui.saved_rect.h = 400;
     if (app_start() != 0) abort();
 
     // The names, as a drop would leave them (then sorted, as after a drop).
@@ -359,7 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // extensions again.
     bool lock_exempt = false;
     check_state(lock_extensions, nullptr);
-    for (i32 step = 0; step < 300 && in.remaining_bytes() > 0 && frame_proc; step++) {
+    for (i32 step = 0; step < 300 && in.remaining_bytes() > 0 && app_state.frame_proc; step++) {
         std::map<i32, i64> before = rejected_snapshot();
         std::map<i32, i64> dots_before = dot_snapshot();
         bool restores = false;
@@ -393,10 +387,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             drag_rows(SLOT_EDIT_RIGHT, r1, c1, r2, c2);
         } break;
         case 5: {  // a button of the tool bar
-            u8 kind = pick(in, button_kinds);
-            restores = kind == BUTTON_REVERT || kind == BUTTON_RESTORE;
-            note("button kind %d", kind);
-            click_slot(slot_of_kind(kind));
+            u16 slot = pick(in, button_slots);
+            restores = slot == SLOT_BUTTON_REVERT || slot == SLOT_BUTTON_RESTORE;
+            note("button slot %d", slot);
+            click_slot(slot);
         } break;
         case 6: {  // another program puts text on the clipboard
             std::string text = in.ConsumeRandomLengthString(80);
@@ -431,7 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!held[1]) push_key(OS_KEY_CONTROL, 0);
         } break;
         }
-        if (!frame_proc) break;
+        if (!app_state.frame_proc) break;
         if (dots_added(dots_before)) lock_exempt = true;
         if (lock_exempt && all_within_lock()) lock_exempt = false;
         if (trace) dump_state();

@@ -37,27 +37,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bool used = size >= SETTINGS_FILE_SIZE && data[0] == 1 && data[1] == 0;
     if (!used) {
-        FUZZ_CHECK(saved_rect.x == POSITION_UNSET && saved_rect.y == POSITION_UNSET);
-        FUZZ_CHECK(saved_rect.w == 750 && saved_rect.h == 500);
-        FUZZ_CHECK(window_mode == 0 && sort_mode == 0 && always_on_top == 0);
-        FUZZ_CHECK(column_split == 0.4f && lock_extensions == 1);
+        FUZZ_CHECK(ui.saved_rect.x == POSITION_UNSET && ui.saved_rect.y == POSITION_UNSET);
+        FUZZ_CHECK(ui.saved_rect.w == 750 && ui.saved_rect.h == 500);
+        FUZZ_CHECK(ui.window_mode == 0 && sort_mode == 0 && ui.always_on_top == 0);
+        FUZZ_CHECK(ui.column_split == 0.4f && lock_extensions == 1);
     } else {
         const Rect work = os_get_monitors()->work_area;
         const Rect screen = os_get_monitors()->monitor;
         i32 w = le32(data + 10), h = le32(data + 14), x = le32(data + 2), y = le32(data + 6);
         i32 want_w = w < MIN_WINDOW_WIDTH ? MIN_WINDOW_WIDTH : w > screen.w ? screen.w : w;
         i32 want_h = h < MIN_WINDOW_HEIGHT ? MIN_WINDOW_HEIGHT : h > screen.h ? screen.h : h;
-        FUZZ_CHECK(saved_rect.w == want_w && saved_rect.h == want_h);
+        FUZZ_CHECK(ui.saved_rect.w == want_w && ui.saved_rect.h == want_h);
         bool shown = (i64)x < (i64)work.x + work.w && (i64)work.x < (i64)x + want_w && (i64)y < (i64)work.y + work.h &&
                      (i64)work.y < (i64)y + want_h;
-        if (x == POSITION_UNSET || y == POSITION_UNSET || shown) FUZZ_CHECK(saved_rect.x == x && saved_rect.y == y);
-        else FUZZ_CHECK(saved_rect.x == POSITION_UNSET && saved_rect.y == POSITION_UNSET);
-        FUZZ_CHECK(window_mode == (data[18] > 2 ? 2 : data[18]) && sort_mode == (data[19] > 3 ? 3 : data[19]));
-        FUZZ_CHECK(always_on_top == (data[20] ? 1 : 0) && lock_extensions == (data[25] ? 1 : 0));
+        if (x == POSITION_UNSET || y == POSITION_UNSET || shown)
+            FUZZ_CHECK(ui.saved_rect.x == x && ui.saved_rect.y == y);
+        else FUZZ_CHECK(ui.saved_rect.x == POSITION_UNSET && ui.saved_rect.y == POSITION_UNSET);
+        FUZZ_CHECK(ui.window_mode == (data[18] > 2 ? 2 : data[18]) && sort_mode == (data[19] > 3 ? 3 : data[19]));
+        FUZZ_CHECK(ui.always_on_top == (data[20] ? 1 : 0) && lock_extensions == (data[25] ? 1 : 0));
         f32 stored;
         memcpy(&stored, data + 21, 4);
         f32 want = stored != stored ? 0.4f : stored < 0.0f ? 0.0f : stored > 1.0f ? 1.0f : stored;
-        FUZZ_CHECK(column_split == want);
+        FUZZ_CHECK(ui.column_split == want);
     }
 
     // A save replaces the file by the 26-byte record.
@@ -66,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(after.size() == SETTINGS_FILE_SIZE);
     const uint8_t* a = (const uint8_t*)after.data();
     FUZZ_CHECK(a[0] == 1 && a[1] == 0);
-    FUZZ_CHECK(le32(a + 2) == saved_rect.x && le32(a + 6) == saved_rect.y);
-    FUZZ_CHECK(le32(a + 10) == saved_rect.w && le32(a + 14) == saved_rect.h);
-    FUZZ_CHECK(a[18] == window_mode && a[19] == sort_mode && a[20] == always_on_top);
-    FUZZ_CHECK(memcmp(a + 21, &column_split, 4) == 0 && a[25] == lock_extensions);
+    FUZZ_CHECK(le32(a + 2) == ui.saved_rect.x && le32(a + 6) == ui.saved_rect.y);
+    FUZZ_CHECK(le32(a + 10) == ui.saved_rect.w && le32(a + 14) == ui.saved_rect.h);
+    FUZZ_CHECK(a[18] == ui.window_mode && a[19] == sort_mode && a[20] == ui.always_on_top);
+    FUZZ_CHECK(memcmp(a + 21, &ui.column_split, 4) == 0 && a[25] == lock_extensions);
     return 0;
 }

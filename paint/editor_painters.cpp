@@ -43,9 +43,9 @@ static bool between(i32 i, i32 a, i32 b) { return a <= b ? (i >= a && i <= b) : 
 // otherwise cost a step per row above the view.
 template <typename RowFn>
 static void walk_rows(Rect r, RowFn row) {
-    const i32 first = scroll_y > 0 ? (scroll_y - 1) / ROW_HEIGHT : 0;
+    const i32 first = view.scroll_y > 0 ? (view.scroll_y - 1) / ROW_HEIGHT : 0;
     for (i32 i = first; i < entry_list.count; i++) {
-        i32 top = r.y + 1 - scroll_y + i * ROW_HEIGHT;
+        i32 top = r.y + 1 - view.scroll_y + i * ROW_HEIGHT;
         if (top >= r.y + r.h) break;
         if (top + ROW_HEIGHT > r.y) row(i, top);
     }
@@ -97,7 +97,7 @@ static void paint_empty_hint(Bitmap* dst, Rect d, Rect r) {
 }
 
 static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i32 sx) {
-    const bool hovered = hovered_element == slot;
+    const bool hovered = ui.hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
         if (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
             return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
@@ -109,7 +109,7 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         const FileEntry* entry = &entry_list.items[i];
         Rect band = {r.x + 1, top, r.w - 2, ROW_HEIGHT};
         if (Color c = band_colour(i)) draw_rect(dst, d, band, c);
-        if (hovered && i == hover_row) {
+        if (hovered && i == view.hover_row) {
             draw_rect_blended(dst, d, band, COLOR_ROW_HOVER);
             draw_rect_blended(dst, d, Rect{r.x + 1, top, r.w - 2, 2}, COLOR_ROW_HOVER_FRAME);
             draw_rect_blended(dst, d, Rect{r.x + 1, top + 16, r.w - 2, 2}, COLOR_ROW_HOVER_FRAME);
@@ -117,31 +117,31 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
             draw_rect_blended(dst, d, Rect{r.x + r.w - 3, top + 2, 2, 14}, COLOR_ROW_HOVER_FRAME);
         }
         i32 pa = -1, pc = -1;
-        if (between(i, press_row, hover_row)) {
-            pa = press_column;
-            pc = hover_column;
+        if (between(i, view.press_row, view.hover_row)) {
+            pa = view.press_column;
+            pc = view.hover_column;
         }
         draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty,
                         lock_extensions);
         // A row that Apply would rename has a bar at the column's left edge.
         if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });
-    if (hovered && hover_column != -1) {
-        i32 advance = editor_font.max_width + editor_font.spacing;
-        draw_rect_blended(dst, d, Rect{r.x + tx + advance * hover_column - sx, r.y + 1, 2, r.h - 2},
+    if (hovered && view.hover_column != -1) {
+        const i32 advance = font_cell_width(&editor_font);
+        draw_rect_blended(dst, d, Rect{r.x + tx + advance * view.hover_column - sx, r.y + 1, 2, r.h - 2},
                           COLOR_COLUMN_GUIDE);
     }
     if (entry_list.count == 0) paint_empty_hint(dst, d, r);
 }
 
 static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
-    const bool hovered = hovered_element == slot;
-    const bool marking = press_row != -1 && hovered && active_element == slot;
+    const bool hovered = ui.hovered_element == slot;
+    const bool marking = view.press_row != -1 && hovered && ui.active_element == slot;
     const bool has_pointer = hovered && input_state;
-    const i32 pointer_y = has_pointer ? input_state->slots[INPUT_POINTER].position.y - window_rect.y : 0;
+    const i32 pointer_y = has_pointer ? input_state->slots[INPUT_POINTER].position.y - ui.window_rect.y : 0;
     const i32 icon_x = r.x + 1 + (ROW_HEIGHT - ICON_DELETE_ROW.w) / 2 + 1;
     const i32 icon_dy = (ROW_HEIGHT - ICON_DELETE_ROW.h) / 2;
-    auto marked = [&](i32 i) { return marking && between(i, press_row, hover_row); };
+    auto marked = [&](i32 i) { return marking && between(i, view.press_row, view.hover_row); };
     auto band_colour = [&](i32 i) -> Color {
         if (marked(i)) return i % 2 == 0 ? COLOR_DELETE_EVEN : COLOR_DELETE_ODD;
         return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
@@ -169,11 +169,11 @@ static void paint_scrollbar(Bitmap* dst, Rect d, Rect r, u16 slot) {
         f32 q = (f32)(content - visible) / (f32)content;
         len = (i32)((1.0 - (f64)q) * (f64)track_len);
         if (len < SCROLLBAR_MIN_THUMB) len = SCROLLBAR_MIN_THUMB;
-        f32 at = (f32)scroll_y / (f32)(content - visible);
+        f32 at = (f32)view.scroll_y / (f32)(content - visible);
         top = (i32)((f32)(track_len - len) * at + (f32)track_y);
     }
     draw_rect(dst, d, d, COLOR_COLUMN);
-    const bool hot = hovered_element == slot || active_element == slot;
+    const bool hot = ui.hovered_element == slot || ui.active_element == slot;
     draw_rect(dst, d, Rect{r.x + 1 + SCROLLBAR_PAD, top, (r.w - 2) - 2 * SCROLLBAR_PAD, len},
               hot ? COLOR_THUMB_HOT : COLOR_THUMB);
 }
@@ -184,21 +184,21 @@ void paint_editor_column(Bitmap* dst, u16 slot, const Element* e) {
     const Rect d = rect_intersect(Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}, clip);
     if (d.w > 0 && d.h > 0) {
         // Each column fills its own inside, around the row bands it paints.
-        const i32 tx = (i32)((f32)editor_font.max_width * 0.5f);
+        const i32 tx = font_cell_inset(&editor_font);
         const i32 ty = (ROW_HEIGHT - editor_font.line_height) / 2;
         // Both name columns are scrolled sideways by the same whole columns.
-        const i32 sx = scroll_column * (editor_font.max_width + editor_font.spacing);
-        switch (e->kind) {
-        case EDIT_DELETE:
+        const i32 sx = view.scroll_column * font_cell_width(&editor_font);
+        switch (slot) {
+        case SLOT_EDIT_DELETE:
             paint_delete(dst, d, r, slot);
             break;
-        case EDIT_LEFT:
+        case SLOT_EDIT_LEFT:
             paint_left(dst, d, r, tx, ty, sx);
             break;
-        case EDIT_RIGHT:
+        case SLOT_EDIT_RIGHT:
             paint_right(dst, d, r, slot, tx, ty, sx);
             break;
-        case EDIT_SCROLLBAR:
+        case SLOT_EDIT_SCROLLBAR:
             paint_scrollbar(dst, d, r, slot);
             break;
         default:

@@ -7,6 +7,8 @@
 // stale rectangle can never write past the pixels.
 #include "paint/painters.h"
 
+#include <string.h>
+
 #include "base/tuning.h"
 #include "base/utf8.h"
 #include "rename/sort.h"
@@ -15,6 +17,8 @@
 #include "render/font.h"
 #include "rename/apply.h"
 #include "rename/format.h"
+#include "rename/messages.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
@@ -27,6 +31,8 @@ enum : u32 {
     COLOR_SEARCH_EDGE = 0xff000000,
     COLOR_CHECKBOX_FILL = 0xff505050,
     COLOR_CHECKBOX_FILL_HOVERED = 0xff646464,
+    COLOR_PALETTE_FILL = 0xff373737,
+    COLOR_PALETTE_CHOICE = 0xff5f5f5f,
 };
 
 struct BevelColors {
@@ -38,7 +44,9 @@ static const BevelColors BEVEL_RED = {0xffc36969, 0xffd77d7d, 0xfff0a5a5, 0xff5a
 static const BevelColors BEVEL_YELLOW = {0xffa59137, 0xffb9a550, 0xffdcc87d, 0xff371e05};
 static const BevelColors BEVEL_GREEN = {0xff419b41, 0xff5aaf5b, 0xff87d787, 0xff052805};
 
-static const Str TITLE_TEXT = {14, "Tarnwick 2.0.3"};
+// The version comes from the build (the project's version in CMakeLists.txt).
+static const char TITLE[] = "Tarnwick " TARNWICK_VERSION;
+static const Str TITLE_TEXT = {(i64)sizeof TITLE - 1, TITLE};
 
 // The rows of the back buffer this thread paints: all of them, or one band
 // when a large frame is painted by several threads at once. Every drawing is
@@ -49,7 +57,7 @@ static thread_local Rect paint_band = {0, 0, 0x3fffffff, 0x3fffffff};
 
 Rect paint_bounds(const Bitmap* dst) { return rect_intersect(Rect{0, 0, dst->width, dst->height}, paint_band); }
 
-Rect paint_clip(const Bitmap* dst) { return rect_intersect(dirty_rect, paint_bounds(dst)); }
+Rect paint_clip(const Bitmap* dst) { return rect_intersect(ui.dirty_rect, paint_bounds(dst)); }
 
 // Top row, left column, right column, bottom row.
 static void draw_edges(Bitmap* dst, Rect clip, Rect r, Color c) {
@@ -62,7 +70,7 @@ static void draw_edges(Bitmap* dst, Rect clip, Rect r, Color c) {
 static Rect inner_rect(Rect r) { return Rect{r.x + 1, r.y + 1, r.w - 2, r.h - 2}; }
 
 static void paint_label(Bitmap* dst, Rect clip, const Element* e) {
-    Str label = element_label(e->kind);
+    Str label = element_label(slot_of(e));
     if (label.len <= 0) return;
     draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP], 1.0f, 0, label);
 }
@@ -81,7 +89,7 @@ static void paint_toggle(Bitmap* dst, Rect clip, const Element* e, bool hovered,
     u32 level = selected ? (hovered ? 140 : 125) : (hovered ? 100 : 80);
     draw_rect(dst, clip, inner_rect(e->rect), 0xff000000u | level * 0x010101u);
     draw_edges(dst, clip, e->rect, COLOR_TOGGLE_EDGE);
-    Str label = element_label(e->kind);
+    Str label = element_label(slot_of(e));
     if (label.len > 0) {
         draw_text(dst, clip, &ui_font, e->rect.x + e->padding[SIDE_LEFT], e->rect.y + e->padding[SIDE_TOP],
                   selected ? 1.0f : 0.6f, 0, label);
@@ -103,7 +111,7 @@ static void paint_checkbox(Bitmap* dst, Rect clip, const Element* e, bool hovere
     }
     i32 tx = x + e->padding[SIDE_LEFT] + b + (i32)((f32)mw * CHECKBOX_GAP_FACTOR);
     i32 ty = y + e->padding[SIDE_TOP] + (lh < b ? (b - lh + 1) / 2 : 0);
-    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, element_label(e->kind));
+    draw_text(dst, clip, &ui_font, tx, ty, checked ? 1.0f : 0.6f, 0, element_label(slot_of(e)));
 }
 
 static void paint_search_field(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
@@ -145,6 +153,41 @@ static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 op
     draw_text(dst, clip, &ui_font, x + dots, y, opacity, 0, Str{text.len - start, text.data + start});
 }
 
+// The front of the text that fits in `room` pixels, with "..." after it when
+// its end had to go; the whole text when it fits.
+static void draw_text_start(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 opacity, Str text) {
+    if (text_width(text) <= room) {
+        draw_text(dst, clip, &ui_font, x, y, opacity, 0, text);
+        return;
+    }
+    static const Str DOTS = {3, "..."};
+    const i32 dots = text_width(DOTS);
+    i64 end = 0;
+    i32 used = 0;
+    while (end < text.len) {
+        u32 code;
+        const i64 k = end + utf8_next(text.data, text.len, end, &code);
+        const i32 w = text_width(Str{k - end, text.data + end});
+        if (used + w + dots > room) break;
+        used += w;
+        end = k;
+    }
+    draw_text(dst, clip, &ui_font, x, y, opacity, 0, Str{end, text.data});
+    draw_text(dst, clip, &ui_font, x + used, y, opacity, 0, DOTS);
+}
+
+// The newest message, behind a mark in the colour of its kind, until it is
+// dismissed.
+static void paint_message(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
+    const Message* m = message_current();
+    if (!m || right - x < 16) return;
+    const Color mark = m->kind == MESSAGE_ERROR     ? BEVEL_RED.fill
+                       : m->kind == MESSAGE_WARNING ? BEVEL_YELLOW.fill
+                                                    : BEVEL_GREEN.fill;
+    draw_rect(dst, c, Rect{x, y + 1, 4, ui_font.line_height - 2}, mark);
+    draw_text_start(dst, c, x + 10, y, right - x - 10, 1.0f, Str{m->len, m->text});
+}
+
 // After the title: how many rows "Apply changes" would rename, and the full
 // path of the row under the pointer (rows of the same name from different
 // folders differ there), cut at its front when the bar is too short. For a
@@ -154,26 +197,86 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const Rect c = rect_intersect(clip, e->rect);
     const i32 y = e->rect.y + 6;
     const i32 right = e->rect.x + e->rect.w - 8;
-    if (rename_count > 0) {
+    if (ui.rename_count > 0) {
         char text[48];
-        i32 n = format_bounded(text, (i32)sizeof text, rename_count == 1 ? "%i row to rename" : "%i rows to rename",
-                               rename_count);
+        i32 n = format_bounded(text, (i32)sizeof text, ui.rename_count == 1 ? "%i row to rename" : "%i rows to rename",
+                               ui.rename_count);
         draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
         x += text_width(Str{n, text}) + 16;
     }
-    if (path_row >= 0 && path_row < entry_list.count) {
-        const FileEntry& f = entry_list.items[path_row];
+    if (view.path_row >= 0 && view.path_row < entry_list.count) {
+        const FileEntry& f = entry_list.items[view.path_row];
         char path[2 * OS_PATH_CAPACITY];
         i32 n = format_bounded(path, (i32)sizeof path, "%.*s%.*s", (int)f.directory.len, f.directory.data,
                                (int)f.current_name.len, f.current_name.data);
         if (f.flags & ENTRY_MOVE_FAILED)
             n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
+    } else if (const Command* command = command_for_slot(ui.hovered_element)) {
+        // The key of the button under the pointer, so the keys are learnt by using the mouse.
+        char key[32], text[128];
+        if (command_key_text(command, key, (i32)sizeof key) > 0) {
+            const i32 n = format_bounded(text, (i32)sizeof text, "%s: %s", command->name, key);
+            draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, text});
+        } else {
+            paint_message(dst, c, x, y, right);
+        }
+    } else {
+        paint_message(dst, c, x, y, right);
     }
 }
 
+// The command palette over the editor: its field, then the matching commands,
+// the chosen one lit, each with its key at the right.
+static void paint_palette(Bitmap* dst, Rect clip, const Element* e) {
+    if (!ui.palette_open || e->rect.w <= 0) return;
+    const Rect r = e->rect;
+    draw_rect(dst, clip, inner_rect(r), COLOR_PALETTE_FILL);
+    draw_edges(dst, clip, r, COLOR_SEARCH_EDGE);
+    draw_edges(dst, clip, inner_rect(r), COLOR_GROUP_BOX);
+    const Rect field = {r.x + 8, r.y + 8, r.w - 16, palette_field_height()};
+    const Rect inside = inner_rect(field);
+    draw_rect(dst, clip, inside, COLOR_SEARCH_FILL);
+    draw_edges(dst, clip, field, COLOR_SEARCH_EDGE);
+    draw_text_field(dst, str_of(ui.palette_entry.new_name), &ui.palette_entry.selections, -1, -1,
+                    rect_intersect(inside, clip), inside.x, inside.y, 7, 4, 0);
+    const i32 lh = palette_line_height();
+    const i32 top = field.y + field.h + 4;
+    const i32 text_dy = (lh - ui_font.line_height) / 2;
+    if (ui.palette_match_count == 0) {
+        static const Str NONE = {18, "No command matches"};
+        draw_text(dst, clip, &ui_font, r.x + 12, top + text_dy, 0.6f, 0, NONE);
+        return;
+    }
+    for (i32 line = 0; line < PALETTE_LINES; line++) {
+        const i32 choice = ui.palette_first + line;
+        if (choice >= ui.palette_match_count) break;
+        const Command* c = &commands[ui.palette_matches[choice]];
+        const Rect band = {r.x + 4, top + line * lh, r.w - 8, lh};
+        if (choice == ui.palette_choice) draw_rect(dst, clip, band, COLOR_PALETTE_CHOICE);
+        char key[32];
+        const i32 n = command_key_text(c, key, (i32)sizeof key);
+        const i32 key_w = n > 0 ? text_width(Str{n, key}) : 0;
+        const Rect name_clip = rect_intersect(clip, Rect{band.x, band.y, band.w - key_w - 16, band.h});
+        draw_text(dst, name_clip, &ui_font, band.x + 8, band.y + text_dy, 1.0f, 0, Str{(i64)strlen(c->name), c->name});
+        if (n > 0) draw_text(dst, clip, &ui_font, band.x + band.w - 8 - key_w, band.y + text_dy, 0.6f, 0, Str{n, key});
+    }
+}
+
+// The message's dismiss button: a small grey bevel with an x, inside its box.
+static void paint_message_dismiss(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
+    if (e->rect.w <= 0) return;
+    Element inset = *e;
+    inset.rect = Rect{e->rect.x + 3, e->rect.y + 3, e->rect.w - 6, e->rect.h - 6};
+    paint_bevel_button(dst, clip, &inset, hovered, &BEVEL_GREY);
+    static const Str X = {1, "x"};
+    const i32 w = text_width(X);
+    draw_text(dst, clip, &ui_font, inset.rect.x + (inset.rect.w - w) / 2,
+              inset.rect.y + (inset.rect.h - ui_font.line_height) / 2 - 1, 1.0f, 0, X);
+}
+
 static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
-    if (window_mode == WINDOW_MODE_FULLSCREEN) {
+    if (ui.window_mode == WINDOW_MODE_FULLSCREEN) {
         paint_status(dst, clip, e, e->rect.x + 33);
         return;
     }
@@ -191,97 +294,93 @@ static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) 
 // The pin is cut to the back buffer only, not to the dirty rectangle.
 static void paint_pin(Bitmap* dst, const Element* e) {
     draw_bitmap_faded(dst, paint_bounds(dst), &icon_sheet, ICON_PIN, e->rect.x + 5, e->rect.y + 4,
-                      always_on_top ? 1.0f : 0.6f);
+                      ui.always_on_top ? 1.0f : 0.6f);
 }
 
 static void paint_window_button(Bitmap* dst, Rect clip, const Element* e, bool hovered, u8 mode, Rect icon, i32 dx,
                                 i32 dy) {
-    bool selected = window_mode == mode;
+    bool selected = ui.window_mode == mode;
     paint_toggle(dst, clip, e, hovered, selected);
     draw_bitmap_faded(dst, clip, &icon_sheet, icon, e->rect.x + dx, e->rect.y + dy, selected ? 1.0f : 0.6f);
 }
 
 static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
     const Element* e = &element_table[slot];
-    const bool hovered = hovered_element == slot;
-    switch (e->kind) {
-    case WINDOW_SCALE_LEFT:
-    case WINDOW_SCALE_RIGHT:
-    case WINDOW_SCALE_TOP:
-    case WINDOW_SCALE_BOTTOM:
-    case WINDOW_SCALE_TOP_LEFT:
-    case WINDOW_SCALE_TOP_RIGHT:
-    case WINDOW_SCALE_BOTTOM_LEFT:
-    case WINDOW_SCALE_BOTTOM_RIGHT:
-        if (hovered && window_mode != WINDOW_MODE_FULLSCREEN) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
-        break;
-    case EDIT_RESIZER:
+    const bool hovered = ui.hovered_element == slot;
+    if (e->kind == KIND_SCALE_HANDLE) {
+        if (hovered && ui.window_mode != WINDOW_MODE_FULLSCREEN) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
+        return;
+    }
+    if (e->kind == KIND_BOX) {
+        draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX);
+        return;
+    }
+    if (slot == SLOT_MESSAGE_DISMISS) {
+        paint_message_dismiss(dst, clip, e, hovered);
+        return;
+    }
+    if (e->kind == KIND_TOOL_BUTTON) {
+        paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
+        paint_label(dst, clip, e);
+        return;
+    }
+    switch (slot) {
+    case SLOT_EDIT_RESIZER:
         if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
         break;
-    case WINDOW_MOVE:
+    case SLOT_WINDOW_MOVE:
         paint_title(dst, clip, e, hovered);
         break;
-    case WINDOW_ALWAYS_ON_TOP:
-        paint_toggle(dst, clip, e, hovered, always_on_top != 0);
+    case SLOT_PALETTE:
+        paint_palette(dst, clip, e);
+        return;
+    case SLOT_ALWAYS_ON_TOP:
+        paint_toggle(dst, clip, e, hovered, ui.always_on_top != 0);
         paint_pin(dst, e);
         break;
-    case WINDOW_MINIMIZE:
+    case SLOT_MINIMIZE:
         paint_toggle(dst, clip, e, hovered, false);
         draw_bitmap_faded(dst, clip, &icon_sheet, ICON_MINIMIZE, e->rect.x + 10, e->rect.y + 14, 0.6f);
         break;
-    case WINDOW_WINDOWIZE:
+    case SLOT_WINDOWIZE:
         paint_window_button(dst, clip, e, hovered, WINDOW_MODE_WINDOWED, ICON_WINDOWIZE, 9, 6);
         break;
-    case WINDOW_MAXIMIZE:
+    case SLOT_MAXIMIZE:
         paint_window_button(dst, clip, e, hovered, WINDOW_MODE_MAXIMIZED, ICON_MAXIMIZE, 9, 6);
         break;
-    case WINDOW_FULLSCREEN:
+    case SLOT_FULLSCREEN:
         paint_window_button(dst, clip, e, hovered, WINDOW_MODE_FULLSCREEN, ICON_FULLSCREEN, 9, 5);
         break;
-    case WINDOW_CLOSE:
+    case SLOT_CLOSE:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
         draw_bitmap(dst, clip, &icon_sheet, ICON_CLOSE, e->rect.x + 10, e->rect.y + 6);
         break;
-    case BOX:
-        draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX);
-        break;
-    case BUTTON_RESTORE:
+    case SLOT_BUTTON_RESTORE:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_RED);
         break;
-    case BUTTON_REVERT:
+    case SLOT_BUTTON_REVERT:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_YELLOW);
         break;
-    case BUTTON_SAVE:
+    case SLOT_BUTTON_SAVE:
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREEN);
         break;
-    case TOGGLE_SORT_ADDED:
-    case TOGGLE_SORT_OLD_NAME:
-    case TOGGLE_SORT_NEW_NAME:
-    case TOGGLE_SORT_EXTENSION:
+    case SLOT_TOGGLE_SORT_ADDED:
+    case SLOT_TOGGLE_SORT_OLD_NAME:
+    case SLOT_TOGGLE_SORT_NEW_NAME:
+    case SLOT_TOGGLE_SORT_EXTENSION:
         // The toggles draw their own labels, faded when not selected.
-        paint_toggle(dst, clip, e, hovered, sort_mode == e->kind - TOGGLE_SORT_ADDED);
+        paint_toggle(dst, clip, e, hovered, sort_mode == sort_mode_of_toggle(slot));
         return;
-    case CHECKBOX_LOCK_EXTENSIONS:
+    case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         paint_checkbox(dst, clip, e, hovered, lock_extensions != 0);
         return;
-    case BUTTON_SELECT_EXTENSIONS:
-    case BUTTON_SEARCH_APPLY:
-    case BUTTON_LOWERCASE:
-    case BUTTON_UPPERCASE:
-    case BUTTON_TITLECASE:
-    case BUTTON_INCREMENTAL_0:
-    case BUTTON_INDEX_0:
-    case BUTTON_INCREMENTAL_1:
-    case BUTTON_INDEX_1:
-        paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
-        break;
-    case INPUT_SEARCH:
+    case SLOT_INPUT_SEARCH:
         paint_search_field(dst, clip, e, hovered);
         break;
-    case EDIT_DELETE:
-    case EDIT_LEFT:
-    case EDIT_RIGHT:
-    case EDIT_SCROLLBAR:
+    case SLOT_EDIT_DELETE:
+    case SLOT_EDIT_LEFT:
+    case SLOT_EDIT_RIGHT:
+    case SLOT_EDIT_SCROLLBAR:
         paint_editor_column(dst, slot, e);
         break;
     default:
@@ -300,7 +399,7 @@ static bool overlaps(Rect r, Rect d) {
 // walk simply goes on).
 static bool walk_step(u16* slot) {
     const Element* e = &element_table[*slot];
-    if (overlaps(e->rect, dirty_rect)) {
+    if (overlaps(e->rect, ui.dirty_rect)) {
         (*slot)++;
         return true;
     }
@@ -337,7 +436,7 @@ static void fill_around(Bitmap* dst, Rect clip, const Rect* holes, i32 count, Co
 // Everything of the frame that lies inside paint_band: the background around
 // the editor's columns, the frames, then every element in tree order.
 static void paint_frame(Bitmap* dst) {
-    const i32 cw = window_rect.w, ch = window_rect.h;
+    const i32 cw = ui.window_rect.w, ch = ui.window_rect.h;
     const Rect clip = paint_clip(dst);
 
     // The editor's columns cover every pixel of their rectangles with opaque
@@ -348,8 +447,8 @@ static void paint_frame(Bitmap* dst) {
     for (u16 slot = 1; slot < ELEMENT_COUNT && !tuning.paint_every_fill;) {
         const u16 at = slot;
         if (!walk_step(&slot)) continue;
-        const u8 kind = element_table[at].kind;
-        if (kind != EDIT_DELETE && kind != EDIT_LEFT && kind != EDIT_RIGHT && kind != EDIT_SCROLLBAR) continue;
+        if (at != SLOT_EDIT_DELETE && at != SLOT_EDIT_LEFT && at != SLOT_EDIT_RIGHT && at != SLOT_EDIT_SCROLLBAR)
+            continue;
         Rect h = rect_intersect(element_table[at].rect, clip);
         if (h.w > 0 && h.h > 0 && hole_count < 4) holes[hole_count++] = h;
     }
@@ -401,8 +500,8 @@ bool paint_window(OsWindow* window) {
     if ((i64)dst->width * dst->height * 4 > (i64)dst->capacity) return false;
     // A rectangle that was cut to nothing outside the client area (its size
     // went negative) paints and presents nothing.
-    if (dirty_rect.w <= 0 || dirty_rect.h <= 0) return true;
-    const i32 cw = window_rect.w, ch = window_rect.h;
+    if (ui.dirty_rect.w <= 0 || ui.dirty_rect.h <= 0) return true;
+    const i32 cw = ui.window_rect.w, ch = ui.window_rect.h;
     BandJob job = {dst, paint_clip(dst), 1};
     if (tuning.paint_band_count > 0) {
         job.bands = tuning.paint_band_count;
@@ -414,7 +513,7 @@ bool paint_window(OsWindow* window) {
     if (job.bands > 1) os_parallel_run(job.bands, paint_one_band, &job);
     else paint_frame(dst);
 
-    Rect present = dirty_rect;
+    Rect present = ui.dirty_rect;
     if (present.x == 0 && (present.w < cw || present.h < ch)) {
         present.x = 1;
         present.w -= 1;

@@ -26,6 +26,8 @@
 
 #include <string.h>
 
+#include "base/ascii.h"
+#include "base/names.h"
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/journal.h"
@@ -233,12 +235,8 @@ static u32 name_hash(const FileEntry& e, const StrBuf& name) {
 static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
     if (e.case_sensitive) return same_bytes(a, b);
     if (a.len != b.len) return false;
-    for (i64 i = 0; i < a.len; i++) {
-        char x = a.data[i], y = b.data[i];
-        if (x >= 'A' && x <= 'Z') x = (char)(x + 32);
-        if (y >= 'A' && y <= 'Z') y = (char)(y + 32);
-        if (x != y) return false;
-    }
+    for (i64 i = 0; i < a.len; i++)
+        if (fold_byte(a.data[i]) != fold_byte(b.data[i])) return false;
     return true;
 }
 
@@ -511,13 +509,7 @@ i32 select_failed_rows(bool before_extension) {
         FileEntry* e = &entry_list.items[i];
         e->selections.count = 0;
         if (!(e->flags & ENTRY_MOVE_FAILED)) continue;
-        i32 end = (i32)e->new_name.len;
-        if (before_extension)
-            for (i32 k = end - 1; k > 0; k--)
-                if (e->new_name.data[k] == '.') {
-                    end = k;
-                    break;
-                }
+        const i32 end = (i32)(before_extension ? name_extension_start(str_of(e->new_name)) : e->new_name.len);
         Selection caret = {end, end};
         array_push(&e->selections, sizeof caret, &caret);
         count++;

@@ -249,31 +249,32 @@ static bool take_blocks(HistoryStep* step, StrBuf* blocks, i32 n) {
     return true;
 }
 
-void history_record_rows(u8 group, u8 which) {
+bool history_record_rows(u8 group, u8 which) {
     if (group != HISTORY_EDIT && merge_open && undo_stack.count > 0) {
         const HistoryStep& top = undo_stack.items[undo_stack.count - 1];
-        if (top.kind == STEP_ROWS && top.group == group) return;
+        if (top.kind == STEP_ROWS && top.group == group) return false;
     }
     merge_open = false;
     const i32 pieces = pieces_of(entry_list.count);
-    if (pieces == 0) return;
+    if (pieces == 0) return false;
     Capture c = {which, nullptr, 0};
     c.blocks = (StrBuf*)os_alloc_zeroed((u32)((i64)pieces * (i64)sizeof(StrBuf)));
-    if (!c.blocks) return;
+    if (!c.blocks) return false;
     os_parallel_run(pieces, capture_piece, &c);
     HistoryStep step;
     memset(&step, 0, sizeof step);
     step.kind = STEP_ROWS;
     step.group = group;
-    if (!take_blocks(&step, c.blocks, pieces)) return;
+    if (!take_blocks(&step, c.blocks, pieces)) return false;
     // No row to keep: no step. Without a full record the step could not be
     // undone as a whole, so there is none either.
     if (step.count == 0 || c.failed) {
         free_step(&step);
-        return;
+        return false;
     }
     push_step(step);
     merge_open = group != HISTORY_EDIT;
+    return true;
 }
 
 static bool same_state(const KeptRow& head, const char* name, const Selection* selections, const FileEntry* e) {

@@ -27,8 +27,9 @@ enum : u8 {
 };
 // Call before an edit of the rows `which` names: keeps each such row's name
 // and selections, or nothing when the last step is of the same mergeable
-// group and no history_break came since. No such row: no step.
-void history_record_rows(u8 group, u8 which);
+// group and no history_break came since. No such row: no step. True when it
+// opened a step of its own.
+bool history_record_rows(u8 group, u8 which);
 // Call after the edit: a step that changed no row is dropped.
 void history_drop_if_unchanged();
 // Removes rows [start, start + n) of entry_list as one step (the rows are kept

@@ -9,6 +9,7 @@
 #include "rename/sort.h"
 
 #include "base/ascii.h"
+#include "base/names.h"
 #include "base/tuning.h"
 #include "rename/entries.h"
 
@@ -27,18 +28,13 @@ static int compare_names(const char* a, i64 na, const char* b, i64 nb) {
     return na < nb ? -1 : 1;
 }
 
-// The bytes after the last '.' of the name, or empty when there is none or
-// when there are more than 32 of them.
+// The bytes after the dot that starts the name's extension, or empty when it
+// has none or when there are more than 32 of them.
 static Str extension_of(const StrBuf& name) {
-    for (i64 i = name.len - 1; i >= 0; i--) {
-        if (name.data[i] == '/') break;
-        if (name.data[i] == '.') {
-            i64 n = name.len - i - 1;
-            if (n > EXTENSION_LIMIT) break;
-            return Str{n, name.data + i + 1};
-        }
-    }
-    return Str{0, ""};
+    const i64 dot = name_extension_start(str_of(name));
+    const i64 n = name.len - dot - 1;
+    if (dot == name.len || n > EXTENSION_LIMIT) return Str{0, ""};
+    return Str{n, name.data + dot + 1};
 }
 
 static int compare_entries(const FileEntry& a, const FileEntry& b) {

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "base/geometry.h"
+#include "base/names.h"
 #include "rename/validate.h"
 
 u8 lock_extensions = 1;
@@ -16,12 +17,7 @@ u8 lock_extensions = 1;
 static i32 sel_min(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 sel_max(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
 
-i32 extension_limit(const StrBuf* name) {
-    for (i64 i = name->len - 1; i >= 0; i--) {
-        if (name->data[i] == '.') return (i32)i;
-    }
-    return (i32)name->len;
-}
+i32 extension_limit(const StrBuf* name) { return (i32)name_extension_start(str_of(*name)); }
 
 i32 edit_limit(const StrBuf* name) { return lock_extensions ? extension_limit(name) : (i32)name->len; }
 

@@ -29,8 +29,8 @@ void toggle_lock_extensions();
 // Selects every extension. False while the extensions are locked: nothing changes.
 bool select_extensions();
 
-// Offset of the last '.' of the name, or its length when it has none (a leading
-// dot counts, so ".bashrc" gives 0).
+// Offset of the '.' that starts the name's extension, or its length when it
+// has none (name_extension_start: ".bashrc" has none).
 i32 extension_limit(const StrBuf* name);
 // Where keyboard edits of the name must stay: extension_limit while the
 // extensions are locked, the whole name otherwise.

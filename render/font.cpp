@@ -15,6 +15,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "base/names.h"
 #include "render/bitmap.h"
 #include "render/glyphs.h"
 #include "render/text_columns.h"
@@ -202,10 +203,17 @@ static i32 unifont_box_top(const Font* font, i32 line_y) {
     return line_y + (font->line_height - GLYPH_ROWS - (font->outlined ? 2 : 0)) / 2;
 }
 
+i32 font_cell_width(const Font* font) {
+    const i32 w = font->max_width + font->spacing;
+    return w > 0 ? w : 1;  // a font that failed to build: one pixel keeps the arithmetic defined
+}
+
+i32 font_cell_inset(const Font* font) { return (i32)((f32)font->max_width * 0.5f); }
+
 void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opacity, u8 monospace, Str text) {
     if (!font->glyphs || !text.data) return;
     i32 pen_x = x, pen_y = y;
-    const i32 cell = font->max_width + font->spacing;
+    const i32 cell = font_cell_width(font);
     i64 i = 0;
     while (i < text.len) {
         if (text.data[i] == '\n') {
@@ -239,7 +247,7 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             draw_bitmap_faded(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, pen_y + gl->y_offset,
                               opacity);
         }
-        pen_x += (monospace ? font->max_width : gl->w) + font->spacing;
+        pen_x += monospace ? cell : gl->w + font->spacing;
     }
 }
 
@@ -267,10 +275,8 @@ void measure_text(Str text, i32* width, i32* height) {
     *height = lines * FONT_LINE_HEIGHT;
 }
 
-static i32 column_advance() { return editor_font.max_width + editor_font.spacing; }
-
 void draw_selection(Bitmap* dst, Rect clip, i32 xs, i32 y, i32 anchor, i32 caret) {
-    i32 adv = column_advance();
+    const i32 adv = font_cell_width(&editor_font);
     if (anchor == caret) {
         draw_rect_blended(dst, clip, Rect{xs + caret * adv - 1, y, 2, TEXT_ROW_HEIGHT}, 0xdcffffff);
         return;
@@ -298,7 +304,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
     i32 xs = x + dx;
     if (font->glyphs && text.data) {
         i32 pen = xs;
-        i32 adv = column_advance();
+        const i32 adv = font_cell_width(font);
         for (i64 i = 0; i < text.len && pen < clip.x + clip.w;) {
             u32 code;
             i += utf8_next(text.data, text.len, i, &code);
@@ -334,14 +340,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
         // to the end of the name (or its extension with the lock on), on
         // character boundaries.
         Str reach = text;
-        if (lock_extension && text.data) {
-            for (i64 i = text.len - 1; i >= 0; i--) {
-                if (text.data[i] == '.') {
-                    reach.len = i;
-                    break;
-                }
-            }
-        }
+        if (lock_extension && text.data) reach.len = name_extension_start(text);
         i32 a = snap_column(reach, pending_anchor);
         i32 c = snap_column(reach, pending_caret);
         draw_selection(dst, clip, xs, y, a, c);

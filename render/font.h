@@ -46,6 +46,11 @@ extern Font editor_font;
 
 i32 image_from_png(Bitmap* out, Str data);
 Font font_from_png(Str data, f32 spacing);
+// The width of one column of the monospaced grid (a wide character takes two),
+// at least 1: drawing, hit testing and the column guide all measure with it.
+i32 font_cell_width(const Font* font);
+// Pixels from a name column's left edge to its column 0.
+i32 font_cell_inset(const Font* font);
 void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opacity, u8 monospace, Str text);
 void measure_text(Str text, i32* width, i32* height);  // in ui_font
 // One editable line in editor_font into the window's back buffer. A pending

@@ -366,14 +366,15 @@ void print_dump(Session* s) {
 
 void print_state(Session* s) {
     char line[1024];
-    const Rect w = window_rect, v = saved_rect;
+    const Rect w = ui.window_rect, v = ui.saved_rect;
     int n = snprintf(line, sizeof line,
                      "window_mode=%d window_rect=%d,%d,%d,%d saved_rect=%d,%d,%d,%d sort_mode=%d always_on_top=%d "
-                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d scroll_column=%d rename_count=%d "
-                     "path_row=%d hovered=%d active=%d cursor=%d clipboard=",
-                     window_mode, w.x, w.y, w.w, w.h, v.x, v.y, v.w, v.h, sort_mode, always_on_top, lock_extensions,
-                     (double)column_split, text_focus, scroll_y, scroll_column, rename_count, path_row, hovered_element,
-                     active_element, headless.cursor);
+                     "lock_extensions=%d column_split=%g text_focus=%s scroll_y=%d scroll_column=%d rename_count=%d "
+                     "path_row=%d hovered=%s active=%s cursor=%d clipboard=",
+                     ui.window_mode, w.x, w.y, w.w, w.h, v.x, v.y, v.w, v.h, sort_mode, ui.always_on_top,
+                     lock_extensions, (double)ui.column_split, element_slot_name(ui.text_focus), view.scroll_y,
+                     view.scroll_column, ui.rename_count, view.path_row, element_slot_name(ui.hovered_element),
+                     element_slot_name(ui.active_element), headless.cursor);
     static Bytes text;
     text.len = 0;
     bytes_push(&text, line, n < 0 ? 0 : n < (int)sizeof line ? n : (int)sizeof line - 1);
@@ -589,8 +590,8 @@ i32 session_line(Session* s, const char* line) {
     } else if (strcmp(cmd, "shot") == 0) {
         skip_spaces(&c);
         if (!*c.p) return fail(s, "expected a file name");
-        if (!main_window || !main_window->backbuffer.pixels) return fail(s, "no back buffer to write");
-        if (bitmap_write_png(&main_window->backbuffer, c.p) != 0) return fail(s, "cannot write the PNG file");
+        if (!ui.main_window || !ui.main_window->backbuffer.pixels) return fail(s, "no back buffer to write");
+        if (bitmap_write_png(&ui.main_window->backbuffer, c.p) != 0) return fail(s, "cannot write the PNG file");
     } else if (strcmp(cmd, "dump") == 0) {
         if (!at_end(&c)) return fail(s, "too many arguments");
         print_dump(s);

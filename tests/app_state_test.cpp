@@ -15,26 +15,26 @@ protected:
 };
 
 TEST_F(AppState, ResetGivesTheFirstRunState) {
-    window_mode = WINDOW_MODE_FULLSCREEN;
-    saved_rect = Rect{1, 2, 3, 4};
+    ui.window_mode = WINDOW_MODE_FULLSCREEN;
+    ui.saved_rect = Rect{1, 2, 3, 4};
     lock_extensions = 0;
-    column_split = 0.9f;
-    always_on_top = 1;
-    hovered_element = SLOT_MINIMIZE;
+    ui.column_split = 0.9f;
+    ui.always_on_top = 1;
+    ui.hovered_element = SLOT_MINIMIZE;
     app_state_reset();
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
-    EXPECT_EQ(saved_rect.x, INT32_MIN);
-    EXPECT_EQ(saved_rect.y, INT32_MIN);
-    EXPECT_EQ(saved_rect.w, 750);
-    EXPECT_EQ(saved_rect.h, 500);
-    EXPECT_EQ(window_rect.w, 750);
-    EXPECT_EQ(window_rect.h, 500);
-    EXPECT_EQ(always_on_top, 0);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_EQ(ui.saved_rect.x, INT32_MIN);
+    EXPECT_EQ(ui.saved_rect.y, INT32_MIN);
+    EXPECT_EQ(ui.saved_rect.w, 750);
+    EXPECT_EQ(ui.saved_rect.h, 500);
+    EXPECT_EQ(ui.window_rect.w, 750);
+    EXPECT_EQ(ui.window_rect.h, 500);
+    EXPECT_EQ(ui.always_on_top, 0);
     EXPECT_EQ(lock_extensions, 1);
-    EXPECT_FLOAT_EQ(column_split, 0.4f);
-    EXPECT_EQ(snap_distance, 16);
-    EXPECT_EQ(hovered_element, 0);
-    EXPECT_EQ(active_element, 0);
+    EXPECT_FLOAT_EQ(ui.column_split, 0.4f);
+    EXPECT_EQ(ui.snap_distance, 16);
+    EXPECT_EQ(ui.hovered_element, 0);
+    EXPECT_EQ(ui.active_element, 0);
     EXPECT_EQ(portable_mode, 0);
 }
 
@@ -46,7 +46,7 @@ TEST_F(AppState, SearchTextIsTheRecordTheTextFieldEdits) {
     EXPECT_EQ(search_selections.capacity, 16);
     EXPECT_EQ(search_selections.count, 0);
     ASSERT_EQ(search_list.count, 1);
-    ASSERT_EQ(search_list.items, &search_entry);
+    ASSERT_EQ(search_list.items, &ui.search_entry);
     // Growing the name through the list is seen through search_text.
     std::string long_text(100, 's');
     strbuf_append(&search_list.items[0].new_name, 100, long_text.data());
@@ -57,47 +57,47 @@ TEST_F(AppState, SearchTextIsTheRecordTheTextFieldEdits) {
 }
 
 TEST_F(AppState, DirtyRectTakesFirstUnclippedThenClipsTheUnion) {
-    window_rect = Rect{0, 0, 750, 500};
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.window_rect = Rect{0, 0, 750, 500};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     dirty_add_rect(Rect{-10, -20, 800, 30});
-    EXPECT_EQ(dirty_rect.x, -10);  // first rectangle kept as given
-    EXPECT_EQ(dirty_rect.w, 800);
+    EXPECT_EQ(ui.dirty_rect.x, -10);  // first rectangle kept as given
+    EXPECT_EQ(ui.dirty_rect.w, 800);
 
-    dirty_rect = Rect{100, 100, 10, 10};
+    ui.dirty_rect = Rect{100, 100, 10, 10};
     dirty_add_rect(Rect{50, 120, 20, 5});
-    EXPECT_EQ(dirty_rect.x, 50);
-    EXPECT_EQ(dirty_rect.y, 100);
-    EXPECT_EQ(dirty_rect.w, 60);
-    EXPECT_EQ(dirty_rect.h, 25);
+    EXPECT_EQ(ui.dirty_rect.x, 50);
+    EXPECT_EQ(ui.dirty_rect.y, 100);
+    EXPECT_EQ(ui.dirty_rect.w, 60);
+    EXPECT_EQ(ui.dirty_rect.h, 25);
 
     dirty_add_rect(Rect{-10, -20, 800, 30});  // union then clipped to the client area
-    EXPECT_EQ(dirty_rect.x, 0);
-    EXPECT_EQ(dirty_rect.y, 0);
-    EXPECT_EQ(dirty_rect.w, 750);
-    EXPECT_EQ(dirty_rect.h, 125);
+    EXPECT_EQ(ui.dirty_rect.x, 0);
+    EXPECT_EQ(ui.dirty_rect.y, 0);
+    EXPECT_EQ(ui.dirty_rect.w, 750);
+    EXPECT_EQ(ui.dirty_rect.h, 125);
 
-    dirty_rect = Rect{5, 5, 0, 9};  // zero width counts as empty
+    ui.dirty_rect = Rect{5, 5, 0, 9};  // zero width counts as empty
     dirty_add_rect(Rect{1, 2, 3, 4});
-    EXPECT_EQ(dirty_rect.x, 1);
-    EXPECT_EQ(dirty_rect.h, 4);
+    EXPECT_EQ(ui.dirty_rect.x, 1);
+    EXPECT_EQ(ui.dirty_rect.h, 4);
 }
 
 TEST_F(AppState, DirtyAllAndDirtyElement) {
-    window_rect = Rect{300, 200, 750, 500};
-    dirty_rect = Rect{10, 10, 5, 5};
+    ui.window_rect = Rect{300, 200, 750, 500};
+    ui.dirty_rect = Rect{10, 10, 5, 5};
     dirty_all();
-    EXPECT_EQ(dirty_rect.x, 0);
-    EXPECT_EQ(dirty_rect.y, 0);
-    EXPECT_EQ(dirty_rect.w, 750);
-    EXPECT_EQ(dirty_rect.h, 500);
+    EXPECT_EQ(ui.dirty_rect.x, 0);
+    EXPECT_EQ(ui.dirty_rect.y, 0);
+    EXPECT_EQ(ui.dirty_rect.w, 750);
+    EXPECT_EQ(ui.dirty_rect.h, 500);
 
     init_element_tree();
     element_table[SLOT_EDIT_RIGHT].rect = Rect{40, 60, 200, 100};
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     dirty_add_element(SLOT_EDIT_RIGHT);
-    EXPECT_EQ(dirty_rect.x, 40);
-    EXPECT_EQ(dirty_rect.y, 60);
-    EXPECT_EQ(dirty_rect.w, 200);
-    EXPECT_EQ(dirty_rect.h, 100);
+    EXPECT_EQ(ui.dirty_rect.x, 40);
+    EXPECT_EQ(ui.dirty_rect.y, 60);
+    EXPECT_EQ(ui.dirty_rect.w, 200);
+    EXPECT_EQ(ui.dirty_rect.h, 100);
     init_element_tree();
 }

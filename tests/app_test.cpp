@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/settings.h"
 #include "os/input_state.h"
+#include "rename/messages.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
@@ -29,8 +30,8 @@ std::string new_name_cell(i32 row) {
 
 // A client point over no element at all (slot 0), as "X Y".
 std::string empty_point() {
-    for (i32 y = 0; y < window_rect.h; y++)
-        for (i32 x = 0; x < window_rect.w; x++) {
+    for (i32 y = 0; y < ui.window_rect.h; y++)
+        for (i32 x = 0; x < ui.window_rect.w; x++) {
             bool hit = false;
             for (u16 slot = 1; slot < ELEMENT_COUNT && !hit; slot++) {
                 const Rect& r = element_table[slot].rect;
@@ -46,18 +47,18 @@ TEST(AppStart, NoSettingsFileGivesCentredWindowAndRemembersThePosition) {
     AppRun app;
     app.start();
     // 1920 x 1040 work area: (1920 - 750) / 2, (1040 - 500) / 2.
-    EXPECT_TRUE(rect_is(window_rect, 585, 270, 750, 500));
-    EXPECT_TRUE(rect_is(saved_rect, 585, 270, 750, 500));
-    ASSERT_NE(main_window, nullptr);
-    EXPECT_EQ(main_window->client_x, 585);
-    EXPECT_EQ(main_window->client_y, 270);
-    EXPECT_EQ(snap_distance, 10);
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_TRUE(rect_is(ui.window_rect, 585, 270, 750, 500));
+    EXPECT_TRUE(rect_is(ui.saved_rect, 585, 270, 750, 500));
+    ASSERT_NE(ui.main_window, nullptr);
+    EXPECT_EQ(ui.main_window->client_x, 585);
+    EXPECT_EQ(ui.main_window->client_y, 270);
+    EXPECT_EQ(ui.snap_distance, 10);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
     // The first frame painted and presented the whole window.
     ASSERT_EQ(headless.presents.count, 1);
     EXPECT_TRUE(rect_is(headless.presents.items[0], 0, 0, 750, 500));
-    EXPECT_EQ(dirty_rect.w, 0);
+    EXPECT_EQ(ui.dirty_rect.w, 0);
     EXPECT_FALSE(path_exists(app.settings_path()));  // start-up writes nothing
 }
 
@@ -75,14 +76,14 @@ TEST(AppStart, SavedModesPlaceTheWindow) {
         write_file(app.settings_path(), settings_bytes(Rect{100, 120, 600, 400}, c.mode, 0, 1, 0.4f, 1));
         app.start();
         const Rect& w = c.window;
-        EXPECT_TRUE(rect_is(window_rect, w.x, w.y, w.w, w.h)) << int(c.mode);
-        EXPECT_EQ(main_window->client_x, w.x);
-        EXPECT_EQ(main_window->client_w, w.w);
-        EXPECT_EQ(main_window->client_h, w.h);
-        EXPECT_EQ(main_window->backbuffer.width, w.w);
+        EXPECT_TRUE(rect_is(ui.window_rect, w.x, w.y, w.w, w.h)) << int(c.mode);
+        EXPECT_EQ(ui.main_window->client_x, w.x);
+        EXPECT_EQ(ui.main_window->client_w, w.w);
+        EXPECT_EQ(ui.main_window->client_h, w.h);
+        EXPECT_EQ(ui.main_window->backbuffer.width, w.w);
         // The windowed rectangle is kept for a later switch back.
-        EXPECT_TRUE(rect_is(saved_rect, 100, 120, 600, 400)) << int(c.mode);
-        EXPECT_TRUE(main_window->flags & OS_WINDOW_TOPMOST);
+        EXPECT_TRUE(rect_is(ui.saved_rect, 100, 120, 600, 400)) << int(c.mode);
+        EXPECT_TRUE(ui.main_window->flags & OS_WINDOW_TOPMOST);
         EXPECT_TRUE(rect_is(headless.presents.items[headless.presents.count - 1], 0, 0, w.w, w.h));
     }
 }
@@ -122,10 +123,10 @@ TEST(AppStart, PortableModeComesFromTheFileNameOnly) {
     write_file(app.settings_path(), saved);
     app.start();
     EXPECT_EQ(portable_mode, 1);
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
-    EXPECT_TRUE(rect_is(window_rect, 585, 270, 750, 500));
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_TRUE(rect_is(ui.window_rect, 585, 270, 750, 500));
     app.click(SLOT_ALWAYS_ON_TOP);
-    EXPECT_EQ(always_on_top, 1);
+    EXPECT_EQ(ui.always_on_top, 1);
     EXPECT_EQ(read_file(app.settings_path()), saved);
 }
 
@@ -134,7 +135,7 @@ TEST(AppStart, WindowFailureEndsWithStatusOne) {
     headless.fail_next_window = 1;
     EXPECT_EQ(session_start(&app.s), 1);
     EXPECT_EQ(session_finish(&app.s), 1);
-    EXPECT_EQ(main_window, nullptr);
+    EXPECT_EQ(ui.main_window, nullptr);
 }
 
 TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
@@ -151,21 +152,63 @@ TEST(AppLoop, MainRunsUntilTheQueueRunsDry) {
     EXPECT_EQ(names_in_rows(), "one.txt");
     EXPECT_EQ(headless.create_flags, (u32)(OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER));
     EXPECT_STREQ(headless.title, "Tarnwick");
-    EXPECT_EQ(main_window->flags & OS_WINDOW_ALIVE, 0);
+    EXPECT_EQ(ui.main_window->flags & OS_WINDOW_ALIVE, 0);
 
     AppRun failing;
     headless.fail_next_window = 1;
     EXPECT_EQ(app_main(1, no_arguments), 1);
 }
 
-TEST(AppLoop, FocusBeforeInputWaitsForTheFirstInput) {
+// A drop made before any pointer or key input is painted at once: the rows
+// on screen are what a full repaint gives.
+TEST(AppLoop, ADropBeforeAnyOtherInputIsPainted) {
+    AppRun app;
+    app.start();
+    write_file(app.dir.file("a.txt"), "a");
+    const i32 presents = headless.presents.count;
+    app.run("drop " + app.dir.file("a.txt"));
+    EXPECT_GT(headless.presents.count, presents);
+    const std::vector<u32> shown(headless.screen.pixels,
+                                 headless.screen.pixels + headless.screen.width * headless.screen.height);
+    dirty_all();
+    app_frame();
+    const std::vector<u32> full(headless.screen.pixels,
+                                headless.screen.pixels + headless.screen.width * headless.screen.height);
+    EXPECT_TRUE(shown == full) << "the drop was not painted";
+}
+
+// A message takes room for its dismiss button in the top bar; a click on it,
+// or Escape in the names with nothing to collapse, takes the message away and
+// gives the room back.
+TEST(Session, MessagesAreDismissedByTheButtonOrEscape) {
+    AppRun app;
+    app.start();
+    const Rect title = element_table[SLOT_WINDOW_MOVE].rect;
+    EXPECT_EQ(element_table[SLOT_MESSAGE_DISMISS].rect.w, 0);
+    for (const char* how : {"button", "escape"}) {
+        SCOPED_TRACE(how);
+        message_postf(MESSAGE_ERROR, "Renamed %d of %d files; %d failed", 1, 3, 2);
+        app.run("move " + empty_point());  // any turn of the loop lays the bar out again
+        EXPECT_EQ(element_table[SLOT_MESSAGE_DISMISS].rect.w, MESSAGE_DISMISS_SIZE);
+        EXPECT_EQ(element_table[SLOT_WINDOW_MOVE].rect.w, title.w - MESSAGE_DISMISS_SIZE);  // the title gives way
+        if (std::string(how) == "button") app.click(SLOT_MESSAGE_DISMISS);
+        else app.run("key escape");
+        EXPECT_EQ(message_current(), nullptr);
+        EXPECT_EQ(element_table[SLOT_MESSAGE_DISMISS].rect.w, 0);
+        EXPECT_TRUE(rect_is(element_table[SLOT_WINDOW_MOVE].rect, title.x, title.y, title.w, title.h));
+    }
+}
+
+// Painting follows from a change, whatever input made it: focus repaints the
+// window at once, and input that changes nothing paints nothing.
+TEST(AppLoop, PaintingFollowsChangesNotInput) {
     AppRun app;
     app.start();
     app.run("focus 1");
-    EXPECT_EQ(headless.presents.count, 1);  // no frame before any input
-    app.run("move " + empty_point());       // over empty space: only the focus repaint
     ASSERT_EQ(headless.presents.count, 2);
     EXPECT_TRUE(rect_is(headless.presents.items[1], 0, 0, 750, 500));
+    app.run("move " + empty_point());  // over empty space: nothing changes
+    EXPECT_EQ(headless.presents.count, 2);
 }
 
 TEST(AppLoop, CloseEventEndsWithoutAnotherFrame) {
@@ -178,31 +221,38 @@ TEST(AppLoop, CloseEventEndsWithoutAnotherFrame) {
     headless_push_close();
     EXPECT_EQ(app_loop_turn(), 0);
     EXPECT_EQ(headless.presents.count, presents);
-    EXPECT_EQ(frame_proc, nullptr);
+    EXPECT_EQ(app_state.frame_proc, nullptr);
 }
 
 TEST(AppLoop, ReleaseOverCloseEndsAfterThatFrame) {
     AppRun app;
     app.start();
-    app.run("click " + AppRun::at(16));  // WINDOW_CLOSE
+    app.click(SLOT_CLOSE);
     EXPECT_TRUE(app.s.ended);
     EXPECT_EQ(session_finish(&app.s), 0);
-    EXPECT_EQ(frame_proc, nullptr);
+    EXPECT_EQ(app_state.frame_proc, nullptr);
 }
 
-TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
+TEST(FrameCycle, HoverMarksExactlyTheTwoButtonsAndTheKeyInTheTitle) {
     AppRun app;
     app.start();
-    app.move_to(22);  // "Added"
-    EXPECT_EQ(hovered_element, 22);
+    app.move_to(SLOT_TOGGLE_SORT_ADDED);  // "Added"
+    EXPECT_EQ(ui.hovered_element, SLOT_TOGGLE_SORT_ADDED);
     const Rect a = element_table[SLOT_TOGGLE_SORT_ADDED].rect, b = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
-    app.move_to(23);  // "Old name"
-    EXPECT_EQ(hovered_element, 23);
+    app.move_to(SLOT_TOGGLE_SORT_OLD_NAME);  // "Old name"
+    EXPECT_EQ(ui.hovered_element, SLOT_TOGGLE_SORT_OLD_NAME);
+    // The two buttons, and the title's status, which shows the hovered button's key.
     const Rect last = headless.presents.items[headless.presents.count - 1];
-    i32 right = b.x + b.w > a.x + a.w ? b.x + b.w : a.x + a.w;
-    i32 bottom = b.y + b.h > a.y + a.h ? b.y + b.h : a.y + a.h;
-    EXPECT_TRUE(rect_is(last, a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, right - (a.x < b.x ? a.x : b.x),
-                        bottom - (a.y < b.y ? a.y : b.y)));
+    Rect want = a;
+    for (const Rect& r : {b, element_table[SLOT_WINDOW_MOVE].rect}) {
+        const i32 right = want.x + want.w > r.x + r.w ? want.x + want.w : r.x + r.w;
+        const i32 bottom = want.y + want.h > r.y + r.h ? want.y + want.h : r.y + r.h;
+        want.x = want.x < r.x ? want.x : r.x;
+        want.y = want.y < r.y ? want.y : r.y;
+        want.w = right - want.x;
+        want.h = bottom - want.y;
+    }
+    EXPECT_TRUE(rect_is(last, want.x, want.y, want.w, want.h));
 
     // Moving inside the same button, or over empty space to empty space, paints nothing.
     i32 presents = headless.presents.count;
@@ -220,23 +270,23 @@ TEST(FrameCycle, PressDragOffReleaseDoesNothingAndRechoosesTheCursor) {
     write_file(app.dir.file("a.txt"), "a");
     app.start();
     app.run("drop " + app.dir.file("b.txt") + " " + app.dir.file("a.txt"));
-    app.move_to(20);  // "Apply changes"
+    app.move_to(SLOT_BUTTON_SAVE);  // "Apply changes"
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);
     app.run("down");
-    EXPECT_EQ(active_element, 20);
-    app.move_to(23);                             // off the button, onto "Old name"
+    EXPECT_EQ(ui.active_element, SLOT_BUTTON_SAVE);
+    app.move_to(SLOT_TOGGLE_SORT_OLD_NAME);      // off the button, onto "Old name"
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);  // kept during the drag
     app.run("up");
-    EXPECT_EQ(active_element, 0);
+    EXPECT_EQ(ui.active_element, SLOT_ROOT);
     EXPECT_EQ(headless.cursor, OS_CURSOR_ARROW);
     EXPECT_EQ(sort_mode, SORT_ADDED);  // the release over another toggle is no click
     EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
 
     // A press over empty space makes nothing active.
     app.run("move " + empty_point());
-    EXPECT_EQ(hovered_element, 0);
+    EXPECT_EQ(ui.hovered_element, SLOT_ROOT);
     app.run("down");
-    EXPECT_EQ(active_element, 0);
+    EXPECT_EQ(ui.active_element, SLOT_ROOT);
     app.run("up");
     EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
 }
@@ -261,23 +311,23 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     EXPECT_EQ(app_loop_turn(), 1);
     EXPECT_EQ(sort_mode, SORT_OLD_NAME);
     EXPECT_EQ(from_buf(entry_list.items[0].new_name), "f100.txt");
-    EXPECT_EQ(active_element, 0);
+    EXPECT_EQ(ui.active_element, SLOT_ROOT);
 
     // Press on the scroll bar, keep it held over a toggle, turn the wheel:
     // the toggle gets the wheel (and ignores it), the list does not scroll.
     const Rect& bar = element_table[SLOT_EDIT_SCROLLBAR].rect;
     app.run("move " + std::to_string(bar.x + bar.w / 2) + " " + std::to_string(bar.y + bar.h - 3));
     app.run("down");
-    EXPECT_EQ(active_element, SLOT_EDIT_SCROLLBAR);
-    i32 scrolled = scroll_y;
-    app.move_to(22);
+    EXPECT_EQ(ui.active_element, SLOT_EDIT_SCROLLBAR);
+    i32 scrolled = view.scroll_y;
+    app.move_to(SLOT_TOGGLE_SORT_ADDED);
     app.run("wheel -3");
-    EXPECT_EQ(scroll_y, scrolled);
+    EXPECT_EQ(view.scroll_y, scrolled);
     app.run("up");
     // Over the list itself the wheel scrolls.
     app.move_to(SLOT_EDIT_LEFT);
     app.run("wheel -1");
-    EXPECT_NE(scroll_y, scrolled);
+    EXPECT_NE(view.scroll_y, scrolled);
 }
 
 // Pixels of the window as presented that a repaint of the whole window changes:
@@ -286,7 +336,7 @@ i32 stale_pixels() {
     const Bitmap& s = headless.screen;
     std::vector<u32> shown(s.pixels, s.pixels + (size_t)s.width * s.height);
     dirty_all();
-    if (paint_window(main_window)) dirty_rect = Rect{0, 0, 0, 0};  // as a frame leaves it
+    if (paint_window(ui.main_window)) ui.dirty_rect = Rect{0, 0, 0, 0};  // as a frame leaves it
     i32 differ = 0;
     for (size_t i = 0; i < shown.size(); i++) differ += shown[i] != s.pixels[i];
     return differ;
@@ -368,7 +418,7 @@ TEST(FrameCycle, FrameWithoutInputStateStillRepaints) {
     app_frame();
     ASSERT_EQ(headless.presents.count, presents + 1);
     EXPECT_TRUE(rect_is(headless.presents.items[presents], 0, 0, 750, 500));
-    EXPECT_EQ(dirty_rect.w, 0);
+    EXPECT_EQ(ui.dirty_rect.w, 0);
 }
 
 TEST(FrameCycle, CursorFollowsTheHoveredKind) {
@@ -378,18 +428,41 @@ TEST(FrameCycle, CursorFollowsTheHoveredKind) {
         u16 slot;
         u8 cursor;
     } cases[] = {
-        {1, OS_CURSOR_SIZE_WE},   {4, OS_CURSOR_SIZE_NS},  {8, OS_CURSOR_SIZE_NWSE}, {6, OS_CURSOR_SIZE_NESW},
-        {10, OS_CURSOR_SIZE_ALL}, {16, OS_CURSOR_HAND},    {30, OS_CURSOR_IBEAM},    {22, OS_CURSOR_ARROW},
-        {14, OS_CURSOR_ARROW},    {43, OS_CURSOR_SIZE_WE}, {2, OS_CURSOR_SIZE_WE},   {3, OS_CURSOR_SIZE_NS},
-        {7, OS_CURSOR_SIZE_NESW}, {11, OS_CURSOR_ARROW},   {12, OS_CURSOR_ARROW},    {18, OS_CURSOR_HAND},
-        {19, OS_CURSOR_HAND},     {20, OS_CURSOR_HAND},    {21, OS_CURSOR_ARROW},    {25, OS_CURSOR_ARROW},
-        {27, OS_CURSOR_ARROW},    {28, OS_CURSOR_HAND},    {29, OS_CURSOR_ARROW},    {31, OS_CURSOR_HAND},
-        {33, OS_CURSOR_HAND},     {36, OS_CURSOR_HAND},    {39, OS_CURSOR_HAND},     {41, OS_CURSOR_ARROW},
-        {42, OS_CURSOR_ARROW},    {44, OS_CURSOR_ARROW},   {45, OS_CURSOR_ARROW},
+        {SLOT_SCALE_LEFT, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_BOTTOM, OS_CURSOR_SIZE_NS},
+        {SLOT_SCALE_BOTTOM_RIGHT, OS_CURSOR_SIZE_NWSE},
+        {SLOT_SCALE_TOP_RIGHT, OS_CURSOR_SIZE_NESW},
+        {SLOT_WINDOW_MOVE, OS_CURSOR_SIZE_ALL},
+        {SLOT_CLOSE, OS_CURSOR_HAND},
+        {SLOT_INPUT_SEARCH, OS_CURSOR_IBEAM},
+        {SLOT_TOGGLE_SORT_ADDED, OS_CURSOR_ARROW},
+        {SLOT_MAXIMIZE, OS_CURSOR_ARROW},
+        {SLOT_EDIT_RESIZER, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_RIGHT, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_TOP, OS_CURSOR_SIZE_NS},
+        {SLOT_SCALE_BOTTOM_LEFT, OS_CURSOR_SIZE_NESW},
+        {SLOT_ALWAYS_ON_TOP, OS_CURSOR_ARROW},
+        {SLOT_MINIMIZE, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_RESTORE, OS_CURSOR_HAND},
+        {SLOT_BUTTON_REVERT, OS_CURSOR_HAND},
+        {SLOT_BUTTON_SAVE, OS_CURSOR_HAND},
+        {SLOT_TEXT_SORT_BY, OS_CURSOR_ARROW},
+        {SLOT_TOGGLE_SORT_EXTENSION, OS_CURSOR_ARROW},
+        {SLOT_CHECKBOX_LOCK_EXTENSIONS, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_SELECT_EXTENSIONS, OS_CURSOR_HAND},
+        {SLOT_TEXT_SEARCH, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_SEARCH_APPLY, OS_CURSOR_HAND},
+        {SLOT_BUTTON_UPPERCASE, OS_CURSOR_HAND},
+        {SLOT_BUTTON_INCREMENTAL_0, OS_CURSOR_HAND},
+        {SLOT_BUTTON_INDEX_1, OS_CURSOR_HAND},
+        {SLOT_EDIT_DELETE, OS_CURSOR_ARROW},
+        {SLOT_EDIT_LEFT, OS_CURSOR_ARROW},
+        {SLOT_EDIT_RIGHT, OS_CURSOR_ARROW},
+        {SLOT_EDIT_SCROLLBAR, OS_CURSOR_ARROW},
     };
     for (const Case& c : cases) {
         app.move_to(c.slot);
-        EXPECT_EQ(hovered_element, c.slot);
+        EXPECT_EQ(ui.hovered_element, c.slot);
         EXPECT_EQ(headless.cursor, c.cursor) << c.slot;
     }
 }
@@ -446,7 +519,7 @@ TEST(Session, FailedRowsAreMarkedAndF8PutsCaretsInThem) {
     set_new_name(2, "three.txt");
     remove_tree(app.dir.file("c.txt"));
     testing::internal::CaptureStdout();
-    app.click(20);  // "Apply changes"
+    app.click(SLOT_BUTTON_SAVE);  // "Apply changes"
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Renamed 1 of 3 files; 2 failed\n"), std::string::npos) << out;
     EXPECT_EQ(names_in_rows(), "one.txt,no/such/two.txt,three.txt");
@@ -464,14 +537,14 @@ TEST(Session, FailedRowsAreMarkedAndF8PutsCaretsInThem) {
     set_new_name(2, "one.txt");
     check_duplicate_names();
     dirty_all();
-    paint_window(main_window);
+    paint_window(ui.main_window);
     EXPECT_NE(band(2), failed_even);
     set_new_name(2, "three.txt");
     check_duplicate_names();
 
     app.run("click " + AppRun::at(SLOT_INPUT_SEARCH));
     app.run("key f8");
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
     EXPECT_EQ(entry_list.items[0].selections.count, 0);
     // Before the extension, which is locked.
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{11, 11}}));
@@ -492,10 +565,10 @@ TEST(Session, SortTogglesReorderRowsAndAreSaved) {
         u8 mode;
         const char* order;
     } cases[] = {
-        {23, SORT_OLD_NAME, "a.txt,b.png,c.jpg"},
-        {25, SORT_EXTENSION, "c.jpg,b.png,a.txt"},
-        {22, SORT_ADDED, "b.png,a.txt,c.jpg"},
-        {24, SORT_NEW_NAME, "a.txt,b.png,c.jpg"},
+        {SLOT_TOGGLE_SORT_OLD_NAME, SORT_OLD_NAME, "a.txt,b.png,c.jpg"},
+        {SLOT_TOGGLE_SORT_EXTENSION, SORT_EXTENSION, "c.jpg,b.png,a.txt"},
+        {SLOT_TOGGLE_SORT_ADDED, SORT_ADDED, "b.png,a.txt,c.jpg"},
+        {SLOT_TOGGLE_SORT_NEW_NAME, SORT_NEW_NAME, "a.txt,b.png,c.jpg"},
     };
     for (const Case& c : cases) {
         app.click(c.slot);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "rename/row_index.h"
 #include "base/geometry.h"
 #include "base/utf8.h"
 #include "os/os.h"
@@ -40,6 +41,22 @@ TEST(Ascii, FoldChangesOnlyCapitalLetters) {
         char c = (char)b;
         char want = (b >= 'A' && b <= 'Z') ? (char)(b + 32) : c;
         EXPECT_EQ(fold_byte(c), want) << b;
+    }
+}
+
+// The row hashes fold eight bytes at once; they must fold exactly as
+// fold_byte does, in the word-wide part and in the tail alike.
+TEST(Ascii, RowHashesFoldByTheSameRule) {
+    for (int b = 0; b < 256; b++) {
+        for (int at : {0, 5, 8, 12}) {  // inside the first word, its end, the second word, the tail
+            std::string text = "mixedCASEname.TXT";
+            text[(size_t)at] = (char)b;
+            std::string folded = text;
+            for (char& c : folded) c = fold_byte(c);
+            const u64 h = row_hash_bytes(row_hash_begin(), text.data(), (i64)text.size(), true);
+            const u64 want = row_hash_bytes(row_hash_begin(), folded.data(), (i64)folded.size(), false);
+            EXPECT_EQ(row_hash_end(h), row_hash_end(want)) << "byte " << b << " at " << at;
+        }
     }
 }
 

@@ -51,7 +51,7 @@ protected:
         headless_reset();
         ui_state_reset();
         editing_window_setup();
-        text_focus = SLOT_EDIT_RIGHT;
+        ui.text_focus = SLOT_EDIT_RIGHT;
     }
     void TearDown() override {
         release_modifiers();
@@ -112,8 +112,8 @@ TEST_F(CaretsBetweenRows, TheLockKeepsMovedCaretsBeforeTheExtension) {
     EXPECT_EQ(all_sels(), (AllSels{{{3, 3}}, {}, {}}));
     set_sels(0, {});
     set_sels(1, {{6, 6}});
-    chord({}, OS_KEY_DOWN);  // a leading dot is the extension's: the caret stays in front
-    EXPECT_EQ(all_sels(), (AllSels{{}, {}, {{0, 0}}}));
+    chord({}, OS_KEY_DOWN);  // a hidden file's name has no extension: the caret keeps its column
+    EXPECT_EQ(all_sels(), (AllSels{{}, {}, {{6, 6}}}));
 }
 
 // Each chord a code editor uses adds a caret in the row above the first row
@@ -185,19 +185,19 @@ TEST_F(CaretsBetweenRows, TheViewFollows) {
     const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;  // 340: 18 whole rows
     set_sels(17, {{1, 1}});
     chord({}, OS_KEY_DOWN);
-    EXPECT_EQ(scroll_y, 19 * ROW_HEIGHT - visible);
+    EXPECT_EQ(view.scroll_y, 19 * ROW_HEIGHT - visible);
     for (int i = 0; i < 30; i++) chord({OS_KEY_CONTROL, OS_KEY_ALT}, OS_KEY_DOWN);
-    EXPECT_EQ(scroll_y, 49 * ROW_HEIGHT - visible);  // the new row 48 shows at the bottom
-    chord({OS_KEY_SHIFT, OS_KEY_ALT}, OS_KEY_UP);    // row 17: above the view
-    EXPECT_EQ(scroll_y, 17 * ROW_HEIGHT);
+    EXPECT_EQ(view.scroll_y, 49 * ROW_HEIGHT - visible);  // the new row 48 shows at the bottom
+    chord({OS_KEY_SHIFT, OS_KEY_ALT}, OS_KEY_UP);         // row 17: above the view
+    EXPECT_EQ(view.scroll_y, 17 * ROW_HEIGHT);
     set_sels(17, {});
     for (i32 r = 18; r <= 48; r++) set_sels(r, {});
     set_sels(99, {{0, 0}});
     chord({}, OS_KEY_UP);
-    EXPECT_EQ(scroll_y, 99 * ROW_HEIGHT - visible);
+    EXPECT_EQ(view.scroll_y, 99 * ROW_HEIGHT - visible);
     // Ctrl+Up and Ctrl+Down scroll by a row and leave the carets.
     chord({OS_KEY_CONTROL}, OS_KEY_UP);
-    EXPECT_EQ(scroll_y, 98 * ROW_HEIGHT - visible);
+    EXPECT_EQ(view.scroll_y, 98 * ROW_HEIGHT - visible);
     EXPECT_EQ(all_sels()[98], (Sels{{0, 0}}));
 }
 
@@ -227,7 +227,7 @@ TEST_F(CaretsBetweenRows, UndoAfterAddedCaretsAndTyping) {
 TEST_F(CaretsBetweenRows, TheSearchFieldLeavesTheRows) {
     make_rows({"abc", "def"});
     set_sels(0, {{1, 1}});
-    text_focus = SLOT_INPUT_SEARCH;
+    ui.text_focus = SLOT_INPUT_SEARCH;
     chord({}, OS_KEY_DOWN);
     chord({OS_KEY_CONTROL, OS_KEY_ALT}, OS_KEY_DOWN);
     EXPECT_EQ(all_sels(), (AllSels{{{1, 1}}, {}}));

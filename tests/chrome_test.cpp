@@ -43,8 +43,8 @@ struct Windowed : AppRun {
 };
 
 bool client_is(i32 x, i32 y, i32 w, i32 h) {
-    return main_window->client_x == x && main_window->client_y == y && main_window->client_w == w &&
-           main_window->client_h == h;
+    return ui.main_window->client_x == x && ui.main_window->client_y == y && ui.main_window->client_w == w &&
+           ui.main_window->client_h == h;
 }
 
 TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
@@ -73,12 +73,12 @@ TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
         Windowed app;
         app.run(drag_line(c.slot, c.dx, c.dy));
         const Rect& w = c.want;
-        EXPECT_TRUE(rect_is(window_rect, w.x, w.y, w.w, w.h))
-            << c.slot << " " << c.dx << ": " << window_rect.x << "," << window_rect.y << "," << window_rect.w << ","
-            << window_rect.h;
-        EXPECT_TRUE(rect_is(saved_rect, w.x, w.y, w.w, w.h));
+        EXPECT_TRUE(rect_is(ui.window_rect, w.x, w.y, w.w, w.h))
+            << c.slot << " " << c.dx << ": " << ui.window_rect.x << "," << ui.window_rect.y << "," << ui.window_rect.w
+            << "," << ui.window_rect.h;
+        EXPECT_TRUE(rect_is(ui.saved_rect, w.x, w.y, w.w, w.h));
         EXPECT_TRUE(client_is(w.x, w.y, w.w, w.h));
-        EXPECT_EQ(main_window->backbuffer.width, w.w);
+        EXPECT_EQ(ui.main_window->backbuffer.width, w.w);
         Rect f = app.saved_in_file();
         EXPECT_TRUE(rect_is(f, w.x, w.y, w.w, w.h));
         // Laid out for the new size: the close button sits at the right end.
@@ -89,9 +89,9 @@ TEST(ChromeResize, EdgesKeepTheMinimumSizeAndSnapToTheScreen) {
 TEST(ChromeResize, MaximizedWindowResizesButStaysMaximized) {
     Windowed app(WINDOW_MODE_MAXIMIZED);
     app.run(drag_line(SLOT_SCALE_BOTTOM_RIGHT, -100, -100));
-    EXPECT_EQ(window_mode, WINDOW_MODE_MAXIMIZED);
-    EXPECT_TRUE(rect_is(window_rect, 0, 0, 1820, 940));
-    EXPECT_TRUE(rect_is(saved_rect, 0, 0, 1820, 940));
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_MAXIMIZED);
+    EXPECT_TRUE(rect_is(ui.window_rect, 0, 0, 1820, 940));
+    EXPECT_TRUE(rect_is(ui.saved_rect, 0, 0, 1820, 940));
     EXPECT_EQ(app.mode_in_file(), WINDOW_MODE_MAXIMIZED);
     EXPECT_TRUE(rect_is(app.saved_in_file(), 0, 0, 1820, 940));
 }
@@ -114,7 +114,7 @@ TEST(ChromeMove, SnapsToTheEdgesAndSavesOnlyAtTheRelease) {
         app.run("move " + std::to_string(p.x) + " " + std::to_string(p.y));
         app.run("down");
         app.run("move " + std::to_string(p.x + c.dx) + " " + std::to_string(p.y + c.dy));
-        EXPECT_TRUE(rect_is(window_rect, c.x, c.y, 500, 400)) << c.dx << "," << c.dy;
+        EXPECT_TRUE(rect_is(ui.window_rect, c.x, c.y, 500, 400)) << c.dx << "," << c.dy;
         EXPECT_TRUE(client_is(c.x, c.y, 500, 400));
         EXPECT_EQ(read_file(app.settings_path()), before);  // drag steps do not save
         app.run("up");
@@ -124,25 +124,25 @@ TEST(ChromeMove, SnapsToTheEdgesAndSavesOnlyAtTheRelease) {
 
 TEST(ChromeMove, DraggingAMaximizedWindowPullsItOut) {
     Windowed app(WINDOW_MODE_MAXIMIZED);
-    ASSERT_TRUE(rect_is(window_rect, 0, 0, 1920, 1040));
+    ASSERT_TRUE(rect_is(ui.window_rect, 0, 0, 1920, 1040));
     const Rect area = element_table[SLOT_WINDOW_MOVE].rect;
     i32 px = area.x + area.w / 3, py = area.y + area.h / 2;
     f32 f = (f32)(px - area.x) / (f32)area.w;
     app.run("move " + std::to_string(px) + " " + std::to_string(py));
     app.run("down");
     app.run("move " + std::to_string(px) + " " + std::to_string(py + 50));
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
     // The first step already keeps the grab point under the pointer: no jump
     // to the maximized window's corner.
     i32 start_x = (i32)(f * (f32)(1920 - 500));
-    EXPECT_EQ(move_start_rect.x, start_x);
-    EXPECT_TRUE(rect_is(window_rect, start_x, 50, 500, 400));
+    EXPECT_EQ(chrome.move_start_rect.x, start_x);
+    EXPECT_TRUE(rect_is(ui.window_rect, start_x, 50, 500, 400));
     EXPECT_TRUE(client_is(start_x, 50, 500, 400));
     // The next step keeps the grab point at the same share of the narrower bar.
     headless_push_mouse_move(px + 20 - headless_client_x(), py + 60 - headless_client_y());
     app_loop_turn();
-    EXPECT_EQ(window_rect.x, start_x + 20);
-    EXPECT_EQ(window_rect.y, 60);
+    EXPECT_EQ(ui.window_rect.x, start_x + 20);
+    EXPECT_EQ(ui.window_rect.y, 60);
     app.run("up");
     EXPECT_EQ(app.mode_in_file(), WINDOW_MODE_WINDOWED);
     EXPECT_TRUE(rect_is(app.saved_in_file(), start_x + 20, 60, 500, 400));
@@ -172,8 +172,8 @@ TEST(ChromeMove, SnapsToTheFourEdgesOfAnOffsetWorkArea) {
         app.run("move " + std::to_string(p.x) + " " + std::to_string(p.y));
         app.run("down");
         app.run("move " + std::to_string(p.x + c.dx) + " " + std::to_string(p.y + c.dy));
-        EXPECT_TRUE(rect_is(window_rect, c.x, c.y, 500, 400))
-            << c.dx << "," << c.dy << ": " << window_rect.x << "," << window_rect.y;
+        EXPECT_TRUE(rect_is(ui.window_rect, c.x, c.y, 500, 400))
+            << c.dx << "," << c.dy << ": " << ui.window_rect.x << "," << ui.window_rect.y;
         app.run("up");
     }
 }
@@ -195,9 +195,9 @@ TEST(ChromeResize, EdgesSnapToTheFourEdgesOfAnOffsetWorkArea) {
         Windowed app(WINDOW_MODE_WINDOWED, area);
         app.run(drag_line(c.slot, c.dx, c.dy));
         const Rect& w = c.want;
-        EXPECT_TRUE(rect_is(window_rect, w.x, w.y, w.w, w.h))
-            << c.slot << " " << c.dx << "," << c.dy << ": " << window_rect.x << "," << window_rect.y << ","
-            << window_rect.w << "," << window_rect.h;
+        EXPECT_TRUE(rect_is(ui.window_rect, w.x, w.y, w.w, w.h))
+            << c.slot << " " << c.dx << "," << c.dy << ": " << ui.window_rect.x << "," << ui.window_rect.y << ","
+            << ui.window_rect.w << "," << ui.window_rect.h;
     }
 }
 
@@ -205,7 +205,7 @@ TEST(ChromeResize, EdgesSnapToTheFourEdgesOfAnOffsetWorkArea) {
 // the saved size, not the maximized one.
 TEST(ChromeMove, SnappingAfterThePullOutUsesTheSavedSize) {
     Windowed app(WINDOW_MODE_MAXIMIZED, "workarea 40 30 1880 1010");
-    ASSERT_TRUE(rect_is(window_rect, 40, 30, 1880, 1010));
+    ASSERT_TRUE(rect_is(ui.window_rect, 40, 30, 1880, 1010));
     const Rect area = element_table[SLOT_WINDOW_MOVE].rect;
     i32 px = area.x + area.w / 2, py = area.y + area.h / 2;
     f32 f = (f32)(px - area.x) / (f32)area.w;
@@ -213,23 +213,23 @@ TEST(ChromeMove, SnappingAfterThePullOutUsesTheSavedSize) {
     app.run("down");
     app.run("move " + std::to_string(px) + " " + std::to_string(py + 200));
     i32 start_x = (i32)(f * (f32)(1880 - 500)) + 40;
-    ASSERT_TRUE(rect_is(window_rect, start_x, 230, 500, 400));
+    ASSERT_TRUE(rect_is(ui.window_rect, start_x, 230, 500, 400));
     // Pointer travel that brings the right edge 5 pixels short of 1920 and
     // the bottom edge to 1035 (the press was at (40 + px, 30 + py) on the screen).
     i32 dx = 1415 - start_x, dy = 605;
     headless_push_mouse_move(40 + px + dx - headless_client_x(), 30 + py + dy - headless_client_y());
     app_loop_turn();
-    EXPECT_TRUE(rect_is(window_rect, 1420, 640, 500, 400)) << window_rect.x << "," << window_rect.y;
+    EXPECT_TRUE(rect_is(ui.window_rect, 1420, 640, 500, 400)) << ui.window_rect.x << "," << ui.window_rect.y;
     app.run("up");
 }
 
 TEST(ChromeModes, ButtonsSwitchModesAndSaveOnlyOnChange) {
     Windowed app;
     app.click(SLOT_MAXIMIZE);
-    EXPECT_EQ(window_mode, WINDOW_MODE_MAXIMIZED);
-    EXPECT_TRUE(rect_is(window_rect, 0, 0, 1920, 1040));
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_MAXIMIZED);
+    EXPECT_TRUE(rect_is(ui.window_rect, 0, 0, 1920, 1040));
     EXPECT_TRUE(client_is(0, 0, 1920, 1040));
-    EXPECT_TRUE(rect_is(dirty_rect, 0, 0, 0, 0));  // repainted whole in that frame
+    EXPECT_TRUE(rect_is(ui.dirty_rect, 0, 0, 0, 0));  // repainted whole in that frame
     EXPECT_TRUE(rect_is(headless.presents.items[headless.presents.count - 1], 0, 0, 1920, 1040));
     EXPECT_EQ(app.mode_in_file(), WINDOW_MODE_MAXIMIZED);
 
@@ -239,45 +239,45 @@ TEST(ChromeModes, ButtonsSwitchModesAndSaveOnlyOnChange) {
     EXPECT_FALSE(path_exists(app.settings_path()));
 
     app.click(SLOT_FULLSCREEN);
-    EXPECT_TRUE(rect_is(window_rect, 0, 0, 1920, 1080));
+    EXPECT_TRUE(rect_is(ui.window_rect, 0, 0, 1920, 1080));
     EXPECT_EQ(app.mode_in_file(), WINDOW_MODE_FULLSCREEN);
     app.click(SLOT_WINDOWIZE);
-    EXPECT_TRUE(rect_is(window_rect, 100, 100, 500, 400));
+    EXPECT_TRUE(rect_is(ui.window_rect, 100, 100, 500, 400));
     EXPECT_TRUE(client_is(100, 100, 500, 400));
     EXPECT_EQ(app.mode_in_file(), WINDOW_MODE_WINDOWED);
 
     // F11 goes to fullscreen and back.
     app.run("key f11");
-    EXPECT_EQ(window_mode, WINDOW_MODE_FULLSCREEN);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_FULLSCREEN);
     app.run("key f11");
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
-    EXPECT_TRUE(rect_is(window_rect, 100, 100, 500, 400));
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_TRUE(rect_is(ui.window_rect, 100, 100, 500, 400));
 }
 
 TEST(ChromeModes, FullscreenIgnoresHandlesAndTheMoveArea) {
     Windowed app(WINDOW_MODE_FULLSCREEN);
     std::string before = read_file(app.settings_path());
     app.move_to(SLOT_SCALE_LEFT);
-    EXPECT_EQ(hovered_element, SLOT_SCALE_LEFT);
+    EXPECT_EQ(ui.hovered_element, SLOT_SCALE_LEFT);
     EXPECT_EQ(headless.cursor, OS_CURSOR_ARROW);
     app.run(drag_line(SLOT_SCALE_LEFT, 200, 0));
     app.run(drag_line(SLOT_WINDOW_MOVE, 100, 100));
-    EXPECT_TRUE(rect_is(window_rect, 0, 0, 1920, 1080));
-    EXPECT_TRUE(rect_is(saved_rect, 100, 100, 500, 400));
-    EXPECT_EQ(window_mode, WINDOW_MODE_FULLSCREEN);
+    EXPECT_TRUE(rect_is(ui.window_rect, 0, 0, 1920, 1080));
+    EXPECT_TRUE(rect_is(ui.saved_rect, 100, 100, 500, 400));
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_FULLSCREEN);
     EXPECT_EQ(read_file(app.settings_path()), before);
 }
 
 TEST(ChromeButtons, AlwaysOnTopTogglesAndSavesEachTime) {
     Windowed app;
     app.click(SLOT_ALWAYS_ON_TOP);
-    EXPECT_EQ(always_on_top, 1);
-    EXPECT_TRUE(main_window->flags & OS_WINDOW_TOPMOST);
+    EXPECT_EQ(ui.always_on_top, 1);
+    EXPECT_TRUE(ui.main_window->flags & OS_WINDOW_TOPMOST);
     EXPECT_EQ(read_file(app.settings_path())[20], 1);
     remove_tree(app.settings_path());
     app.click(SLOT_ALWAYS_ON_TOP);
-    EXPECT_EQ(always_on_top, 0);
-    EXPECT_FALSE(main_window->flags & OS_WINDOW_TOPMOST);
+    EXPECT_EQ(ui.always_on_top, 0);
+    EXPECT_FALSE(ui.main_window->flags & OS_WINDOW_TOPMOST);
     EXPECT_EQ(read_file(app.settings_path())[20], 0);
     EXPECT_EQ(headless.topmost_changes, 2);
 }
@@ -286,9 +286,9 @@ TEST(ChromeButtons, MinimizeKeepsTheGeometry) {
     Windowed app;
     app.click(SLOT_MINIMIZE);
     EXPECT_EQ(headless.minimized, 1);
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
-    EXPECT_TRUE(rect_is(window_rect, 100, 100, 500, 400));
-    EXPECT_TRUE(rect_is(saved_rect, 100, 100, 500, 400));
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_TRUE(rect_is(ui.window_rect, 100, 100, 500, 400));
+    EXPECT_TRUE(rect_is(ui.saved_rect, 100, 100, 500, 400));
 }
 
 TEST(ChromeButtons, PortableModeWritesNoSettings) {
@@ -297,8 +297,8 @@ TEST(ChromeButtons, PortableModeWritesNoSettings) {
     app.run(drag_line(SLOT_SCALE_BOTTOM_RIGHT, -100, -100));
     app.click(SLOT_MAXIMIZE);
     app.click(SLOT_ALWAYS_ON_TOP);
-    EXPECT_EQ(window_mode, WINDOW_MODE_MAXIMIZED);
-    EXPECT_TRUE(rect_is(saved_rect, 585, 270, 650, 400));
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_MAXIMIZED);
+    EXPECT_TRUE(rect_is(ui.saved_rect, 585, 270, 650, 400));
     EXPECT_FALSE(path_exists(app.settings_path()));
 }
 

@@ -259,11 +259,11 @@ TEST(CommandLineSession, EarlyExitsStartNoWindow) {
         app.run(c.args);
         app.run("state");
         if (c.status < 0) {
-            EXPECT_NE(main_window, nullptr);
+            EXPECT_NE(ui.main_window, nullptr);
             EXPECT_FALSE(app.out.empty());
             continue;
         }
-        EXPECT_EQ(main_window, nullptr);
+        EXPECT_EQ(ui.main_window, nullptr);
         EXPECT_TRUE(app.out.empty());  // the state line ran nothing: the program had ended
         EXPECT_EQ(session_finish(&app.s), c.status);
     }

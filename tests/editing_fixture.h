@@ -20,7 +20,7 @@ inline void editing_window_setup() {
     init_element_tree();
     element_table[SLOT_EDITOR].rect = Rect{8, 150, 734, 342};
     element_table[SLOT_EDIT_RIGHT].rect = Rect{308, 150, 410, 342};
-    window_rect = Rect{0, 0, 750, 500};
+    ui.window_rect = Rect{0, 0, 750, 500};
     editor_state_reset();
     text_field_reset();
     reset_entry_list();

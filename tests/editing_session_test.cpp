@@ -33,7 +33,9 @@ std::string sels(i32 row) {
 
 std::string xy(i32 x, i32 y) { return std::to_string(x) + " " + std::to_string(y); }
 
-i32 row_y(i32 row) { return element_table[SLOT_EDIT_RIGHT].rect.y + 1 - scroll_y + row * ROW_HEIGHT + ROW_HEIGHT / 2; }
+i32 row_y(i32 row) {
+    return element_table[SLOT_EDIT_RIGHT].rect.y + 1 - view.scroll_y + row * ROW_HEIGHT + ROW_HEIGHT / 2;
+}
 // Client point over character column `column` of row `row` in the new-name column.
 std::string cell(i32 row, i32 column) { return xy(element_table[SLOT_EDIT_RIGHT].rect.x + 7 + column * 9, row_y(row)); }
 std::string delete_cross(i32 row) { return xy(element_table[SLOT_EDIT_DELETE].rect.x + 10, row_y(row)); }
@@ -136,12 +138,12 @@ TEST(EditingSession, SearchThenTypingReplacesEveryMatch) {
     Editing app;
     app.drop({"IMG_IMG_1.jpg", "IMG_2.jpg", "other.jpg"});
     app.click(SLOT_INPUT_SEARCH);
-    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(ui.text_focus, SLOT_INPUT_SEARCH);
     app.run("type IMG");
     EXPECT_EQ(from_buf(search_text), "IMG");
     EXPECT_EQ(names()[0], "IMG_IMG_1.jpg");  // typing went to the search field
     app.run("key enter");
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
     app.run("type Photo");
     EXPECT_EQ(names(), (Names{"Photo_Photo_1.jpg", "Photo_2.jpg", "other.jpg"}));
 }
@@ -259,13 +261,13 @@ TEST(EditingSession, F11TogglesFullscreenOncePerPress) {
     Editing app;
     app.start();
     app.run("keydown f11");
-    EXPECT_EQ(window_mode, WINDOW_MODE_FULLSCREEN);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_FULLSCREEN);
     headless_push_key(OS_KEY_F11, 3);  // auto-repeat while held
     app_loop_turn();
-    EXPECT_EQ(window_mode, WINDOW_MODE_FULLSCREEN);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_FULLSCREEN);
     app.run("keyup f11");
     app.run("key f11");
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
 }
 
 TEST(EditingSession, PageDownAndWheelScrollALongList) {
@@ -277,12 +279,12 @@ TEST(EditingSession, PageDownAndWheelScrollALongList) {
     i32 range = 60 * ROW_HEIGHT - visible;
     ASSERT_GT(range, 0);
     app.run("key pagedown");
-    EXPECT_GT(scroll_y, 0);
+    EXPECT_GT(view.scroll_y, 0);
     for (int i = 0; i < 10; i++) app.run("key pagedown");
-    EXPECT_EQ(scroll_y, range);
+    EXPECT_EQ(view.scroll_y, range);
     app.move_to(SLOT_EDIT_LEFT);
     app.run("wheel 100");
-    EXPECT_EQ(scroll_y, 0);
+    EXPECT_EQ(view.scroll_y, 0);
 }
 
 }  // namespace
@@ -319,7 +321,7 @@ TEST(EditingSession, TheRenameCountFollowsEveryChangeOfAName) {
     for (const Step& s : steps) {
         for (const std::string& line : s.lines) app.run(line);
         ASSERT_EQ(changed_rows(), s.want) << s.lines[0];
-        EXPECT_EQ(rename_count, s.want) << s.lines[0];
+        EXPECT_EQ(ui.rename_count, s.want) << s.lines[0];
         // The mark of each row on the screen: the bar at the column's left edge.
         const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
         for (i32 row = 0; row < entry_list.count; row++) {

@@ -52,7 +52,7 @@ void place_editor(i32 height) {
 }
 
 // Client position of row r (its middle) in any column.
-i32 row_y(i32 r) { return TOP + 1 - scroll_y + r * ROW_HEIGHT + 9; }
+i32 row_y(i32 r) { return TOP + 1 - view.scroll_y + r * ROW_HEIGHT + 9; }
 // Client x that lands on character column c of the new names.
 i32 column_x(i32 c) { return RIGHT_X + 3 + c * 9 + 4; }
 
@@ -61,20 +61,20 @@ void point(i32 x, i32 y) { input_motion(INPUT_POINTER, ORIGIN_X + x, ORIGIN_Y + 
 void press(u16 slot, i32 x, i32 y) {
     point(x, y);
     input_button_down(OS_BUTTON_LEFT, ORIGIN_X + x, ORIGIN_Y + y);
-    hovered_element = active_element = slot;
+    ui.hovered_element = ui.active_element = slot;
     editor_action(slot, ELEMENT_PRESS);
 }
 void drag(u16 slot, i32 x, i32 y, u16 hovered) {
     point(x, y);
-    hovered_element = hovered;
+    ui.hovered_element = hovered;
     editor_action(slot, ELEMENT_DRAG);
 }
 void release(u16 slot, i32 x, i32 y, u16 hovered) {
     point(x, y);
     input_button_up(OS_BUTTON_LEFT, ORIGIN_X + x, ORIGIN_Y + y);
-    hovered_element = hovered;
+    ui.hovered_element = hovered;
     editor_action(slot, ELEMENT_RELEASE);
-    active_element = 0;
+    ui.active_element = 0;
     settings_save_if_changed();  // as the frame does once its actions have run
 }
 void wheel(u16 slot, i32 notches) {
@@ -96,7 +96,7 @@ protected:
     void SetUp() override {
         app_state_reset();
         init_element_tree();
-        window_rect = Rect{ORIGIN_X, ORIGIN_Y, 750, 500};
+        ui.window_rect = Rect{ORIGIN_X, ORIGIN_Y, 750, 500};
         place_editor(342);
         editor_state_reset();
         reset_entry_list();
@@ -120,60 +120,60 @@ TEST_F(Editor, WheelScrollsOnlyALongList) {
     place_editor(500);  // visible 498: two rows per notch
     make_numbered_rows(10);
     wheel(SLOT_EDIT_RIGHT, -3);
-    EXPECT_EQ(scroll_y, 0);
+    EXPECT_EQ(view.scroll_y, 0);
 
     make_numbered_rows(100);
     wheel(SLOT_EDIT_LEFT, -1);
-    EXPECT_EQ(scroll_y, 36);
+    EXPECT_EQ(view.scroll_y, 36);
     wheel(SLOT_EDIT_DELETE, -100);
-    EXPECT_EQ(scroll_y, 1302);
+    EXPECT_EQ(view.scroll_y, 1302);
     wheel(SLOT_EDIT_SCROLLBAR, 1);
-    EXPECT_EQ(scroll_y, 1266);
-    dirty_rect = Rect{0, 0, 0, 0};
+    EXPECT_EQ(view.scroll_y, 1266);
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     wheel(SLOT_EDIT_RIGHT, 0);  // a small high-resolution step still repaints
-    EXPECT_EQ(scroll_y, 1266);
-    EXPECT_TRUE(rect_eq(dirty_rect, element_table[SLOT_EDITOR].rect));
+    EXPECT_EQ(view.scroll_y, 1266);
+    EXPECT_TRUE(rect_eq(ui.dirty_rect, element_table[SLOT_EDITOR].rect));
     wheel(SLOT_EDIT_RIGHT, 1000);
-    EXPECT_EQ(scroll_y, 0);
+    EXPECT_EQ(view.scroll_y, 0);
 
     place_editor(300);  // below 360 pixels: one row per notch
     wheel(SLOT_EDIT_RIGHT, -2);
-    EXPECT_EQ(scroll_y, 36);
+    EXPECT_EQ(view.scroll_y, 36);
 }
 
 TEST_F(Editor, EmptyListOnlyRepaints) {
     for (u16 slot : {SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT, SLOT_EDIT_SCROLLBAR}) {
-        dirty_rect = Rect{0, 0, 0, 0};
+        ui.dirty_rect = Rect{0, 0, 0, 0};
         wheel(slot, -1);
-        EXPECT_GT(dirty_rect.w, 0) << slot;
+        EXPECT_GT(ui.dirty_rect.w, 0) << slot;
         press(slot, element_table[slot].rect.x + 5, row_y(0));
         release(slot, element_table[slot].rect.x + 5, row_y(0), slot);
     }
-    EXPECT_EQ(scroll_y, 0);
-    EXPECT_EQ(hover_row, -1);
-    EXPECT_EQ(press_row, -1);
+    EXPECT_EQ(view.scroll_y, 0);
+    EXPECT_EQ(view.hover_row, -1);
+    EXPECT_EQ(view.press_row, -1);
     EXPECT_EQ(entry_list.count, 0);
 }
 
 TEST_F(Editor, ScrollBarMovesRelativeToThePress) {
     place_editor(500);
     make_numbered_rows(100);
-    scroll_y = 100;
+    view.scroll_y = 100;
     press(SLOT_EDIT_SCROLLBAR, 730, 300);
-    EXPECT_EQ(scroll_y, 100);  // a press never jumps
+    EXPECT_EQ(view.scroll_y, 100);  // a press never jumps
     drag(SLOT_EDIT_SCROLLBAR, 730, 310, SLOT_EDIT_SCROLLBAR);
-    EXPECT_EQ(scroll_y, 136);                // track 494, thumb 136, range 1302: 10 / 358 * 1302
+    EXPECT_EQ(view.scroll_y, 136);           // track 494, thumb 136, range 1302: 10 / 358 * 1302
     drag(SLOT_EDIT_SCROLLBAR, 400, 900, 0);  // far below, off the bar
-    EXPECT_EQ(scroll_y, 1302);
+    EXPECT_EQ(view.scroll_y, 1302);
     drag(SLOT_EDIT_SCROLLBAR, 730, -400, 0);
-    EXPECT_EQ(scroll_y, 0);
+    EXPECT_EQ(view.scroll_y, 0);
     release(SLOT_EDIT_SCROLLBAR, 730, -400, 0);
 
     make_numbered_rows(5);  // the list fits: a drag puts it back to the top
-    scroll_y = 40;
+    view.scroll_y = 40;
     press(SLOT_EDIT_SCROLLBAR, 730, 300);
     drag(SLOT_EDIT_SCROLLBAR, 730, 350, SLOT_EDIT_SCROLLBAR);
-    EXPECT_EQ(scroll_y, 0);
+    EXPECT_EQ(view.scroll_y, 0);
     release(SLOT_EDIT_SCROLLBAR, 730, 350, SLOT_EDIT_SCROLLBAR);
 }
 
@@ -182,8 +182,8 @@ TEST_F(Editor, TinyScrollBarStaysWithinTheList) {
     make_numbered_rows(50);
     press(SLOT_EDIT_SCROLLBAR, 730, TOP + 5);
     drag(SLOT_EDIT_SCROLLBAR, 730, TOP + 8, SLOT_EDIT_SCROLLBAR);
-    EXPECT_GE(scroll_y, 0);
-    EXPECT_LE(scroll_y, 50 * ROW_HEIGHT - 12);
+    EXPECT_GE(view.scroll_y, 0);
+    EXPECT_LE(view.scroll_y, 50 * ROW_HEIGHT - 12);
     release(SLOT_EDIT_SCROLLBAR, 730, TOP + 8, SLOT_EDIT_SCROLLBAR);
 }
 
@@ -197,12 +197,12 @@ TEST_F(Editor, DeletingRowsByClickAndDrag) {
     press(SLOT_EDIT_DELETE, 15, row_y(5));
     drag(SLOT_EDIT_DELETE, 15, row_y(4), SLOT_EDIT_DELETE);
     drag(SLOT_EDIT_DELETE, 15, row_y(2), SLOT_EDIT_DELETE);
-    EXPECT_EQ(press_row, 5);
-    EXPECT_EQ(hover_row, 2);
+    EXPECT_EQ(view.press_row, 5);
+    EXPECT_EQ(view.hover_row, 2);
     release(SLOT_EDIT_DELETE, 15, row_y(2), SLOT_EDIT_DELETE);
     EXPECT_EQ(names(), (Names{"row0.txt", "row1.txt", "row6.txt", "row7.txt"}));
-    EXPECT_EQ(press_row, -1);
-    EXPECT_EQ(hover_row, -1);
+    EXPECT_EQ(view.press_row, -1);
+    EXPECT_EQ(view.hover_row, -1);
 
     // Dragging past the last row deletes up to it.
     press(SLOT_EDIT_DELETE, 15, row_y(2));
@@ -219,7 +219,7 @@ TEST_F(Editor, DeleteIsCancelledOffTheColumnAndBelowTheRows) {
     EXPECT_EQ(entry_list.count, 4);
 
     press(SLOT_EDIT_DELETE, 15, row_y(6));  // below the last row: targets nothing
-    EXPECT_EQ(press_row, -1);
+    EXPECT_EQ(view.press_row, -1);
     drag(SLOT_EDIT_DELETE, 15, row_y(0), SLOT_EDIT_DELETE);
     release(SLOT_EDIT_DELETE, 15, row_y(0), SLOT_EDIT_DELETE);
     EXPECT_EQ(entry_list.count, 4);
@@ -228,12 +228,12 @@ TEST_F(Editor, DeleteIsCancelledOffTheColumnAndBelowTheRows) {
 TEST_F(Editor, DeletingRowsClampsTheScroll) {
     place_editor(500);
     make_numbered_rows(100);
-    scroll_y = 1302;
+    view.scroll_y = 1302;
     press(SLOT_EDIT_DELETE, 15, row_y(99));
     drag(SLOT_EDIT_DELETE, 15, row_y(80), SLOT_EDIT_DELETE);
     release(SLOT_EDIT_DELETE, 15, row_y(80), SLOT_EDIT_DELETE);
     EXPECT_EQ(entry_list.count, 80);
-    EXPECT_EQ(scroll_y, 80 * 18 - 498);
+    EXPECT_EQ(view.scroll_y, 80 * 18 - 498);
     EXPECT_EQ(from_buf(entry_list.items[79].new_name), "row79.txt");
 }
 
@@ -244,8 +244,8 @@ TEST_F(Editor, BlockSelectionAcrossRows) {
     EXPECT_EQ(sels(1), (Sels{{3, 7}}));
     EXPECT_EQ(sels(2), (Sels{{3, 7}}));
     EXPECT_EQ(sels(3), Sels{});
-    EXPECT_EQ(press_row, -1);
-    EXPECT_EQ(press_column, -1);
+    EXPECT_EQ(view.press_row, -1);
+    EXPECT_EQ(view.press_column, -1);
 
     block(2, 7, 1, 3);  // a plain press first clears every row
     EXPECT_EQ(sels(0), Sels{});
@@ -266,7 +266,7 @@ TEST_F(Editor, BlockSelectionCountsCharactersAndRespectsTheLock) {
     block(0, 2, 3, 20);
     EXPECT_EQ(sels(0), (Sels{{2, 5}}));
     EXPECT_EQ(sels(1), (Sels{{3, 5}}));  // characters, not bytes
-    EXPECT_EQ(sels(2), (Sels{{0, 0}}));  // a hidden file's name is all extension, as for the keys
+    EXPECT_EQ(sels(2), (Sels{{2, 7}}));  // a hidden file's name has no extension, as for the keys
     EXPECT_EQ(sels(3), (Sels{{2, 5}}));
     lock_extensions = 0;
     block(0, 2, 1, 20);
@@ -381,27 +381,27 @@ TEST_F(Editor, HoverRepaintsOnlyWhatChanged) {
     make_numbered_rows(10);
     point(column_x(2), row_y(1));
     editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
-    ASSERT_EQ(hover_row, 1);
-    ASSERT_EQ(hover_column, 2);
+    ASSERT_EQ(view.hover_row, 1);
+    ASSERT_EQ(view.hover_column, 2);
 
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     point(column_x(3), row_y(1));  // only the column changes: two 4-pixel strips
     editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
-    EXPECT_TRUE(rect_eq(dirty_rect, Rect{RIGHT_X + 4 + 18, TOP, 13, 342}));
+    EXPECT_TRUE(rect_eq(ui.dirty_rect, Rect{RIGHT_X + 4 + 18, TOP, 13, 342}));
 
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     point(column_x(3), row_y(4));  // only the row changes: two row bands
     editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
-    EXPECT_TRUE(rect_eq(dirty_rect, Rect{RIGHT_X, TOP + 1 + 18, 410, 4 * 18}));
+    EXPECT_TRUE(rect_eq(ui.dirty_rect, Rect{RIGHT_X, TOP + 1 + 18, 410, 4 * 18}));
 
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     point(column_x(3) + 1, row_y(4) + 1);  // same row and column: nothing
     editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
-    EXPECT_EQ(dirty_rect.w, 0);
+    EXPECT_EQ(ui.dirty_rect.w, 0);
 
     point(column_x(5), row_y(6));  // both: the whole column
     editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
-    EXPECT_TRUE(rect_eq(dirty_rect, element_table[SLOT_EDIT_RIGHT].rect));
+    EXPECT_TRUE(rect_eq(ui.dirty_rect, element_table[SLOT_EDIT_RIGHT].rect));
 }
 
 TEST_F(Editor, ColumnUnderThePointer) {
@@ -412,7 +412,7 @@ TEST_F(Editor, ColumnUnderThePointer) {
     for (const Case& c : cases) {
         point(RIGHT_X + c.dx, row_y(0));
         editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
-        EXPECT_EQ(hover_column, c.column) << c.dx;
+        EXPECT_EQ(view.hover_column, c.column) << c.dx;
     }
 }
 
@@ -440,37 +440,37 @@ TEST_F(Editor, SidewaysWheelScrollsBothColumnsUpToTheWidestName) {
         StrBuf* old_name = &entry_list.items[1].current_name;
         strbuf_clear(old_name);
         strbuf_append(old_name, (i64)c.old_name.size(), c.old_name.data());
-        scroll_y = 0;
-        scroll_column = c.start;
+        view.scroll_y = 0;
+        view.scroll_column = c.start;
         if (c.shift) input_button_down(OS_KEY_SHIFT, 0, 0);
         input_motion(INPUT_WHEEL, c.horizontal ? c.notches : 0, c.horizontal ? 0 : c.notches);
-        dirty_rect = Rect{0, 0, 0, 0};
+        ui.dirty_rect = Rect{0, 0, 0, 0};
         editor_action(c.horizontal ? SLOT_EDIT_LEFT : SLOT_EDIT_RIGHT, ELEMENT_WHEEL);
         if (c.shift) input_button_up(OS_KEY_SHIFT, 0, 0);
-        EXPECT_EQ(scroll_column, c.want) << c.new_name.size() << " " << c.old_name.size() << " " << c.notches;
-        EXPECT_EQ(scroll_y, 0);
+        EXPECT_EQ(view.scroll_column, c.want) << c.new_name.size() << " " << c.old_name.size() << " " << c.notches;
+        EXPECT_EQ(view.scroll_y, 0);
         if (c.want != c.start) {
-            EXPECT_TRUE(rect_eq(dirty_rect, element_table[SLOT_EDITOR].rect));
+            EXPECT_TRUE(rect_eq(ui.dirty_rect, element_table[SLOT_EDITOR].rect));
         }
     }
 }
 
 TEST_F(Editor, BlockSelectionAndHoverCountTheScrolledColumns) {
     make_rows({std::string(50, 'a'), std::string(50, 'b'), "short"});
-    scroll_column = 10;
+    view.scroll_column = 10;
     block(0, 2, 2, 5);  // columns 2 and 5 on screen are 12 and 15 of the names
     EXPECT_EQ(sels(0), (Sels{{12, 15}}));
     EXPECT_EQ(sels(1), (Sels{{12, 15}}));
     EXPECT_EQ(sels(2), (Sels{{5, 5}}));
     point(column_x(3), row_y(1));
     editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
-    EXPECT_EQ(hover_column, 13);
+    EXPECT_EQ(view.hover_column, 13);
     // Only the column changes: the two strips are where the screen shows them.
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     point(column_x(4), row_y(1));
     editor_action(SLOT_EDIT_RIGHT, ELEMENT_HOVER);
-    EXPECT_EQ(hover_column, 14);
-    EXPECT_TRUE(rect_eq(dirty_rect, Rect{RIGHT_X + 4 + 27, TOP, 13, 342}));
+    EXPECT_EQ(view.hover_column, 14);
+    EXPECT_TRUE(rect_eq(ui.dirty_rect, Rect{RIGHT_X + 4 + 27, TOP, 13, 342}));
 }
 
 TEST_F(Editor, FollowingTheCaretsScrollsAsLittleAsItTakes) {
@@ -498,9 +498,9 @@ TEST_F(Editor, FollowingTheCaretsScrollsAsLittleAsItTakes) {
                 array_push(&entry_list.items[r].selections, sizeof s, &s);
             }
         }
-        scroll_column = c.start;
+        view.scroll_column = c.start;
         editor_follow_carets();
-        EXPECT_EQ(scroll_column, c.want) << c.start;
+        EXPECT_EQ(view.scroll_column, c.want) << c.start;
     }
     // Rows out of view do not pull the view.
     make_numbered_rows(40);
@@ -508,12 +508,12 @@ TEST_F(Editor, FollowingTheCaretsScrollsAsLittleAsItTakes) {
     strbuf_append(far, 80, long_name.data());
     Selection s = {70, 70};
     array_push(&entry_list.items[39].selections, sizeof s, &s);
-    scroll_column = 0;
+    view.scroll_column = 0;
     editor_follow_carets();
-    EXPECT_EQ(scroll_column, 0);
-    scroll_y = 40 * ROW_HEIGHT - 340;
+    EXPECT_EQ(view.scroll_column, 0);
+    view.scroll_y = 40 * ROW_HEIGHT - 340;
     editor_follow_carets();
-    EXPECT_EQ(scroll_column, 26);
+    EXPECT_EQ(view.scroll_column, 26);
 }
 
 TEST_F(Editor, PathRowFollowsThePointerAndRepaintsTheTopBar) {
@@ -538,26 +538,26 @@ TEST_F(Editor, PathRowFollowsThePointerAndRepaintsTheTopBar) {
     i32 last = -1;
     for (const Case& c : cases) {
         point(c.x, c.y);
-        hovered_element = c.hovered;
-        dirty_rect = Rect{0, 0, 0, 0};
+        ui.hovered_element = c.hovered;
+        ui.dirty_rect = Rect{0, 0, 0, 0};
         update_path_row();
-        EXPECT_EQ(path_row, c.want) << c.hovered << " " << c.y;
+        EXPECT_EQ(view.path_row, c.want) << c.hovered << " " << c.y;
         if (c.want != last) {
-            EXPECT_TRUE(rect_eq(dirty_rect, bar)) << c.hovered << " " << c.y;
+            EXPECT_TRUE(rect_eq(ui.dirty_rect, bar)) << c.hovered << " " << c.y;
         } else {
-            EXPECT_EQ(dirty_rect.w, 0) << c.hovered << " " << c.y;
+            EXPECT_EQ(ui.dirty_rect.w, 0) << c.hovered << " " << c.y;
         }
         last = c.want;
     }
     // Another file under the pointer in the same row (the list was re-sorted).
     point(100, row_y(1));
-    hovered_element = SLOT_EDIT_LEFT;
+    ui.hovered_element = SLOT_EDIT_LEFT;
     update_path_row();
     std::swap(entry_list.items[1], entry_list.items[2]);
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     update_path_row();
-    EXPECT_EQ(path_row, 1);
-    EXPECT_TRUE(rect_eq(dirty_rect, bar));
+    EXPECT_EQ(view.path_row, 1);
+    EXPECT_TRUE(rect_eq(ui.dirty_rect, bar));
 }
 
 // What changes no name repaints without counting the rows to rename again;
@@ -589,7 +589,7 @@ TEST_F(Editor, OnlyChangesOfTheRowsCountTheRowsToRenameAgain) {
          "hovering", false},
         {[] { block(2, 0, 4, 3); }, "a block selection", false},
         {[] {
-             scroll_column = 30;
+             view.scroll_column = 30;
              editor_follow_carets();
          },
          "following the carets", false},
@@ -600,11 +600,11 @@ TEST_F(Editor, OnlyChangesOfTheRowsCountTheRowsToRenameAgain) {
          "deleting a row", true},
     };
     for (const Step& s : steps) {
-        rename_count_stale = 0;
-        dirty_rect = Rect{0, 0, 0, 0};
+        ui.rename_count_stale = 0;
+        ui.dirty_rect = Rect{0, 0, 0, 0};
         s.act();
-        EXPECT_EQ(rename_count_stale != 0, s.recount) << s.what;
-        EXPECT_GT(dirty_rect.w, 0) << s.what;  // something was repainted all the same
+        EXPECT_EQ(ui.rename_count_stale != 0, s.recount) << s.what;
+        EXPECT_GT(ui.dirty_rect.w, 0) << s.what;  // something was repainted all the same
     }
     EXPECT_EQ(entry_list.count, 59);
 }
@@ -629,9 +629,9 @@ TEST_F(Editor, ResizerSetsTheSplitAndSavesOnRelease) {
 
     press(SLOT_EDIT_RESIZER, 305, 200);
     drag(SLOT_EDIT_RESIZER, 32 + 343, 200, SLOT_EDIT_RIGHT);
-    EXPECT_FLOAT_EQ(column_split, 343.0f / 686.0f);
+    EXPECT_FLOAT_EQ(ui.column_split, 343.0f / 686.0f);
     drag(SLOT_EDIT_RESIZER, -50, 200, 0);
-    EXPECT_EQ(column_split, 0.0f);
+    EXPECT_EQ(ui.column_split, 0.0f);
     EXPECT_EQ(element_table[SLOT_EDIT_LEFT].rect.w, 0);
     EXPECT_EQ(element_table[SLOT_EDIT_RESIZER].rect.x, 8 + 24);
     EXPECT_FALSE(path_exists(state));
@@ -646,7 +646,7 @@ TEST_F(Editor, ResizerSetsTheSplitAndSavesOnRelease) {
     portable_mode = 1;
     press(SLOT_EDIT_RESIZER, 305, 200);
     drag(SLOT_EDIT_RESIZER, 5000, 200, 0);
-    EXPECT_EQ(column_split, 1.0f);
+    EXPECT_EQ(ui.column_split, 1.0f);
     release(SLOT_EDIT_RESIZER, 5000, 200, 0);
     EXPECT_FALSE(path_exists(state));
     restore_executable_path();

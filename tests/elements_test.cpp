@@ -14,14 +14,25 @@ static std::vector<u16> children(u16 slot) {
 TEST(ElementTree, LinksFollowTheDepths) {
     init_element_tree();
     using V = std::vector<u16>;
-    EXPECT_EQ(children(0), (V{1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 26, 32, 40}));
-    EXPECT_EQ(children(9), (V{10, 11, 12, 13, 14, 15, 16}));
-    EXPECT_EQ(children(17), (V{18, 19, 20, 21, 22, 23, 24, 25}));
-    EXPECT_EQ(children(26), (V{27, 28, 29, 30, 31}));
-    EXPECT_EQ(children(32), (V{33, 34, 35, 36, 37, 38, 39}));
-    EXPECT_EQ(children(40), (V{41, 42, 43, 44, 45}));
+    const V top_level = {SLOT_SCALE_LEFT,     SLOT_SCALE_RIGHT,     SLOT_SCALE_TOP,         SLOT_SCALE_BOTTOM,
+                         SLOT_SCALE_TOP_LEFT, SLOT_SCALE_TOP_RIGHT, SLOT_SCALE_BOTTOM_LEFT, SLOT_SCALE_BOTTOM_RIGHT,
+                         SLOT_TOPBAR,         SLOT_BOX_NAMES,       SLOT_BOX_SELECT,        SLOT_BOX_TRANSFORMS,
+                         SLOT_EDITOR,         SLOT_PALETTE};
+    EXPECT_EQ(children(SLOT_ROOT), top_level);
+    EXPECT_EQ(children(SLOT_TOPBAR), (V{SLOT_WINDOW_MOVE, SLOT_MESSAGE_DISMISS, SLOT_ALWAYS_ON_TOP, SLOT_MINIMIZE,
+                                        SLOT_WINDOWIZE, SLOT_MAXIMIZE, SLOT_FULLSCREEN, SLOT_CLOSE}));
+    EXPECT_EQ(children(SLOT_BOX_NAMES),
+              (V{SLOT_BUTTON_RESTORE, SLOT_BUTTON_REVERT, SLOT_BUTTON_SAVE, SLOT_TEXT_SORT_BY, SLOT_TOGGLE_SORT_ADDED,
+                 SLOT_TOGGLE_SORT_OLD_NAME, SLOT_TOGGLE_SORT_NEW_NAME, SLOT_TOGGLE_SORT_EXTENSION}));
+    EXPECT_EQ(children(SLOT_BOX_SELECT), (V{SLOT_CHECKBOX_LOCK_EXTENSIONS, SLOT_BUTTON_SELECT_EXTENSIONS,
+                                            SLOT_TEXT_SEARCH, SLOT_INPUT_SEARCH, SLOT_BUTTON_SEARCH_APPLY}));
+    EXPECT_EQ(children(SLOT_BOX_TRANSFORMS),
+              (V{SLOT_BUTTON_UPPERCASE, SLOT_BUTTON_LOWERCASE, SLOT_BUTTON_TITLECASE, SLOT_BUTTON_INCREMENTAL_0,
+                 SLOT_BUTTON_INCREMENTAL_1, SLOT_BUTTON_INDEX_0, SLOT_BUTTON_INDEX_1}));
+    EXPECT_EQ(children(SLOT_EDITOR),
+              (V{SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RESIZER, SLOT_EDIT_RIGHT, SLOT_EDIT_SCROLLBAR}));
 
-    const u16 parents[] = {0, 9, 17, 26, 32, 40};
+    const u16 parents[] = {SLOT_ROOT, SLOT_TOPBAR, SLOT_BOX_NAMES, SLOT_BOX_SELECT, SLOT_BOX_TRANSFORMS, SLOT_EDITOR};
     for (u16 p : parents) {
         V kids = children(p);
         for (size_t i = 0; i < kids.size(); i++) {
@@ -33,7 +44,8 @@ TEST(ElementTree, LinksFollowTheDepths) {
     }
     for (u16 s = 0; s < ELEMENT_COUNT; s++) {
         bool has = (element_table[s].flags & ELEMENT_HAS_CHILDREN) != 0;
-        bool expected = s == 0 || s == 9 || s == 17 || s == 26 || s == 32 || s == 40;
+        bool expected = s == SLOT_ROOT || s == SLOT_TOPBAR || s == SLOT_BOX_NAMES || s == SLOT_BOX_SELECT ||
+                        s == SLOT_BOX_TRANSFORMS || s == SLOT_EDITOR;
         EXPECT_EQ(has, expected) << "slot " << s;
     }
 }
@@ -54,19 +66,19 @@ TEST(ElementTree, InitRestoresTheStaticTable) {
 TEST(ElementTable, SampleRowsAndLabels) {
     init_element_tree();
     const Element& search = element_table[SLOT_INPUT_SEARCH];
-    EXPECT_EQ(search.kind, INPUT_SEARCH);
+    EXPECT_EQ(search.kind, KIND_INPUT);
     EXPECT_EQ(search.flags, ELEMENT_GROW_X);
     EXPECT_EQ(search.padding[SIDE_LEFT], 7);
     EXPECT_EQ(search.padding[SIDE_TOP], 5);
     const Element& editor = element_table[SLOT_EDITOR];
-    EXPECT_EQ(editor.kind, EDITOR);
+    EXPECT_EQ(editor.kind, KIND_NONE);
     EXPECT_EQ(editor.flags,
               ELEMENT_NO_HOVER_REPAINT | ELEMENT_GROW_X | ELEMENT_GROW_Y | ELEMENT_BREAK_BEFORE | ELEMENT_HAS_CHILDREN);
-    EXPECT_EQ(element_table[SLOT_EDIT_RIGHT].kind, EDIT_RIGHT);
-    EXPECT_EQ(element_table[SLOT_BUTTON_UPPERCASE].kind, BUTTON_UPPERCASE);
-    EXPECT_EQ(element_table[SLOT_BUTTON_LOWERCASE].kind, BUTTON_LOWERCASE);
-    EXPECT_EQ(element_table[SLOT_BUTTON_INCREMENTAL_1].kind, BUTTON_INCREMENTAL_1);
-    EXPECT_EQ(element_table[SLOT_BUTTON_INDEX_0].kind, BUTTON_INDEX_0);
+    EXPECT_EQ(element_table[SLOT_EDIT_RIGHT].kind, KIND_EDITOR_PART);
+    EXPECT_EQ(element_table[SLOT_BUTTON_UPPERCASE].kind, KIND_TOOL_BUTTON);
+    EXPECT_EQ(element_table[SLOT_BUTTON_LOWERCASE].kind, KIND_TOOL_BUTTON);
+    EXPECT_EQ(element_table[SLOT_BUTTON_INCREMENTAL_1].kind, KIND_TOOL_BUTTON);
+    EXPECT_EQ(element_table[SLOT_BUTTON_INDEX_0].kind, KIND_TOOL_BUTTON);
     EXPECT_EQ(element_table[SLOT_BUTTON_TITLECASE].flags, ELEMENT_GROW_X | ELEMENT_BREAK_AFTER);
     EXPECT_EQ(element_table[SLOT_TEXT_SORT_BY].flags,
               ELEMENT_NO_HOVER_REPAINT | ELEMENT_CENTER_IN_LINE | ELEMENT_BREAK_BEFORE);
@@ -85,52 +97,54 @@ TEST(ElementTable, EverySlotNameNamesItsElement) {
         u16 slot;
         u8 kind;
     } cases[] = {
-        {SLOT_ROOT, NONE},
-        {SLOT_SCALE_LEFT, WINDOW_SCALE_LEFT},
-        {SLOT_SCALE_RIGHT, WINDOW_SCALE_RIGHT},
-        {SLOT_SCALE_TOP, WINDOW_SCALE_TOP},
-        {SLOT_SCALE_BOTTOM, WINDOW_SCALE_BOTTOM},
-        {SLOT_SCALE_TOP_LEFT, WINDOW_SCALE_TOP_LEFT},
-        {SLOT_SCALE_TOP_RIGHT, WINDOW_SCALE_TOP_RIGHT},
-        {SLOT_SCALE_BOTTOM_LEFT, WINDOW_SCALE_BOTTOM_LEFT},
-        {SLOT_SCALE_BOTTOM_RIGHT, WINDOW_SCALE_BOTTOM_RIGHT},
-        {SLOT_TOPBAR, TOPBAR},
-        {SLOT_WINDOW_MOVE, WINDOW_MOVE},
-        {SLOT_ALWAYS_ON_TOP, WINDOW_ALWAYS_ON_TOP},
-        {SLOT_MINIMIZE, WINDOW_MINIMIZE},
-        {SLOT_WINDOWIZE, WINDOW_WINDOWIZE},
-        {SLOT_MAXIMIZE, WINDOW_MAXIMIZE},
-        {SLOT_FULLSCREEN, WINDOW_FULLSCREEN},
-        {SLOT_CLOSE, WINDOW_CLOSE},
-        {SLOT_BOX_NAMES, BOX},
-        {SLOT_BUTTON_RESTORE, BUTTON_RESTORE},
-        {SLOT_BUTTON_REVERT, BUTTON_REVERT},
-        {SLOT_BUTTON_SAVE, BUTTON_SAVE},
-        {SLOT_TEXT_SORT_BY, TEXT_SORT_BY},
-        {SLOT_TOGGLE_SORT_ADDED, TOGGLE_SORT_ADDED},
-        {SLOT_TOGGLE_SORT_OLD_NAME, TOGGLE_SORT_OLD_NAME},
-        {SLOT_TOGGLE_SORT_NEW_NAME, TOGGLE_SORT_NEW_NAME},
-        {SLOT_TOGGLE_SORT_EXTENSION, TOGGLE_SORT_EXTENSION},
-        {SLOT_BOX_SELECT, BOX},
-        {SLOT_CHECKBOX_LOCK_EXTENSIONS, CHECKBOX_LOCK_EXTENSIONS},
-        {SLOT_BUTTON_SELECT_EXTENSIONS, BUTTON_SELECT_EXTENSIONS},
-        {SLOT_TEXT_SEARCH, TEXT_SEARCH},
-        {SLOT_INPUT_SEARCH, INPUT_SEARCH},
-        {SLOT_BUTTON_SEARCH_APPLY, BUTTON_SEARCH_APPLY},
-        {SLOT_BOX_TRANSFORMS, BOX},
-        {SLOT_BUTTON_UPPERCASE, BUTTON_UPPERCASE},
-        {SLOT_BUTTON_LOWERCASE, BUTTON_LOWERCASE},
-        {SLOT_BUTTON_TITLECASE, BUTTON_TITLECASE},
-        {SLOT_BUTTON_INCREMENTAL_0, BUTTON_INCREMENTAL_0},
-        {SLOT_BUTTON_INCREMENTAL_1, BUTTON_INCREMENTAL_1},
-        {SLOT_BUTTON_INDEX_0, BUTTON_INDEX_0},
-        {SLOT_BUTTON_INDEX_1, BUTTON_INDEX_1},
-        {SLOT_EDITOR, EDITOR},
-        {SLOT_EDIT_DELETE, EDIT_DELETE},
-        {SLOT_EDIT_LEFT, EDIT_LEFT},
-        {SLOT_EDIT_RESIZER, EDIT_RESIZER},
-        {SLOT_EDIT_RIGHT, EDIT_RIGHT},
-        {SLOT_EDIT_SCROLLBAR, EDIT_SCROLLBAR},
+        {SLOT_ROOT, KIND_NONE},
+        {SLOT_SCALE_LEFT, KIND_SCALE_HANDLE},
+        {SLOT_SCALE_RIGHT, KIND_SCALE_HANDLE},
+        {SLOT_SCALE_TOP, KIND_SCALE_HANDLE},
+        {SLOT_SCALE_BOTTOM, KIND_SCALE_HANDLE},
+        {SLOT_SCALE_TOP_LEFT, KIND_SCALE_HANDLE},
+        {SLOT_SCALE_TOP_RIGHT, KIND_SCALE_HANDLE},
+        {SLOT_SCALE_BOTTOM_LEFT, KIND_SCALE_HANDLE},
+        {SLOT_SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE},
+        {SLOT_TOPBAR, KIND_NONE},
+        {SLOT_WINDOW_MOVE, KIND_MOVE_AREA},
+        {SLOT_MESSAGE_DISMISS, KIND_TOOL_BUTTON},
+        {SLOT_ALWAYS_ON_TOP, KIND_WINDOW_BUTTON},
+        {SLOT_MINIMIZE, KIND_WINDOW_BUTTON},
+        {SLOT_WINDOWIZE, KIND_WINDOW_BUTTON},
+        {SLOT_MAXIMIZE, KIND_WINDOW_BUTTON},
+        {SLOT_FULLSCREEN, KIND_WINDOW_BUTTON},
+        {SLOT_CLOSE, KIND_WINDOW_BUTTON},
+        {SLOT_BOX_NAMES, KIND_BOX},
+        {SLOT_BUTTON_RESTORE, KIND_BUTTON},
+        {SLOT_BUTTON_REVERT, KIND_BUTTON},
+        {SLOT_BUTTON_SAVE, KIND_BUTTON},
+        {SLOT_TEXT_SORT_BY, KIND_CAPTION},
+        {SLOT_TOGGLE_SORT_ADDED, KIND_TOGGLE},
+        {SLOT_TOGGLE_SORT_OLD_NAME, KIND_TOGGLE},
+        {SLOT_TOGGLE_SORT_NEW_NAME, KIND_TOGGLE},
+        {SLOT_TOGGLE_SORT_EXTENSION, KIND_TOGGLE},
+        {SLOT_BOX_SELECT, KIND_BOX},
+        {SLOT_CHECKBOX_LOCK_EXTENSIONS, KIND_CHECKBOX},
+        {SLOT_BUTTON_SELECT_EXTENSIONS, KIND_TOOL_BUTTON},
+        {SLOT_TEXT_SEARCH, KIND_CAPTION},
+        {SLOT_INPUT_SEARCH, KIND_INPUT},
+        {SLOT_BUTTON_SEARCH_APPLY, KIND_TOOL_BUTTON},
+        {SLOT_BOX_TRANSFORMS, KIND_BOX},
+        {SLOT_BUTTON_UPPERCASE, KIND_TOOL_BUTTON},
+        {SLOT_BUTTON_LOWERCASE, KIND_TOOL_BUTTON},
+        {SLOT_BUTTON_TITLECASE, KIND_TOOL_BUTTON},
+        {SLOT_BUTTON_INCREMENTAL_0, KIND_TOOL_BUTTON},
+        {SLOT_BUTTON_INCREMENTAL_1, KIND_TOOL_BUTTON},
+        {SLOT_BUTTON_INDEX_0, KIND_TOOL_BUTTON},
+        {SLOT_BUTTON_INDEX_1, KIND_TOOL_BUTTON},
+        {SLOT_EDITOR, KIND_NONE},
+        {SLOT_EDIT_DELETE, KIND_EDITOR_PART},
+        {SLOT_EDIT_LEFT, KIND_EDITOR_PART},
+        {SLOT_EDIT_RESIZER, KIND_EDITOR_PART},
+        {SLOT_EDIT_RIGHT, KIND_EDITOR_PART},
+        {SLOT_EDIT_SCROLLBAR, KIND_EDITOR_PART},
+        {SLOT_PALETTE, KIND_PALETTE},
     };
     init_element_tree();
     ASSERT_EQ(sizeof cases / sizeof cases[0], (size_t)ELEMENT_COUNT);
@@ -144,47 +158,47 @@ TEST(ElementTable, EverySlotNameNamesItsElement) {
     EXPECT_EQ(element_table[SLOT_BUTTON_UPPERCASE].parent, SLOT_BOX_TRANSFORMS);
 }
 
-TEST(ElementTable, LabelTextOfEveryKind) {
+TEST(ElementTable, LabelTextOfEverySlot) {
     const struct {
-        u8 kind;
-        const char* text;  // null: the kind has no label
+        u16 slot;
+        const char* text;  // null: no label
     } cases[] = {
-        {BUTTON_RESTORE, "Restore original names"},
-        {BUTTON_REVERT, "Revert changes"},
-        {BUTTON_SAVE, "Apply changes"},
-        {TEXT_SORT_BY, "Sort by:"},
-        {TOGGLE_SORT_ADDED, "Added"},
-        {TOGGLE_SORT_OLD_NAME, "Old name"},
-        {TOGGLE_SORT_NEW_NAME, "New name"},
-        {TOGGLE_SORT_EXTENSION, "File type"},
-        {CHECKBOX_LOCK_EXTENSIONS, "Lock file extensions"},
-        {BUTTON_SELECT_EXTENSIONS, "Select extensions"},
-        {TEXT_SEARCH, "Search:"},
-        {INPUT_SEARCH, ""},
-        {BUTTON_SEARCH_APPLY, "Search"},
-        {BUTTON_LOWERCASE, "lower case"},
-        {BUTTON_UPPERCASE, "UPPER CASE"},
-        {BUTTON_TITLECASE, "Title Case"},
-        {BUTTON_INCREMENTAL_0, "+ Incremental (0)"},
-        {BUTTON_INDEX_0, "+ Index (0)"},
-        {BUTTON_INCREMENTAL_1, "+ Incremental (1)"},
-        {BUTTON_INDEX_1, "+ Index (1)"},
-        {NONE, nullptr},
-        {WINDOW_CLOSE, nullptr},
-        {TOPBAR, nullptr},
-        {BOX, nullptr},
-        {EDITOR, nullptr},
-        {EDIT_RIGHT, nullptr},
-        {EDIT_SCROLLBAR + 1, nullptr},
+        {SLOT_BUTTON_RESTORE, "Restore original names"},
+        {SLOT_BUTTON_REVERT, "Revert changes"},
+        {SLOT_BUTTON_SAVE, "Apply changes"},
+        {SLOT_TEXT_SORT_BY, "Sort by:"},
+        {SLOT_TOGGLE_SORT_ADDED, "Added"},
+        {SLOT_TOGGLE_SORT_OLD_NAME, "Old name"},
+        {SLOT_TOGGLE_SORT_NEW_NAME, "New name"},
+        {SLOT_TOGGLE_SORT_EXTENSION, "File type"},
+        {SLOT_CHECKBOX_LOCK_EXTENSIONS, "Lock file extensions"},
+        {SLOT_BUTTON_SELECT_EXTENSIONS, "Select extensions"},
+        {SLOT_TEXT_SEARCH, "Search:"},
+        {SLOT_INPUT_SEARCH, nullptr},
+        {SLOT_BUTTON_SEARCH_APPLY, "Search"},
+        {SLOT_BUTTON_LOWERCASE, "lower case"},
+        {SLOT_BUTTON_UPPERCASE, "UPPER CASE"},
+        {SLOT_BUTTON_TITLECASE, "Title Case"},
+        {SLOT_BUTTON_INCREMENTAL_0, "+ Incremental (0)"},
+        {SLOT_BUTTON_INDEX_0, "+ Index (0)"},
+        {SLOT_BUTTON_INCREMENTAL_1, "+ Incremental (1)"},
+        {SLOT_BUTTON_INDEX_1, "+ Index (1)"},
+        {SLOT_ROOT, nullptr},
+        {SLOT_CLOSE, nullptr},
+        {SLOT_TOPBAR, nullptr},
+        {SLOT_BOX_NAMES, nullptr},
+        {SLOT_EDITOR, nullptr},
+        {SLOT_EDIT_RIGHT, nullptr},
+        {ELEMENT_COUNT, nullptr},
     };
     for (const auto& c : cases) {
-        Str label = element_label(c.kind);
+        Str label = element_label(c.slot);
         if (!c.text) {
-            EXPECT_EQ(label.data, nullptr) << "kind " << int(c.kind);
-            EXPECT_EQ(label.len, 0) << "kind " << int(c.kind);
+            EXPECT_EQ(label.data, nullptr) << "slot " << int(c.slot);
+            EXPECT_EQ(label.len, 0) << "slot " << int(c.slot);
         } else {
-            ASSERT_NE(label.data, nullptr) << "kind " << int(c.kind);
-            EXPECT_EQ(from_str(label), c.text) << "kind " << int(c.kind);
+            ASSERT_NE(label.data, nullptr) << "slot " << int(c.slot);
+            EXPECT_EQ(from_str(label), c.text) << "slot " << int(c.slot);
         }
     }
 }

@@ -429,7 +429,8 @@ TEST_F(Fonts, PendingRangeStopsAtTheLockedExtension) {
         i32 a, c;  // what is drawn
     } cases[] = {
         {"photo.jpg", 1, 2, 9, 2, 5}, {"photo.jpg", 0, 2, 9, 2, 9},
-        {".bashrc", 1, 2, 12, 0, 0},  // all extension, as for the keys
+        {".bashrc", 1, 2, 12, 2, 7},  // no extension, as for the keys
+        {".config.json", 1, 2, 12, 2, 7},
         {"a.b.c", 1, 9, 0, 3, 0},     {"abc", 1, 5, 5, 3, 3},
     };
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include "os/headless.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -20,9 +21,11 @@
 #include "tests/test_support.h"
 #include "tests/unifont_file.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/text_field.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -41,7 +44,7 @@ protected:
     void open_window(i32 w, i32 h) {
         window = os_window_create(w, h, Str{0, ""}, OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
         ASSERT_NE(window, nullptr);
-        window_rect = Rect{100, 80, w, h};
+        ui.window_rect = Rect{100, 80, w, h};
         layout_all(w, h);
     }
     // Real files in the temporary folder, dropped in this order.
@@ -97,12 +100,12 @@ TEST_F(Golden, RowsWithSelectionsConflictsAndHover) {
     select(3, 9, 3);  // a range, caret at the left end
     select(3, 12, 12);
     // A block selection being dragged from row 8, column 2 to row 11, column 7.
-    press_row = 8;
-    press_column = 2;
-    hover_row = 11;
-    hover_column = 7;
-    hovered_element = SLOT_EDIT_RIGHT;
-    active_element = SLOT_EDIT_RIGHT;
+    view.press_row = 8;
+    view.press_column = 2;
+    view.hover_row = 11;
+    view.hover_column = 7;
+    ui.hovered_element = SLOT_EDIT_RIGHT;
+    ui.active_element = SLOT_EDIT_RIGHT;
     strbuf_append(&search_text, 3, "IMG");
     Selection caret = {3, 3};
     array_push(&search_selections, sizeof(Selection), &caret);
@@ -112,28 +115,28 @@ TEST_F(Golden, RowsWithSelectionsConflictsAndHover) {
 TEST_F(Golden, ScrolledListWithTheThumbMidTrack) {
     open_window(750, 500);
     drop(photo_names(60));
-    scroll_y = 400;
+    view.scroll_y = 400;
     lock_extensions = 0;
     sort_mode = SORT_EXTENSION;
-    hovered_element = SLOT_EDIT_SCROLLBAR;
+    ui.hovered_element = SLOT_EDIT_SCROLLBAR;
     check("scrolled");
 }
 
 TEST_F(Golden, RowDeleteMarkingDuringADrag) {
     open_window(750, 500);
     drop(photo_names(12));
-    press_row = 3;
-    hover_row = 6;
-    hovered_element = SLOT_EDIT_DELETE;
-    active_element = SLOT_EDIT_DELETE;
+    view.press_row = 3;
+    view.hover_row = 6;
+    ui.hovered_element = SLOT_EDIT_DELETE;
+    ui.active_element = SLOT_EDIT_DELETE;
     check("delete_drag");
 }
 
 TEST_F(Golden, FullscreenHasNoTitleAndNoHandleOverlays) {
     open_window(750, 500);
     drop(photo_names(5));
-    window_mode = WINDOW_MODE_FULLSCREEN;
-    hovered_element = SLOT_SCALE_RIGHT;  // the right scale handle
+    ui.window_mode = WINDOW_MODE_FULLSCREEN;
+    ui.hovered_element = SLOT_SCALE_RIGHT;  // the right scale handle
     check("fullscreen");
 }
 
@@ -145,20 +148,20 @@ TEST_F(Golden, NarrowWindowWrapsTheBoxes) {
 
 TEST_F(Golden, MaximizedOnTopWithTheCloseButtonHovered) {
     open_window(750, 500);
-    window_mode = WINDOW_MODE_MAXIMIZED;
-    always_on_top = 1;
-    hovered_element = SLOT_CLOSE;
+    ui.window_mode = WINDOW_MODE_MAXIMIZED;
+    ui.always_on_top = 1;
+    ui.hovered_element = SLOT_CLOSE;
     check("maximized_on_top");
 }
 
 TEST_F(Golden, HoveredTitleAndPinAndTheResizer) {
     open_window(750, 500);
     drop(photo_names(3));
-    hovered_element = SLOT_ALWAYS_ON_TOP;
+    ui.hovered_element = SLOT_ALWAYS_ON_TOP;
     check("hover_pin");
-    hovered_element = SLOT_WINDOW_MOVE;
+    ui.hovered_element = SLOT_WINDOW_MOVE;
     check("hover_title");
-    hovered_element = SLOT_EDIT_RESIZER;
+    ui.hovered_element = SLOT_EDIT_RESIZER;
     check("hover_resizer");
 }
 
@@ -177,16 +180,16 @@ TEST_F(Golden, NamesScrolledSideways) {
     drop(names);
     set_new_name(2, "2023-07-03 holiday in the mountains, day 3, the old bridge 0074.jpg");
     set_new_name(5, "short.jpg");
-    scroll_column = 12;
-    select(0, 40, 40);  // a caret
-    select(1, 20, 31);  // a range
-    select(5, 5, 5);    // a caret in a short name, scrolled out on the left
-    press_row = 7;      // a block selection from row 7, column 24 to row 10, column 30
-    press_column = 24;
-    hover_row = 10;
-    hover_column = 30;
-    hovered_element = SLOT_EDIT_RIGHT;
-    active_element = SLOT_EDIT_RIGHT;
+    view.scroll_column = 12;
+    select(0, 40, 40);   // a caret
+    select(1, 20, 31);   // a range
+    select(5, 5, 5);     // a caret in a short name, scrolled out on the left
+    view.press_row = 7;  // a block selection from row 7, column 24 to row 10, column 30
+    view.press_column = 24;
+    view.hover_row = 10;
+    view.hover_column = 30;
+    ui.hovered_element = SLOT_EDIT_RIGHT;
+    ui.active_element = SLOT_EDIT_RIGHT;
     check("scrolled_sideways");
 }
 
@@ -203,19 +206,70 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
     add_entry(deep + "/", "track-01.mp3");
     set_new_name(2, "track-02.mp3");
     check_duplicate_names();
-    hovered_element = SLOT_EDIT_LEFT;
-    path_row = 1;
+    ui.hovered_element = SLOT_EDIT_LEFT;
+    view.path_row = 1;
     check("hover_path");
-    path_row = 3;
+    view.path_row = 3;
     check("hover_path_long");
     // A row whose last move failed says why after its path; the front of a
     // long path gives way to it.
     entry_list.items[2].flags |= ENTRY_MOVE_FAILED | ((u32)OS_MOVE_UNSUPPORTED << ENTRY_FAILURE_SHIFT);
     entry_list.items[3].flags |= ENTRY_MOVE_FAILED | ((u32)APPLY_FILE_CHANGED << ENTRY_FAILURE_SHIFT);
-    path_row = 2;
+    view.path_row = 2;
     check("hover_path_failed");
-    path_row = 3;
+    view.path_row = 3;
     check("hover_path_failed_long");
+}
+
+// The newest message sits in the top bar after the count, behind a mark of
+// its kind's colour, with a dismiss button before the window buttons; a long
+// one loses its end. Hovering a row shows its path instead.
+TEST_F(Golden, MessagesInTheTopBar) {
+    open_window(750, 500);
+    drop(photo_names(6));
+    set_new_name(0, "renamed.jpg");
+    messages_reset();
+    message_post(
+        MESSAGE_WARNING,
+        to_str("3,204 files of an interrupted Apply are listed; Apply finishes it, Restore + Apply takes it back"));
+    update_message_line();
+    check("message_warning");
+    message_post(MESSAGE_ERROR, to_str("Renamed 4 of 6 files; 2 failed"));
+    update_message_line();
+    ui.hovered_element = SLOT_MESSAGE_DISMISS;
+    check("message_error_dismiss_hovered");
+    messages_reset();
+    update_message_line();
+    ui.hovered_element = 0;
+    check_duplicate_names();
+}
+
+// The command palette over the editor: every command with its key, the
+// chosen line lit; filtered by a few letters; and with nothing matching.
+TEST_F(Golden, CommandPalette) {
+    open_window(750, 500);
+    drop(photo_names(12));
+    palette_open();
+    check("palette_open");
+    for (char c : std::string("case")) {
+        OsEvent ev = {};
+        ev.type = OS_EVENT_CHAR;
+        ev.character.code = (u8)c;
+        text_field_on_event(&ev);
+    }
+    ASSERT_GT(ui.palette_match_count, 0);
+    OsEvent down = {};
+    down.type = OS_EVENT_KEY;
+    down.key.key = OS_KEY_DOWN;
+    down.key.state = 1;
+    text_field_on_event(&down);
+    check("palette_filtered");
+    strbuf_clear(&ui.palette_entry.new_name);
+    strbuf_append(&ui.palette_entry.new_name, 3, "qqq");
+    ui.palette_entry.selections.items[0] = Selection{3, 3};
+    palette_refilter();
+    check("palette_no_match");
+    palette_close();
 }
 
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width
@@ -244,7 +298,7 @@ void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 colu
     ASSERT_TRUE(file.count(code)) << std::hex << code;
     const std::vector<u8>& rows = file.at(code);
     const i32 x = column_rect.x + 1 + editor_font.max_width / 2 + column * 9;
-    const i32 top = column_rect.y + 1 - scroll_y + row * ROW_HEIGHT;
+    const i32 top = column_rect.y + 1 - view.scroll_y + row * ROW_HEIGHT;
     const i32 w = rows.size() == 32 ? 18 : 10;
     // The band colour, from the far end of the row where no text reaches.
     const u32 band = b->pixels[(size_t)(top + 9) * b->width + column_rect.x + column_rect.w - 4];
@@ -278,12 +332,12 @@ TEST_F(Golden, NamesInManyScriptsAndAnInvalidByte) {
     select(8, 3, 6);  // 국
     // A block selection dragged from row 1 to row 4 between columns 3 and 5:
     // in the rows of wide characters column 5 is the middle of one.
-    press_row = 1;
-    press_column = 3;
-    hover_row = 4;
-    hover_column = 5;
-    hovered_element = SLOT_EDIT_RIGHT;
-    active_element = SLOT_EDIT_RIGHT;
+    view.press_row = 1;
+    view.press_column = 3;
+    view.hover_row = 4;
+    view.hover_column = 5;
+    ui.hovered_element = SLOT_EDIT_RIGHT;
+    ui.active_element = SLOT_EDIT_RIGHT;
     check("world_names");
 
     // Probes of the picture: glyphs where their columns are, as the font

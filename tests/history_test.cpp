@@ -87,7 +87,7 @@ void type(const std::string& s) {
 }
 // A click on a button: a press, then the release over it.
 void click(u16 slot) {
-    hovered_element = slot;
+    ui.hovered_element = slot;
     element_action(slot, ELEMENT_PRESS);
     element_action(slot, ELEMENT_RELEASE);
 }
@@ -100,7 +100,7 @@ protected:
         ui_state_reset();
         editing_window_setup();
         sort_mode = SORT_ADDED;
-        text_focus = SLOT_EDIT_RIGHT;
+        ui.text_focus = SLOT_EDIT_RIGHT;
     }
     void TearDown() override {
         release_modifiers();
@@ -287,6 +287,45 @@ TEST_F(History, ConsecutiveTypingIsOneStep) {
     }
 }
 
+// An edit that changes nothing leaves no step, from the keys as from the
+// buttons: after "abc", Home and Backspace, one Ctrl+Z takes "abc" away.
+TEST_F(History, AnEditThatChangesNothingLeavesNoStep) {
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"backspace at the front",
+         [] {
+             tap(OS_KEY_HOME);
+             tap(OS_KEY_BACKSPACE);
+         }},
+        {"ctrl+backspace at the front",
+         [] {
+             tap(OS_KEY_HOME);
+             ctrl(OS_KEY_BACKSPACE);
+         }},
+        {"delete at the end",
+         [] {
+             tap(OS_KEY_END);
+             tap(OS_KEY_DELETE);
+         }},
+        {"cut with only carets", [] { ctrl('X'); }},
+        {"lower case of a lower-case name", [] { click(SLOT_BUTTON_LOWERCASE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_entry_list();
+        make_rows({"x"});
+        set_sels(0, {{1, 1}});
+        type("abc");
+        c.edit();
+        EXPECT_EQ(names(), (Names{"xabc"}));
+        EXPECT_EQ(history_undo_count(), 1);
+        undo();
+        EXPECT_EQ(names(), (Names{"x"}));
+    }
+}
+
 TEST_F(History, BackspacesAndDeletesMergeByKind) {
     make_rows({"abcdef"});
     set_sels(0, {{4, 4}});
@@ -427,7 +466,7 @@ TEST_F(History, UndoKeysInTheSearchFieldLeaveTheRows) {
     undo();
     EXPECT_EQ(names(), (Names{"ab"}));
     EXPECT_EQ(from_buf(search_text), "q");
-    text_focus = SLOT_EDIT_RIGHT;
+    ui.text_focus = SLOT_EDIT_RIGHT;
     undo();
     EXPECT_EQ(names(), (Names{"a"}));
 }

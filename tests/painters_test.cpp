@@ -32,7 +32,7 @@ protected:
         window = os_window_create(750, 500, Str{0, ""}, OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->backbuffer.pixels, nullptr);
-        window_rect = Rect{0, 0, 750, 500};
+        ui.window_rect = Rect{0, 0, 750, 500};
         layout_all(750, 500);
     }
     void TearDown() override {
@@ -45,7 +45,7 @@ protected:
     const Rect& rect(u16 slot) { return element_table[slot].rect; }
     // True when the painters are done with the rectangle (the frame cycle then clears it).
     bool paint(Rect dirty) {
-        dirty_rect = dirty;
+        ui.dirty_rect = dirty;
         return paint_window(window);
     }
     void paint_all() { paint(Rect{0, 0, 750, 500}); }
@@ -83,7 +83,7 @@ TEST_F(Painters, PresentsTheDirtyRectangleAndLeavesTheStateAlone) {
     EXPECT_EQ(p.w, 9);
     EXPECT_EQ(p.h, 10);
     // Only the presented copy moves off column 0; the frame cycle clears dirty_rect.
-    EXPECT_TRUE(dirty_rect.x == 0 && dirty_rect.y == 0 && dirty_rect.w == 10 && dirty_rect.h == 10);
+    EXPECT_TRUE(ui.dirty_rect.x == 0 && ui.dirty_rect.y == 0 && ui.dirty_rect.w == 10 && ui.dirty_rect.h == 10);
 
     paint_all();
     ASSERT_EQ(headless.presents.count, 2);
@@ -173,7 +173,7 @@ TEST_F(Painters, BevelButtonHover) {
     EXPECT_EQ(px(b.x + 1, b.y + 1), 0xff737373u);
     std::vector<u32> label;
     for (i32 x = b.x + 10; x < b.x + 51; x++) label.push_back(px(x, b.y + 8));
-    hovered_element = SLOT_BUTTON_SEARCH_APPLY;
+    ui.hovered_element = SLOT_BUTTON_SEARCH_APPLY;
     paint_all();
     EXPECT_EQ(px(b.x + 1, b.y + 1), 0xff878787u);
     EXPECT_EQ(px(b.x, b.y), 0xffafafafu);            // light top-left
@@ -194,17 +194,17 @@ TEST_F(Painters, BevelButtonHover) {
 
 TEST_F(Painters, SortTogglesShowTheCurrentMode) {
     sort_mode = SORT_OLD_NAME;
-    hovered_element = SLOT_TOGGLE_SORT_NEW_NAME;
+    ui.hovered_element = SLOT_TOGGLE_SORT_NEW_NAME;
     paint_all();
     const struct {
         u16 slot;
         u32 fill;
         bool full_label;
     } cases[] = {
-        {22, 0xff505050, false},
-        {23, 0xff7d7d7d, true},
-        {24, 0xff646464, false},
-        {25, 0xff505050, false},
+        {SLOT_TOGGLE_SORT_ADDED, 0xff505050, false},
+        {SLOT_TOGGLE_SORT_OLD_NAME, 0xff7d7d7d, true},
+        {SLOT_TOGGLE_SORT_NEW_NAME, 0xff646464, false},
+        {SLOT_TOGGLE_SORT_EXTENSION, 0xff505050, false},
     };
     for (const auto& c : cases) {
         const Rect r = rect(c.slot);
@@ -216,7 +216,7 @@ TEST_F(Painters, SortTogglesShowTheCurrentMode) {
         if (c.full_label) EXPECT_GT(white, 0) << c.slot;
         else EXPECT_EQ(white, 0) << c.slot;
     }
-    hovered_element = SLOT_TOGGLE_SORT_OLD_NAME;
+    ui.hovered_element = SLOT_TOGGLE_SORT_OLD_NAME;
     paint_all();
     EXPECT_EQ(px(rect(SLOT_TOGGLE_SORT_OLD_NAME).x + 1, rect(SLOT_TOGGLE_SORT_OLD_NAME).y + 1), 0xff8c8c8cu);
 }
@@ -233,7 +233,7 @@ TEST_F(Painters, CheckBoxFollowsTheLock) {
     EXPECT_GT(count(Rect{r.x + 16, r.y, r.w - 16, r.h}, 0xffffffff), 0);  // label
 
     lock_extensions = 0;
-    hovered_element = SLOT_CHECKBOX_LOCK_EXTENSIONS;
+    ui.hovered_element = SLOT_CHECKBOX_LOCK_EXTENSIONS;
     paint_all();
     EXPECT_EQ(px(r.x + 1, r.y + 1), 0xff646464u);
     // The dash is faded, as is the label: no pure white anywhere.
@@ -244,12 +244,12 @@ TEST_F(Painters, CheckBoxFollowsTheLock) {
 TEST_F(Painters, PinIsFadedWhenNotOnTop) {
     const Rect r = rect(SLOT_ALWAYS_ON_TOP);
     Rect pin = {r.x + 5, r.y + 4, 11, 11};
-    always_on_top = 0;
+    ui.always_on_top = 0;
     paint_all();
     i32 faded = count(pin, 0xffb9b9b9);
     EXPECT_GT(faded, 0);
     EXPECT_EQ(count(pin, 0xffffffff), 0);
-    always_on_top = 1;
+    ui.always_on_top = 1;
     paint_all();
     EXPECT_EQ(px(r.x + 1, r.y + 1), 0xff7d7d7du);
     EXPECT_EQ(count(pin, 0xffffffff), faded);
@@ -274,18 +274,18 @@ TEST_F(Painters, FullscreenHidesTheTitleAndHandleOverlays) {
     paint_all();
     EXPECT_GT(count(move, 0xffffffff), 0);  // title text
     const Rect handle = rect(SLOT_SCALE_BOTTOM_RIGHT);
-    hovered_element = SLOT_SCALE_BOTTOM_RIGHT;
+    ui.hovered_element = SLOT_SCALE_BOTTOM_RIGHT;
     paint_all();
     EXPECT_EQ(px(handle.x + 8, handle.y + 8), blend_over(HOVER_OVERLAY, 0xff555555));
 
-    window_mode = WINDOW_MODE_FULLSCREEN;
-    hovered_element = SLOT_WINDOW_MOVE;
+    ui.window_mode = WINDOW_MODE_FULLSCREEN;
+    ui.hovered_element = SLOT_WINDOW_MOVE;
     paint_all();
     EXPECT_EQ(count(move, 0xff555555), move.w * move.h);
-    hovered_element = SLOT_SCALE_BOTTOM_RIGHT;
+    ui.hovered_element = SLOT_SCALE_BOTTOM_RIGHT;
     paint_all();
     EXPECT_EQ(px(handle.x + 8, handle.y + 8), 0xff555555u);
-    hovered_element = SLOT_EDIT_RESIZER;
+    ui.hovered_element = SLOT_EDIT_RESIZER;
     paint_all();
     const Rect rs = rect(SLOT_EDIT_RESIZER);
     EXPECT_EQ(px(rs.x + 1, rs.y + 50), blend_over(HOVER_OVERLAY, 0xff555555));
@@ -295,10 +295,10 @@ TEST_F(Painters, FullscreenHidesTheTitleAndHandleOverlays) {
 // text is cut there and never runs under the pin button (white is the title's
 // colour; a pin that is not on top is grey).
 TEST_F(Painters, TitleIsClippedToTheMoveArea) {
-    always_on_top = 0;
+    ui.always_on_top = 0;
     for (i32 w : {750, 400, 330, 300, 250}) {
         layout_all(w, 500);
-        window_rect = Rect{0, 0, w, 500};
+        ui.window_rect = Rect{0, 0, w, 500};
         fill(0xff010203);
         paint_all();
         const Rect move = rect(SLOT_WINDOW_MOVE);
@@ -315,7 +315,7 @@ TEST_F(Painters, TitleIsClippedToTheMoveArea) {
 
 TEST_F(Painters, TitleHoverAndSpacing) {
     const Rect move = rect(SLOT_WINDOW_MOVE);
-    hovered_element = SLOT_WINDOW_MOVE;
+    ui.hovered_element = SLOT_WINDOW_MOVE;
     paint_all();
     EXPECT_EQ(px(move.x + 300, move.y + 2), blend_over(HOVER_OVERLAY, 0xff555555));
     EXPECT_EQ(ui_font.spacing, 1);  // set back after the title
@@ -359,9 +359,9 @@ TEST_F(Painters, ScrollBarThumb) {
     EntryList saved = entry_list;
     for (const auto& c : cases) {
         entry_list = EntryList{c.entries, c.entries, rows.data()};
-        scroll_y = c.scroll;
+        view.scroll_y = c.scroll;
         fill(0xff010203);
-        dirty_rect = Rect{0, 0, 750, 500};
+        ui.dirty_rect = Rect{0, 0, 750, 500};
         paint_editor_column(bb(), SLOT_EDIT_SCROLLBAR, sb);
         i32 first = -1, last = -1;
         for (i32 y = 100; y < 402; y++) {
@@ -376,9 +376,9 @@ TEST_F(Painters, ScrollBarThumb) {
         EXPECT_EQ(px(702, c.top), 0xff373737u);
     }
     entry_list = saved;
-    hovered_element = SLOT_EDIT_SCROLLBAR;
-    scroll_y = 0;
-    dirty_rect = Rect{0, 0, 750, 500};
+    ui.hovered_element = SLOT_EDIT_SCROLLBAR;
+    view.scroll_y = 0;
+    ui.dirty_rect = Rect{0, 0, 750, 500};
     paint_editor_column(bb(), SLOT_EDIT_SCROLLBAR, sb);
     EXPECT_EQ(px(710, 200), 0xff878787u);
 }
@@ -404,7 +404,7 @@ TEST_F(Painters, RowsAreStripedAndConflictsAreRedOnTheRight) {
     EXPECT_GT(count(Rect{r.x, r.y + 1, 60, 18}, 0xffffffff), 0);
 
     // Scrolling by one row moves the stripes with the rows.
-    scroll_y = 18;
+    view.scroll_y = 18;
     paint_all();
     for (i32 i = 1; i < 4; i++) EXPECT_EQ(px(l.x + l.w - 2, row_y(i - 1)), left[i]) << i;
 }
@@ -414,10 +414,10 @@ TEST_F(Painters, DeleteColumnMarksTheDraggedRows) {
     const Rect d = rect(SLOT_EDIT_DELETE);
     auto band = [&](i32 i) { return px(d.x + 1, d.y + 1 + i * 18 + 1); };
     auto cross_white = [&](i32 i) { return count(Rect{d.x + 7, d.y + 1 + i * 18 + 5, 7, 7}, 0xffffffff); };
-    press_row = 2;
-    hover_row = 5;
-    hovered_element = SLOT_EDIT_DELETE;
-    active_element = SLOT_EDIT_DELETE;
+    view.press_row = 2;
+    view.hover_row = 5;
+    ui.hovered_element = SLOT_EDIT_DELETE;
+    ui.active_element = SLOT_EDIT_DELETE;
     paint_all();
     const u32 want[8] = {0xff414141, 0xff373737, 0xffff3c3c, 0xffc83c3c,
                          0xffff3c3c, 0xffc83c3c, 0xff414141, 0xff373737};
@@ -427,7 +427,7 @@ TEST_F(Painters, DeleteColumnMarksTheDraggedRows) {
         else EXPECT_EQ(cross_white(i), 0) << i;
     }
     // Once the column is no longer hovered the rows are drawn normally.
-    hovered_element = SLOT_EDIT_LEFT;
+    ui.hovered_element = SLOT_EDIT_LEFT;
     paint_all();
     for (i32 i = 0; i < 8; i++) {
         EXPECT_EQ(band(i), i % 2 == 0 ? 0xff414141u : 0xff373737u) << i;
@@ -439,9 +439,9 @@ TEST_F(Painters, DeleteCrossUnderThePointerIsOpaque) {
     add_entries(4);
     input_state_create();
     const Rect d = rect(SLOT_EDIT_DELETE);
-    window_rect.y = 100;  // the client area's screen position
+    ui.window_rect.y = 100;  // the client area's screen position
     input_motion(INPUT_POINTER, d.x + 10, 100 + d.y + 1 + 2 * 18 + 9);
-    hovered_element = SLOT_EDIT_DELETE;
+    ui.hovered_element = SLOT_EDIT_DELETE;
     paint_all();
     for (i32 i = 0; i < 4; i++) {
         i32 white = count(Rect{d.x + 7, d.y + 1 + i * 18 + 5, 7, 7}, 0xffffffff);
@@ -453,9 +453,9 @@ TEST_F(Painters, DeleteCrossUnderThePointerIsOpaque) {
 
 TEST_F(Painters, HoveredRowGetsAFrameAndTheColumnAGuide) {
     add_entries(6);
-    hovered_element = SLOT_EDIT_RIGHT;
-    hover_row = 3;
-    hover_column = 4;
+    ui.hovered_element = SLOT_EDIT_RIGHT;
+    view.hover_row = 3;
+    view.hover_column = 4;
     paint_all();
     const Rect r = rect(SLOT_EDIT_RIGHT);
     const i32 top = r.y + 1 + 3 * 18;
@@ -525,10 +525,10 @@ TEST_F(Painters, ScrolledColumnsShowTheNamesFromTheirScrolledColumn) {
         sel(0, 12, 20);
         sel(0, 25, 25);
         sel(2, 30, 9);
-        scroll_column = pass == 0 ? k : 0;
-        hovered_element = SLOT_EDIT_RIGHT;
-        hover_column = 15 - shift;  // the column guide
-        hover_row = 2;
+        view.scroll_column = pass == 0 ? k : 0;
+        ui.hovered_element = SLOT_EDIT_RIGHT;
+        view.hover_column = 15 - shift;  // the column guide
+        view.hover_row = 2;
         paint_all();
         std::vector<u32>& out = pass == 0 ? scrolled : plain;
         for (u16 slot : {SLOT_EDIT_LEFT, SLOT_EDIT_RIGHT}) {
@@ -541,8 +541,8 @@ TEST_F(Painters, ScrolledColumnsShowTheNamesFromTheirScrolledColumn) {
     ASSERT_EQ(scrolled.size(), plain.size());
     EXPECT_TRUE(scrolled == plain);
     // And the scrolled picture is not the unscrolled one.
-    scroll_column = 0;
-    hover_column = 15;
+    view.scroll_column = 0;
+    view.hover_column = 15;
     reset_entry_list();
     for (const std::string& n : names) add_entry("/d/", "old-" + n);
     paint_all();
@@ -566,39 +566,39 @@ TEST_F(Painters, TopBarShowsTheCountAndThePathOfTheRowUnderThePointer) {
     const i32 empty = white();
     EXPECT_EQ(empty, 0);
     // A path: the rows of the same name differ in the bar.
-    path_row = 0;
+    view.path_row = 0;
     paint_all();
     std::vector<u32> first;
     for (i32 y = t.y; y < t.y + t.h; y++)
         for (i32 x = after_title.x; x < t.x + t.w; x++) first.push_back(px(x, y));
     EXPECT_GT(white(), 0);
-    path_row = 1;
+    view.path_row = 1;
     paint_all();
     std::vector<u32> second;
     for (i32 y = t.y; y < t.y + t.h; y++)
         for (i32 x = after_title.x; x < t.x + t.w; x++) second.push_back(px(x, y));
     EXPECT_FALSE(first == second);
     // The count alone is faded text (no full white), and shifts the path right.
-    path_row = -1;
-    rename_count = 2;
+    view.path_row = -1;
+    ui.rename_count = 2;
     paint_all();
     EXPECT_EQ(white(), 0);
     EXPECT_GT(count(after_title, 0xff555555u), 0);
     i32 faded = (i32)(t.w * t.h) - count(t, 0xff555555u);
     EXPECT_GT(faded, 0);
     // In fullscreen the title goes, the text stays.
-    window_mode = WINDOW_MODE_FULLSCREEN;
-    path_row = 1;
+    ui.window_mode = WINDOW_MODE_FULLSCREEN;
+    view.path_row = 1;
     paint_all();
     EXPECT_GT(white(), 0);
-    rename_count = 0;
+    ui.rename_count = 0;
 }
 
 TEST_F(Painters, SearchFieldShowsItsTextAndCaret) {
     strbuf_append(&search_text, 3, "abc");
     Selection caret = {3, 3};
     array_push(&search_selections, sizeof(Selection), &caret);
-    hovered_element = SLOT_INPUT_SEARCH;
+    ui.hovered_element = SLOT_INPUT_SEARCH;
     paint_all();
     const Rect s = rect(SLOT_INPUT_SEARCH);
     EXPECT_EQ(px(s.x + s.w - 2, s.y + 1), 0xff505050u);

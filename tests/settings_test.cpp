@@ -51,11 +51,11 @@ static const unsigned char KNOWN[26] = {
 static std::string known_bytes() { return std::string((const char*)KNOWN, 26); }
 
 static void set_known_values() {
-    saved_rect = Rect{-5, 300, 800, 600};
-    window_mode = WINDOW_MODE_MAXIMIZED;
+    ui.saved_rect = Rect{-5, 300, 800, 600};
+    ui.window_mode = WINDOW_MODE_MAXIMIZED;
     sort_mode = SORT_EXTENSION;
-    always_on_top = 1;
-    column_split = 0.25f;
+    ui.always_on_top = 1;
+    ui.column_split = 0.25f;
     lock_extensions = 0;
 }
 
@@ -68,14 +68,14 @@ TEST_F(Settings, SaveWritesTheExact26Bytes) {
 TEST_F(Settings, LoadReadsThemBack) {
     write_file(state, known_bytes());
     settings_load();
-    EXPECT_EQ(saved_rect.x, -5);
-    EXPECT_EQ(saved_rect.y, 300);
-    EXPECT_EQ(saved_rect.w, 800);
-    EXPECT_EQ(saved_rect.h, 600);
-    EXPECT_EQ(window_mode, WINDOW_MODE_MAXIMIZED);
+    EXPECT_EQ(ui.saved_rect.x, -5);
+    EXPECT_EQ(ui.saved_rect.y, 300);
+    EXPECT_EQ(ui.saved_rect.w, 800);
+    EXPECT_EQ(ui.saved_rect.h, 600);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_MAXIMIZED);
     EXPECT_EQ(sort_mode, SORT_EXTENSION);
-    EXPECT_EQ(always_on_top, 1);
-    EXPECT_FLOAT_EQ(column_split, 0.25f);
+    EXPECT_EQ(ui.always_on_top, 1);
+    EXPECT_FLOAT_EQ(ui.column_split, 0.25f);
     EXPECT_EQ(lock_extensions, 0);
 }
 
@@ -87,22 +87,22 @@ TEST_F(Settings, ShortOrWrongVersionFilesAreIgnored) {
         app_state_reset();
         write_file(state, bytes);
         settings_load();
-        EXPECT_EQ(saved_rect.x, INT32_MIN);
-        EXPECT_EQ(saved_rect.w, 750);
-        EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+        EXPECT_EQ(ui.saved_rect.x, INT32_MIN);
+        EXPECT_EQ(ui.saved_rect.w, 750);
+        EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
         EXPECT_EQ(sort_mode, SORT_ADDED);
         EXPECT_EQ(lock_extensions, 1);
-        EXPECT_FLOAT_EQ(column_split, 0.4f);
+        EXPECT_FLOAT_EQ(ui.column_split, 0.4f);
     }
     remove_tree(state);
     settings_load();  // no file at all: defaults stay
-    EXPECT_EQ(saved_rect.h, 500);
+    EXPECT_EQ(ui.saved_rect.h, 500);
 }
 
 TEST_F(Settings, OnlyTheFirst26BytesAreReadAndASaveWritesJustThem) {
     write_file(state, known_bytes() + "TAIL");
     settings_load();
-    EXPECT_EQ(saved_rect.w, 800);
+    EXPECT_EQ(ui.saved_rect.w, 800);
     lock_extensions = 1;
     settings_save();
     // The file is replaced whole: it is ours, and its tail meant nothing.
@@ -114,7 +114,7 @@ TEST_F(Settings, OnlyTheFirst26BytesAreReadAndASaveWritesJustThem) {
 TEST_F(Settings, AHugeFileIsReadNoFurtherThanTheFormat) {
     if (!make_sparse_file(state, known_bytes(), 4LL << 30)) GTEST_SKIP() << "no sparse files here";
     settings_load();
-    EXPECT_EQ(saved_rect.w, 800);
+    EXPECT_EQ(ui.saved_rect.w, 800);
     EXPECT_EQ(sort_mode, SORT_EXTENSION);
 }
 
@@ -141,11 +141,11 @@ TEST_F(Settings, ValuesNoSaveCouldHoldBecomeTheNearestSoundOnes) {
         memcpy(&bytes[21], &c.split, 4);
         write_file(state, bytes);
         settings_load();
-        EXPECT_EQ(window_mode, c.want_mode);
+        EXPECT_EQ(ui.window_mode, c.want_mode);
         EXPECT_EQ(sort_mode, c.want_sort);
-        EXPECT_EQ(always_on_top, c.want_on_top);
+        EXPECT_EQ(ui.always_on_top, c.want_on_top);
         EXPECT_EQ(lock_extensions, c.want_lock);
-        EXPECT_FLOAT_EQ(column_split, c.want_split);
+        EXPECT_FLOAT_EQ(ui.column_split, c.want_split);
     }
 }
 
@@ -174,10 +174,10 @@ TEST_F(Settings, TheWindowRectangleIsCheckedAgainstTheMonitors) {
         memcpy(&bytes[2], &c.stored, 16);
         write_file(state, bytes);
         settings_load();
-        EXPECT_EQ(saved_rect.x, c.loaded.x);
-        EXPECT_EQ(saved_rect.y, c.loaded.y);
-        EXPECT_EQ(saved_rect.w, c.loaded.w);
-        EXPECT_EQ(saved_rect.h, c.loaded.h);
+        EXPECT_EQ(ui.saved_rect.x, c.loaded.x);
+        EXPECT_EQ(ui.saved_rect.y, c.loaded.y);
+        EXPECT_EQ(ui.saved_rect.w, c.loaded.w);
+        EXPECT_EQ(ui.saved_rect.h, c.loaded.h);
     }
 }
 
@@ -185,7 +185,7 @@ TEST_F(Settings, AFileBesideTheProgramKeepsTheOldPlace) {
     write_file(beside, known_bytes());
     write_file(state, std::string(26, '\0'));  // never read while the other is there
     settings_load();
-    EXPECT_EQ(saved_rect.w, 800);
+    EXPECT_EQ(ui.saved_rect.w, 800);
     lock_extensions = 1;
     settings_save();
     EXPECT_EQ(read_file(beside)[25], 1);
@@ -230,7 +230,7 @@ TEST_F(Settings, NoConfigFolderMeansNoSettingsAndNoFailure) {
     EnvGuard no_local("LOCALAPPDATA", nullptr);
 #endif
     settings_load();
-    EXPECT_EQ(saved_rect.w, 750);
+    EXPECT_EQ(ui.saved_rect.w, 750);
     settings_save();
     EXPECT_TRUE(list_dir(dir.path).empty());
 }
@@ -240,9 +240,9 @@ TEST_F(Settings, PortableModeNeitherReadsNorWrites) {
     write_file(state, known_bytes());
     portable_mode = 1;
     settings_load();
-    EXPECT_EQ(saved_rect.w, 750);
+    EXPECT_EQ(ui.saved_rect.w, 750);
     EXPECT_EQ(sort_mode, SORT_ADDED);
-    saved_rect.w = 999;
+    ui.saved_rect.w = 999;
     settings_save();
     sort_toggle_clicked(SORT_NEW_NAME);
     settings_save_if_changed();

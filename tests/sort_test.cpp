@@ -111,7 +111,7 @@ TEST_F(Sort, NewNameOrderAndOutOfRangeModes) {
 TEST_F(Sort, SetSortModeSavesSortsAndRepaintsOnlyOnChange) {
     init_element_tree();
     element_table[SLOT_EDITOR].rect = Rect{4, 100, 300, 200};
-    window_rect = Rect{0, 0, 750, 500};
+    ui.window_rect = Rect{0, 0, 750, 500};
     names({"b", "a"});
     ConfigHome home;
     std::string state = home.settings();
@@ -120,7 +120,7 @@ TEST_F(Sort, SetSortModeSavesSortsAndRepaintsOnlyOnChange) {
     sort_toggle_clicked(SORT_ADDED);  // the active mode: nothing at all
     settings_save_if_changed();
     EXPECT_FALSE(path_exists(state));
-    EXPECT_EQ(dirty_rect.w, 0);
+    EXPECT_EQ(ui.dirty_rect.w, 0);
 
     sort_toggle_clicked(SORT_OLD_NAME);
     settings_save_if_changed();
@@ -128,8 +128,8 @@ TEST_F(Sort, SetSortModeSavesSortsAndRepaintsOnlyOnChange) {
     std::string saved = read_file(state);
     ASSERT_EQ(saved.size(), 26u);
     EXPECT_EQ(saved[19], SORT_OLD_NAME);
-    EXPECT_EQ(dirty_rect.y, 100);
-    EXPECT_EQ(dirty_rect.h, 200);
+    EXPECT_EQ(ui.dirty_rect.y, 100);
+    EXPECT_EQ(ui.dirty_rect.h, 200);
 
     // Pressing the active toggle again neither sorts nor writes.
     set_new_name(0, "zz");

@@ -424,27 +424,27 @@ TEST_F(TextField, HomeAndEndLeaveOneSelectionPerRow) {
 TEST_F(TextField, PageKeysScrollWithinTheList) {
     make_rows(Names(10, "a"));
     tap(OS_KEY_PAGE_DOWN);  // 180 pixels fit in the 340-pixel view
-    EXPECT_EQ(scroll_y, 0);
+    EXPECT_EQ(view.scroll_y, 0);
 
     make_rows(Names(100, "a"));
     element_table[SLOT_EDITOR].rect.h = 500;  // visible 498: a page is 24 rows
     std::vector<i32> seen;
     for (int i = 0; i < 5; i++) {
         tap(OS_KEY_PAGE_DOWN);
-        seen.push_back(scroll_y);
+        seen.push_back(view.scroll_y);
     }
     EXPECT_EQ(seen, (std::vector<i32>{432, 864, 1296, 1302, 1302}));
     tap(OS_KEY_PAGE_UP);
-    EXPECT_EQ(scroll_y, 870);
+    EXPECT_EQ(view.scroll_y, 870);
 
     element_table[SLOT_EDITOR].rect.h = 20;  // under one row: pages by one row
-    scroll_y = 0;
+    view.scroll_y = 0;
     tap(OS_KEY_PAGE_DOWN);
-    EXPECT_EQ(scroll_y, 18);
+    EXPECT_EQ(view.scroll_y, 18);
 
-    text_focus = SLOT_INPUT_SEARCH;  // the search field does not page
+    ui.text_focus = SLOT_INPUT_SEARCH;  // the search field does not page
     tap(OS_KEY_PAGE_DOWN);
-    EXPECT_EQ(scroll_y, 18);
+    EXPECT_EQ(view.scroll_y, 18);
 }
 
 // A window too small for the editor (250 x 40) gives it a negative height;
@@ -453,15 +453,15 @@ TEST_F(TextField, PageKeysKeepTheirDirectionInAnEditorOfNegativeHeight) {
     make_rows(Names(100, "a"));
     for (i32 h : {-60, -2, 0, 1, 2}) {
         element_table[SLOT_EDITOR].rect.h = h;
-        scroll_y = 180;
+        view.scroll_y = 180;
         tap(OS_KEY_PAGE_DOWN);
-        EXPECT_EQ(scroll_y, 198) << h;
+        EXPECT_EQ(view.scroll_y, 198) << h;
         tap(OS_KEY_PAGE_UP);
         tap(OS_KEY_PAGE_UP);
-        EXPECT_EQ(scroll_y, 162) << h;
-        scroll_y = 0;
+        EXPECT_EQ(view.scroll_y, 162) << h;
+        view.scroll_y = 0;
         tap(OS_KEY_PAGE_UP);
-        EXPECT_EQ(scroll_y, 0) << h;
+        EXPECT_EQ(view.scroll_y, 0) << h;
     }
 }
 
@@ -663,13 +663,13 @@ TEST_F(TextField, CtrlFEditsTheSearchTextAndEnterSearches) {
     make_rows({"IMG_IMG_1.jpg", "x.png"});
     strbuf_append(&search_text, 3, "old");
     ctrl('F');
-    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
-    EXPECT_EQ(sorted_sels(search_entry), (Sels{{0, 3}}));
+    EXPECT_EQ(ui.text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(sorted_sels(ui.search_entry), (Sels{{0, 3}}));
     type("IMG");  // replaces the whole search text
     EXPECT_EQ(from_buf(search_text), "IMG");
     EXPECT_EQ(names(), (Names{"IMG_IMG_1.jpg", "x.png"}));
     tap(OS_KEY_ENTER);
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
     EXPECT_EQ(search_selections.count, 0);
     EXPECT_EQ(sels(0), (Sels{{0, 3}, {4, 7}}));
     type("Photo");
@@ -712,13 +712,13 @@ TEST_F(TextField, TabAndEscapeMoveTheTypingFocus) {
     set_sels(1, {{1, 1}});
     strbuf_append(&search_text, 3, "old");
     tap(OS_KEY_TAB);  // the search field, its text selected as by Ctrl+F
-    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
-    EXPECT_EQ(sorted_sels(search_entry), (Sels{{0, 3}}));
+    EXPECT_EQ(ui.text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(sorted_sels(ui.search_entry), (Sels{{0, 3}}));
     chr('\t');  // the character that follows the key types nothing
     type("o");
     EXPECT_EQ(from_buf(search_text), "o");
     tap(OS_KEY_TAB);  // back to the names, which keep their carets
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
     EXPECT_EQ(search_selections.count, 0);
     EXPECT_EQ(sels(0), (Sels{{1, 1}}));
     type("x");
@@ -728,17 +728,36 @@ TEST_F(TextField, TabAndEscapeMoveTheTypingFocus) {
     key(OS_KEY_SHIFT, 1);
     tap(OS_KEY_TAB);
     key(OS_KEY_SHIFT, 0);
-    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(ui.text_focus, SLOT_INPUT_SEARCH);
     tap(OS_KEY_ESCAPE);
     chr(27);
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
     EXPECT_EQ(search_selections.count, 0);
     EXPECT_EQ(from_buf(search_text), "o");
     EXPECT_EQ(names(), (Names{"cxat.txt", "dxog.txt"}));
 }
 
-// With the lock on, no edit through the keys changes what follows the last
-// '.', whatever made the selections: a hidden file's name is all extension.
+// With the lock on, a hidden file's name is all stem: End goes to its end, so
+// a suffix typed in every row keeps the file hidden, and F8 puts the caret of
+// a failed row where typing goes.
+TEST_F(TextField, HiddenFileNamesAreAllStemUnderTheLock) {
+    lock_extensions = 1;
+    make_rows({".bashrc", "photo.jpg", ".config.json"});
+    for (i32 r = 0; r < 3; r++) set_sels(r, {{0, 0}});
+    tap(OS_KEY_END);
+    type("_x");
+    EXPECT_EQ(names(), (Names{".bashrc_x", "photo_x.jpg", ".config_x.json"}));
+
+    make_rows({".a_long_hidden_name", "b.txt"});
+    for (i32 r = 0; r < 2; r++) entry_list.items[r].flags |= ENTRY_MOVE_FAILED;
+    tap(OS_KEY_F8);
+    type("Q");
+    EXPECT_EQ(names(), (Names{".a_long_hidden_nameQ", "bQ.txt"}));
+}
+
+// With the lock on, no edit through the keys changes the extension, whatever
+// made the selections. A hidden file's name (".hidden") has no extension, as
+// file managers show it, so the keys edit all of it.
 TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
     struct Case {
         const char* name;
@@ -747,10 +766,11 @@ TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
         u16 key;  // 0: none, else pressed after the typing
         const char* want;
     } cases[] = {
-        {".hidden", {{0, 0}, {7, 7}}, "X", 0, "X.hidden"},  // both carets meet in front: one X
-        {".hidden", {{0, 7}}, "X", 0, "X.hidden"},
-        {".hidden", {{3, 3}}, "", OS_KEY_BACKSPACE, ".hidden"},
-        {".hidden", {{0, 0}}, "", OS_KEY_DELETE, ".hidden"},
+        {".hidden", {{0, 0}, {7, 7}}, "X", 0, "X.hiddenX"},
+        {".hidden", {{0, 7}}, "X", 0, "X"},
+        {".hidden", {{3, 3}}, "", OS_KEY_BACKSPACE, ".hdden"},
+        {".hidden", {{0, 0}}, "", OS_KEY_DELETE, "hidden"},
+        {".config.json", {{8, 12}}, "X", 0, ".configX.json"},
         {"photo.jpg", {{6, 8}}, "X", 0, "photoX.jpg"},
         {"photo.jpg", {{3, 7}}, "X", 0, "phoX.jpg"},
         {"photo.jpg", {{6, 8}}, "", OS_KEY_DELETE, "photo.jpg"},
@@ -777,9 +797,9 @@ TEST_F(TextField, LockedExtensionHoldsForHiddenFilesAndForeignSelections) {
     ctrl('F');
     type("a.b");
     tap(OS_KEY_LEFT);
-    EXPECT_EQ(sorted_sels(search_entry), (Sels{{2, 2}}));
+    EXPECT_EQ(sorted_sels(ui.search_entry), (Sels{{2, 2}}));
     tap(OS_KEY_END);
-    EXPECT_EQ(sorted_sels(search_entry), (Sels{{3, 3}}));
+    EXPECT_EQ(sorted_sels(ui.search_entry), (Sels{{3, 3}}));
 }
 
 // Columns 9 pixels apart: the 410-pixel new-name column shows caret positions
@@ -797,7 +817,7 @@ TEST_F(TextField, KeysThatMoveTheCaretsBringThemIntoView) {
     } steps[] = {
         {[] { tap(OS_KEY_END); }, "End", 60},  // 104 - 44 (the lock is off)
         {[] { tap(OS_KEY_HOME); }, "Home", 0},
-        {[] { scroll_column = 30; }, "the wheel", 30},
+        {[] { view.scroll_column = 30; }, "the wheel", 30},
         {[] { ctrl(OS_KEY_A + ('C' - 'A')); }, "Ctrl+C", 30},  // moves no caret
         {[] { tap(OS_KEY_PAGE_DOWN); }, "Page Down", 30},
         {[] { ctrl(OS_KEY_DOWN); }, "Ctrl+Down", 30},
@@ -813,7 +833,7 @@ TEST_F(TextField, KeysThatMoveTheCaretsBringThemIntoView) {
     };
     for (const Step& s : steps) {
         s.act();
-        EXPECT_EQ(scroll_column, s.want) << s.what;
+        EXPECT_EQ(view.scroll_column, s.want) << s.what;
     }
     editor_font = saved;
 }
@@ -821,7 +841,7 @@ TEST_F(TextField, KeysThatMoveTheCaretsBringThemIntoView) {
 TEST_F(TextField, KeysAreIgnoredWithoutTypingFocus) {
     make_rows({"abc"});
     set_sels(0, {{3, 3}});
-    text_focus = 0;
+    ui.text_focus = 0;
     chr('x');
     tap(OS_KEY_BACKSPACE);
     EXPECT_EQ(name(0), "abc");

@@ -31,7 +31,7 @@ std::vector<std::string> names() {
 
 // A click on a button: the release over it that the frame cycle sends.
 void click(u16 slot) {
-    hovered_element = slot;
+    ui.hovered_element = slot;
     element_action(slot, ELEMENT_RELEASE);
 }
 
@@ -45,7 +45,7 @@ protected:
         element_table[SLOT_INPUT_SEARCH].rect = Rect{300, 60, 200, 26};
         element_table[SLOT_EDITOR].rect = Rect{8, 150, 734, 342};
         element_table[SLOT_EDIT_RIGHT].rect = Rect{308, 150, 410, 342};
-        window_rect = Rect{0, 0, 750, 500};
+        ui.window_rect = Rect{0, 0, 750, 500};
         reset_entry_list();
         if (!input_state) input_state_create();
         input_button_up(OS_KEY_CONTROL, 0, 0);
@@ -172,7 +172,7 @@ TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
          "Mixed Case", "untouched"});
     set_sels(0, {{0, 7}});
     set_sels(1, {{10, 0}});
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     click(SLOT_BUTTON_UPPERCASE);
     EXPECT_EQ(names(), (std::vector<std::string>{"STRA\xC3\x9F"
                                                  "E.txt",
@@ -186,8 +186,8 @@ TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
                                                  "e.txt",
                                                  "Mixed Case", "untouched"}));
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{10, 0}}));
-    EXPECT_EQ(dirty_rect.x, element_table[SLOT_EDIT_RIGHT].rect.x);
-    EXPECT_EQ(dirty_rect.w, element_table[SLOT_EDIT_RIGHT].rect.w);
+    EXPECT_EQ(ui.dirty_rect.x, element_table[SLOT_EDIT_RIGHT].rect.x);
+    EXPECT_EQ(ui.dirty_rect.w, element_table[SLOT_EDIT_RIGHT].rect.w);
 
     // A run is title-cased on its own: its first letter starts a word.
     set_sels(1, {{7, 10}});
@@ -260,8 +260,8 @@ TEST_F(Transforms, LockClampsSelectionsToTheExtension) {
     EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{2, 2}}));
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 5}}));  // both clamped, then merged
     EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{5, 1}}));
-    EXPECT_EQ(sels_of(entry_list.items[3]), (Sels{{0, 0}}));
-    toggle_lock_extensions();  // turning it off moves nothing
+    EXPECT_EQ(sels_of(entry_list.items[3]), (Sels{{1, 7}}));  // a hidden file's name has no extension
+    toggle_lock_extensions();                                 // turning it off moves nothing
     EXPECT_EQ(lock_extensions, 0);
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 5}}));
     EXPECT_EQ(names(), (std::vector<std::string>{"ab.cdefgh", "x.tar.gz", "noext", ".bashrc"}));
@@ -302,21 +302,21 @@ TEST_F(Transforms, SelectExtensions) {
     lock_extensions = 0;
     select_extensions();
     EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{6, 9}}));
-    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{1, 7}}));
+    EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{7, 7}}));  // a hidden file without an extension
     EXPECT_EQ(sels_of(entry_list.items[2]), (Sels{{6, 6}}));
     EXPECT_EQ(sels_of(entry_list.items[3]), (Sels{{4, 5}}));
     EXPECT_EQ(sels_of(entry_list.items[4]), (Sels{{4, 4}}));
 
     const char png[] = "png";
     for (i32 i = 0; i < entry_list.count; i++) entry_replace_selections(&entry_list.items[i], 3, png);
-    EXPECT_EQ(names(), (std::vector<std::string>{"photo.png", ".png", "READMEpng", "a.b.png", "dot.png"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"photo.png", ".bashrcpng", "READMEpng", "a.b.png", "dot.png"}));
 }
 
 TEST_F(Transforms, SearchSelectsEveryOccurrence) {
     lock_extensions = 0;  // matches in extensions too
     make_rows({"IMG_IMG_1.jpg", "a.jpg", "img_2.IMG", "IMG", "xIMGIMGx"});
     set_sels(1, {{0, 1}});
-    text_focus = SLOT_INPUT_SEARCH;
+    ui.text_focus = SLOT_INPUT_SEARCH;
     search_select(Str{3, "IMG"}, 0);
     EXPECT_EQ(sorted_sels(entry_list.items[0]), (Sels{{0, 3}, {4, 7}}));
     EXPECT_EQ(entry_list.items[1].selections.count, 0);  // emptied without a match
@@ -325,7 +325,7 @@ TEST_F(Transforms, SearchSelectsEveryOccurrence) {
     EXPECT_EQ(sorted_sels(entry_list.items[2]), (Sels{{6, 9}}));
     EXPECT_EQ(sorted_sels(entry_list.items[3]), (Sels{{0, 3}}));
     EXPECT_EQ(sorted_sels(entry_list.items[4]), (Sels{{1, 7}}));  // neighbours merge
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
 
     for (i32 i = 0; i < entry_list.count; i++) entry_replace_selections(&entry_list.items[i], 5, "Photo");
     EXPECT_EQ(name(0), "Photo_Photo_1.jpg");
@@ -378,7 +378,7 @@ TEST_F(Transforms, LockedSearchSelectsOnlyInTheStem) {
         {"photo.jpg", "o.j", {}},              // runs into the extension
         {"photo.jpg", "jp", {}},               // inside it
         {"photo.jpg", "o", {{2, 3}, {4, 5}}},  // the last one ends at the dot
-        {".hidden", "hid", {}},                // a hidden file's name is all extension
+        {".hidden", "hid", {{1, 4}}},          // a hidden file's name has no extension
         {".hidden.x", "hid", {{1, 4}}},
         {"noext", "ex", {{2, 4}}},
     };
@@ -394,12 +394,12 @@ TEST_F(Transforms, EmptySearchOnlyGivesTheFocusBack) {
     make_rows({"abc"});
     set_sels(0, {{1, 2}});
     search_field_press();
-    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(ui.text_focus, SLOT_INPUT_SEARCH);
     EXPECT_EQ(search_selections.count, 1);
     search_apply();
     EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{1, 2}}));
     EXPECT_EQ(search_selections.count, 0);
-    EXPECT_EQ(text_focus, SLOT_EDIT_RIGHT);
+    EXPECT_EQ(ui.text_focus, SLOT_EDIT_RIGHT);
 }
 
 TEST_F(Transforms, SearchApplyAddsWhileCtrlIsHeld) {
@@ -418,12 +418,12 @@ TEST_F(Transforms, SearchFieldPressSelectsTheWholeSearchText) {
     strbuf_append(&search_text, 4, "term");
     Selection old = {1, 1};
     array_push(&search_selections, sizeof(Selection), &old);
-    dirty_rect = Rect{0, 0, 0, 0};
+    ui.dirty_rect = Rect{0, 0, 0, 0};
     search_field_press();
-    EXPECT_EQ(text_focus, SLOT_INPUT_SEARCH);
-    EXPECT_EQ(sels_of(search_entry), (Sels{{0, 4}}));
-    EXPECT_EQ(dirty_rect.x, element_table[SLOT_INPUT_SEARCH].rect.x);
-    EXPECT_EQ(dirty_rect.w, element_table[SLOT_INPUT_SEARCH].rect.w);
+    EXPECT_EQ(ui.text_focus, SLOT_INPUT_SEARCH);
+    EXPECT_EQ(sels_of(ui.search_entry), (Sels{{0, 4}}));
+    EXPECT_EQ(ui.dirty_rect.x, element_table[SLOT_INPUT_SEARCH].rect.x);
+    EXPECT_EQ(ui.dirty_rect.w, element_table[SLOT_INPUT_SEARCH].rect.w);
 }
 
 }  // namespace

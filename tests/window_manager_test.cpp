@@ -38,7 +38,7 @@ struct Started : AppRun {
 
 // Every presented pixel is the back buffer's: nothing stale or scrambled is on screen.
 ::testing::AssertionResult screen_shows_the_back_buffer() {
-    const Bitmap& b = main_window->backbuffer;
+    const Bitmap& b = ui.main_window->backbuffer;
     const Bitmap& s = headless.screen;
     if (s.width != b.width || s.height != b.height)
         return ::testing::AssertionFailure()
@@ -51,7 +51,7 @@ struct Started : AppRun {
 }
 
 std::vector<u32> back_buffer_pixels() {
-    const Bitmap& b = main_window->backbuffer;
+    const Bitmap& b = ui.main_window->backbuffer;
     return std::vector<u32>(b.pixels, b.pixels + (size_t)b.width * b.height);
 }
 
@@ -77,14 +77,14 @@ TEST(SystemGeometry, TheRectanglesFollowWhatTheWindowManagerDid) {
         std::string before = app.file();
         app.run(wmrect(c.system));
         SCOPED_TRACE(rect_text(c.system));
-        EXPECT_EQ(rect_text(window_rect), rect_text(c.window));
-        EXPECT_EQ(rect_text(saved_rect), rect_text(c.saved));
-        EXPECT_EQ(window_mode, c.mode);
+        EXPECT_EQ(rect_text(ui.window_rect), rect_text(c.window));
+        EXPECT_EQ(rect_text(ui.saved_rect), rect_text(c.saved));
+        EXPECT_EQ(ui.window_mode, c.mode);
         if (c.saves) EXPECT_EQ(rect_text(app.saved_in_file()), rect_text(c.saved));
         else EXPECT_EQ(app.file(), before);
         // Laid out and painted whole at the new size.
-        EXPECT_EQ(main_window->backbuffer.width, c.window.w);
-        EXPECT_EQ(main_window->backbuffer.height, c.window.h);
+        EXPECT_EQ(ui.main_window->backbuffer.width, c.window.w);
+        EXPECT_EQ(ui.main_window->backbuffer.height, c.window.h);
         EXPECT_EQ(rect_text(element_table[SLOT_ROOT].rect), rect_text(Rect{0, 0, c.window.w, c.window.h}));
         EXPECT_TRUE(screen_shows_the_back_buffer());
     }
@@ -94,7 +94,7 @@ TEST(SystemGeometry, PortableModeFollowsButWritesNothing) {
     Started app(WINDOW_MODE_WINDOWED, "tarnwick-PORTABLE");
     remove_tree(app.settings_path());
     app.run(wmrect(Rect{300, 200, 900, 600}));
-    EXPECT_EQ(rect_text(window_rect), "300,200,900,600");
+    EXPECT_EQ(rect_text(ui.window_rect), "300,200,900,600");
     EXPECT_FALSE(path_exists(app.settings_path()));
 }
 
@@ -103,10 +103,10 @@ TEST(SystemGeometry, TheProgramsOwnMovesAreNotFollowedTwice) {
     // it must not write the settings file a second time or lay out again.
     Started app;
     app.click(SLOT_MAXIMIZE);
-    EXPECT_EQ(rect_text(window_rect), "0,0,1920,1040");
-    EXPECT_EQ(rect_text(saved_rect), "100,100,500,400");
+    EXPECT_EQ(rect_text(ui.window_rect), "0,0,1920,1040");
+    EXPECT_EQ(rect_text(ui.saved_rect), "100,100,500,400");
     app.click(SLOT_WINDOWIZE);
-    EXPECT_EQ(rect_text(window_rect), "100,100,500,400");
+    EXPECT_EQ(rect_text(ui.window_rect), "100,100,500,400");
     EXPECT_EQ(rect_text(app.saved_in_file()), "100,100,500,400");
 }
 
@@ -127,7 +127,7 @@ TEST(SystemGeometry, AfterAMoveAClickHitsTheButtonTheUserSees) {
         app.run("drag " + std::to_string(r.x + 2) + " " + std::to_string(r.y + 1 + ROW_HEIGHT / 2) + " " +
                 std::to_string(r.x + r.w - 4) + " " + std::to_string(r.y + 1 + 2 * ROW_HEIGHT + ROW_HEIGHT / 2));
         app.click(SLOT_BUTTON_UPPERCASE);
-        EXPECT_EQ(hovered_element, SLOT_BUTTON_UPPERCASE) << rect_text(c.system);
+        EXPECT_EQ(ui.hovered_element, SLOT_BUTTON_UPPERCASE) << rect_text(c.system);
         app.click(SLOT_BUTTON_SAVE);
         EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"A.txt", "B.txt", "C.txt"})) << rect_text(c.system);
         EXPECT_EQ(read_file(app.dir.file("B.txt")), "b.txt");
@@ -145,7 +145,7 @@ TEST(SystemGeometry, APictureAfterAResizeIsThatOfAProgramStartedAtThatSize) {
     AppRun fresh;
     write_file(fresh.settings_path(), settings_bytes(Rect{100, 100, 900, 620}, WINDOW_MODE_WINDOWED, 0, 0, 0.4f, 1));
     fresh.start();
-    ASSERT_EQ(main_window->backbuffer.width, 900);
+    ASSERT_EQ(ui.main_window->backbuffer.width, 900);
     EXPECT_TRUE(resized == back_buffer_pixels());
 }
 
@@ -160,15 +160,15 @@ TEST(SystemGeometry, ARefusedSizeLeavesNoGarbage) {
         Started app;
         app.run("wmlimit 1200 800");
         app.click(c.button);
-        EXPECT_EQ(window_mode, c.mode);
-        EXPECT_EQ(rect_text(window_rect), "0,0,1200,800");
-        EXPECT_EQ(main_window->client_w, 1200);
-        EXPECT_EQ(main_window->backbuffer.width, 1200);
+        EXPECT_EQ(ui.window_mode, c.mode);
+        EXPECT_EQ(rect_text(ui.window_rect), "0,0,1200,800");
+        EXPECT_EQ(ui.main_window->client_w, 1200);
+        EXPECT_EQ(ui.main_window->backbuffer.width, 1200);
         EXPECT_EQ(rect_text(element_table[SLOT_ROOT].rect), "0,0,1200,800");
         EXPECT_TRUE(screen_shows_the_back_buffer());
         // Back to windowed, which fits: the saved rectangle was kept.
         app.click(SLOT_WINDOWIZE);
-        EXPECT_EQ(rect_text(window_rect), "100,100,500,400");
+        EXPECT_EQ(rect_text(ui.window_rect), "100,100,500,400");
         EXPECT_TRUE(screen_shows_the_back_buffer());
     }
 }
@@ -178,24 +178,24 @@ TEST(SystemGeometry, AMinimizedSizeIsNotALayout) {
     Started app;
     headless_push_system_rect(Rect{100, 100, 0, 0});
     app.run("move 10 10");
-    EXPECT_EQ(rect_text(window_rect), "100,100,500,400");
+    EXPECT_EQ(rect_text(ui.window_rect), "100,100,500,400");
     EXPECT_EQ(rect_text(app.saved_in_file()), "100,100,500,400");
 }
 
 TEST(SystemGeometry, HoverFollowsAWindowMovedUnderAStillPointer) {
     Started app;
     app.move_to(SLOT_BUTTON_UPPERCASE);
-    ASSERT_EQ(hovered_element, SLOT_BUTTON_UPPERCASE);
+    ASSERT_EQ(ui.hovered_element, SLOT_BUTTON_UPPERCASE);
     // The window moves 300 pixels right under the pointer, which is now over
     // what lies 300 pixels left of the button: no longer the button.
     app.run(wmrect(Rect{400, 100, 500, 400}));
-    EXPECT_NE(hovered_element, SLOT_BUTTON_UPPERCASE);
+    EXPECT_NE(ui.hovered_element, SLOT_BUTTON_UPPERCASE);
 }
 
 TEST(WindowManagerHints, MinimumSizeAndModeAreTold) {
     Started app;
-    EXPECT_EQ(main_window->min_w, MIN_WINDOW_WIDTH);
-    EXPECT_EQ(main_window->min_h, MIN_WINDOW_HEIGHT);
+    EXPECT_EQ(ui.main_window->min_w, MIN_WINDOW_WIDTH);
+    EXPECT_EQ(ui.main_window->min_h, MIN_WINDOW_HEIGHT);
     EXPECT_EQ(MIN_WINDOW_WIDTH, 250);
     EXPECT_EQ(MIN_WINDOW_HEIGHT, 40);
     EXPECT_EQ(headless.window_state, OS_WINDOW_STATE_NORMAL);
@@ -215,7 +215,7 @@ TEST(WindowManagerHints, MinimumSizeAndModeAreTold) {
     // Positions of the buttons change with the mode: windowize from the full screen.
     app.click(SLOT_WINDOWIZE);
     EXPECT_EQ(headless.window_state, OS_WINDOW_STATE_NORMAL);
-    EXPECT_EQ(rect_text(window_rect), "100,100,500,400");
+    EXPECT_EQ(rect_text(ui.window_rect), "100,100,500,400");
 }
 
 TEST(WindowManagerHints, ASavedModeIsToldAtStartUp) {
@@ -249,9 +249,9 @@ TEST(WindowManagerHints, AModeTheWindowManagerChoseIsFollowed) {
         app.run(std::string("wmstate ") + c.state);
         app.run(wmrect(c.system));
         SCOPED_TRACE(c.state);
-        EXPECT_EQ(window_mode, c.mode);
-        EXPECT_EQ(rect_text(window_rect), rect_text(c.system));
-        EXPECT_EQ(rect_text(saved_rect), rect_text(c.saved));
+        EXPECT_EQ(ui.window_mode, c.mode);
+        EXPECT_EQ(rect_text(ui.window_rect), rect_text(c.system));
+        EXPECT_EQ(rect_text(ui.saved_rect), rect_text(c.saved));
         EXPECT_EQ((u8)app.file()[18], c.mode);
         EXPECT_EQ(rect_text(app.saved_in_file()), rect_text(c.saved));
         EXPECT_TRUE(screen_shows_the_back_buffer());
@@ -262,8 +262,8 @@ TEST(WindowManagerHints, AModeTheWindowManagerChoseIsFollowed) {
     app.run("wmstate maximized");
     app.run(wmrect(Rect{0, 0, 1920, 1040}));
     app.click(SLOT_WINDOWIZE);
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
-    EXPECT_EQ(rect_text(window_rect), "100,100,500,400");
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_EQ(rect_text(ui.window_rect), "100,100,500,400");
     EXPECT_EQ(headless.window_state, OS_WINDOW_STATE_NORMAL);
     // The mode the program is in already changes nothing.
     std::string before = app.file();
@@ -282,17 +282,17 @@ TEST(TitleBar, DoubleClickTogglesMaximizedAndWindowed) {
     for (const Case& c : cases) {
         Started app(c.start);
         app.run("doubleclick " + AppRun::at(SLOT_WINDOW_MOVE));
-        EXPECT_EQ(window_mode, c.after) << (int)c.start;
+        EXPECT_EQ(ui.window_mode, c.after) << (int)c.start;
         EXPECT_EQ((u8)app.file()[18], c.after) << (int)c.start;
-        EXPECT_EQ(rect_text(saved_rect), "100,100,500,400");
+        EXPECT_EQ(rect_text(ui.saved_rect), "100,100,500,400");
         EXPECT_TRUE(screen_shows_the_back_buffer());
     }
     // Twice: back where it started.
     Started app;
     app.run("doubleclick " + AppRun::at(SLOT_WINDOW_MOVE));
     app.run("doubleclick " + AppRun::at(SLOT_WINDOW_MOVE));
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
-    EXPECT_EQ(rect_text(window_rect), "100,100,500,400");
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_EQ(rect_text(ui.window_rect), "100,100,500,400");
 }
 
 TEST(TitleBar, TheDoubleClickingPressDoesNotDragAndSingleClicksDoNothing) {
@@ -302,22 +302,22 @@ TEST(TitleBar, TheDoubleClickingPressDoesNotDragAndSingleClicksDoNothing) {
     // Two single clicks (the second not a double click) leave the mode alone.
     app.click(SLOT_WINDOW_MOVE);
     app.click(SLOT_WINDOW_MOVE);
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
     // A double click whose press then wanders: maximized, not pulled out again.
     app.run("move " + std::to_string(x) + " " + std::to_string(y));
     app.run("down");
     app.run("up");
     headless_push_button(OS_BUTTON_LEFT, 2);
     app.run("move " + std::to_string(x) + " " + std::to_string(y));
-    EXPECT_EQ(window_mode, WINDOW_MODE_MAXIMIZED);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_MAXIMIZED);
     app.run("move " + std::to_string(x + 40) + " " + std::to_string(y + 30));
     app.run("up");
-    EXPECT_EQ(window_mode, WINDOW_MODE_MAXIMIZED);
-    EXPECT_EQ(rect_text(window_rect), "0,0,1920,1040");
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_MAXIMIZED);
+    EXPECT_EQ(rect_text(ui.window_rect), "0,0,1920,1040");
     // The next press drags as usual: out of maximized.
     app.run("drag " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 50) + " " +
             std::to_string(y + 50));
-    EXPECT_EQ(window_mode, WINDOW_MODE_WINDOWED);
+    EXPECT_EQ(ui.window_mode, WINDOW_MODE_WINDOWED);
 }
 
 }  // namespace

@@ -1,227 +1,227 @@
 // actions.cpp - what the elements do.
 //
-// Every action edits the file list (through rename/) or the interface state and
-// then marks what it changed for repainting; an action that changes a value
-// the settings file keeps sets settings_changed, and the application writes
-// the file once the event is handled.
+// Every action that changes the rows goes through the door (ui/row_edit.h),
+// which records the history, runs the checks and marks the repaint; the others
+// change the interface state and mark what they changed. An action that
+// changes a value the settings file keeps sets ui.settings_changed, and the
+// application writes the file once the event is handled.
 #include "ui/actions.h"
 
 #include "os/input_state.h"
 #include "rename/apply.h"
 #include "rename/entries.h"
 #include "rename/history.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/row_edit.h"
 #include "ui/ui_state.h"
 
-// A button's edit of the rows is one step of the history; one that changed
-// nothing leaves none.
-static void begin_edit(u8 which) { history_record_rows(HISTORY_EDIT, which); }
-static void end_edit() { history_drop_if_unchanged(); }
+// The case and numbering buttons: what each does to the selected rows. A new
+// transform is one function in rename/transforms and one row here.
+static void number_incremental_0() { insert_numbers(1, 0); }
+static void number_incremental_1() { insert_numbers(1, 1); }
+static void number_index_0() { insert_numbers(0, 0); }
+static void number_index_1() { insert_numbers(0, 1); }
+
+struct TransformButton {
+    u16 slot;
+    void (*run)();
+};
+
+static const TransformButton transform_buttons[] = {
+    {SLOT_BUTTON_UPPERCASE, transform_uppercase},
+    {SLOT_BUTTON_LOWERCASE, transform_lowercase},
+    {SLOT_BUTTON_TITLECASE, transform_titlecase},
+    {SLOT_BUTTON_INCREMENTAL_0, number_incremental_0},
+    {SLOT_BUTTON_INCREMENTAL_1, number_incremental_1},
+    {SLOT_BUTTON_INDEX_0, number_index_0},
+    {SLOT_BUTTON_INDEX_1, number_index_1},
+};
+
+static bool run_transform(u16 slot) {
+    for (const TransformButton& t : transform_buttons) {
+        if (t.slot != slot) continue;
+        row_edit_begin(ROW_EDIT_SELECTED);
+        t.run();
+        row_edit_end(ROWS_NAMES | ROWS_SELECTIONS);
+        return true;
+    }
+    return false;
+}
 
 void sort_toggle_clicked(u8 mode) {
     if (mode == sort_mode) return;
-    history_record_order();
-    if (!set_sort_mode(mode)) return;
-    settings_changed = 1;
-    dirty_add_element(SLOT_EDITOR);
+    row_edit_begin(ROW_EDIT_SORT);
+    row_edit_end(set_sort_mode(mode) ? ROWS_ORDER : ROWS_UNCHANGED);
 }
 
 void lock_checkbox_clicked() {
+    row_edit_begin(ROW_EDIT_CARETS);
     toggle_lock_extensions();
-    if (lock_extensions) dirty_add_element(SLOT_EDITOR);  // selections were pulled back
-    dirty_add_element(SLOT_CHECKBOX_LOCK_EXTENSIONS);
-    settings_changed = 1;
+    row_edit_end(lock_extensions ? ROWS_SELECTIONS : ROWS_UNCHANGED);  // selections were pulled back
+    dirty_add_view(SLOT_CHECKBOX_LOCK_EXTENSIONS);
+    ui.settings_changed = 1;
 }
 
 void search_select(Str text, u8 add) {
-    if (select_occurrences(text, add)) dirty_add_element(SLOT_EDIT_RIGHT);
+    dirty_add_view(ui.text_focus);
     search_selections.count = 0;
-    dirty_add_element(text_focus);
-    text_focus = SLOT_EDIT_RIGHT;
+    ui.text_focus = SLOT_EDIT_RIGHT;
+    row_edit_begin(ROW_EDIT_CARETS);
+    row_edit_end(select_occurrences(text, add) ? ROWS_SELECTIONS : ROWS_UNCHANGED);
 }
 
 void search_field_press() {
-    text_focus = SLOT_INPUT_SEARCH;
+    ui.text_focus = SLOT_INPUT_SEARCH;
     search_selections.count = 0;
     Selection all = {0, (i32)search_text.len};
     array_push(&search_selections, sizeof(Selection), &all);
-    dirty_add_element(SLOT_INPUT_SEARCH);
+    dirty_add_view(SLOT_INPUT_SEARCH);
 }
 
 void search_apply() { search_select(str_of(search_text), input_held(OS_KEY_CONTROL) ? 1 : 0); }
 
+void drop_files(const char* paths) {
+    row_edit_begin(ROW_EDIT_ADD);  // typing after a drop is a step of its own
+    const i32 before = entry_list.count;
+    add_dropped_files(paths);
+    if (entry_list.count != before) sort_entries();
+    row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
+}
+
+void apply_clicked() {
+    row_edit_begin(ROW_EDIT_APPLY);
+    apply_changes();
+    // Undoing an Apply is not a matter of names in the list: after one that
+    // ran, the history of edits starts again.
+    const bool ran = !any_duplicate_name && !any_file_exists && entry_list.count > 0;
+    row_edit_end(ran ? ROWS_DISK : ROWS_NAMES);
+}
+
 void element_action(u16 slot, u8 event) {
     if (slot == 0 || slot >= ELEMENT_COUNT) return;
-    // A press anywhere moves or replaces the carets, or is a button: typing
-    // after it is a step of its own.
-    if (event == ELEMENT_PRESS) history_break();
-    if (event == ELEMENT_PRESS && text_focus == SLOT_INPUT_SEARCH && slot != SLOT_INPUT_SEARCH) {
-        search_selections.count = 0;
-        text_focus = SLOT_EDIT_RIGHT;
-        dirty_add_element(SLOT_INPUT_SEARCH);
-    }
-    u8 kind = element_table[slot].kind;
-    if (is_window_chrome(kind)) {
+    // A press outside the open palette closes it, as a click outside a popup does.
+    if (event == ELEMENT_PRESS && ui.palette_open && slot != SLOT_PALETTE) palette_close();
+    if (event == ELEMENT_PRESS) element_press_effects(slot);
+    if (is_window_chrome(element_table[slot].kind)) {
         chrome_action(slot, event);
         return;
     }
     // Buttons, toggles and the check box act on a release over themselves only.
-    bool click = event == ELEMENT_RELEASE && hovered_element == slot;
-    switch (kind) {
-    case BUTTON_RESTORE:
-        if (click) {
-            begin_edit(HISTORY_ROWS_NOT_ORIGINAL);
-            restore_original_names();
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case BUTTON_REVERT:
-        if (click) {
-            begin_edit(HISTORY_ROWS_NOT_CURRENT);
-            revert_changes();
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case BUTTON_SAVE:
-        if (click) {
-            apply_changes();
-            // Undoing an Apply is not a matter of names in the list: after one
-            // that ran, the history of edits starts again.
-            if (!any_duplicate_name && !any_file_exists && entry_list.count > 0) history_clear();
-            dirty_add_element(SLOT_EDITOR);
-        }
-        break;
-    case TOGGLE_SORT_ADDED:
-    case TOGGLE_SORT_OLD_NAME:
-    case TOGGLE_SORT_NEW_NAME:
-    case TOGGLE_SORT_EXTENSION:
-        if (click) {
-            sort_toggle_clicked((u8)(kind - TOGGLE_SORT_ADDED));
-            dirty_add_element(slot);
-        }
-        break;
-    case CHECKBOX_LOCK_EXTENSIONS:
-        if (click) lock_checkbox_clicked();
-        break;
-    case BUTTON_SELECT_EXTENSIONS:
-        if (click) {
-            begin_edit(HISTORY_ROWS_ALL);
-            if (select_extensions()) dirty_add_element(SLOT_EDIT_RIGHT);
-            end_edit();
-        }
-        break;
-    case BUTTON_SEARCH_APPLY:
-        if (click) search_apply();
-        break;
-    case BUTTON_LOWERCASE:
-        if (click) {
-            begin_edit(HISTORY_ROWS_SELECTED);
-            transform_lowercase();
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case BUTTON_UPPERCASE:
-        if (click) {
-            begin_edit(HISTORY_ROWS_SELECTED);
-            transform_uppercase();
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case BUTTON_TITLECASE:
-        if (click) {
-            begin_edit(HISTORY_ROWS_SELECTED);
-            transform_titlecase();
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case BUTTON_INCREMENTAL_0:
-        if (click) {
-            begin_edit(HISTORY_ROWS_SELECTED);
-            insert_numbers(1, 0);
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case BUTTON_INDEX_0:
-        if (click) {
-            begin_edit(HISTORY_ROWS_SELECTED);
-            insert_numbers(0, 0);
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case BUTTON_INCREMENTAL_1:
-        if (click) {
-            begin_edit(HISTORY_ROWS_SELECTED);
-            insert_numbers(1, 1);
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case BUTTON_INDEX_1:
-        if (click) {
-            begin_edit(HISTORY_ROWS_SELECTED);
-            insert_numbers(0, 1);
-            end_edit();
-            dirty_add_element(SLOT_EDIT_RIGHT);
-        }
-        break;
-    case INPUT_SEARCH:
+    if (event == ELEMENT_RELEASE && ui.hovered_element == slot) element_clicked(slot);
+    switch (slot) {
+    case SLOT_INPUT_SEARCH:
         if (event == ELEMENT_PRESS) search_field_press();
         break;
-    case EDIT_DELETE:
-    case EDIT_LEFT:
-    case EDIT_RESIZER:
-    case EDIT_RIGHT:
-    case EDIT_SCROLLBAR:
+    case SLOT_EDIT_DELETE:
+    case SLOT_EDIT_LEFT:
+    case SLOT_EDIT_RESIZER:
+    case SLOT_EDIT_RIGHT:
+    case SLOT_EDIT_SCROLLBAR:
         editor_action(slot, event);
+        break;
+    case SLOT_PALETTE:
+        palette_action(event);
         break;
     default:
         break;
     }
-    // The tool buttons place or move selections: the names scroll sideways to show them.
-    if (click && is_tool_button(kind)) editor_follow_carets();
 }
 
-static u8 cursor_for_kind(u8 kind) {
+void element_clicked(u16 slot) {
+    if (slot == 0 || slot >= ELEMENT_COUNT) return;
+    if (element_table[slot].kind == KIND_WINDOW_BUTTON) {
+        chrome_button_clicked(slot);
+        return;
+    }
+    if (run_transform(slot)) return;
+    switch (slot) {
+    case SLOT_BUTTON_RESTORE:
+        row_edit_begin(ROW_EDIT_RESTORE);
+        restore_original_names();
+        row_edit_end(ROWS_NAMES | ROWS_SELECTIONS);
+        break;
+    case SLOT_BUTTON_REVERT:
+        row_edit_begin(ROW_EDIT_REVERT);
+        revert_changes();
+        row_edit_end(ROWS_NAMES | ROWS_SELECTIONS);
+        break;
+    case SLOT_BUTTON_SAVE:
+        apply_clicked();
+        break;
+    case SLOT_MESSAGE_DISMISS:
+        message_dismiss();
+        break;
+    case SLOT_TOGGLE_SORT_ADDED:
+    case SLOT_TOGGLE_SORT_OLD_NAME:
+    case SLOT_TOGGLE_SORT_NEW_NAME:
+    case SLOT_TOGGLE_SORT_EXTENSION:
+        sort_toggle_clicked(sort_mode_of_toggle(slot));
+        dirty_add_view(slot);
+        break;
+    case SLOT_CHECKBOX_LOCK_EXTENSIONS:
+        lock_checkbox_clicked();
+        break;
+    case SLOT_BUTTON_SELECT_EXTENSIONS:
+        row_edit_begin(ROW_EDIT_ALL);
+        row_edit_end(select_extensions() ? ROWS_SELECTIONS : ROWS_UNCHANGED);
+        break;
+    case SLOT_BUTTON_SEARCH_APPLY:
+        search_apply();
+        break;
+    default:
+        break;
+    }
+}
+
+void element_press_effects(u16 slot) {
+    // A press anywhere moves or replaces the carets, or is a button: typing
+    // after it is a step of its own. The search field gives the focus back.
+    history_break();
+    if (ui.text_focus == SLOT_INPUT_SEARCH && slot != SLOT_INPUT_SEARCH) {
+        search_selections.count = 0;
+        ui.text_focus = SLOT_EDIT_RIGHT;
+        dirty_add_view(SLOT_INPUT_SEARCH);
+    }
+}
+
+static u8 cursor_for(u16 slot) {
+    const u8 kind = element_table[slot].kind;
     // Handles and the move area do nothing in fullscreen, so they show no arrows.
-    if (window_mode == WINDOW_MODE_FULLSCREEN && (is_scale_handle(kind) || kind == WINDOW_MOVE)) return OS_CURSOR_ARROW;
-    switch (kind) {
-    case WINDOW_SCALE_LEFT:
-    case WINDOW_SCALE_RIGHT:
-    case EDIT_RESIZER:
+    if (ui.window_mode == WINDOW_MODE_FULLSCREEN && (is_scale_handle(kind) || kind == KIND_MOVE_AREA))
+        return OS_CURSOR_ARROW;
+    switch (slot) {
+    case SLOT_SCALE_LEFT:
+    case SLOT_SCALE_RIGHT:
+    case SLOT_EDIT_RESIZER:
         return OS_CURSOR_SIZE_WE;
-    case WINDOW_SCALE_TOP:
-    case WINDOW_SCALE_BOTTOM:
+    case SLOT_SCALE_TOP:
+    case SLOT_SCALE_BOTTOM:
         return OS_CURSOR_SIZE_NS;
-    case WINDOW_SCALE_TOP_LEFT:
-    case WINDOW_SCALE_BOTTOM_RIGHT:
+    case SLOT_SCALE_TOP_LEFT:
+    case SLOT_SCALE_BOTTOM_RIGHT:
         return OS_CURSOR_SIZE_NWSE;
-    case WINDOW_SCALE_TOP_RIGHT:
-    case WINDOW_SCALE_BOTTOM_LEFT:
+    case SLOT_SCALE_TOP_RIGHT:
+    case SLOT_SCALE_BOTTOM_LEFT:
         return OS_CURSOR_SIZE_NESW;
-    case WINDOW_MOVE:
+    case SLOT_WINDOW_MOVE:
         return OS_CURSOR_SIZE_ALL;
-    case WINDOW_CLOSE:
-    case BUTTON_RESTORE:
-    case BUTTON_REVERT:
-    case BUTTON_SAVE:
+    case SLOT_CLOSE:
+    case SLOT_BUTTON_RESTORE:
+    case SLOT_BUTTON_REVERT:
+    case SLOT_BUTTON_SAVE:
         return OS_CURSOR_HAND;
-    case INPUT_SEARCH:
+    case SLOT_INPUT_SEARCH:
         return OS_CURSOR_IBEAM;
     default:
         return is_tool_button(kind) ? OS_CURSOR_HAND : OS_CURSOR_ARROW;
     }
 }
 
-void update_cursor() { os_set_cursor(cursor_for_kind(element_table[hovered_element].kind)); }
+void update_cursor() { os_set_cursor(cursor_for(ui.hovered_element)); }

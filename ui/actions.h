@@ -6,6 +6,12 @@
 
 // Sends an element event (ELEMENT_PRESS ... ELEMENT_WHEEL) to the element in slot.
 void element_action(u16 slot, u8 event);
+// What a click on a button, toggle or check box does (its release over it);
+// the keys of the commands call it too, so a key acts exactly as a click.
+void element_clicked(u16 slot);
+// What the press of a click does besides its element's own action (the
+// history's next step, the typing focus back from the search field).
+void element_press_effects(u16 slot);
 // Shows the pointer shape of the hovered element.
 void update_cursor();
 
@@ -24,3 +30,9 @@ void search_field_press();
 // "Search" and Enter in the search field: search_select of the search text,
 // adding to the selections while Ctrl is held.
 void search_apply();
+// Files dropped on the window (or given at start-up): they become rows, in
+// the window's sort order.
+void drop_files(const char* paths);
+// "Apply changes": renames the files on disk; the history starts again after
+// an Apply that ran.
+void apply_clicked();

@@ -16,35 +16,18 @@
 #include "render/text_columns.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/row_edit.h"
 #include "ui/ui_state.h"
 
-i32 scroll_y = 0;
-i32 scroll_column = 0;
-i32 hover_row = -1;
-i32 press_row = -1;
-i32 hover_column = -1;
-i32 press_column = -1;
-i32 scroll_at_press = 0;
-i32 path_row = -1;
-static i32 path_row_id = 0;  // the entry path_row showed, to notice a re-sorted list
+EditorView view;
 
-void editor_state_reset() {
-    scroll_y = 0;
-    scroll_column = 0;
-    hover_row = -1;
-    press_row = -1;
-    hover_column = -1;
-    press_column = -1;
-    scroll_at_press = 0;
-    path_row = -1;
-    path_row_id = 0;
-}
+void editor_state_reset() { view = EditorView{}; }
 
 void clamp_scroll() {
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
     i32 total = entry_list.count * ROW_HEIGHT;
-    if (visible > total - scroll_y) scroll_y = total - visible > 0 ? total - visible : 0;
-    if (entry_list.count == 0) scroll_column = 0;
+    if (visible > total - view.scroll_y) view.scroll_y = total - visible > 0 ? total - visible : 0;
+    if (entry_list.count == 0) view.scroll_column = 0;
 }
 
 static InputPosition pointer_screen() {
@@ -52,8 +35,8 @@ static InputPosition pointer_screen() {
     return input_state->slots[INPUT_POINTER].position;
 }
 
-static i32 pointer_x() { return pointer_screen().x - window_rect.x; }
-static i32 pointer_y() { return pointer_screen().y - window_rect.y; }
+static i32 pointer_x() { return pointer_screen().x - ui.window_rect.x; }
+static i32 pointer_y() { return pointer_screen().y - ui.window_rect.y; }
 
 static i32 clamp_row(i32 r) {
     if (r < 0) return 0;
@@ -63,23 +46,19 @@ static i32 clamp_row(i32 r) {
 
 // Row under the pointer; may lie outside the list.
 static i32 row_under_pointer() {
-    return (pointer_y() - element_table[SLOT_EDIT_DELETE].rect.y + scroll_y - 1) / ROW_HEIGHT;
+    return (pointer_y() - element_table[SLOT_EDIT_DELETE].rect.y + view.scroll_y - 1) / ROW_HEIGHT;
 }
 
-// A font that failed to build has no width; one pixel keeps the arithmetic defined.
-i32 column_advance() {
-    i32 adv = editor_font.max_width + editor_font.spacing;
-    return adv > 0 ? adv : 1;
-}
+i32 column_advance() { return font_cell_width(&editor_font); }
 
-i32 column_inset() { return (i32)(editor_font.max_width * 0.5); }
+i32 column_inset() { return font_cell_inset(&editor_font); }
 
 // The column under the pointer, counted from column 0 of the names (the
 // scrolled-out ones included).
 static i32 column_under_pointer() {
     i32 adv = column_advance();
     i32 c = (pointer_x() - element_table[SLOT_EDIT_RIGHT].rect.x - column_inset() + adv / 2 - 2) / adv;
-    return (c > 0 ? c : 0) + scroll_column;
+    return (c > 0 ? c : 0) + view.scroll_column;
 }
 
 // Caret positions a name column shows whole: columns 0 .. the result.
@@ -109,12 +88,12 @@ static i32 widest_scroll() {
 static void scroll_sideways(i32 notches) {
     i32 step = visible_columns(SLOT_EDIT_RIGHT) / 10;
     if (step < 2) step = 2;
-    i64 c = (i64)scroll_column + (i64)step * notches;
+    i64 c = (i64)view.scroll_column + (i64)step * notches;
     i32 most = widest_scroll();
     if (c > most) c = most;
     if (c < 0) c = 0;
-    if ((i32)c != scroll_column) {
-        scroll_column = (i32)c;
+    if ((i32)c != view.scroll_column) {
+        view.scroll_column = (i32)c;
         dirty_add_view(SLOT_EDITOR);
     }
 }
@@ -123,8 +102,8 @@ void editor_follow_carets() {
     const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
     const i32 visible = visible_columns(SLOT_EDIT_RIGHT);
     i32 lo = 0, hi = -1, lead = -1;
-    const i32 first = scroll_y / ROW_HEIGHT;
-    const i32 last = (scroll_y + r.h - 3) / ROW_HEIGHT;
+    const i32 first = view.scroll_y / ROW_HEIGHT;
+    const i32 last = (view.scroll_y + r.h - 3) / ROW_HEIGHT;
     for (i32 i = first < 0 ? 0 : first; i <= last && i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
         for (i32 k = 0; k < e.selections.count; k++) {
@@ -136,18 +115,18 @@ void editor_follow_carets() {
     }
     if (lead == -1) return;
     if (hi - lo > visible) lo = hi = lead;
-    i32 column = scroll_column;
+    i32 column = view.scroll_column;
     if (lo < column) column = lo;
     else if (hi > column + visible) column = hi - visible;
-    if (column != scroll_column) {
-        scroll_column = column;
+    if (column != view.scroll_column) {
+        view.scroll_column = column;
         dirty_add_view(SLOT_EDITOR);
     }
 }
 
 void update_path_row() {
     i32 row = -1;
-    const u16 h = hovered_element;
+    const u16 h = ui.hovered_element;
     if (h == SLOT_EDIT_DELETE || h == SLOT_EDIT_LEFT || h == SLOT_EDIT_RIGHT) {
         const Rect& r = element_table[h].rect;
         const i32 y = pointer_y();
@@ -157,9 +136,9 @@ void update_path_row() {
         if (inside && at >= 0 && at < entry_list.count) row = at;
     }
     i32 id = row >= 0 ? entry_list.items[row].id : 0;
-    if (row != path_row || id != path_row_id) {
-        path_row = row;
-        path_row_id = id;
+    if (row != view.path_row || id != view.path_row_id) {
+        view.path_row = row;
+        view.path_row_id = id;
         dirty_add_element(SLOT_WINDOW_MOVE);
     }
 }
@@ -177,10 +156,10 @@ static void wheel(u16 slot) {
         i32 step = (i32)(visible * 0.1 / ROW_HEIGHT);
         if (step < 1) step = 1;
         i32 notches = input_state ? input_state->slots[INPUT_WHEEL].position.y : 0;
-        i64 y = (i64)scroll_y - (i64)step * notches * ROW_HEIGHT;
+        i64 y = (i64)view.scroll_y - (i64)step * notches * ROW_HEIGHT;
         if (y < 0) y = 0;
         if (y > total - visible) y = total - visible;
-        scroll_y = (i32)y;
+        view.scroll_y = (i32)y;
     }
     dirty_add_view(SLOT_EDITOR);
 }
@@ -188,9 +167,9 @@ static void wheel(u16 slot) {
 static void scrollbar_drag() {
     i32 visible = element_table[SLOT_EDIT_SCROLLBAR].rect.h - 2;
     i32 total = entry_list.count * ROW_HEIGHT;
-    i32 old = scroll_y;
+    i32 old = view.scroll_y;
     if (total <= visible) {
-        scroll_y = 0;
+        view.scroll_y = 0;
     } else {
         i32 range = total - visible;
         i32 track = visible - 2 * SCROLLBAR_PAD;
@@ -203,12 +182,12 @@ static void scrollbar_drag() {
         // In a bar shorter than the smallest thumb there is no room to move;
         // one pixel keeps the quotient finite.
         i32 room = track - thumb > 0 ? track - thumb : 1;
-        f32 y = (f32)dy / (f32)room * (f32)range + (f32)scroll_at_press;
+        f32 y = (f32)dy / (f32)room * (f32)range + (f32)view.scroll_at_press;
         if (y < 0) y = 0;
         if (y > (f32)range) y = (f32)range;
-        scroll_y = (i32)y;
+        view.scroll_y = (i32)y;
     }
-    if (scroll_y != old) dirty_add_view(SLOT_EDITOR);
+    if (view.scroll_y != old) dirty_add_view(SLOT_EDITOR);
 }
 
 static void delete_column(u8 event) {
@@ -216,29 +195,29 @@ static void delete_column(u8 event) {
     switch (event) {
     case ELEMENT_PRESS: {
         i32 r = row_under_pointer();
-        if (n == 0 || r < 0 || r > n - 1) press_row = hover_row = -1;
-        else press_row = hover_row = r;
+        if (n == 0 || r < 0 || r > n - 1) view.press_row = view.hover_row = -1;
+        else view.press_row = view.hover_row = r;
         dirty_add_element(SLOT_EDIT_DELETE);
     } break;
     case ELEMENT_HOVER:
     case ELEMENT_DRAG:
-        hover_row = n == 0 ? -1 : clamp_row(row_under_pointer());
+        view.hover_row = n == 0 ? -1 : clamp_row(row_under_pointer());
         dirty_add_element(SLOT_EDIT_DELETE);
         break;
     case ELEMENT_RELEASE:
-        if (hovered_element == SLOT_EDIT_DELETE && press_row != -1 && hover_row != -1 && n > 0) {
-            i32 lo = press_row < hover_row ? press_row : hover_row;
-            i32 hi = press_row < hover_row ? hover_row : press_row;
+        if (ui.hovered_element == SLOT_EDIT_DELETE && view.press_row != -1 && view.hover_row != -1 && n > 0) {
+            i32 lo = view.press_row < view.hover_row ? view.press_row : view.hover_row;
+            i32 hi = view.press_row < view.hover_row ? view.hover_row : view.press_row;
             // Files dropped during the drag may have re-sorted the list; never
             // reach past its end.
             lo = clamp_row(lo);
             hi = clamp_row(hi);
+            row_edit_begin(ROW_EDIT_REMOVE);
             history_remove_rows(lo, hi - lo + 1);  // kept for undo
-            clamp_scroll();
+            row_edit_end(ROWS_LIST);
         }
-        press_row = hover_row = -1;
-        check_duplicate_names();
-        dirty_add_element(SLOT_EDITOR);
+        view.press_row = view.hover_row = -1;
+        dirty_add_view(SLOT_EDITOR);
         break;
     case ELEMENT_WHEEL:
         wheel(SLOT_EDIT_DELETE);
@@ -254,12 +233,12 @@ static void resizer(u8 event) {
         f32 ratio = (f32)(pointer_x() - left.x) / (f32)text_width;
         if (!(ratio > 0)) ratio = 0;  // also a zero-width editor's NaN
         if (ratio > 1) ratio = 1;
-        column_split = ratio;
+        ui.column_split = ratio;
         layout_editor();
         dirty_add_view(SLOT_EDITOR);
     } break;
     case ELEMENT_RELEASE:
-        settings_changed = 1;
+        ui.settings_changed = 1;
         break;
     }
 }
@@ -306,21 +285,21 @@ static void cut_selections(FileEntry* entry, i32 lo, i32 hi) {
 }
 
 static void apply_block_selection() {
-    if (entry_list.count == 0 || hover_row == -1 || press_row == -1 || press_column == -1) return;
+    if (entry_list.count == 0 || view.hover_row == -1 || view.press_row == -1 || view.press_column == -1) return;
     // Ctrl adds to the selections; Ctrl+Shift takes away, as a code editor's
     // add chord plus Shift does. Alt does the same where the window manager
     // leaves Alt-drag to the program (most take it for moving windows).
     bool cut = input_held(OS_KEY_ALT) || (input_held(OS_KEY_CONTROL) && input_held(OS_KEY_SHIFT));
-    i32 first = press_row < hover_row ? press_row : hover_row;
-    i32 last = press_row < hover_row ? hover_row : press_row;
+    i32 first = view.press_row < view.hover_row ? view.press_row : view.hover_row;
+    i32 last = view.press_row < view.hover_row ? view.hover_row : view.press_row;
     if (last > entry_list.count - 1) last = entry_list.count - 1;
     for (i32 r = first; r <= last; r++) {
         FileEntry* entry = &entry_list.items[r];
         // The columns become character boundaries of the part the mouse may
         // select; a column inside a wide character moves to its start.
         Str reach = Str{selectable_end(&entry->new_name), entry->new_name.data};
-        i32 start = (i32)text_offset_of_column(reach, press_column);
-        i32 end = (i32)text_offset_of_column(reach, hover_column);
+        i32 start = (i32)text_offset_of_column(reach, view.press_column);
+        i32 end = (i32)text_offset_of_column(reach, view.hover_column);
         if (cut) {
             cut_selections(entry, start < end ? start : end, start < end ? end : start);
         } else {
@@ -334,13 +313,13 @@ static void apply_block_selection() {
 static void mark_row_band(i32 row) {
     if (row == -1) return;
     const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
-    dirty_add_rect(Rect{r.x, r.y + 1 - scroll_y + row * ROW_HEIGHT, r.w, ROW_HEIGHT});
+    dirty_add_rect(Rect{r.x, r.y + 1 - view.scroll_y + row * ROW_HEIGHT, r.w, ROW_HEIGHT});
 }
 
 static void mark_column_strip(i32 column) {
     if (column == -1) return;
     const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
-    i32 x = r.x + column_inset() - 1 + (column - scroll_column) * column_advance();
+    i32 x = r.x + column_inset() - 1 + (column - view.scroll_column) * column_advance();
     dirty_add_rect(Rect{x, r.y, 4, r.h});
 }
 
@@ -349,60 +328,63 @@ static void new_name_column(u8 event) {
         wheel(SLOT_EDIT_RIGHT);
         return;
     }
-    i32 old_row = hover_row, old_column = hover_column;
+    i32 old_row = view.hover_row, old_column = view.hover_column;
     if (entry_list.count == 0) {
-        hover_row = hover_column = -1;
+        view.hover_row = view.hover_column = -1;
     } else {
-        hover_row = clamp_row(row_under_pointer());
-        hover_column = column_under_pointer();
+        view.hover_row = clamp_row(row_under_pointer());
+        view.hover_column = column_under_pointer();
     }
     switch (event) {
     case ELEMENT_PRESS:
-        press_column = hover_column;
-        press_row = hover_row;
+        view.press_column = view.hover_column;
+        view.press_row = view.hover_row;
         if (!input_held(OS_KEY_CONTROL) && !input_held(OS_KEY_ALT)) {
+            row_edit_begin(ROW_EDIT_CARETS);
             for (i32 e = 0; e < entry_list.count; e++) entry_list.items[e].selections.count = 0;
+            row_edit_end(ROWS_SELECTIONS | ROWS_KEEP_VIEW);
         }
         dirty_add_view(SLOT_EDIT_RIGHT);
         break;
     case ELEMENT_HOVER:
     case ELEMENT_DRAG: {
-        bool row_changed = hover_row != old_row;
-        bool column_changed = hover_column != old_column;
+        bool row_changed = view.hover_row != old_row;
+        bool column_changed = view.hover_column != old_column;
         if (row_changed && column_changed) {
             dirty_add_view(SLOT_EDIT_RIGHT);
         } else if (row_changed) {
-            mark_row_band(hover_row);
+            mark_row_band(view.hover_row);
             mark_row_band(old_row);
         } else if (column_changed) {
-            mark_column_strip(hover_column);
+            mark_column_strip(view.hover_column);
             mark_column_strip(old_column);
         }
     } break;
     case ELEMENT_RELEASE:
+        row_edit_begin(ROW_EDIT_CARETS);
         apply_block_selection();
-        press_row = press_column = -1;
-        dirty_add_view(SLOT_EDIT_RIGHT);
+        view.press_row = view.press_column = -1;
+        row_edit_end(ROWS_SELECTIONS | ROWS_KEEP_VIEW);
         break;
     }
 }
 
 void editor_action(u16 slot, u8 event) {
-    switch (element_table[slot].kind) {
-    case EDIT_DELETE:
+    switch (slot) {
+    case SLOT_EDIT_DELETE:
         delete_column(event);
         break;
-    case EDIT_LEFT:
+    case SLOT_EDIT_LEFT:
         if (event == ELEMENT_WHEEL) wheel(slot);
         break;
-    case EDIT_RESIZER:
+    case SLOT_EDIT_RESIZER:
         resizer(event);
         break;
-    case EDIT_RIGHT:
+    case SLOT_EDIT_RIGHT:
         new_name_column(event);
         break;
-    case EDIT_SCROLLBAR:
-        if (event == ELEMENT_PRESS) scroll_at_press = scroll_y;
+    case SLOT_EDIT_SCROLLBAR:
+        if (event == ELEMENT_PRESS) view.scroll_at_press = view.scroll_y;
         else if (event == ELEMENT_DRAG) scrollbar_drag();
         else if (event == ELEMENT_WHEEL) wheel(slot);
         break;

@@ -3,15 +3,29 @@
 
 #include "os/os.h"
 
-extern i32 scroll_y;
-extern i32 scroll_column;  // columns of both name columns scrolled out on the left
-extern i32 hover_row;
-extern i32 press_row;
-extern i32 hover_column;
-extern i32 press_column;
-extern i32 scroll_at_press;
-extern i32 path_row;  // the row under the pointer in a name or delete column, whose path the top bar shows; -1 for none
+// The editor's view: scrolling, the row and column under the pointer and
+// where the left button went down, the row whose path the top bar shows.
+struct EditorView {
+    i32 scroll_y = 0;
+    i32 scroll_column = 0;  // columns of both name columns scrolled out on the left
+    i32 hover_row = -1;
+    i32 press_row = -1;
+    i32 hover_column = -1;
+    i32 press_column = -1;
+    i32 scroll_at_press = 0;
+    i32 path_row =
+        -1;  // the row under the pointer in a name or delete column, whose path the top bar shows; -1 for none
+    i32 path_row_id = 0;  // the entry path_row showed, to notice a re-sorted list
+    // The block of rows that Shift+Up and Shift+Down grow or shrink, while
+    // those stay the rows with selections, and which end of it moves.
+    i32 block_first = -1;
+    i32 block_last = -1;
+    bool block_moves_last = true;
+};
 
+extern EditorView view;
+
+// Puts the view back to its initial value.
 void editor_state_reset();
 void clamp_scroll();
 void editor_action(u16 slot, u8 event);  // EDIT_DELETE .. EDIT_SCROLLBAR

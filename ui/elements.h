@@ -1,56 +1,27 @@
-// elements.h - the fixed table of 46 interface elements.
+// elements.h - the fixed table of the interface elements.
 //
-// Slot numbers are fixed; the program and the tests use them by their SLOT_ names.
+// The program and the tests use slots by their SLOT_ names only.
 #pragma once
 
 #include "os/os.h"
 #include "render/font.h"
 
+// What an element is, for drawing, the cursor and the frame's handling: most
+// elements are told apart by their slot; these codes group the alike.
 enum : u8 {
-    NONE = 0,
-    WINDOW_SCALE_LEFT = 1,
-    WINDOW_SCALE_RIGHT = 2,
-    WINDOW_SCALE_TOP = 3,
-    WINDOW_SCALE_BOTTOM = 4,
-    WINDOW_SCALE_TOP_LEFT = 5,
-    WINDOW_SCALE_TOP_RIGHT = 6,
-    WINDOW_SCALE_BOTTOM_LEFT = 7,
-    WINDOW_SCALE_BOTTOM_RIGHT = 8,
-    WINDOW_MOVE = 9,
-    WINDOW_ALWAYS_ON_TOP = 10,
-    WINDOW_MINIMIZE = 11,
-    WINDOW_WINDOWIZE = 12,
-    WINDOW_MAXIMIZE = 13,
-    WINDOW_FULLSCREEN = 14,
-    WINDOW_CLOSE = 15,
-    TOPBAR = 16,
-    BOX = 17,
-    BUTTON_RESTORE = 18,
-    BUTTON_REVERT = 19,
-    BUTTON_SAVE = 20,
-    TEXT_SORT_BY = 21,
-    TOGGLE_SORT_ADDED = 22,
-    TOGGLE_SORT_OLD_NAME = 23,
-    TOGGLE_SORT_NEW_NAME = 24,
-    TOGGLE_SORT_EXTENSION = 25,
-    CHECKBOX_LOCK_EXTENSIONS = 26,
-    BUTTON_SELECT_EXTENSIONS = 27,
-    TEXT_SEARCH = 28,
-    INPUT_SEARCH = 29,
-    BUTTON_SEARCH_APPLY = 30,
-    BUTTON_LOWERCASE = 31,
-    BUTTON_UPPERCASE = 32,
-    BUTTON_TITLECASE = 33,
-    BUTTON_INCREMENTAL_0 = 34,
-    BUTTON_INDEX_0 = 35,
-    BUTTON_INCREMENTAL_1 = 36,
-    BUTTON_INDEX_1 = 37,
-    EDITOR = 38,
-    EDIT_DELETE = 39,
-    EDIT_LEFT = 40,
-    EDIT_RESIZER = 41,
-    EDIT_RIGHT = 42,
-    EDIT_SCROLLBAR = 43,
+    KIND_NONE = 0,           // containers (the root, the top bar, the editor): nothing of their own
+    KIND_SCALE_HANDLE = 1,   // the eight invisible handles along the window's edges and corners
+    KIND_MOVE_AREA = 2,      // the title, which moves the window
+    KIND_WINDOW_BUTTON = 3,  // always on top, minimize, the three modes, close
+    KIND_BOX = 4,            // a group box around tools
+    KIND_BUTTON = 5,         // the coloured buttons of the names box
+    KIND_TOOL_BUTTON = 6,    // the grey push buttons of the tool boxes
+    KIND_TOGGLE = 7,         // the sort toggles
+    KIND_CHECKBOX = 8,
+    KIND_CAPTION = 9,       // a text in front of a group of tools
+    KIND_INPUT = 10,        // the search field
+    KIND_EDITOR_PART = 11,  // the five parts of the name editor
+    KIND_PALETTE = 12,      // the command palette, over the editor while it is open
 };
 
 enum : u8 {
@@ -66,56 +37,72 @@ enum : u8 {
 
 enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
 
-// Every slot of the table by name, in table order. The parent of a slot is the
-// nearest slot before it that is one level shallower (see init_element_tree).
+// The one table of the interface elements, in layout order: a new element
+// is one line here (its slot name, kind, label, flags, placement, depth,
+// margins top, bottom, left, right and paddings top, bottom, left, right),
+// plus what it does in ui/actions.cpp and how it is drawn in paint/. The
+// parent of a slot is the nearest slot before it that is one level shallower
+// (see init_element_tree).
+#define ELEMENT_TABLE(X)                                                                                       \
+    X(ROOT, KIND_NONE, "", NHR, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8)                                                  \
+    X(SCALE_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                   \
+    X(SCALE_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                  \
+    X(SCALE_TOP, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                    \
+    X(SCALE_BOTTOM, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                 \
+    X(SCALE_TOP_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                               \
+    X(SCALE_TOP_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                              \
+    X(SCALE_BOTTOM_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                            \
+    X(SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                           \
+    X(TOPBAR, KIND_NONE, "", NHR | GX | BRA, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                     \
+    X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(MESSAGE_DISMISS, KIND_TOOL_BUTTON, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                \
+      0) /* takes no room without a message */                                                                 \
+    X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                             \
+    X(MINIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(WINDOWIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                      \
+    X(MAXIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(FULLSCREEN, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                     \
+    X(CLOSE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                                          \
+    X(BOX_NAMES, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                  \
+      10) /* restore, revert, apply and the sort toggles */                                                    \
+    X(BUTTON_RESTORE, KIND_BUTTON, "Restore original names", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                \
+    X(BUTTON_REVERT, KIND_BUTTON, "Revert changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                         \
+    X(BUTTON_SAVE, KIND_BUTTON, "Apply changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                            \
+    X(TEXT_SORT_BY, KIND_CAPTION, "Sort by:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                \
+    X(TOGGLE_SORT_ADDED, KIND_TOGGLE, "Added", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                              \
+    X(TOGGLE_SORT_OLD_NAME, KIND_TOGGLE, "Old name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                        \
+    X(TOGGLE_SORT_NEW_NAME, KIND_TOGGLE, "New name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                        \
+    X(TOGGLE_SORT_EXTENSION, KIND_TOGGLE, "File type", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                      \
+    X(BOX_SELECT, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                 \
+      10) /* the extension lock, "Select extensions" and the search */                                         \
+    X(CHECKBOX_LOCK_EXTENSIONS, KIND_CHECKBOX, "Lock file extensions", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)   \
+    X(BUTTON_SELECT_EXTENSIONS, KIND_TOOL_BUTTON, "Select extensions", CENTER, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
+    X(TEXT_SEARCH, KIND_CAPTION, "Search:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                  \
+    X(INPUT_SEARCH, KIND_INPUT, "", GX, 0, 2, 4, 4, 4, 4, 5, 5, 7, 7)                                          \
+    X(BUTTON_SEARCH_APPLY, KIND_TOOL_BUTTON, "Search", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                      \
+    X(BOX_TRANSFORMS, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                             \
+      10) /* the case and numbering buttons */                                                                 \
+    X(BUTTON_UPPERCASE, KIND_TOOL_BUTTON, "UPPER CASE", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
+    X(BUTTON_LOWERCASE, KIND_TOOL_BUTTON, "lower case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
+    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX | BRA, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)              \
+    X(BUTTON_INCREMENTAL_0, KIND_TOOL_BUTTON, "+ Incremental (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
+    X(BUTTON_INCREMENTAL_1, KIND_TOOL_BUTTON, "+ Incremental (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
+    X(BUTTON_INDEX_0, KIND_TOOL_BUTTON, "+ Index (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                     \
+    X(BUTTON_INDEX_1, KIND_TOOL_BUTTON, "+ Index (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                     \
+    X(EDITOR, KIND_NONE, "", NHR | GX | GY | BRB, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                \
+    X(EDIT_DELETE, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                   \
+    X(EDIT_LEFT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                     \
+    X(EDIT_RESIZER, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                  \
+    X(EDIT_RIGHT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                    \
+    X(EDIT_SCROLLBAR, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                \
+    X(PALETTE, KIND_PALETTE, "", NHR, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) /* over the editor while open */
+
+// Every slot by name: SLOT_ROOT, SLOT_SCALE_LEFT, ... in table order.
 enum : u16 {
-    SLOT_ROOT = 0,
-    SLOT_SCALE_LEFT = 1,
-    SLOT_SCALE_RIGHT = 2,
-    SLOT_SCALE_TOP = 3,
-    SLOT_SCALE_BOTTOM = 4,
-    SLOT_SCALE_TOP_LEFT = 5,
-    SLOT_SCALE_TOP_RIGHT = 6,
-    SLOT_SCALE_BOTTOM_LEFT = 7,
-    SLOT_SCALE_BOTTOM_RIGHT = 8,
-    SLOT_TOPBAR = 9,
-    SLOT_WINDOW_MOVE = 10,
-    SLOT_ALWAYS_ON_TOP = 11,
-    SLOT_MINIMIZE = 12,
-    SLOT_WINDOWIZE = 13,
-    SLOT_MAXIMIZE = 14,
-    SLOT_FULLSCREEN = 15,
-    SLOT_CLOSE = 16,
-    SLOT_BOX_NAMES = 17,  // restore, revert, apply and the sort toggles
-    SLOT_BUTTON_RESTORE = 18,
-    SLOT_BUTTON_REVERT = 19,
-    SLOT_BUTTON_SAVE = 20,
-    SLOT_TEXT_SORT_BY = 21,
-    SLOT_TOGGLE_SORT_ADDED = 22,
-    SLOT_TOGGLE_SORT_OLD_NAME = 23,
-    SLOT_TOGGLE_SORT_NEW_NAME = 24,
-    SLOT_TOGGLE_SORT_EXTENSION = 25,
-    SLOT_BOX_SELECT = 26,  // the extension lock, "Select extensions" and the search
-    SLOT_CHECKBOX_LOCK_EXTENSIONS = 27,
-    SLOT_BUTTON_SELECT_EXTENSIONS = 28,
-    SLOT_TEXT_SEARCH = 29,
-    SLOT_INPUT_SEARCH = 30,
-    SLOT_BUTTON_SEARCH_APPLY = 31,
-    SLOT_BOX_TRANSFORMS = 32,  // the case and numbering buttons
-    SLOT_BUTTON_UPPERCASE = 33,
-    SLOT_BUTTON_LOWERCASE = 34,
-    SLOT_BUTTON_TITLECASE = 35,
-    SLOT_BUTTON_INCREMENTAL_0 = 36,
-    SLOT_BUTTON_INCREMENTAL_1 = 37,
-    SLOT_BUTTON_INDEX_0 = 38,
-    SLOT_BUTTON_INDEX_1 = 39,
-    SLOT_EDITOR = 40,
-    SLOT_EDIT_DELETE = 41,
-    SLOT_EDIT_LEFT = 42,
-    SLOT_EDIT_RESIZER = 43,
-    SLOT_EDIT_RIGHT = 44,
-    SLOT_EDIT_SCROLLBAR = 45,
-    ELEMENT_COUNT = 46,
+#define ELEMENT_SLOT_NAME(name, ...) SLOT_##name,
+    ELEMENT_TABLE(ELEMENT_SLOT_NAME)
+#undef ELEMENT_SLOT_NAME
+        ELEMENT_COUNT
 };
 
 struct Element {
@@ -135,6 +122,7 @@ struct Element {
 enum { SIDE_TOP = 0, SIDE_BOTTOM = 1, SIDE_LEFT = 2, SIDE_RIGHT = 3 };
 
 enum {
+    MESSAGE_DISMISS_SIZE = 24,  // the box of the message's dismiss button, its bevel inset by 3
     ROW_HEIGHT = TEXT_ROW_HEIGHT,
     SCROLLBAR_PAD = 2,
     SCROLLBAR_MIN_THUMB = 10,
@@ -142,21 +130,25 @@ enum {
 constexpr f32 CHECKBOX_BOX_FACTOR = 1.35f;
 constexpr f32 CHECKBOX_GAP_FACTOR = 0.8f;
 
-// The eight invisible scale handles along the window's edges and corners.
-inline bool is_scale_handle(u8 kind) { return kind >= WINDOW_SCALE_LEFT && kind <= WINDOW_SCALE_BOTTOM_RIGHT; }
+inline bool is_scale_handle(u8 kind) { return kind == KIND_SCALE_HANDLE; }
 // The window chrome: the handles, the move area and the six window buttons.
-inline bool is_window_chrome(u8 kind) { return kind >= WINDOW_SCALE_LEFT && kind <= WINDOW_CLOSE; }
+inline bool is_window_chrome(u8 kind) {
+    return kind == KIND_SCALE_HANDLE || kind == KIND_MOVE_AREA || kind == KIND_WINDOW_BUTTON;
+}
 // The grey push buttons of the tool boxes: "Select extensions", "Search" and
 // the seven case and numbering buttons.
-inline bool is_tool_button(u8 kind) {
-    return kind == BUTTON_SELECT_EXTENSIONS || (kind >= BUTTON_SEARCH_APPLY && kind <= BUTTON_INDEX_1);
-}
+inline bool is_tool_button(u8 kind) { return kind == KIND_TOOL_BUTTON; }
 
 extern Element element_table[ELEMENT_COUNT];
-// The text an element of this kind shows: the buttons, toggles, the check box
-// and the two captions ("" for the search field, which shows its own text).
-// (0, null) for kinds without a label.
-Str element_label(u8 kind);
+inline u16 slot_of(const Element* e) { return (u16)(e - element_table); }
+// The sort order a sort toggle stands for (SORT_ADDED for any other slot).
+u8 sort_mode_of_toggle(u16 slot);
+// The text an element shows: the buttons, toggles, the check box and the two
+// captions. (0, null) for elements without a label (the search field shows
+// its own text).
+Str element_label(u16 slot);
+// The slot's name as the table gives it ("EDIT_RIGHT"), for scripts and test output.
+const char* element_slot_name(u16 slot);
 
 // Restores the static table (clears links, lines and rectangles), then derives
 // parent, prev, next and ELEMENT_HAS_CHILDREN from the depths.

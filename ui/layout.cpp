@@ -7,7 +7,10 @@
 // editor's parts are placed by their own rules. Runs on size changes only.
 #include "ui/layout.h"
 
+#include "rename/messages.h"
+
 #include "render/font.h"
+#include "ui/commands.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
 
@@ -33,32 +36,33 @@ static void move_subtree(u16 slot, i32 dx, i32 dy) {
     }
 }
 
-static void place_handle(Element* e) {
+static void place_handle(u16 slot) {
+    Element* e = el(slot);
     const i32 W = layout_client_w, H = layout_client_h, K = HANDLE_CORNER, E = HANDLE_EDGE;
     Rect r = e->rect;
-    switch (e->kind) {
-    case WINDOW_SCALE_LEFT:
+    switch (slot) {
+    case SLOT_SCALE_LEFT:
         r = Rect{0, K, E, H - 2 * K};
         break;
-    case WINDOW_SCALE_RIGHT:
+    case SLOT_SCALE_RIGHT:
         r = Rect{W - E, K, E, H - 2 * K};
         break;
-    case WINDOW_SCALE_TOP:
+    case SLOT_SCALE_TOP:
         r = Rect{K, 0, W - 2 * K, E};
         break;
-    case WINDOW_SCALE_BOTTOM:
+    case SLOT_SCALE_BOTTOM:
         r = Rect{K, H - E, W - 2 * K, E};
         break;
-    case WINDOW_SCALE_TOP_LEFT:
+    case SLOT_SCALE_TOP_LEFT:
         r = Rect{0, 0, K, K};
         break;
-    case WINDOW_SCALE_TOP_RIGHT:
+    case SLOT_SCALE_TOP_RIGHT:
         r = Rect{W - K, 0, K, K};
         break;
-    case WINDOW_SCALE_BOTTOM_LEFT:
+    case SLOT_SCALE_BOTTOM_LEFT:
         r = Rect{0, H - K, K, K};
         break;
-    case WINDOW_SCALE_BOTTOM_RIGHT:
+    case SLOT_SCALE_BOTTOM_RIGHT:
         r = Rect{W - K, H - K, K, K};
         break;
     default:
@@ -188,7 +192,7 @@ static void flow_children(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32*
 void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w, i32* out_h) {
     Element* e = el(slot);
     if (e->placement & ELEMENT_PLACED_BY_CODE) {
-        if (is_scale_handle(e->kind)) place_handle(e);
+        if (is_scale_handle(e->kind)) place_handle(slot);
         *out_w = 0;
         *out_h = 0;
         return;
@@ -197,44 +201,46 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
     e->rect.y = y;
 
     i32 w = 0, h = 0;
-    switch (e->kind) {
-    case WINDOW_MOVE:
-    case WINDOW_MINIMIZE:
-    case WINDOW_WINDOWIZE:
-    case WINDOW_MAXIMIZE:
-    case WINDOW_FULLSCREEN:
-    case WINDOW_CLOSE:
+    switch (slot) {
+    case SLOT_WINDOW_MOVE:
+    case SLOT_MINIMIZE:
+    case SLOT_WINDOWIZE:
+    case SLOT_MAXIMIZE:
+    case SLOT_FULLSCREEN:
+    case SLOT_CLOSE:
         w = 32;
         h = 24;
         break;
-    case WINDOW_ALWAYS_ON_TOP:
+    case SLOT_MESSAGE_DISMISS:
+        // Only while there is a message to dismiss: without one it takes no
+        // room and the top bar is laid out as if it were not there.
+        w = h = message_current() ? MESSAGE_DISMISS_SIZE : 0;
+        break;
+    case SLOT_ALWAYS_ON_TOP:
         w = 20;
         h = 20;
         break;
-    case CHECKBOX_LOCK_EXTENSIONS: {
+    case SLOT_CHECKBOX_LOCK_EXTENSIONS: {
         i32 lw = 0, lh = 0;
-        measure_text(element_label(CHECKBOX_LOCK_EXTENSIONS), &lw, &lh);
+        measure_text(element_label(SLOT_CHECKBOX_LOCK_EXTENSIONS), &lw, &lh);
         i32 box = (i32)((f32)ui_font.line_height * CHECKBOX_BOX_FACTOR);
         i32 gap = (i32)((f32)ui_font.max_width * CHECKBOX_GAP_FACTOR);
         w = lw + box + gap;
         h = lh > box ? lh : box;
         break;
     }
-    case INPUT_SEARCH:
+    case SLOT_INPUT_SEARCH:
         w = 8 * ui_font.max_width;
         h = ui_font.line_height;
         break;
-    case NONE:
-    case TOPBAR:
-    case BOX:
-    case EDITOR:
-        flow_children(slot, x, y, avail_w, avail_h, &w, &h);
-        break;
-    default: {
-        Str label = element_label(e->kind);
+    default:
+        if (e->kind == KIND_NONE || e->kind == KIND_BOX) {
+            flow_children(slot, x, y, avail_w, avail_h, &w, &h);
+            break;
+        }
+        Str label = element_label(slot);
         if (label.data) measure_text(label, &w, &h);
         break;
-    }
     }
 
     if (slot == SLOT_ROOT) {
@@ -349,7 +355,7 @@ void layout_editor() {
     // The split comes from the settings file as stored. A damaged file can make
     // the product NaN or too large for an integer, which would leave the columns'
     // edges undefined; such a product is kept to what every edge can represent.
-    f32 left = (f32)text_w * column_split;
+    f32 left = (f32)text_w * ui.column_split;
     if (left != left) left = 0.0f;
     if (left > 1e9f) left = 1e9f;
     if (left < -1e9f) left = -1e9f;
@@ -369,4 +375,5 @@ void layout_all(i32 client_width, i32 client_height) {
     layout_element(SLOT_ROOT, 0, 0, client_width, client_height, &w, &h);
     grow_element(SLOT_ROOT);
     layout_editor();
+    palette_place();
 }

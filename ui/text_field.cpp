@@ -16,19 +16,19 @@
 #include "rename/entries.h"
 #include "rename/history.h"
 #include "rename/journal.h"
+#include "rename/messages.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/text_columns.h"
 #include "ui/actions.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
+#include "ui/row_edit.h"
 #include "ui/ui_state.h"
 
-// High half of a UTF-16 surrogate pair waiting for its low half; 0 for none.
-static u32 pending_high_surrogate = 0;
-
-void text_field_reset() { pending_high_surrogate = 0; }
+void text_field_reset() { ui.pending_high_surrogate = 0; }
 
 // Bytes a name may never contain: the control characters (the line feed
 // only separates pasted lines) and the characters Windows refuses.
@@ -102,7 +102,17 @@ static i32 word_step_left(const StrBuf* name, i32 p) {
     return p;
 }
 
-static void repaint_focus() { dirty_add_element(text_focus); }
+static void repaint_focus() { dirty_add_view(ui.text_focus); }
+
+// Edits of the file list go through the door, which keeps the history, runs
+// the checks and repaints; the search text is no row and is only repainted.
+static void edit_begin(const EntryList* list, u8 kind) {
+    if (list == &entry_list) row_edit_begin(kind);
+}
+static void edit_end(const EntryList* list, u8 changed) {
+    if (list == &entry_list) row_edit_end(changed);
+    else repaint_focus();
+}
 
 // The edits that change each row on its own (typing, deleting) run over the
 // rows in pieces on the worker threads: with a caret in each of 100,000 rows
@@ -187,8 +197,7 @@ static void delete_at_carets(RowEdit* job, i32 e) {
 }
 
 static void delete_text(EntryList* list, bool forward, bool ctrl) {
-    if (list == &entry_list)
-        history_record_rows(forward ? HISTORY_DELETE_FORWARD : HISTORY_BACKSPACE, HISTORY_ROWS_SELECTED);
+    edit_begin(list, forward ? ROW_EDIT_DELETE_FORWARD : ROW_EDIT_BACKSPACE);
     RowEdit job = {list, find_range, 0, nullptr, forward, ctrl, 0};
     edit_rows(&job);
     if (job.any_range) {
@@ -197,11 +206,11 @@ static void delete_text(EntryList* list, bool forward, bool ctrl) {
         job.edit = delete_at_carets;
         edit_rows(&job);
     }
-    check_duplicate_names();
-    repaint_focus();
+    edit_end(list, ROWS_NAMES | ROWS_SELECTIONS);
 }
 
 static void move_carets(EntryList* list, bool right, bool shift, bool ctrl) {
+    edit_begin(list, ROW_EDIT_CARETS);
     for (i32 e = 0; e < list->count; e++) {
         FileEntry* entry = &list->items[e];
         const StrBuf* name = &entry->new_name;
@@ -225,7 +234,7 @@ static void move_carets(EntryList* list, bool right, bool shift, bool ctrl) {
             s->caret = clamp_i32(c, 0, n);
         }
     }
-    repaint_focus();
+    edit_end(list, ROWS_SELECTIONS);
 }
 
 static void set_single_selection(FileEntry* entry, i32 anchor, i32 caret) {
@@ -235,6 +244,7 @@ static void set_single_selection(FileEntry* entry, i32 anchor, i32 caret) {
 }
 
 static void home_end(EntryList* list, bool end, bool shift) {
+    edit_begin(list, ROW_EDIT_CARETS);
     for (i32 e = 0; e < list->count; e++) {
         FileEntry* entry = &list->items[e];
         SelectionList* sel = &entry->selections;
@@ -254,7 +264,7 @@ static void home_end(EntryList* list, bool end, bool shift) {
             set_single_selection(entry, anchor, 0);
         }
     }
-    repaint_focus();
+    edit_end(list, ROWS_SELECTIONS);
 }
 
 static void page_scroll(bool down) {
@@ -266,12 +276,13 @@ static void page_scroll(bool down) {
     if (total <= visible) return;
     i32 page = (i32)((visible / ROW_HEIGHT) * 0.9) * ROW_HEIGHT;
     if (page <= 0) page = ROW_HEIGHT;
-    i32 y = scroll_y + (down ? page : -page);
-    scroll_y = clamp_i32(y, 0, total - visible);
+    i32 y = view.scroll_y + (down ? page : -page);
+    view.scroll_y = clamp_i32(y, 0, total - visible);
     dirty_add_view(SLOT_EDITOR);
 }
 
 static void select_all(EntryList* list) {
+    edit_begin(list, ROW_EDIT_CARETS);
     bool changed = false;
     for (i32 e = 0; e < list->count; e++) {
         FileEntry* entry = &list->items[e];
@@ -292,7 +303,7 @@ static void select_all(EntryList* list) {
             set_single_selection(entry, 0, stem_end(list, &entry->new_name));
         }
     }
-    repaint_focus();
+    edit_end(list, ROWS_SELECTIONS);
 }
 
 // One line per row with selections: the selected bytes in the order of the
@@ -366,7 +377,7 @@ static void paste(EntryList* list) {
         text[len++] = (char)c;
     }
     if (len > 0) {
-        if (list == &entry_list) history_record_rows(HISTORY_EDIT, HISTORY_ROWS_SELECTED);
+        edit_begin(list, ROW_EDIT_SELECTED);
         i64 read = 0;
         for (i32 e = 0; e < list->count; e++) {
             FileEntry* entry = &list->items[e];
@@ -378,8 +389,7 @@ static void paste(EntryList* list) {
             read = lf + 1;
             if (read >= len) read = 0;
         }
-        check_duplicate_names();
-        repaint_focus();
+        edit_end(list, ROWS_NAMES | ROWS_SELECTIONS);
     }
     os_free((void*)clip.data);
 }
@@ -391,11 +401,10 @@ static void type_code(EntryList* list, u32 code) {
     char bytes[4];
     // Codes past 0x1FFFFF type nothing: the selections are only deleted.
     i64 n = code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
-    if (list == &entry_list) history_record_rows(HISTORY_TYPING, HISTORY_ROWS_SELECTED);
+    edit_begin(list, ROW_EDIT_TYPING);
     RowEdit job = {list, replace_in_row, n, bytes, false, false, 0};
     edit_rows(&job);
-    check_duplicate_names();
-    repaint_focus();
+    edit_end(list, ROWS_NAMES | ROWS_SELECTIONS);
 }
 
 // Win32 delivers characters outside the basic plane as two UTF-16 units, X11
@@ -403,17 +412,17 @@ static void type_code(EntryList* list, u32 code) {
 // half is dropped: encoded alone it would be an invalid UTF-8 sequence.
 static void on_character(EntryList* list, u32 code) {
     if (code >= 0xD800 && code <= 0xDBFF) {
-        pending_high_surrogate = code;
+        ui.pending_high_surrogate = code;
         return;
     }
     if (code >= 0xDC00 && code <= 0xDFFF) {
-        u32 high = pending_high_surrogate;
-        pending_high_surrogate = 0;
+        u32 high = ui.pending_high_surrogate;
+        ui.pending_high_surrogate = 0;
         if (high == 0) return;
         type_code(list, 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00));
         return;
     }
-    pending_high_surrogate = 0;
+    ui.pending_high_surrogate = 0;
     type_code(list, code);
 }
 
@@ -433,12 +442,12 @@ static i32 offset_in(const FileEntry* e, i32 column) {
 static void show_row(i32 row) {
     const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
     const i32 top = row * ROW_HEIGHT;
-    i32 y = scroll_y;
+    i32 y = view.scroll_y;
     if (top + ROW_HEIGHT > y + visible) y = top + ROW_HEIGHT - visible;
     if (top < y) y = top;
     if (y < 0) y = 0;
-    if (y != scroll_y) {
-        scroll_y = y;
+    if (y != view.scroll_y) {
+        view.scroll_y = y;
         clamp_scroll();
         dirty_add_element(SLOT_EDITOR);
     }
@@ -520,16 +529,14 @@ static void add_caret_row(bool down) {
 // selection with the mouse does: the rows from the first to the last with a
 // selection, one end fixed and the other moving. The block is remembered
 // while those stay its rows.
-static i32 block_first = -1, block_last = -1;
-static bool block_moves_last = true;
 
 static void extend_block(bool down) {
     i32 first, last;
     if (!selected_rows(&first, &last)) return;
-    if (first != block_first || last != block_last) block_moves_last = down;  // a new block
-    if (first == last) block_moves_last = down;
+    if (first != view.block_first || last != view.block_last) view.block_moves_last = down;  // a new block
+    if (first == last) view.block_moves_last = down;
     i32 shown = -1;
-    if (block_moves_last) {
+    if (view.block_moves_last) {
         if (down && last + 1 < entry_list.count) {
             copy_by_columns(last, last + 1, false);
             shown = ++last;
@@ -546,8 +553,8 @@ static void extend_block(bool down) {
             shown = ++first;
         }
     }
-    block_first = first;
-    block_last = last;
+    view.block_first = first;
+    view.block_last = last;
     if (shown >= 0) show_row(shown);
     dirty_add_element(SLOT_EDIT_RIGHT);
 }
@@ -556,74 +563,85 @@ static void extend_block(bool down) {
 static void scroll_by_row(bool down) {
     const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
     const i32 total = entry_list.count * ROW_HEIGHT;
-    i32 y = scroll_y + (down ? ROW_HEIGHT : -ROW_HEIGHT);
+    i32 y = view.scroll_y + (down ? ROW_HEIGHT : -ROW_HEIGHT);
     if (y > total - visible) y = total - visible;
     if (y < 0) y = 0;
-    if (y != scroll_y) {
-        scroll_y = y;
+    if (y != view.scroll_y) {
+        view.scroll_y = y;
         dirty_add_element(SLOT_EDITOR);
     }
 }
 
 static void up_down(bool down, bool ctrl, bool shift) {
     const bool alt = input_held(OS_KEY_ALT);
+    if (ctrl && !alt && !shift) {
+        scroll_by_row(down);
+        return;
+    }
+    row_edit_begin(ROW_EDIT_CARETS);
     if ((ctrl && alt) || (shift && alt) || (ctrl && shift)) add_caret_row(down);
     else if (shift) extend_block(down);
-    else if (ctrl) scroll_by_row(down);
     else move_carets_between_rows(down);
+    row_edit_end(ROWS_SELECTIONS);
 }
 
 // The search field takes the typing focus with its whole text selected.
 static void focus_search() {
-    text_focus = SLOT_INPUT_SEARCH;
+    ui.text_focus = SLOT_INPUT_SEARCH;
     search_selections.count = 0;
     Selection all = {0, (i32)search_text.len};
     array_push(&search_selections, sizeof(Selection), &all);
-    selections_normalize(&search_entry);
+    selections_normalize(&ui.search_entry);
     repaint_focus();
 }
 
-// The new-name column takes the typing focus back, as after a click on it.
+// The new-name column takes the typing focus back, as after a click on it,
+// and the names scroll sideways to its carets.
 static void leave_search() {
     search_selections.count = 0;
     repaint_focus();
-    text_focus = SLOT_EDIT_RIGHT;
+    ui.text_focus = SLOT_EDIT_RIGHT;
+    editor_follow_carets();
 }
 
 // Escape in the new-name column, as code editors do with several carets: the
 // first selection of the first row that has one is kept and every other one
 // goes; a single range becomes its caret.
-static void collapse_selections() {
+static bool collapse_selections() {
     i32 total = 0, first = -1;
     for (i32 e = 0; e < entry_list.count; e++) {
         i32 n = entry_list.items[e].selections.count;
         if (n > 0 && first == -1) first = e;
         total += n;
     }
-    if (first == -1) return;
+    if (first == -1) return false;
     FileEntry* entry = &entry_list.items[first];
     Selection s = entry->selections.items[0];
-    if (total == 1 && s.anchor == s.caret) return;
+    if (total == 1 && s.anchor == s.caret) return false;
+    row_edit_begin(ROW_EDIT_CARETS);
     for (i32 e = first + 1; e < entry_list.count; e++) entry_list.items[e].selections.count = 0;
     if (total == 1) s.anchor = s.caret;
     set_single_selection(entry, s.anchor, s.caret);
-    dirty_add_element(SLOT_EDIT_RIGHT);
+    row_edit_end(ROWS_SELECTIONS);
+    return true;
 }
 
 // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the rows' history, with the editor focused.
 static void undo_or_redo(bool redo) {
-    u8 changed = redo ? history_redo() : history_undo();
-    switch (changed) {
+    row_edit_begin(ROW_EDIT_UNDO);
+    switch (redo ? history_redo() : history_undo()) {
     case HISTORY_CHANGED_ROWS:
-        dirty_add_element(SLOT_EDIT_RIGHT);
+        row_edit_end(ROWS_NAMES | ROWS_SELECTIONS);
         break;
     case HISTORY_CHANGED_LIST:
-        clamp_scroll();
-        dirty_add_element(SLOT_EDITOR);
+        row_edit_end(ROWS_LIST | ROWS_NAMES);
         break;
     case HISTORY_CHANGED_ORDER:
-        settings_changed = 1;  // the sort order is kept in the settings file
-        dirty_all();           // the rows and the sort toggles
+        row_edit_end(ROWS_ORDER);
+        dirty_add_view(SLOT_BOX_NAMES);  // the sort toggles
+        break;
+    default:
+        row_edit_end(ROWS_UNCHANGED);
         break;
     }
 }
@@ -652,7 +670,7 @@ static bool key_moves_carets(u16 key, bool ctrl) {
 static void on_key(EntryList* list, u16 key) {
     bool ctrl = input_held(OS_KEY_CONTROL);
     bool shift = input_held(OS_KEY_SHIFT);
-    bool editor = text_focus == SLOT_EDIT_RIGHT;
+    bool editor = ui.text_focus == SLOT_EDIT_RIGHT;
     if (key_moves_carets(key, ctrl)) history_break();
     switch (key) {
     case OS_KEY_A + ('Z' - 'A'):
@@ -671,7 +689,8 @@ static void on_key(EntryList* list, u16 key) {
         if (!editor) search_select(str_of(search_text), ctrl ? 1 : 0);
         break;
     case OS_KEY_ESCAPE:
-        if (editor) collapse_selections();
+        // With nothing left to collapse, Escape dismisses the top bar's message.
+        if (editor && !collapse_selections()) message_dismiss();
         else leave_search();
         break;
     case OS_KEY_TAB:
@@ -716,49 +735,80 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_A + ('X' - 'A'):
         // Only carets: nothing is cut, and the clipboard keeps what it had.
         if (ctrl) {
-            if (copy_selections(list)) {
-                if (list == &entry_list) history_record_rows(HISTORY_EDIT, HISTORY_ROWS_SELECTED);
-                delete_selected_bytes(list);
-            }
-            check_duplicate_names();
-            repaint_focus();
+            edit_begin(list, ROW_EDIT_SELECTED);
+            if (copy_selections(list)) delete_selected_bytes(list);
+            edit_end(list, ROWS_NAMES | ROWS_SELECTIONS);
         }
         break;
     }
 }
 
+void text_field_undo(bool redo) { undo_or_redo(redo); }
+
+void text_field_select_all() {
+    if (ui.text_focus == SLOT_INPUT_SEARCH) select_all(&search_list);
+    else select_all(&entry_list);
+}
+
+void text_field_focus_search() { focus_search(); }
+
+void text_field_toggle_fullscreen() {
+    set_window_mode(ui.window_mode == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_WINDOWED : WINDOW_MODE_FULLSCREEN);
+}
+
+static bool any_failed_row() {
+    for (i32 r = 0; r < entry_list.count; r++)
+        if (entry_list.items[r].flags & ENTRY_MOVE_FAILED) return true;
+    return false;
+}
+
+// F8, as "next problem" in code editors: a caret in every row that the last
+// Apply could not rename, so all of them can be fixed at once.
+void text_field_select_failed_rows() {
+    if (!any_failed_row()) return;
+    if (ui.text_focus == SLOT_INPUT_SEARCH) {
+        search_selections.count = 0;
+        dirty_add_view(SLOT_INPUT_SEARCH);
+    }
+    ui.text_focus = SLOT_EDIT_RIGHT;
+    row_edit_begin(ROW_EDIT_CARETS);
+    select_failed_rows(lock_extensions != 0);
+    row_edit_end(ROWS_SELECTIONS);
+}
+
+// F9: the last Apply (then the one before it) as new names that take it back.
+void text_field_take_back_apply() {
+    row_edit_begin(ROW_EDIT_ADD);
+    const bool loaded = journal_load_undo() > 0;
+    if (loaded) ui.text_focus = SLOT_EDIT_RIGHT;
+    row_edit_end(loaded ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
+}
+
 void text_field_on_event(OsEvent* event) {
     if (event->type != OS_EVENT_KEY && event->type != OS_EVENT_CHAR) return;
-    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F11 && event->key.state == 1) {
-        set_window_mode(window_mode == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_WINDOWED : WINDOW_MODE_FULLSCREEN);
-        return;
-    }
-    // F8, as "next problem" in code editors: a caret in every row that the
-    // last Apply could not rename, so all of them can be fixed at once.
-    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F8 && event->key.state == 1) {
-        if (select_failed_rows(lock_extensions != 0) > 0) {
-            if (text_focus == SLOT_INPUT_SEARCH) {
-                search_selections.count = 0;
-                dirty_add_element(SLOT_INPUT_SEARCH);
-            }
-            text_focus = SLOT_EDIT_RIGHT;
-            dirty_add_element(SLOT_EDIT_RIGHT);
+    // A command's key may also type its character (Alt+1 types "1"): the
+    // character that comes between its press and the next key event goes.
+    if (event->type == OS_EVENT_KEY) ui.swallow_char = 0;
+    if (event->type == OS_EVENT_KEY && event->key.state != 0) {
+        const u16 key = event->key.key;
+        // The open palette takes its keys (Up, Down, Enter, Escape...) first.
+        if (ui.text_focus == SLOT_PALETTE && palette_on_key(key)) return;
+        const u8 mods = (u8)((input_held(OS_KEY_CONTROL) ? MOD_CTRL : 0) | (input_held(OS_KEY_SHIFT) ? MOD_SHIFT : 0) |
+                             (input_held(OS_KEY_ALT) ? MOD_ALT : 0));
+        if (const Command* c = command_for_key(key, mods)) {
+            ui.swallow_char = 1;
+            if (event->key.state == 1) command_run(c);  // held down, a command does not repeat
+            return;
         }
-        return;
     }
-    // F9: the last Apply (then the one before it) as new names that take it back.
-    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F9 && event->key.state == 1) {
-        if (journal_load_undo() > 0) {
-            check_duplicate_names();
-            check_existing_files();
-            text_focus = SLOT_EDIT_RIGHT;
-            dirty_all();
-        }
+    if (event->type == OS_EVENT_CHAR && ui.swallow_char) {
+        ui.swallow_char = 0;
         return;
     }
     EntryList* list;
-    if (text_focus == SLOT_EDIT_RIGHT) list = &entry_list;
-    else if (text_focus == SLOT_INPUT_SEARCH) list = &search_list;
+    if (ui.text_focus == SLOT_EDIT_RIGHT) list = &entry_list;
+    else if (ui.text_focus == SLOT_INPUT_SEARCH) list = &search_list;
+    else if (ui.text_focus == SLOT_PALETTE) list = &palette_list;
     else return;
 
     if (event->type == OS_EVENT_KEY) {
@@ -770,18 +820,11 @@ void text_field_on_event(OsEvent* event) {
             repaint_focus();
         } else if (event->key.state == 1 || event->key.state == 3) {
             on_key(list, key);
-            // Keys that move no caret leave the view where the user put it.
-            // (Ctrl+Up and Ctrl+Down only scroll the list, as the page keys do).
-            const bool scroll_only = (key == OS_KEY_UP || key == OS_KEY_DOWN) && input_held(OS_KEY_CONTROL) &&
-                                     !input_held(OS_KEY_SHIFT) && !input_held(OS_KEY_ALT);
-            bool still = key == OS_KEY_SHIFT || key == OS_KEY_CONTROL || key == OS_KEY_ALT || scroll_only ||
-                         key == OS_KEY_PAGE_UP || key == OS_KEY_PAGE_DOWN || key == OS_KEY_A + ('C' - 'A');
-            if (!still && text_focus == SLOT_EDIT_RIGHT) editor_follow_carets();
+            if (list == &palette_list) palette_refilter();
         }
         return;
     }
     // Ctrl+letter arrives as a control character; Alt-Gr (Ctrl with Alt) types.
     if (!input_held(OS_KEY_CONTROL) || input_held(OS_KEY_ALT)) on_character(list, event->character.code);
-    // A character that types nothing (Escape, Tab after their keys) moves no caret.
-    if (text_focus == SLOT_EDIT_RIGHT && !is_forbidden_name_byte(event->character.code)) editor_follow_carets();
+    if (list == &palette_list) palette_refilter();
 }

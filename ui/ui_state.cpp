@@ -5,55 +5,27 @@
 
 #include "ui/elements.h"
 
-OsWindow* main_window = nullptr;
-Rect work_area = {0, 0, 0, 0};
-i32 snap_distance = 16;
-Rect saved_rect = {POSITION_UNSET, POSITION_UNSET, 750, 500};
-Rect window_rect = {POSITION_UNSET, POSITION_UNSET, 750, 500};
-u8 window_mode = WINDOW_MODE_WINDOWED;
-u8 always_on_top = 0;
-f32 column_split = 0.4f;
-u16 text_focus = SLOT_EDIT_RIGHT;
-u16 hovered_element = 0;
-u16 active_element = 0;
-Rect dirty_rect = {0, 0, 0, 0};
-i32 rename_count = 0;
-u8 rename_count_stale = 1;
-u8 settings_changed = 0;
-u8 close_requested = 0;
+UiState ui;
 
-// The search field's text and selections live inside search_entry, so that the
-// text field (which edits search_list) and everything that reads search_text
-// see the same bytes; the two names refer to its fields.
-FileEntry search_entry;
-StrBuf& search_text = search_entry.new_name;
-SelectionList& search_selections = search_entry.selections;
-EntryList search_list = {1, 1, &search_entry};
+// The search field's text and selections live inside ui.search_entry, so that
+// the text field (which edits search_list) and everything that reads
+// search_text see the same bytes; the two names refer to its fields.
+StrBuf& search_text = ui.search_entry.new_name;
+SelectionList& search_selections = ui.search_entry.selections;
+EntryList search_list = {1, 1, &ui.search_entry};
+EntryList palette_list = {1, 1, &ui.palette_entry};
 
 void ui_state_reset() {
-    work_area = Rect{0, 0, 0, 0};
-    snap_distance = 16;
-    saved_rect = Rect{POSITION_UNSET, POSITION_UNSET, 750, 500};
-    window_rect = saved_rect;
-    window_mode = WINDOW_MODE_WINDOWED;
-    always_on_top = 0;
-    column_split = 0.4f;
-    text_focus = SLOT_EDIT_RIGHT;
-    hovered_element = 0;
-    active_element = 0;
-    dirty_rect = Rect{0, 0, 0, 0};
-    rename_count = 0;
-    rename_count_stale = 1;
-    settings_changed = 0;
-    close_requested = 0;
-    entry_free(&search_entry);
-    memset(&search_entry, 0, sizeof search_entry);
-    search_list = EntryList{1, 1, &search_entry};
+    entry_free(&ui.search_entry);
+    entry_free(&ui.palette_entry);
+    ui = UiState{};
+    search_list = EntryList{1, 1, &ui.search_entry};
+    palette_list = EntryList{1, 1, &ui.palette_entry};
 }
 
 void search_state_init() {
-    entry_free(&search_entry);
-    memset(&search_entry, 0, sizeof search_entry);
+    entry_free(&ui.search_entry);
+    ui.search_entry = FileEntry{};
     // Empty, with room for 64 bytes and the terminator.
     search_text.data = (char*)os_alloc(65);
     if (search_text.data) {
@@ -63,11 +35,11 @@ void search_state_init() {
     search_selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
     search_selections.capacity = search_selections.items ? 16 : 0;
     search_selections.count = 0;
-    search_list = EntryList{1, 1, &search_entry};
+    search_list = EntryList{1, 1, &ui.search_entry};
 }
 
 void dirty_add_rect(Rect r) {
-    Rect& d = dirty_rect;
+    Rect& d = ui.dirty_rect;
     if (d.w == 0 || d.h == 0) {
         d = r;
         return;
@@ -90,8 +62,8 @@ void dirty_add_rect(Rect r) {
         d.h = d.y + d.h;
         d.y = 0;
     }
-    if (window_rect.w < d.x + d.w) d.w = window_rect.w - d.x;
-    if (window_rect.h < d.y + d.h) d.h = window_rect.h - d.y;
+    if (ui.window_rect.w < d.x + d.w) d.w = ui.window_rect.w - d.x;
+    if (ui.window_rect.h < d.y + d.h) d.h = ui.window_rect.h - d.y;
 }
 
 void dirty_add_view(u16 slot) {
@@ -100,11 +72,11 @@ void dirty_add_view(u16 slot) {
 
 void dirty_add_element(u16 slot) {
     if (slot >= ELEMENT_COUNT) return;
-    if (slot == SLOT_EDITOR || slot == SLOT_EDIT_RIGHT) rename_count_stale = 1;
+    if (slot == SLOT_EDITOR || slot == SLOT_EDIT_RIGHT) ui.rename_count_stale = 1;
     dirty_add_rect(element_table[slot].rect);
 }
 
 void dirty_all() {
-    dirty_rect = Rect{0, 0, window_rect.w, window_rect.h};
-    rename_count_stale = 1;
+    ui.dirty_rect = Rect{0, 0, ui.window_rect.w, ui.window_rect.h};
+    ui.rename_count_stale = 1;
 }
