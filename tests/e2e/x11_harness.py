@@ -256,7 +256,9 @@ class Session:
                   "e=E()\ne.type=33\ne.window=w\ne.message_type=x.XInternAtom(d,b'WM_PROTOCOLS',0)\ne.format=32\n"
                   "e.l[0]=x.XInternAtom(d,b'WM_DELETE_WINDOW',0)\ne.l[1]=0\n"
                   "x.XSendEvent.argtypes=[c_void_p,c_ulong,c_int,c_long,c_void_p]\n"
-                  "x.XSendEvent(d,w,0,0,byref(e))\nx.XFlush.argtypes=[c_void_p]\nx.XFlush(d)\n")
+                  "x.XSendEvent(d,w,0,0,byref(e))\nx.XSync.argtypes=[c_void_p,c_int]\nx.XSync(d,0)\n")
+        # XSync, not XFlush: a client that leaves right after writing loses what
+        # the server had not read yet (it drops a client on hang-up at once).
         subprocess.run([sys.executable, "-c", helper, str(int(self.window))], check=True, timeout=10)
 
     # --- drag and drop ---------------------------------------------------------
@@ -469,7 +471,13 @@ def reset_display():
     xtst = ctypes.CDLL("libXtst.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    # Without -noreset, an X server starts over when its last client leaves
+    # (as at the end of the test before) and refuses connections meanwhile.
+    deadline = time.time() + 10
     d = x11.XOpenDisplay(None)
+    while not d and time.time() < deadline:
+        time.sleep(0.1)
+        d = x11.XOpenDisplay(None)
     check(d, "cannot open the display")
     x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x11.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -499,9 +507,9 @@ def reset_display():
             xtst.XTestFakeButtonEvent(d, button, 0, 0)
     x11.XWarpPointer(d, 0, root, 0, 0, 0, 0, x11.XDisplayWidth(d, 0) - 1, x11.XDisplayHeight(d, 0) - 1)
     x11.XSync(d, 0)
-    # The connection stays open until the test ends: with it closed, the next
-    # XOpenDisplay of this process (a test's own, through ctypes) failed every
-    # second time on a machine held to two cores.
+    # The connection stays open until the test ends, so the server does not
+    # start over (and refuse connections) whenever the test's last other
+    # client leaves: held to two cores, every second connection failed so.
     _kept_connections.append(d)
 
 
