@@ -12,6 +12,7 @@
 // One line per option. The code says what it does (see command_line_before_start).
 const CliOption cli_options[] = {
     {"-0", "--null", CLI_NULL, "read more FILE paths from standard input, each ended by a NUL byte"},
+    {"-r", "--recursive", CLI_RECURSIVE, "a FOLDER brings the files of its whole tree, not only its own"},
     {"-h", "--help", CLI_HELP, "show this help and exit"},
     {"-V", "--version", CLI_VERSION, "show the version and exit"},
     {nullptr, "--undo", CLI_UNDO, "open with the last Apply loaded to be taken back (again: the one before)"},
@@ -214,7 +215,7 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
             command_line_free(line);
             return 0;
         default:
-            break;  // CLI_NULL was read with the arguments
+            break;  // CLI_NULL was read with the arguments, CLI_RECURSIVE is read by the drop
         }
     }
     return -1;
@@ -225,7 +226,7 @@ void command_line_drop_files() {
     i64 skipped = line->unusable;
     if (line->paths) {
         row_edit_begin(ROW_EDIT_ADD);
-        skipped += add_dropped_files(line->paths);
+        skipped += add_dropped_paths(line->paths, line->given[CLI_RECURSIVE]).skipped;
         sort_entries();
         row_edit_end(ROWS_LIST);
     }

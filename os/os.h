@@ -152,6 +152,34 @@ i32 os_sync_folder(Str folder);
 // the length, or -1 when the result does not fit cap.
 i32 os_absolute_path(Str path, char* buf, i32 cap);
 
+// A list of paths, each ended by a 0 byte, the whole ended by an empty
+// string: the layout of a drop. The block grows with os_realloc; free it with
+// os_path_list_free.
+struct OsPathList {
+    char* paths;  // null until the first path
+    i64 size;     // bytes used, the closing empty string included
+    i64 capacity;
+    i64 count;
+};
+// Appends one path; false (the list unchanged) when memory cannot be had.
+bool os_path_list_add(OsPathList* list, Str path);
+void os_path_list_free(OsPathList* list);
+
+enum : u8 {
+    OS_WALK_DONE = 0,
+    OS_WALK_NOT_FOLDER = 1,  // no folder at the path that could be listed: nothing added
+    OS_WALK_LIMIT = 2,       // the list holds `limit` paths: the rest of the walk was left
+    OS_WALK_NO_MEMORY = 3,   // the list could not grow: the rest of the walk was left
+};
+// Appends the paths of the regular files in a folder to list, folder by
+// folder: a link among them that leads to a regular file counts (the link is
+// what a row renames); folders, FIFOs, devices and sockets do not. With
+// recursive set, the folders below it too, without end in depth but never
+// through a link to a folder (the folder path itself may be one). A name whose
+// path would not fit OS_PATH_CAPACITY, and a folder below that cannot be read,
+// are left out and counted in *left_out. Stops once the list holds `limit` paths.
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out);
+
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'
 Str os_get_executable_name();       // the part after the last '/' or '\'

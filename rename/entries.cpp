@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "rename/entries.h"
+#include "rename/messages.h"
 #include "rename/row_index.h"
 
 EntryList entry_list;
@@ -362,7 +363,7 @@ static void free_spellings(FolderSpellings* f) {
     f->built = false;
 }
 
-i64 add_dropped_files(const char* paths) {
+i64 add_dropped_files(const char* paths, OsPathList* not_files) {
     if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
@@ -409,6 +410,7 @@ i64 add_dropped_files(const char* paths) {
                                    : test_dropped_path(path, &id);
         if (!usable) {
             skipped++;
+            if (not_files) os_path_list_add(not_files, Str{len, path});
             continue;
         }
 
@@ -470,4 +472,82 @@ i64 add_dropped_files(const char* paths) {
     strbuf_free(&last_folder);
     free_spellings(&spellings);
     return skipped;
+}
+
+// A folder's files come from the system in no useful order: each folder's
+// files by the bytes of their names, the folders by their paths, so that rows
+// added from a tree have the order a file manager shows and every folder's
+// files stay together (one look per folder when they become rows).
+static int compare_walked(const void* pa, const void* pb) {
+    const char* a = *(const char* const*)pa;
+    const char* b = *(const char* const*)pb;
+    const char* a_name = strrchr(a, '/');
+    const char* b_name = strrchr(b, '/');
+    const size_t a_dir = a_name ? (size_t)(a_name - a) : 0, b_dir = b_name ? (size_t)(b_name - b) : 0;
+    const int d = memcmp(a, b, a_dir < b_dir ? a_dir : b_dir);
+    if (d != 0) return d;
+    if (a_dir != b_dir) return a_dir < b_dir ? -1 : 1;
+    return strcmp(a + a_dir, b + b_dir);
+}
+
+static void sort_walked_paths(OsPathList* list) {
+    if (list->count < 2 || list->count > 0x0FFFFFFF) return;
+    const char** order = (const char**)os_alloc((u32)(list->count * (i64)sizeof(char*)));
+    char* sorted = order ? (char*)os_alloc((u32)list->size) : nullptr;
+    if (sorted) {
+        i64 k = 0;
+        for (const char* path = list->paths; *path; path += strlen(path) + 1) order[k++] = path;
+        qsort(order, (size_t)k, sizeof(char*), compare_walked);
+        char* at = sorted;
+        for (i64 i = 0; i < k; i++) {
+            const size_t n = strlen(order[i]) + 1;
+            memcpy(at, order[i], n);
+            at += n;
+        }
+        *at = 0;
+        memcpy(list->paths, sorted, (size_t)list->size);
+    }
+    if (order) os_free(order);
+    if (sorted) os_free(sorted);  // without the room, the walk's order stays
+}
+
+DropResult add_dropped_paths(const char* paths, u8 recursive) {
+    DropResult result = {0, 0, 0, OS_WALK_DONE};
+    OsPathList not_files = {nullptr, 0, 0, 0};
+    result.skipped = add_dropped_files(paths, &not_files);
+    if (!not_files.paths) return result;
+    // Only what is no file is looked at as a folder: a drop of files costs no
+    // more than before.
+    OsPathList walked = {nullptr, 0, 0, 0};
+    const char* stopped_in = nullptr;
+    for (const char* path = not_files.paths; *path; path += strlen(path) + 1) {
+        if (result.stopped != OS_WALK_DONE) break;
+        u8 r = os_list_folder_files(Str{(i64)strlen(path), path}, recursive, DROP_FOLDER_FILE_LIMIT, &walked,
+                                    &result.left_out);
+        if (r == OS_WALK_NOT_FOLDER) continue;
+        result.skipped--;
+        result.folders++;
+        if (r != OS_WALK_DONE) {
+            result.stopped = r;
+            stopped_in = path;
+        }
+    }
+    if (walked.paths) {
+        sort_walked_paths(&walked);
+        result.skipped += add_dropped_files(walked.paths);
+    }
+    if (stopped_in) {
+        const i32 shown = (i32)strlen(stopped_in) > 160 ? 160 : (i32)strlen(stopped_in);
+        if (result.stopped == OS_WALK_LIMIT)
+            message_postf(MESSAGE_WARNING, "Stopped at %'i files from folders: the rest of %.*s was not added",
+                          (i32)DROP_FOLDER_FILE_LIMIT, shown, stopped_in);
+        else
+            message_postf(MESSAGE_ERROR, "Out of memory after %'lli files: the rest of %.*s was not added",
+                          (long long)walked.count, shown, stopped_in);
+        // The path may hold control bytes: the terminal gets the count only.
+        os_print("tarnwick: stopped at %'lli files from folders; the rest was not added\n", (long long)walked.count);
+    }
+    os_path_list_free(&walked);
+    os_path_list_free(&not_files);
+    return result;
 }

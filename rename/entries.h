@@ -69,5 +69,21 @@ void entry_free(FileEntry* entry);
 void entry_list_remove_rows(i32 start, i32 n);
 
 // paths: UTF-8 paths, each ended by a 0 byte, the list ended by an empty string.
-// Returns how many paths were skipped because they name no regular file.
-i64 add_dropped_files(const char* paths);
+// Returns how many paths were skipped because they name no regular file; with
+// not_files given, those paths are appended to it.
+i64 add_dropped_files(const char* paths, OsPathList* not_files = nullptr);
+
+// The most files one drop takes from folders: a walk stops there.
+enum { DROP_FOLDER_FILE_LIMIT = 1000000 };
+
+struct DropResult {
+    i64 skipped;   // paths that name neither a regular file nor a folder
+    i64 folders;   // folders dropped whose files were taken
+    i64 left_out;  // names in them left out: too long a path, a folder below that cannot be read
+    u8 stopped;    // OS_WALK_LIMIT or OS_WALK_NO_MEMORY when a walk stopped before its end
+};
+// A drop of files and folders: the files become rows, and each folder brings
+// its regular files (with recursive set, those of its whole tree, never
+// through a link to a folder), at most DROP_FOLDER_FILE_LIMIT of them. A walk
+// that stops early posts a message saying so. The rows are not sorted.
+DropResult add_dropped_paths(const char* paths, u8 recursive);

@@ -88,7 +88,8 @@ void search_apply() { search_select(str_of(search_text), input_held(OS_KEY_CONTR
 void drop_files(const char* paths) {
     row_edit_begin(ROW_EDIT_ADD);  // typing after a drop is a step of its own
     const i32 before = entry_list.count;
-    add_dropped_files(paths);
+    // Shift held at the drop: folders bring their whole trees.
+    add_dropped_paths(paths, input_held(OS_KEY_SHIFT) ? 1 : 0);
     if (entry_list.count != before) sort_entries();
     row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
 }

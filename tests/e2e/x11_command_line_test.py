@@ -21,7 +21,7 @@ PIN = (560, 14)           # always on top
 def test(s):
     names = ["b.txt", "a.txt", "c d.txt"]
     folder = s.make_files("files", names)
-    args = ["b.txt", "./a.txt", "..", "missing.txt", "--", "c d.txt"]
+    args = ["b.txt", "./a.txt", "missing/", "missing.txt", "--", "c d.txt"]
     s.start_program(args=args, beside=False, cwd=folder)
     s.move(*NEUTRAL)
 

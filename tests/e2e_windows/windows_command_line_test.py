@@ -3,7 +3,8 @@
 into UTF-8): --help and --version print and end with 0, an unknown option
 ends with 2 and one line on standard error, and files given as a relative
 path, a Windows path with backslashes and a name outside ASCII become rows in
-the order given (a folder is skipped and counted) and look as the headless
+the order given (a folder brings its files: here the same three, each once)
+and look as the headless
 program shows the same command line; Ctrl+Insert copies, Shift+Insert pastes,
 and the names are renamed on disk."""
 import os
@@ -72,7 +73,7 @@ def test(s):
     s.log.flush()
     with open(os.path.join(s.tmp, "program.log"), encoding="utf-8", errors="replace") as f:
         log = f.read()
-    check("tarnwick: skipped 1 path that is not a regular file" in log, "standard output: %r" % log)
+    check("skipped" not in log, "standard output: %r" % log)
 
 
 run(test)
