@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
+#include "rename/filter.h"
 #include "rename/entries.h"
 #include "rename/history.h"
 #include "rename/journal.h"
@@ -306,6 +307,7 @@ void app_reset() {
     journal_reset_memory();
     app_state_reset();
     editor_state_reset();
+    filter_reset();
     text_field_reset();
     for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
     if (entry_list.items) os_free(entry_list.items);

@@ -314,6 +314,7 @@ enum : u16 {
     OS_KEY_0 = 48,    // '0'..'9' are 48..57
     OS_KEY_A = 65,    // 'A'..'Z' are 65..90
     OS_KEY_F1 = 112,  // F1..F12 are 112..123
+    OS_KEY_F7 = 118,
     OS_KEY_F8 = 119,
     OS_KEY_F9 = 120,
     OS_KEY_F11 = 122,

@@ -1,14 +1,16 @@
 // editor_painters.cpp - the name editor's four drawn columns: row-delete
 // crosses, old names, new names with selections and carets, and the scroll bar.
 //
-// Row i of the list has its top at y + 1 - scroll_y + 18 i in every column; the
-// columns walk only the rows that reach into the element.
+// Row i of the view (entry shown_row(i): the filter may hide rows) has its
+// top at y + 1 - scroll_y + 18 i in every column; the columns walk only the
+// rows that reach into the element.
 #include <string.h>
 
 #include "base/tuning.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/transforms.h"
 #include "render/bitmap.h"
 #include "render/font.h"
@@ -44,7 +46,8 @@ static bool between(i32 i, i32 a, i32 b) { return a <= b ? (i >= a && i <= b) : 
 template <typename RowFn>
 static void walk_rows(Rect r, RowFn row) {
     const i32 first = view.scroll_y > 0 ? (view.scroll_y - 1) / ROW_HEIGHT : 0;
-    for (i32 i = first; i < entry_list.count; i++) {
+    const i32 rows = shown_row_count();
+    for (i32 i = first; i < rows; i++) {
         i32 top = r.y + 1 - view.scroll_y + i * ROW_HEIGHT;
         if (top >= r.y + r.h) break;
         if (top + ROW_HEIGHT > r.y) row(i, top);
@@ -75,7 +78,7 @@ static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
     fill_column(dst, d, r, band);
     walk_rows(r, [&](i32 i, i32 top) {
         if (Color c = band(i)) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, c);
-        const FileEntry* entry = &entry_list.items[i];
+        const FileEntry* entry = &entry_list.items[shown_row(i)];
         draw_text(dst, d, &editor_font, r.x + 1 + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
     });
 }
@@ -83,12 +86,15 @@ static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
 // What an empty list says to do, centred in the new-names column: the two ways
 // in, a drop and the command line.
 static void paint_empty_hint(Bitmap* dst, Rect d, Rect r) {
-    static const char* const lines[] = {"Drop files here", "or start it with: tarnwick FILE..."};
+    static const char* const empty[] = {"Drop files here", "or start it with: tarnwick FILE..."};
+    // A filter that shows nothing says how to see the rows again.
+    static const char* const none_shown[] = {"No row to show here", "F7 or \"All\" shows every row"};
+    const char* const* lines = entry_list.count == 0 ? empty : none_shown;
     const i32 gap = 6;
     const i32 block = 2 * ui_font.line_height + gap;
     i32 y = r.y + (r.h - block) / 2;
-    for (const char* line : lines) {
-        Str text = str_make(line, (i64)strlen(line));
+    for (i32 k = 0; k < 2; k++) {
+        Str text = str_make(lines[k], (i64)strlen(lines[k]));
         i32 w = 0, h = 0;
         measure_text(text, &w, &h);
         draw_text(dst, d, &ui_font, r.x + (r.w - w) / 2, y, 0.6f, 0, text);
@@ -99,14 +105,14 @@ static void paint_empty_hint(Bitmap* dst, Rect d, Rect r) {
 static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i32 sx) {
     const bool hovered = ui.hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
-        if (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
-            return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
-        if (entry_list.items[i].flags & ENTRY_MOVE_FAILED) return i % 2 == 0 ? COLOR_FAILED_EVEN : COLOR_FAILED_ODD;
+        const u32 flags = entry_list.items[shown_row(i)].flags;
+        if (flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS)) return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
+        if (flags & ENTRY_MOVE_FAILED) return i % 2 == 0 ? COLOR_FAILED_EVEN : COLOR_FAILED_ODD;
         return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
     };
     fill_column(dst, d, r, band_colour);
     walk_rows(r, [&](i32 i, i32 top) {
-        const FileEntry* entry = &entry_list.items[i];
+        const FileEntry* entry = &entry_list.items[shown_row(i)];
         Rect band = {r.x + 1, top, r.w - 2, ROW_HEIGHT};
         if (Color c = band_colour(i)) draw_rect(dst, d, band, c);
         if (hovered && i == view.hover_row) {
@@ -131,7 +137,7 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         draw_rect_blended(dst, d, Rect{r.x + tx + advance * view.hover_column - sx, r.y + 1, 2, r.h - 2},
                           COLOR_COLUMN_GUIDE);
     }
-    if (entry_list.count == 0) paint_empty_hint(dst, d, r);
+    if (shown_row_count() == 0) paint_empty_hint(dst, d, r);
 }
 
 static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
@@ -162,7 +168,7 @@ static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
 static void paint_scrollbar(Bitmap* dst, Rect d, Rect r, u16 slot) {
     const i32 track_y = r.y + 1 + SCROLLBAR_PAD;
     const i32 track_len = (r.h - 2) - 2 * SCROLLBAR_PAD;
-    const i32 content = entry_list.count * ROW_HEIGHT;
+    const i32 content = shown_row_count() * ROW_HEIGHT;
     const i32 visible = r.h - 2;
     i32 top = track_y, len = track_len;
     if (content > visible) {

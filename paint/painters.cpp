@@ -14,6 +14,7 @@
 #include "render/bitmap.h"
 #include "render/font.h"
 #include "rename/apply.h"
+#include "rename/filter.h"
 #include "rename/format.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -147,6 +148,17 @@ static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 op
     draw_text(dst, clip, &ui_font, x + dots, y, opacity, 0, Str{text.len - start, text.data + start});
 }
 
+i32 status_count_text(char* out, i32 capacity, i32 to_rename, i32 rows, i32 shown) {
+    if (capacity < 1) return 0;
+    out[0] = 0;
+    if (rows <= 0) return 0;
+    // Thousands grouped as standard output's summary has them.
+    const char* noun = rows == 1 ? "row" : "rows";
+    i32 n = format_bounded(out, capacity, "%'i of %'i %s to rename", to_rename, rows, noun);
+    if (shown >= 0) n += format_bounded(out + n, capacity - n, ", %'i of %'i %s shown", shown, rows, noun);
+    return n;
+}
+
 // After the title: how many rows "Apply changes" would rename, and the full
 // path of the row under the pointer (rows of the same name from different
 // folders differ there), cut at its front when the bar is too short. For a
@@ -156,10 +168,10 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const Rect c = rect_intersect(clip, e->rect);
     const i32 y = e->rect.y + 6;
     const i32 right = e->rect.x + e->rect.w - 8;
-    if (ui.rename_count > 0) {
-        char text[48];
-        i32 n = format_bounded(text, (i32)sizeof text, ui.rename_count == 1 ? "%i row to rename" : "%i rows to rename",
-                               ui.rename_count);
+    char text[128];
+    const i32 n = status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count,
+                                    filtering() ? shown_row_count() : -1);
+    if (n > 0) {
         draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
         x += text_width(Str{n, text}) + 16;
     }
@@ -263,6 +275,14 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
         // The toggles draw their own labels, faded when not selected.
         paint_toggle(dst, clip, e, hovered, sort_mode == sort_mode_of_toggle(slot));
         return;
+    case SLOT_TOGGLE_FILTER: {
+        // Lit while it hides rows; its text says which rows show.
+        paint_toggle(dst, clip, e, hovered, filtering());
+        const Str label = filter_label(row_filter.mode);
+        draw_text(dst, clip, &ui_font, e->rect.x + (e->rect.w - text_width(label)) / 2, e->rect.y + e->padding[SIDE_TOP],
+                  filtering() ? 1.0f : 0.6f, 0, label);
+        return;
+    }
     case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         paint_checkbox(dst, clip, e, hovered, lock_extensions != 0);
         return;

@@ -204,6 +204,8 @@ void entry_free(FileEntry* entry) {
     strbuf_free(&entry->new_name);
     if (entry->selections.items) os_free(entry->selections.items);
     entry->selections = SelectionList{0, 0, nullptr};
+    if (entry->parked.items) os_free(entry->parked.items);
+    entry->parked = SelectionList{0, 0, nullptr};
 }
 
 void entry_list_remove_rows(i32 start, i32 n) {

@@ -14,6 +14,7 @@ enum : u32 {
     ENTRY_DUPLICATE_NAME = 0x01,
     ENTRY_FILE_EXISTS = 0x02,
     ENTRY_MOVE_FAILED = 0x04,  // the last Apply could not give it its new name
+    ENTRY_HIDDEN = 0x08,       // the filter hides it (rename/filter.h): out of every edit
     // Bits 8..15: why the move failed (an OS_MOVE_ or APPLY_ code), see entry_failure.
     ENTRY_FAILURE_SHIFT = 8,
     ENTRY_FAILURE_MASK = 0xFF00,
@@ -32,6 +33,9 @@ struct FileEntry {
     StrBuf current_name;  // the name on disk as far as we know
     StrBuf new_name;      // the name the user wants
     SelectionList selections;
+    // The selections of a row the filter hides, kept until it is shown again
+    // (while hidden, selections is empty). Empty otherwise.
+    SelectionList parked;
 };
 
 struct EntryList {
@@ -61,6 +65,7 @@ void entry_list_init();
 // Appends a row for the file directory + name: the next id, all three names
 // equal to name, room for 16 selections. False when the list cannot grow.
 bool entry_list_add(Str directory, Str name);
+inline bool entry_hidden(const FileEntry& e) { return (e.flags & ENTRY_HIDDEN) != 0; }
 inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }
 
 // Frees the five blocks an entry owns (not the record itself).

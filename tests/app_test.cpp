@@ -398,14 +398,14 @@ TEST(FrameCycle, CursorFollowsTheHoveredKind) {
         u16 slot;
         u8 cursor;
     } cases[] = {
-        {1, OS_CURSOR_SIZE_WE},   {4, OS_CURSOR_SIZE_NS},  {8, OS_CURSOR_SIZE_NWSE}, {6, OS_CURSOR_SIZE_NESW},
-        {10, OS_CURSOR_SIZE_ALL}, {16, OS_CURSOR_HAND},    {30, OS_CURSOR_IBEAM},    {22, OS_CURSOR_ARROW},
-        {14, OS_CURSOR_ARROW},    {43, OS_CURSOR_SIZE_WE}, {2, OS_CURSOR_SIZE_WE},   {3, OS_CURSOR_SIZE_NS},
-        {7, OS_CURSOR_SIZE_NESW}, {11, OS_CURSOR_ARROW},   {12, OS_CURSOR_ARROW},    {18, OS_CURSOR_HAND},
-        {19, OS_CURSOR_HAND},     {20, OS_CURSOR_HAND},    {21, OS_CURSOR_ARROW},    {25, OS_CURSOR_ARROW},
-        {27, OS_CURSOR_ARROW},    {28, OS_CURSOR_HAND},    {29, OS_CURSOR_ARROW},    {31, OS_CURSOR_HAND},
-        {33, OS_CURSOR_HAND},     {36, OS_CURSOR_HAND},    {39, OS_CURSOR_HAND},     {41, OS_CURSOR_ARROW},
-        {42, OS_CURSOR_ARROW},    {44, OS_CURSOR_ARROW},   {45, OS_CURSOR_ARROW},
+        {SLOT_SCALE_LEFT, OS_CURSOR_SIZE_WE},   {SLOT_SCALE_BOTTOM, OS_CURSOR_SIZE_NS},  {SLOT_SCALE_BOTTOM_RIGHT, OS_CURSOR_SIZE_NWSE}, {SLOT_SCALE_TOP_RIGHT, OS_CURSOR_SIZE_NESW},
+        {SLOT_WINDOW_MOVE, OS_CURSOR_SIZE_ALL}, {SLOT_CLOSE, OS_CURSOR_HAND},    {SLOT_INPUT_SEARCH, OS_CURSOR_IBEAM},    {SLOT_TOGGLE_SORT_ADDED, OS_CURSOR_ARROW},
+        {SLOT_MAXIMIZE, OS_CURSOR_ARROW},    {SLOT_EDIT_RESIZER, OS_CURSOR_SIZE_WE}, {SLOT_SCALE_RIGHT, OS_CURSOR_SIZE_WE},   {SLOT_SCALE_TOP, OS_CURSOR_SIZE_NS},
+        {SLOT_SCALE_BOTTOM_LEFT, OS_CURSOR_SIZE_NESW}, {SLOT_ALWAYS_ON_TOP, OS_CURSOR_ARROW},   {SLOT_MINIMIZE, OS_CURSOR_ARROW},    {SLOT_BUTTON_RESTORE, OS_CURSOR_HAND},
+        {SLOT_BUTTON_REVERT, OS_CURSOR_HAND},     {SLOT_BUTTON_SAVE, OS_CURSOR_HAND},    {SLOT_TEXT_SORT_BY, OS_CURSOR_ARROW},    {SLOT_TOGGLE_SORT_EXTENSION, OS_CURSOR_ARROW},
+        {SLOT_CHECKBOX_LOCK_EXTENSIONS, OS_CURSOR_ARROW},    {SLOT_BUTTON_SELECT_EXTENSIONS, OS_CURSOR_HAND},    {SLOT_TEXT_SEARCH, OS_CURSOR_ARROW},    {SLOT_BUTTON_SEARCH_APPLY, OS_CURSOR_HAND},
+        {SLOT_BUTTON_UPPERCASE, OS_CURSOR_HAND},     {SLOT_BUTTON_INCREMENTAL_0, OS_CURSOR_HAND},    {SLOT_BUTTON_INDEX_1, OS_CURSOR_HAND},     {SLOT_EDIT_DELETE, OS_CURSOR_ARROW},
+        {SLOT_EDIT_LEFT, OS_CURSOR_ARROW},    {SLOT_EDIT_RIGHT, OS_CURSOR_ARROW},   {SLOT_EDIT_SCROLLBAR, OS_CURSOR_ARROW}, {SLOT_TOGGLE_FILTER, OS_CURSOR_ARROW},
     };
     for (const Case& c : cases) {
         app.move_to(c.slot);
@@ -527,7 +527,9 @@ TEST(Session, SortTogglesReorderRowsAndAreSaved) {
     }
 }
 
-TEST(Session, DropMarksTheEditorAndIgnoresFolders) {
+// A drop repaints the editor and the top bar's count, nothing else; the
+// folder dropped brings its file, which is a row once.
+TEST(Session, DropMarksTheEditorAndTheCount) {
     AppRun app;
     write_file(app.dir.file("one.txt"), "1");
     app.start();
@@ -537,7 +539,9 @@ TEST(Session, DropMarksTheEditorAndIgnoresFolders) {
     EXPECT_EQ(names_in_rows(), "one.txt");
     ASSERT_EQ(headless.presents.count, presents + 1);
     const Rect& ed = element_table[SLOT_EDITOR].rect;
-    EXPECT_TRUE(rect_is(headless.presents.items[presents], ed.x, ed.y, ed.w, ed.h));
+    const Rect& bar = element_table[SLOT_WINDOW_MOVE].rect;
+    const Rect p = headless.presents.items[presents];
+    EXPECT_TRUE(rect_is(p, bar.x < ed.x ? bar.x : ed.x, bar.y, (ed.x + ed.w > bar.x + bar.w ? ed.x + ed.w : bar.x + bar.w) - (bar.x < ed.x ? bar.x : ed.x), ed.y + ed.h - bar.y));
 }
 
 }  // namespace

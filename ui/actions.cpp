@@ -10,6 +10,7 @@
 #include "os/input_state.h"
 #include "rename/apply.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
@@ -94,6 +95,16 @@ void drop_files(const char* paths) {
     row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
 }
 
+void filter_choose(u8 mode) {
+    if (mode == row_filter.mode) return;
+    row_edit_begin(ROW_EDIT_CARETS);  // typing after a switch is a step of its own
+    filter_set(mode);
+    view.hover_row = view.press_row = view.block_first = view.block_last = -1;
+    row_edit_end(ROWS_UNCHANGED);
+    clamp_scroll();
+    dirty_all();  // the rows, the toggles and the count of shown rows in the top bar
+}
+
 void apply_clicked() {
     row_edit_begin(ROW_EDIT_APPLY);
     apply_changes();
@@ -146,6 +157,10 @@ void element_action(u16 slot, u8 event) {
             sort_toggle_clicked(sort_mode_of_toggle(slot));
             dirty_add_view(slot);
         }
+        break;
+    case SLOT_TOGGLE_FILTER:
+        // Each click the next view (Shift: the one before), as F7 does.
+        if (click) filter_choose((u8)((row_filter.mode + (input_held(OS_KEY_SHIFT) ? FILTER_COUNT - 1 : 1)) % FILTER_COUNT));
         break;
     case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         if (click) lock_checkbox_clicked();

@@ -27,6 +27,8 @@ void search_apply();
 // Files dropped on the window (or given at start-up): they become rows, in
 // the window's sort order.
 void drop_files(const char* paths);
+// Shows all rows, or only those a FILTER_ mode keeps (rename/filter.h).
+void filter_choose(u8 mode);
 // "Apply changes": renames the files on disk; the history starts again after
 // an Apply that ran.
 void apply_clicked();

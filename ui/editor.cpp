@@ -1,6 +1,7 @@
 // editor.cpp - what the five parts of the name editor do with element events.
 //
-// Rows have no state of their own: row r is entry r of entry_list, drawn
+// Rows have no state of their own: row r is the r-th row the filter shows,
+// entry shown_row(r) of entry_list (entry r when every row is shown), drawn
 // ROW_HEIGHT pixels high and scrolled up by scroll_y. The new-name column
 // turns presses and releases into block selections (one column range in every
 // row between the press and the release); the delete column removes runs of
@@ -9,6 +10,7 @@
 
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -25,7 +27,7 @@ void editor_state_reset() { view = EditorView{}; }
 
 void clamp_scroll() {
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
-    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 total = shown_row_count() * ROW_HEIGHT;
     if (visible > total - view.scroll_y) view.scroll_y = total - visible > 0 ? total - visible : 0;
     if (entry_list.count == 0) view.scroll_column = 0;
 }
@@ -40,7 +42,7 @@ static i32 pointer_y() { return pointer_screen().y - ui.window_rect.y; }
 
 static i32 clamp_row(i32 r) {
     if (r < 0) return 0;
-    if (r > entry_list.count - 1) return entry_list.count - 1;
+    if (r > shown_row_count() - 1) return shown_row_count() - 1;
     return r;
 }
 
@@ -104,8 +106,8 @@ void editor_follow_carets() {
     i32 lo = 0, hi = -1, lead = -1;
     const i32 first = view.scroll_y / ROW_HEIGHT;
     const i32 last = (view.scroll_y + r.h - 3) / ROW_HEIGHT;
-    for (i32 i = first < 0 ? 0 : first; i <= last && i < entry_list.count; i++) {
-        const FileEntry& e = entry_list.items[i];
+    for (i32 i = first < 0 ? 0 : first; i <= last && i < shown_row_count(); i++) {
+        const FileEntry& e = entry_list.items[shown_row(i)];
         for (i32 k = 0; k < e.selections.count; k++) {
             i32 c = text_column_of(str_of(e.new_name), e.selections.items[k].caret);
             if (lead == -1) lo = hi = lead = c;
@@ -133,7 +135,7 @@ void update_path_row() {
         const i32 x = pointer_x();
         i32 at = row_under_pointer();
         bool inside = x >= r.x && x < r.x + r.w && y > r.y && y < r.y + r.h - 1;
-        if (inside && at >= 0 && at < entry_list.count) row = at;
+        if (inside && at >= 0 && at < shown_row_count()) row = shown_row(at);  // the entry
     }
     i32 id = row >= 0 ? entry_list.items[row].id : 0;
     if (row != view.path_row || id != view.path_row_id) {
@@ -151,7 +153,7 @@ static void wheel(u16 slot) {
         return;
     }
     i32 visible = element_table[slot].rect.h - 2;
-    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 total = shown_row_count() * ROW_HEIGHT;
     if (total > visible) {
         i32 step = (i32)(visible * 0.1 / ROW_HEIGHT);
         if (step < 1) step = 1;
@@ -166,7 +168,7 @@ static void wheel(u16 slot) {
 
 static void scrollbar_drag() {
     i32 visible = element_table[SLOT_EDIT_SCROLLBAR].rect.h - 2;
-    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 total = shown_row_count() * ROW_HEIGHT;
     i32 old = view.scroll_y;
     if (total <= visible) {
         view.scroll_y = 0;
@@ -191,7 +193,7 @@ static void scrollbar_drag() {
 }
 
 static void delete_column(u8 event) {
-    i32 n = entry_list.count;
+    i32 n = shown_row_count();
     switch (event) {
     case ELEMENT_PRESS: {
         i32 r = row_under_pointer();
@@ -213,7 +215,10 @@ static void delete_column(u8 event) {
             lo = clamp_row(lo);
             hi = clamp_row(hi);
             row_edit_begin(ROW_EDIT_REMOVE);
-            history_remove_rows(lo, hi - lo + 1);  // kept for undo
+            // Kept for undo. The shown rows of a filtered view are not
+            // neighbours in the list: only they go, the hidden ones between stay.
+            if (filtering()) history_remove_row_set(row_filter.shown + lo, hi - lo + 1);
+            else history_remove_rows(lo, hi - lo + 1);
             row_edit_end(ROWS_LIST);
         }
         view.press_row = view.hover_row = -1;
@@ -292,9 +297,9 @@ static void apply_block_selection() {
     bool cut = input_held(OS_KEY_ALT) || (input_held(OS_KEY_CONTROL) && input_held(OS_KEY_SHIFT));
     i32 first = view.press_row < view.hover_row ? view.press_row : view.hover_row;
     i32 last = view.press_row < view.hover_row ? view.hover_row : view.press_row;
-    if (last > entry_list.count - 1) last = entry_list.count - 1;
+    if (last > shown_row_count() - 1) last = shown_row_count() - 1;
     for (i32 r = first; r <= last; r++) {
-        FileEntry* entry = &entry_list.items[r];
+        FileEntry* entry = &entry_list.items[shown_row(r)];
         // The columns become character boundaries of the part the mouse may
         // select; a column inside a wide character moves to its start.
         Str reach = Str{selectable_end(&entry->new_name), entry->new_name.data};

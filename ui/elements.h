@@ -16,7 +16,7 @@ enum : u8 {
     KIND_BOX = 4,           // a group box around tools
     KIND_BUTTON = 5,        // the coloured buttons of the names box
     KIND_TOOL_BUTTON = 6,   // the grey push buttons of the tool boxes
-    KIND_TOGGLE = 7,        // the sort toggles
+    KIND_TOGGLE = 7,        // the sort toggles and the filter's toggles
     KIND_CHECKBOX = 8,
     KIND_CAPTION = 9,       // a text in front of a group of tools
     KIND_INPUT = 10,        // the search field
@@ -54,6 +54,7 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
     X(SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
     X(TOPBAR, KIND_NONE, "", NHR | GX | BRA, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0) \
     X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
+    X(TOGGLE_FILTER, KIND_TOGGLE, "", CENTER, 0, 2, 0, 0, 4, 4, 5, 5, 10, 10)  /* which rows show: a click steps on */ \
     X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0) \
     X(MINIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
     X(WINDOWIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
@@ -135,6 +136,8 @@ extern Element element_table[ELEMENT_COUNT];
 inline u16 slot_of(const Element* e) { return (u16)(e - element_table); }
 // The sort order a sort toggle stands for (SORT_ADDED for any other slot).
 u8 sort_mode_of_toggle(u16 slot);
+// What the filter's toggle says for a FILTER_ mode.
+Str filter_label(u8 mode);
 // The text an element shows: the buttons, toggles, the check box and the two
 // captions. (0, null) for elements without a label (the search field shows
 // its own text).

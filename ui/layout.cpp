@@ -7,6 +7,7 @@
 // editor's parts are placed by their own rules. Runs on size changes only.
 #include "ui/layout.h"
 
+#include "rename/filter.h"
 #include "render/font.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
@@ -211,6 +212,15 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
     case SLOT_ALWAYS_ON_TOP:
         w = 20;
         h = 20;
+        break;
+    case SLOT_TOGGLE_FILTER:
+        // As wide as its widest text, so a click never moves the window's parts.
+        for (u8 mode = 0; mode < FILTER_COUNT; mode++) {
+            i32 lw = 0, lh = 0;
+            measure_text(filter_label(mode), &lw, &lh);
+            if (lw > w) w = lw;
+            h = lh;
+        }
         break;
     case SLOT_CHECKBOX_LOCK_EXTENSIONS: {
         i32 lw = 0, lh = 0;

@@ -1,6 +1,7 @@
 // row_edit.cpp - the door for row edits: history, checks, repaint, carets.
 #include "ui/row_edit.h"
 
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/validate.h"
 #include "ui/editor.h"
@@ -61,6 +62,14 @@ void row_edit_end(u8 changed) {
     } else if (changed & (ROWS_NAMES | ROWS_LIST)) {
         check_duplicate_names();
     }
+    // The filter decides again once rows came, went, moved or were renamed on
+    // disk, and after undo (which may give hidden rows selections), never
+    // while the names are typed: the row under the caret stays.
+    if (filtering() && ((changed & (ROWS_LIST | ROWS_ORDER | ROWS_DISK)) || kind == ROW_EDIT_UNDO)) {
+        filter_refresh();
+        changed |= ROWS_LIST;  // the view's rows are others: clamp and repaint
+        dirty_add_element(SLOT_WINDOW_MOVE);  // the count of shown rows
+    }
 
     if (changed & ROWS_DISK) {
         clamp_scroll();
@@ -73,6 +82,7 @@ void row_edit_end(u8 changed) {
     } else if (changed & ROWS_SELECTIONS) {
         dirty_add_view(SLOT_EDIT_RIGHT);
     }
+    if (changed & ROWS_LIST) dirty_add_element(SLOT_WINDOW_MOVE);  // the top bar counts the rows
     if (changed & ROWS_ORDER) ui.settings_changed = 1;  // the sort order is kept in the settings file
     // The names scroll sideways to show the carets an edit placed or moved,
     // unless the user placed them with the mouse where they look.

@@ -14,6 +14,7 @@
 #include "os/input_state.h"
 #include "rename/apply.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/journal.h"
 #include "rename/transforms.h"
@@ -266,7 +267,7 @@ static void home_end(EntryList* list, bool end, bool shift) {
 }
 
 static void page_scroll(bool down) {
-    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 total = shown_row_count() * ROW_HEIGHT;
     // A window too small for its editor gives it a negative height: no row
     // shows, and a page is one row, still in the key's direction.
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
@@ -298,6 +299,7 @@ static void select_all(EntryList* list) {
     if (!changed) {
         for (i32 e = 0; e < list->count; e++) {
             FileEntry* entry = &list->items[e];
+            if (entry_hidden(*entry)) continue;  // the filter keeps hidden rows out of every edit
             set_single_selection(entry, 0, stem_end(list, &entry->new_name));
         }
     }
@@ -451,12 +453,15 @@ static void show_row(i32 row) {
     }
 }
 
+// Rows below are positions in the view (shown_row gives the entry): the
+// carets move between the rows the filter shows.
+
 // First and last row with a selection; false when no row has one.
 static bool selected_rows(i32* first, i32* last) {
     *first = -1;
     *last = -1;
-    for (i32 r = 0; r < entry_list.count; r++) {
-        if (entry_list.items[r].selections.count == 0) continue;
+    for (i32 r = 0; r < shown_row_count(); r++) {
+        if (entry_list.items[shown_row(r)].selections.count == 0) continue;
         if (*first < 0) *first = r;
         *last = r;
     }
@@ -465,8 +470,8 @@ static bool selected_rows(i32* first, i32* last) {
 
 // The selections of row `from` put into row `to` at the same columns.
 static void copy_by_columns(i32 from, i32 to, bool carets_only) {
-    FileEntry* src = &entry_list.items[from];
-    FileEntry* dst = &entry_list.items[to];
+    FileEntry* src = &entry_list.items[shown_row(from)];
+    FileEntry* dst = &entry_list.items[shown_row(to)];
     for (i32 i = 0; i < src->selections.count; i++) {
         Selection s = src->selections.items[i];
         i32 caret = offset_in(dst, column_in(src, s.caret));
@@ -489,15 +494,16 @@ static void move_carets_between_rows(bool down) {
     Moved* moved = (Moved*)os_alloc((u32)((i64)total * (i64)sizeof(Moved)));
     if (!moved) return;
     i32 k = 0, edge = -1;
-    for (i32 r = 0; r < entry_list.count; r++) {
-        FileEntry* e = &entry_list.items[r];
-        i32 to = down ? (r + 1 < entry_list.count ? r + 1 : r) : (r > 0 ? r - 1 : r);
+    const i32 rows = shown_row_count();
+    for (i32 r = 0; r < rows; r++) {
+        FileEntry* e = &entry_list.items[shown_row(r)];
+        i32 to = down ? (r + 1 < rows ? r + 1 : r) : (r > 0 ? r - 1 : r);
         for (i32 i = 0; i < e->selections.count; i++)
             moved[k++] = Moved{to, column_in(e, e->selections.items[i].caret)};
         e->selections.count = 0;
     }
     for (i32 i = 0; i < total; i++) {
-        FileEntry* e = &entry_list.items[moved[i].row];
+        FileEntry* e = &entry_list.items[shown_row(moved[i].row)];
         i32 at = offset_in(e, moved[i].column);
         Selection s = {at, at};
         array_push(&e->selections, (i32)sizeof(Selection), &s);
@@ -517,7 +523,7 @@ static void add_caret_row(bool down) {
     if (!selected_rows(&first, &last)) return;
     i32 from = down ? last : first;
     i32 to = down ? last + 1 : first - 1;
-    if (to < 0 || to >= entry_list.count) return;
+    if (to < 0 || to >= shown_row_count()) return;
     copy_by_columns(from, to, true);
     show_row(to);
     dirty_add_element(SLOT_EDIT_RIGHT);
@@ -535,11 +541,11 @@ static void extend_block(bool down) {
     if (first == last) view.block_moves_last = down;
     i32 shown = -1;
     if (view.block_moves_last) {
-        if (down && last + 1 < entry_list.count) {
+        if (down && last + 1 < shown_row_count()) {
             copy_by_columns(last, last + 1, false);
             shown = ++last;
         } else if (!down && last > first) {
-            entry_list.items[last].selections.count = 0;
+            entry_list.items[shown_row(last)].selections.count = 0;
             shown = --last;
         }
     } else {
@@ -547,7 +553,7 @@ static void extend_block(bool down) {
             copy_by_columns(first, first - 1, false);
             shown = --first;
         } else if (down && first < last) {
-            entry_list.items[first].selections.count = 0;
+            entry_list.items[shown_row(first)].selections.count = 0;
             shown = ++first;
         }
     }
@@ -560,7 +566,7 @@ static void extend_block(bool down) {
 // Ctrl with Up or Down scrolls the list by a row and leaves the carets.
 static void scroll_by_row(bool down) {
     const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
-    const i32 total = entry_list.count * ROW_HEIGHT;
+    const i32 total = shown_row_count() * ROW_HEIGHT;
     i32 y = view.scroll_y + (down ? ROW_HEIGHT : -ROW_HEIGHT);
     if (y > total - visible) y = total - visible;
     if (y < 0) y = 0;
@@ -763,6 +769,13 @@ void text_field_on_event(OsEvent* event) {
         row_edit_begin(ROW_EDIT_CARETS);
         select_failed_rows(lock_extensions != 0);
         row_edit_end(ROWS_SELECTIONS);
+        return;
+    }
+    // F7 (Shift+F7 the other way): the next view of the rows, all of them,
+    // those that will change, the red ones, those that failed.
+    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F7 && event->key.state != 0) {
+        const u8 step = input_held(OS_KEY_SHIFT) ? FILTER_COUNT - 1 : 1;
+        filter_choose((u8)((row_filter.mode + step) % FILTER_COUNT));
         return;
     }
     // F9: the last Apply (then the one before it) as new names that take it back.
