@@ -25,6 +25,7 @@
 #include "render/font.h"
 #include "ui/actions.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -61,12 +62,17 @@ static void journal_start(bool undo) {
         char folder[OS_PATH_CAPACITY];
         i32 n = os_get_program_folder(OS_FOLDER_STATE, 1, folder, sizeof folder);
         if (n > 0) journal_set_folder(Str{n, folder});
-        else os_print("tarnwick: no state folder for the Apply journal; renaming without one.\n");
+        else {
+            os_print("tarnwick: no state folder for the Apply journal; renaming without one.\n");
+            message_postf(MESSAGE_ERROR, "No state folder for the Apply journal: renaming without one");
+        }
     }
     row_edit_begin(ROW_EDIT_ADD);
     i32 added = journal_recover();
-    if (undo && journal_load_undo() == 0) os_print("tarnwick: no finished Apply to take back.\n");
-    else if (undo) added++;
+    if (undo && journal_load_undo() == 0) {
+        os_print("tarnwick: no finished Apply to take back.\n");
+        message_postf(MESSAGE_INFO, "No finished Apply to take back");
+    } else if (undo) added++;
     row_edit_end(added > 0 ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
 }
 
@@ -173,6 +179,8 @@ static void pointer_input() {
             if (!(element_table[ui.hovered_element].flags & ELEMENT_NO_HOVER_REPAINT))
                 dirty_add_view(ui.hovered_element);
             if (!(element_table[hit].flags & ELEMENT_NO_HOVER_REPAINT)) dirty_add_view(hit);
+            // The top bar shows the key of the button under the pointer.
+            if (command_for_slot(ui.hovered_element) || command_for_slot(hit)) dirty_add_view(SLOT_WINDOW_MOVE);
             ui.hovered_element = hit;
             if (ui.active_element == 0) update_cursor();
         }
@@ -273,6 +281,7 @@ void app_event_callback(OsEvent* event) {
 // only what changed is painted, and a turn in which nothing changed paints
 // nothing.
 void app_frame() {
+    update_message_line();
     update_path_row();
     update_rename_count();
     settings_save_if_changed();

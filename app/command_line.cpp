@@ -6,6 +6,7 @@
 
 #include "rename/entries.h"
 #include "rename/sort.h"
+#include "rename/messages.h"
 #include "ui/row_edit.h"
 #include "ui/ui_state.h"
 
@@ -230,8 +231,10 @@ void command_line_drop_files() {
         sort_entries();
         row_edit_end(ROWS_LIST);
     }
-    if (skipped > 0)
-        os_print("tarnwick: skipped %lld %s\n", (long long)skipped,
-                 skipped == 1 ? "path that is not a regular file" : "paths that are not regular files");
+    if (skipped > 0) {
+        const char* what = skipped == 1 ? "path that is not a regular file" : "paths that are not regular files";
+        os_print("tarnwick: skipped %lld %s\n", (long long)skipped, what);
+        message_postf(MESSAGE_WARNING, "Skipped %lld %s", (long long)skipped, what);
+    }
     command_line_free(line);
 }

@@ -7,6 +7,8 @@
 // stale rectangle can never write past the pixels.
 #include "paint/painters.h"
 
+#include <string.h>
+
 #include "base/tuning.h"
 #include "base/utf8.h"
 #include "rename/sort.h"
@@ -16,6 +18,8 @@
 #include "rename/apply.h"
 #include "rename/filter.h"
 #include "rename/format.h"
+#include "rename/messages.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
@@ -28,6 +32,8 @@ enum : u32 {
     COLOR_SEARCH_EDGE = 0xff000000,
     COLOR_CHECKBOX_FILL = 0xff505050,
     COLOR_CHECKBOX_FILL_HOVERED = 0xff646464,
+    COLOR_PALETTE_FILL = 0xff373737,
+    COLOR_PALETTE_CHOICE = 0xff5f5f5f,
 };
 
 struct BevelColors {
@@ -159,6 +165,41 @@ i32 status_count_text(char* out, i32 capacity, i32 to_rename, i32 rows, i32 show
     return n;
 }
 
+// The front of the text that fits in `room` pixels, with "..." after it when
+// its end had to go; the whole text when it fits.
+static void draw_text_start(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 opacity, Str text) {
+    if (text_width(text) <= room) {
+        draw_text(dst, clip, &ui_font, x, y, opacity, 0, text);
+        return;
+    }
+    static const Str DOTS = {3, "..."};
+    const i32 dots = text_width(DOTS);
+    i64 end = 0;
+    i32 used = 0;
+    while (end < text.len) {
+        u32 code;
+        const i64 k = end + utf8_next(text.data, text.len, end, &code);
+        const i32 w = text_width(Str{k - end, text.data + end});
+        if (used + w + dots > room) break;
+        used += w;
+        end = k;
+    }
+    draw_text(dst, clip, &ui_font, x, y, opacity, 0, Str{end, text.data});
+    draw_text(dst, clip, &ui_font, x + used, y, opacity, 0, DOTS);
+}
+
+// The newest message, behind a mark in the colour of its kind, until it is
+// dismissed.
+static void paint_message(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
+    const Message* m = message_current();
+    if (!m || right - x < 16) return;
+    const Color mark = m->kind == MESSAGE_ERROR     ? BEVEL_RED.fill
+                       : m->kind == MESSAGE_WARNING ? BEVEL_YELLOW.fill
+                                                    : BEVEL_GREEN.fill;
+    draw_rect(dst, c, Rect{x, y + 1, 4, ui_font.line_height - 2}, mark);
+    draw_text_start(dst, c, x + 10, y, right - x - 10, 1.0f, Str{m->len, m->text});
+}
+
 // After the title: how many rows "Apply changes" would rename, and the full
 // path of the row under the pointer (rows of the same name from different
 // folders differ there), cut at its front when the bar is too short. For a
@@ -183,7 +224,67 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         if (f.flags & ENTRY_MOVE_FAILED)
             n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
+    } else if (const Command* command = command_for_slot(ui.hovered_element)) {
+        // The key of the button under the pointer, so the keys are learnt by using the mouse.
+        char key[32], text[128];
+        if (command_key_text(command, key, (i32)sizeof key) > 0) {
+            const i32 n = format_bounded(text, (i32)sizeof text, "%s: %s", command->name, key);
+            draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, text});
+        } else {
+            paint_message(dst, c, x, y, right);
+        }
+    } else {
+        paint_message(dst, c, x, y, right);
     }
+}
+
+// The command palette over the editor: its field, then the matching commands,
+// the chosen one lit, each with its key at the right.
+static void paint_palette(Bitmap* dst, Rect clip, const Element* e) {
+    if (!ui.palette_open || e->rect.w <= 0) return;
+    const Rect r = e->rect;
+    draw_rect(dst, clip, inner_rect(r), COLOR_PALETTE_FILL);
+    draw_edges(dst, clip, r, COLOR_SEARCH_EDGE);
+    draw_edges(dst, clip, inner_rect(r), COLOR_GROUP_BOX);
+    const Rect field = {r.x + 8, r.y + 8, r.w - 16, palette_field_height()};
+    const Rect inside = inner_rect(field);
+    draw_rect(dst, clip, inside, COLOR_SEARCH_FILL);
+    draw_edges(dst, clip, field, COLOR_SEARCH_EDGE);
+    draw_text_field(dst, str_of(ui.palette_entry.new_name), &ui.palette_entry.selections, -1, -1,
+                    rect_intersect(inside, clip), inside.x, inside.y, 7, 4, 0);
+    const i32 lh = palette_line_height();
+    const i32 top = field.y + field.h + 4;
+    const i32 text_dy = (lh - ui_font.line_height) / 2;
+    if (ui.palette_match_count == 0) {
+        static const Str NONE = {18, "No command matches"};
+        draw_text(dst, clip, &ui_font, r.x + 12, top + text_dy, 0.6f, 0, NONE);
+        return;
+    }
+    for (i32 line = 0; line < PALETTE_LINES; line++) {
+        const i32 choice = ui.palette_first + line;
+        if (choice >= ui.palette_match_count) break;
+        const Command* c = &commands[ui.palette_matches[choice]];
+        const Rect band = {r.x + 4, top + line * lh, r.w - 8, lh};
+        if (choice == ui.palette_choice) draw_rect(dst, clip, band, COLOR_PALETTE_CHOICE);
+        char key[32];
+        const i32 n = command_key_text(c, key, (i32)sizeof key);
+        const i32 key_w = n > 0 ? text_width(Str{n, key}) : 0;
+        const Rect name_clip = rect_intersect(clip, Rect{band.x, band.y, band.w - key_w - 16, band.h});
+        draw_text(dst, name_clip, &ui_font, band.x + 8, band.y + text_dy, 1.0f, 0, Str{(i64)strlen(c->name), c->name});
+        if (n > 0) draw_text(dst, clip, &ui_font, band.x + band.w - 8 - key_w, band.y + text_dy, 0.6f, 0, Str{n, key});
+    }
+}
+
+// The message's dismiss button: a small grey bevel with an x, inside its box.
+static void paint_message_dismiss(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
+    if (e->rect.w <= 0) return;
+    Element inset = *e;
+    inset.rect = Rect{e->rect.x + 3, e->rect.y + 3, e->rect.w - 6, e->rect.h - 6};
+    paint_bevel_button(dst, clip, &inset, hovered, &BEVEL_GREY);
+    static const Str X = {1, "x"};
+    const i32 w = text_width(X);
+    draw_text(dst, clip, &ui_font, inset.rect.x + (inset.rect.w - w) / 2,
+              inset.rect.y + (inset.rect.h - ui_font.line_height) / 2 - 1, 1.0f, 0, X);
 }
 
 static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) {
@@ -226,6 +327,10 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
         draw_edges(dst, clip, e->rect, COLOR_GROUP_BOX);
         return;
     }
+    if (slot == SLOT_MESSAGE_DISMISS) {
+        paint_message_dismiss(dst, clip, e, hovered);
+        return;
+    }
     if (e->kind == KIND_TOOL_BUTTON) {
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
         paint_label(dst, clip, e);
@@ -238,6 +343,9 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
     case SLOT_WINDOW_MOVE:
         paint_title(dst, clip, e, hovered);
         break;
+    case SLOT_PALETTE:
+        paint_palette(dst, clip, e);
+        return;
     case SLOT_ALWAYS_ON_TOP:
         paint_toggle(dst, clip, e, hovered, ui.always_on_top != 0);
         paint_pin(dst, e);
@@ -277,9 +385,10 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
         return;
     case SLOT_TOGGLE_FILTER: {
         // Lit while it hides rows; its text says which rows show.
+        if (e->rect.w <= 0) return;
         paint_toggle(dst, clip, e, hovered, filtering());
         const Str label = filter_label(row_filter.mode);
-        draw_text(dst, clip, &ui_font, e->rect.x + (e->rect.w - text_width(label)) / 2, e->rect.y + e->padding[SIDE_TOP],
+        draw_text(dst, clip, &ui_font, e->rect.x + (e->rect.w - text_width(label)) / 2, e->rect.y + 5,
                   filtering() ? 1.0f : 0.6f, 0, label);
         return;
     }

@@ -369,11 +369,12 @@ void print_state(Session* s) {
     const Rect w = ui.window_rect, v = ui.saved_rect;
     int n = snprintf(line, sizeof line,
                      "window_mode=%d window_rect=%d,%d,%d,%d saved_rect=%d,%d,%d,%d sort_mode=%d always_on_top=%d "
-                     "lock_extensions=%d column_split=%g text_focus=%d scroll_y=%d scroll_column=%d rename_count=%d "
-                     "path_row=%d hovered=%d active=%d cursor=%d clipboard=",
+                     "lock_extensions=%d column_split=%g text_focus=%s scroll_y=%d scroll_column=%d rename_count=%d "
+                     "path_row=%d hovered=%s active=%s cursor=%d clipboard=",
                      ui.window_mode, w.x, w.y, w.w, w.h, v.x, v.y, v.w, v.h, sort_mode, ui.always_on_top,
-                     lock_extensions, (double)ui.column_split, ui.text_focus, view.scroll_y, view.scroll_column,
-                     ui.rename_count, view.path_row, ui.hovered_element, ui.active_element, headless.cursor);
+                     lock_extensions, (double)ui.column_split, element_slot_name(ui.text_focus), view.scroll_y,
+                     view.scroll_column, ui.rename_count, view.path_row, element_slot_name(ui.hovered_element),
+                     element_slot_name(ui.active_element), headless.cursor);
     static Bytes text;
     text.len = 0;
     bytes_push(&text, line, n < 0 ? 0 : n < (int)sizeof line ? n : (int)sizeof line - 1);

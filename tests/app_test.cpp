@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/settings.h"
 #include "os/input_state.h"
+#include "rename/messages.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
@@ -176,6 +177,28 @@ TEST(AppLoop, ADropBeforeAnyOtherInputIsPainted) {
     EXPECT_TRUE(shown == full) << "the drop was not painted";
 }
 
+// A message takes room for its dismiss button in the top bar; a click on it,
+// or Escape in the names with nothing to collapse, takes the message away and
+// gives the room back.
+TEST(Session, MessagesAreDismissedByTheButtonOrEscape) {
+    AppRun app;
+    app.start();
+    const Rect title = element_table[SLOT_WINDOW_MOVE].rect;
+    EXPECT_EQ(element_table[SLOT_MESSAGE_DISMISS].rect.w, 0);
+    for (const char* how : {"button", "escape"}) {
+        SCOPED_TRACE(how);
+        message_postf(MESSAGE_ERROR, "Renamed %d of %d files; %d failed", 1, 3, 2);
+        app.run("move " + empty_point());  // any turn of the loop lays the bar out again
+        EXPECT_EQ(element_table[SLOT_MESSAGE_DISMISS].rect.w, MESSAGE_DISMISS_SIZE);
+        EXPECT_EQ(element_table[SLOT_WINDOW_MOVE].rect.w, title.w - MESSAGE_DISMISS_SIZE);  // the title gives way
+        if (std::string(how) == "button") app.click(SLOT_MESSAGE_DISMISS);
+        else app.run("key escape");
+        EXPECT_EQ(message_current(), nullptr);
+        EXPECT_EQ(element_table[SLOT_MESSAGE_DISMISS].rect.w, 0);
+        EXPECT_TRUE(rect_is(element_table[SLOT_WINDOW_MOVE].rect, title.x, title.y, title.w, title.h));
+    }
+}
+
 // Painting follows from a change, whatever input made it: focus repaints the
 // window at once, and input that changes nothing paints nothing.
 TEST(AppLoop, PaintingFollowsChangesNotInput) {
@@ -204,25 +227,32 @@ TEST(AppLoop, CloseEventEndsWithoutAnotherFrame) {
 TEST(AppLoop, ReleaseOverCloseEndsAfterThatFrame) {
     AppRun app;
     app.start();
-    app.run("click " + AppRun::at(16));  // WINDOW_CLOSE
+    app.click(SLOT_CLOSE);
     EXPECT_TRUE(app.s.ended);
     EXPECT_EQ(session_finish(&app.s), 0);
     EXPECT_EQ(app_state.frame_proc, nullptr);
 }
 
-TEST(FrameCycle, HoverMarksExactlyTheTwoButtons) {
+TEST(FrameCycle, HoverMarksExactlyTheTwoButtonsAndTheKeyInTheTitle) {
     AppRun app;
     app.start();
-    app.move_to(22);  // "Added"
-    EXPECT_EQ(ui.hovered_element, 22);
+    app.move_to(SLOT_TOGGLE_SORT_ADDED);  // "Added"
+    EXPECT_EQ(ui.hovered_element, SLOT_TOGGLE_SORT_ADDED);
     const Rect a = element_table[SLOT_TOGGLE_SORT_ADDED].rect, b = element_table[SLOT_TOGGLE_SORT_OLD_NAME].rect;
-    app.move_to(23);  // "Old name"
-    EXPECT_EQ(ui.hovered_element, 23);
+    app.move_to(SLOT_TOGGLE_SORT_OLD_NAME);  // "Old name"
+    EXPECT_EQ(ui.hovered_element, SLOT_TOGGLE_SORT_OLD_NAME);
+    // The two buttons, and the title's status, which shows the hovered button's key.
     const Rect last = headless.presents.items[headless.presents.count - 1];
-    i32 right = b.x + b.w > a.x + a.w ? b.x + b.w : a.x + a.w;
-    i32 bottom = b.y + b.h > a.y + a.h ? b.y + b.h : a.y + a.h;
-    EXPECT_TRUE(rect_is(last, a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, right - (a.x < b.x ? a.x : b.x),
-                        bottom - (a.y < b.y ? a.y : b.y)));
+    Rect want = a;
+    for (const Rect& r : {b, element_table[SLOT_WINDOW_MOVE].rect}) {
+        const i32 right = want.x + want.w > r.x + r.w ? want.x + want.w : r.x + r.w;
+        const i32 bottom = want.y + want.h > r.y + r.h ? want.y + want.h : r.y + r.h;
+        want.x = want.x < r.x ? want.x : r.x;
+        want.y = want.y < r.y ? want.y : r.y;
+        want.w = right - want.x;
+        want.h = bottom - want.y;
+    }
+    EXPECT_TRUE(rect_is(last, want.x, want.y, want.w, want.h));
 
     // Moving inside the same button, or over empty space to empty space, paints nothing.
     i32 presents = headless.presents.count;
@@ -240,23 +270,23 @@ TEST(FrameCycle, PressDragOffReleaseDoesNothingAndRechoosesTheCursor) {
     write_file(app.dir.file("a.txt"), "a");
     app.start();
     app.run("drop " + app.dir.file("b.txt") + " " + app.dir.file("a.txt"));
-    app.move_to(20);  // "Apply changes"
+    app.move_to(SLOT_BUTTON_SAVE);  // "Apply changes"
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);
     app.run("down");
-    EXPECT_EQ(ui.active_element, 20);
-    app.move_to(23);                             // off the button, onto "Old name"
+    EXPECT_EQ(ui.active_element, SLOT_BUTTON_SAVE);
+    app.move_to(SLOT_TOGGLE_SORT_OLD_NAME);      // off the button, onto "Old name"
     EXPECT_EQ(headless.cursor, OS_CURSOR_HAND);  // kept during the drag
     app.run("up");
-    EXPECT_EQ(ui.active_element, 0);
+    EXPECT_EQ(ui.active_element, SLOT_ROOT);
     EXPECT_EQ(headless.cursor, OS_CURSOR_ARROW);
     EXPECT_EQ(sort_mode, SORT_ADDED);  // the release over another toggle is no click
     EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
 
     // A press over empty space makes nothing active.
     app.run("move " + empty_point());
-    EXPECT_EQ(ui.hovered_element, 0);
+    EXPECT_EQ(ui.hovered_element, SLOT_ROOT);
     app.run("down");
-    EXPECT_EQ(ui.active_element, 0);
+    EXPECT_EQ(ui.active_element, SLOT_ROOT);
     app.run("up");
     EXPECT_EQ(names_in_rows(), "b.txt,a.txt");
 }
@@ -281,7 +311,7 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     EXPECT_EQ(app_loop_turn(), 1);
     EXPECT_EQ(sort_mode, SORT_OLD_NAME);
     EXPECT_EQ(from_buf(entry_list.items[0].new_name), "f100.txt");
-    EXPECT_EQ(ui.active_element, 0);
+    EXPECT_EQ(ui.active_element, SLOT_ROOT);
 
     // Press on the scroll bar, keep it held over a toggle, turn the wheel:
     // the toggle gets the wheel (and ignores it), the list does not scroll.
@@ -290,7 +320,7 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     app.run("down");
     EXPECT_EQ(ui.active_element, SLOT_EDIT_SCROLLBAR);
     i32 scrolled = view.scroll_y;
-    app.move_to(22);
+    app.move_to(SLOT_TOGGLE_SORT_ADDED);
     app.run("wheel -3");
     EXPECT_EQ(view.scroll_y, scrolled);
     app.run("up");
@@ -398,14 +428,37 @@ TEST(FrameCycle, CursorFollowsTheHoveredKind) {
         u16 slot;
         u8 cursor;
     } cases[] = {
-        {SLOT_SCALE_LEFT, OS_CURSOR_SIZE_WE},   {SLOT_SCALE_BOTTOM, OS_CURSOR_SIZE_NS},  {SLOT_SCALE_BOTTOM_RIGHT, OS_CURSOR_SIZE_NWSE}, {SLOT_SCALE_TOP_RIGHT, OS_CURSOR_SIZE_NESW},
-        {SLOT_WINDOW_MOVE, OS_CURSOR_SIZE_ALL}, {SLOT_CLOSE, OS_CURSOR_HAND},    {SLOT_INPUT_SEARCH, OS_CURSOR_IBEAM},    {SLOT_TOGGLE_SORT_ADDED, OS_CURSOR_ARROW},
-        {SLOT_MAXIMIZE, OS_CURSOR_ARROW},    {SLOT_EDIT_RESIZER, OS_CURSOR_SIZE_WE}, {SLOT_SCALE_RIGHT, OS_CURSOR_SIZE_WE},   {SLOT_SCALE_TOP, OS_CURSOR_SIZE_NS},
-        {SLOT_SCALE_BOTTOM_LEFT, OS_CURSOR_SIZE_NESW}, {SLOT_ALWAYS_ON_TOP, OS_CURSOR_ARROW},   {SLOT_MINIMIZE, OS_CURSOR_ARROW},    {SLOT_BUTTON_RESTORE, OS_CURSOR_HAND},
-        {SLOT_BUTTON_REVERT, OS_CURSOR_HAND},     {SLOT_BUTTON_SAVE, OS_CURSOR_HAND},    {SLOT_TEXT_SORT_BY, OS_CURSOR_ARROW},    {SLOT_TOGGLE_SORT_EXTENSION, OS_CURSOR_ARROW},
-        {SLOT_CHECKBOX_LOCK_EXTENSIONS, OS_CURSOR_ARROW},    {SLOT_BUTTON_SELECT_EXTENSIONS, OS_CURSOR_HAND},    {SLOT_TEXT_SEARCH, OS_CURSOR_ARROW},    {SLOT_BUTTON_SEARCH_APPLY, OS_CURSOR_HAND},
-        {SLOT_BUTTON_UPPERCASE, OS_CURSOR_HAND},     {SLOT_BUTTON_INCREMENTAL_0, OS_CURSOR_HAND},    {SLOT_BUTTON_INDEX_1, OS_CURSOR_HAND},     {SLOT_EDIT_DELETE, OS_CURSOR_ARROW},
-        {SLOT_EDIT_LEFT, OS_CURSOR_ARROW},    {SLOT_EDIT_RIGHT, OS_CURSOR_ARROW},   {SLOT_EDIT_SCROLLBAR, OS_CURSOR_ARROW}, {SLOT_TOGGLE_FILTER, OS_CURSOR_ARROW},
+        {SLOT_SCALE_LEFT, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_BOTTOM, OS_CURSOR_SIZE_NS},
+        {SLOT_SCALE_BOTTOM_RIGHT, OS_CURSOR_SIZE_NWSE},
+        {SLOT_SCALE_TOP_RIGHT, OS_CURSOR_SIZE_NESW},
+        {SLOT_WINDOW_MOVE, OS_CURSOR_SIZE_ALL},
+        {SLOT_CLOSE, OS_CURSOR_HAND},
+        {SLOT_INPUT_SEARCH, OS_CURSOR_IBEAM},
+        {SLOT_TOGGLE_SORT_ADDED, OS_CURSOR_ARROW},
+        {SLOT_MAXIMIZE, OS_CURSOR_ARROW},
+        {SLOT_EDIT_RESIZER, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_RIGHT, OS_CURSOR_SIZE_WE},
+        {SLOT_SCALE_TOP, OS_CURSOR_SIZE_NS},
+        {SLOT_SCALE_BOTTOM_LEFT, OS_CURSOR_SIZE_NESW},
+        {SLOT_ALWAYS_ON_TOP, OS_CURSOR_ARROW},
+        {SLOT_MINIMIZE, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_RESTORE, OS_CURSOR_HAND},
+        {SLOT_BUTTON_REVERT, OS_CURSOR_HAND},
+        {SLOT_BUTTON_SAVE, OS_CURSOR_HAND},
+        {SLOT_TEXT_SORT_BY, OS_CURSOR_ARROW},
+        {SLOT_TOGGLE_SORT_EXTENSION, OS_CURSOR_ARROW},
+        {SLOT_CHECKBOX_LOCK_EXTENSIONS, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_SELECT_EXTENSIONS, OS_CURSOR_HAND},
+        {SLOT_TEXT_SEARCH, OS_CURSOR_ARROW},
+        {SLOT_BUTTON_SEARCH_APPLY, OS_CURSOR_HAND},
+        {SLOT_BUTTON_UPPERCASE, OS_CURSOR_HAND},
+        {SLOT_BUTTON_INCREMENTAL_0, OS_CURSOR_HAND},
+        {SLOT_BUTTON_INDEX_1, OS_CURSOR_HAND},
+        {SLOT_EDIT_DELETE, OS_CURSOR_ARROW},
+        {SLOT_EDIT_LEFT, OS_CURSOR_ARROW},
+        {SLOT_EDIT_RIGHT, OS_CURSOR_ARROW},
+        {SLOT_EDIT_SCROLLBAR, OS_CURSOR_ARROW},
     };
     for (const Case& c : cases) {
         app.move_to(c.slot);
@@ -466,7 +519,7 @@ TEST(Session, FailedRowsAreMarkedAndF8PutsCaretsInThem) {
     set_new_name(2, "three.txt");
     remove_tree(app.dir.file("c.txt"));
     testing::internal::CaptureStdout();
-    app.click(20);  // "Apply changes"
+    app.click(SLOT_BUTTON_SAVE);  // "Apply changes"
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Renamed 1 of 3 files; 2 failed\n"), std::string::npos) << out;
     EXPECT_EQ(names_in_rows(), "one.txt,no/such/two.txt,three.txt");
@@ -512,10 +565,10 @@ TEST(Session, SortTogglesReorderRowsAndAreSaved) {
         u8 mode;
         const char* order;
     } cases[] = {
-        {23, SORT_OLD_NAME, "a.txt,b.png,c.jpg"},
-        {25, SORT_EXTENSION, "c.jpg,b.png,a.txt"},
-        {22, SORT_ADDED, "b.png,a.txt,c.jpg"},
-        {24, SORT_NEW_NAME, "a.txt,b.png,c.jpg"},
+        {SLOT_TOGGLE_SORT_OLD_NAME, SORT_OLD_NAME, "a.txt,b.png,c.jpg"},
+        {SLOT_TOGGLE_SORT_EXTENSION, SORT_EXTENSION, "c.jpg,b.png,a.txt"},
+        {SLOT_TOGGLE_SORT_ADDED, SORT_ADDED, "b.png,a.txt,c.jpg"},
+        {SLOT_TOGGLE_SORT_NEW_NAME, SORT_NEW_NAME, "a.txt,b.png,c.jpg"},
     };
     for (const Case& c : cases) {
         app.click(c.slot);

@@ -14,14 +14,25 @@ static std::vector<u16> children(u16 slot) {
 TEST(ElementTree, LinksFollowTheDepths) {
     init_element_tree();
     using V = std::vector<u16>;
-    EXPECT_EQ(children(0), (V{1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 26, 32, 40}));
-    EXPECT_EQ(children(9), (V{10, 11, 12, 13, 14, 15, 16}));
-    EXPECT_EQ(children(17), (V{18, 19, 20, 21, 22, 23, 24, 25}));
-    EXPECT_EQ(children(26), (V{27, 28, 29, 30, 31}));
-    EXPECT_EQ(children(32), (V{33, 34, 35, 36, 37, 38, 39}));
-    EXPECT_EQ(children(40), (V{41, 42, 43, 44, 45}));
+    const V top_level = {SLOT_SCALE_LEFT,     SLOT_SCALE_RIGHT,     SLOT_SCALE_TOP,         SLOT_SCALE_BOTTOM,
+                         SLOT_SCALE_TOP_LEFT, SLOT_SCALE_TOP_RIGHT, SLOT_SCALE_BOTTOM_LEFT, SLOT_SCALE_BOTTOM_RIGHT,
+                         SLOT_TOPBAR,         SLOT_BOX_NAMES,       SLOT_BOX_SELECT,        SLOT_BOX_TRANSFORMS,
+                         SLOT_EDITOR,         SLOT_PALETTE};
+    EXPECT_EQ(children(SLOT_ROOT), top_level);
+    EXPECT_EQ(children(SLOT_TOPBAR), (V{SLOT_WINDOW_MOVE, SLOT_MESSAGE_DISMISS, SLOT_TOGGLE_FILTER, SLOT_ALWAYS_ON_TOP, SLOT_MINIMIZE,
+                                        SLOT_WINDOWIZE, SLOT_MAXIMIZE, SLOT_FULLSCREEN, SLOT_CLOSE}));
+    EXPECT_EQ(children(SLOT_BOX_NAMES),
+              (V{SLOT_BUTTON_RESTORE, SLOT_BUTTON_REVERT, SLOT_BUTTON_SAVE, SLOT_TEXT_SORT_BY, SLOT_TOGGLE_SORT_ADDED,
+                 SLOT_TOGGLE_SORT_OLD_NAME, SLOT_TOGGLE_SORT_NEW_NAME, SLOT_TOGGLE_SORT_EXTENSION}));
+    EXPECT_EQ(children(SLOT_BOX_SELECT), (V{SLOT_CHECKBOX_LOCK_EXTENSIONS, SLOT_BUTTON_SELECT_EXTENSIONS,
+                                            SLOT_TEXT_SEARCH, SLOT_INPUT_SEARCH, SLOT_BUTTON_SEARCH_APPLY}));
+    EXPECT_EQ(children(SLOT_BOX_TRANSFORMS),
+              (V{SLOT_BUTTON_UPPERCASE, SLOT_BUTTON_LOWERCASE, SLOT_BUTTON_TITLECASE, SLOT_BUTTON_INCREMENTAL_0,
+                 SLOT_BUTTON_INCREMENTAL_1, SLOT_BUTTON_INDEX_0, SLOT_BUTTON_INDEX_1}));
+    EXPECT_EQ(children(SLOT_EDITOR),
+              (V{SLOT_EDIT_DELETE, SLOT_EDIT_LEFT, SLOT_EDIT_RESIZER, SLOT_EDIT_RIGHT, SLOT_EDIT_SCROLLBAR}));
 
-    const u16 parents[] = {0, 9, 17, 26, 32, 40};
+    const u16 parents[] = {SLOT_ROOT, SLOT_TOPBAR, SLOT_BOX_NAMES, SLOT_BOX_SELECT, SLOT_BOX_TRANSFORMS, SLOT_EDITOR};
     for (u16 p : parents) {
         V kids = children(p);
         for (size_t i = 0; i < kids.size(); i++) {
@@ -33,7 +44,8 @@ TEST(ElementTree, LinksFollowTheDepths) {
     }
     for (u16 s = 0; s < ELEMENT_COUNT; s++) {
         bool has = (element_table[s].flags & ELEMENT_HAS_CHILDREN) != 0;
-        bool expected = s == 0 || s == 9 || s == 17 || s == 26 || s == 32 || s == 40;
+        bool expected = s == SLOT_ROOT || s == SLOT_TOPBAR || s == SLOT_BOX_NAMES || s == SLOT_BOX_SELECT ||
+                        s == SLOT_BOX_TRANSFORMS || s == SLOT_EDITOR;
         EXPECT_EQ(has, expected) << "slot " << s;
     }
 }
@@ -96,6 +108,8 @@ TEST(ElementTable, EverySlotNameNamesItsElement) {
         {SLOT_SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE},
         {SLOT_TOPBAR, KIND_NONE},
         {SLOT_WINDOW_MOVE, KIND_MOVE_AREA},
+        {SLOT_MESSAGE_DISMISS, KIND_TOOL_BUTTON},
+        {SLOT_TOGGLE_FILTER, KIND_TOGGLE},
         {SLOT_ALWAYS_ON_TOP, KIND_WINDOW_BUTTON},
         {SLOT_MINIMIZE, KIND_WINDOW_BUTTON},
         {SLOT_WINDOWIZE, KIND_WINDOW_BUTTON},
@@ -131,6 +145,7 @@ TEST(ElementTable, EverySlotNameNamesItsElement) {
         {SLOT_EDIT_RESIZER, KIND_EDITOR_PART},
         {SLOT_EDIT_RIGHT, KIND_EDITOR_PART},
         {SLOT_EDIT_SCROLLBAR, KIND_EDITOR_PART},
+        {SLOT_PALETTE, KIND_PALETTE},
     };
     init_element_tree();
     ASSERT_EQ(sizeof cases / sizeof cases[0], (size_t)ELEMENT_COUNT);

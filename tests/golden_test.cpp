@@ -10,6 +10,7 @@
 #include "os/headless.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -20,9 +21,11 @@
 #include "tests/test_support.h"
 #include "tests/unifont_file.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
+#include "ui/text_field.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -58,8 +61,9 @@ protected:
         array_push(&entry_list.items[row].selections, sizeof(Selection), &s);
     }
     void check(const std::string& name) {
+        update_message_line();  // as the frame does before it paints: the top bar's room
         dirty_all();
-        update_rename_count();  // as the frame does before it paints
+        update_rename_count();
         paint_window(window);
         std::string diff = compare_with_golden(&window->backbuffer, name);
         EXPECT_TRUE(diff.empty()) << diff;
@@ -216,6 +220,57 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
     check("hover_path_failed");
     view.path_row = 3;
     check("hover_path_failed_long");
+}
+
+// The newest message sits in the top bar after the count, behind a mark of
+// its kind's colour, with a dismiss button before the window buttons; a long
+// one loses its end. Hovering a row shows its path instead.
+TEST_F(Golden, MessagesInTheTopBar) {
+    open_window(750, 500);
+    drop(photo_names(6));
+    set_new_name(0, "renamed.jpg");
+    messages_reset();
+    message_post(
+        MESSAGE_WARNING,
+        to_str("3,204 files of an interrupted Apply are listed; Apply finishes it, Restore + Apply takes it back"));
+    update_message_line();
+    check("message_warning");
+    message_post(MESSAGE_ERROR, to_str("Renamed 4 of 6 files; 2 failed"));
+    update_message_line();
+    ui.hovered_element = SLOT_MESSAGE_DISMISS;
+    check("message_error_dismiss_hovered");
+    messages_reset();
+    update_message_line();
+    ui.hovered_element = 0;
+    check_duplicate_names();
+}
+
+// The command palette over the editor: every command with its key, the
+// chosen line lit; filtered by a few letters; and with nothing matching.
+TEST_F(Golden, CommandPalette) {
+    open_window(750, 500);
+    drop(photo_names(12));
+    palette_open();
+    check("palette_open");
+    for (char c : std::string("case")) {
+        OsEvent ev = {};
+        ev.type = OS_EVENT_CHAR;
+        ev.character.code = (u8)c;
+        text_field_on_event(&ev);
+    }
+    ASSERT_GT(ui.palette_match_count, 0);
+    OsEvent down = {};
+    down.type = OS_EVENT_KEY;
+    down.key.key = OS_KEY_DOWN;
+    down.key.state = 1;
+    text_field_on_event(&down);
+    check("palette_filtered");
+    strbuf_clear(&ui.palette_entry.new_name);
+    strbuf_append(&ui.palette_entry.new_name, 3, "qqq");
+    ui.palette_entry.selections.items[0] = Selection{3, 3};
+    palette_refilter();
+    check("palette_no_match");
+    palette_close();
 }
 
 // Names in French, German, Russian, Greek, Japanese and Korean, full-width

@@ -37,23 +37,23 @@ TEST_F(Layout, StandardWindowPlacesTheChromeAndTheEditor) {
         u16 slot;
         Rect r;
     } cases[] = {
-        {0, {0, 0, 750, 500}},
-        {1, {0, 16, 8, 468}},
-        {2, {742, 16, 8, 468}},
-        {3, {16, 0, 718, 8}},
-        {4, {16, 492, 718, 8}},
-        {5, {0, 0, 16, 16}},
-        {6, {734, 0, 16, 16}},
-        {7, {0, 484, 16, 16}},
-        {8, {734, 484, 16, 16}},
+        {SLOT_ROOT, {0, 0, 750, 500}},
+        {SLOT_SCALE_LEFT, {0, 16, 8, 468}},
+        {SLOT_SCALE_RIGHT, {742, 16, 8, 468}},
+        {SLOT_SCALE_TOP, {16, 0, 718, 8}},
+        {SLOT_SCALE_BOTTOM, {16, 492, 718, 8}},
+        {SLOT_SCALE_TOP_LEFT, {0, 0, 16, 16}},
+        {SLOT_SCALE_TOP_RIGHT, {734, 0, 16, 16}},
+        {SLOT_SCALE_BOTTOM_LEFT, {0, 484, 16, 16}},
+        {SLOT_SCALE_BOTTOM_RIGHT, {734, 484, 16, 16}},
         {SLOT_TOPBAR, {8, 8, 734, 24}},
         {SLOT_WINDOW_MOVE, {8, 8, 542, 24}},
         {SLOT_ALWAYS_ON_TOP, {554, 10, 20, 20}},
-        {12, {578, 8, 32, 24}},
-        {13, {610, 8, 32, 24}},
-        {14, {642, 8, 32, 24}},
-        {15, {674, 8, 32, 24}},
-        {16, {710, 8, 32, 24}},
+        {SLOT_MINIMIZE, {578, 8, 32, 24}},
+        {SLOT_WINDOWIZE, {610, 8, 32, 24}},
+        {SLOT_MAXIMIZE, {642, 8, 32, 24}},
+        {SLOT_FULLSCREEN, {674, 8, 32, 24}},
+        {SLOT_CLOSE, {710, 8, 32, 24}},
         {SLOT_EDIT_DELETE, {8, 180, 20, 312}},
         {SLOT_EDIT_LEFT, {32, 180, 272, 312}},
         {SLOT_EDIT_RESIZER, {304, 180, 4, 312}},
@@ -78,12 +78,12 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
     EXPECT_EQ(right_of(SLOT_BOX_SELECT), 742);
     EXPECT_EQ(rect_of(SLOT_BOX_SELECT).x - right_of(SLOT_BOX_NAMES), 4);
     EXPECT_EQ(element_table[SLOT_BOX_TRANSFORMS].line, 2);
-    expect_rect(32, Rect{8, 108, 734, 68});
+    expect_rect(SLOT_BOX_TRANSFORMS, Rect{8, 108, 734, 68});
     EXPECT_EQ(element_table[SLOT_EDITOR].line, 3);
 
     // Margins 4 and 4 collapse to 4; the sort toggles (margins 0) touch.
     EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).x - right_of(SLOT_BUTTON_RESTORE), 4);
-    for (u16 s = 22; s < 25; s++) EXPECT_EQ(right_of(s), rect_of(s + 1).x) << s;
+    for (u16 s = SLOT_TOGGLE_SORT_ADDED; s < SLOT_TOGGLE_SORT_EXTENSION; s++) EXPECT_EQ(right_of(s), rect_of(s + 1).x) << s;
     // "Sort by:" and "Search:" start second lines and are centred in them.
     EXPECT_EQ(element_table[SLOT_TEXT_SORT_BY].line, 1);
     EXPECT_EQ(element_table[SLOT_TEXT_SEARCH].line, 1);
@@ -108,7 +108,7 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
 
 TEST_F(Layout, NarrowWindowWrapsEveryBoxAndTheirButtons) {
     layout_all(250, 500);
-    for (u16 box : {17, 26, 32}) {
+    for (u16 box : {SLOT_BOX_NAMES, SLOT_BOX_SELECT, SLOT_BOX_TRANSFORMS}) {
         EXPECT_EQ(rect_of(box).x, 8) << box;
         EXPECT_EQ(rect_of(box).w, 234) << box;
     }
@@ -123,8 +123,8 @@ TEST_F(Layout, NarrowWindowWrapsEveryBoxAndTheirButtons) {
     EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).x, 18);
     EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).y, rect_of(SLOT_BUTTON_RESTORE).y + 22 + 4);
     // Each box holds its children.
-    for (u16 s = 18; s <= 39; s++) {
-        if (s == 26 || s == 32) continue;
+    for (u16 s = SLOT_BUTTON_RESTORE; s <= SLOT_BUTTON_INDEX_1; s++) {
+        if (s == SLOT_BOX_SELECT || s == SLOT_BOX_TRANSFORMS) continue;
         u16 box = element_table[s].parent;
         EXPECT_LE(rect_of(s).y + rect_of(s).h, rect_of(box).y + rect_of(box).h - 10) << s;
         EXPECT_LE(right_of(s), right_of(box) - 10) << s;

@@ -201,10 +201,10 @@ TEST_F(Painters, SortTogglesShowTheCurrentMode) {
         u32 fill;
         bool full_label;
     } cases[] = {
-        {22, 0xff505050, false},
-        {23, 0xff7d7d7d, true},
-        {24, 0xff646464, false},
-        {25, 0xff505050, false},
+        {SLOT_TOGGLE_SORT_ADDED, 0xff505050, false},
+        {SLOT_TOGGLE_SORT_OLD_NAME, 0xff7d7d7d, true},
+        {SLOT_TOGGLE_SORT_NEW_NAME, 0xff646464, false},
+        {SLOT_TOGGLE_SORT_EXTENSION, 0xff505050, false},
     };
     for (const auto& c : cases) {
         const Rect r = rect(c.slot);

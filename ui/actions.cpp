@@ -12,10 +12,12 @@
 #include "rename/entries.h"
 #include "rename/filter.h"
 #include "rename/history.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/row_edit.h"
@@ -95,6 +97,10 @@ void drop_files(const char* paths) {
     row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
 }
 
+void filter_step(i32 step) {
+    filter_choose((u8)((row_filter.mode + FILTER_COUNT + step % FILTER_COUNT) % FILTER_COUNT));
+}
+
 void filter_choose(u8 mode) {
     if (mode == row_filter.mode) return;
     row_edit_begin(ROW_EDIT_CARETS);  // typing after a switch is a step of its own
@@ -116,64 +122,16 @@ void apply_clicked() {
 
 void element_action(u16 slot, u8 event) {
     if (slot == 0 || slot >= ELEMENT_COUNT) return;
-    // A press anywhere moves or replaces the carets, or is a button: typing
-    // after it is a step of its own.
-    if (event == ELEMENT_PRESS) history_break();
-    if (event == ELEMENT_PRESS && ui.text_focus == SLOT_INPUT_SEARCH && slot != SLOT_INPUT_SEARCH) {
-        search_selections.count = 0;
-        ui.text_focus = SLOT_EDIT_RIGHT;
-        dirty_add_view(SLOT_INPUT_SEARCH);
-    }
+    // A press outside the open palette closes it, as a click outside a popup does.
+    if (event == ELEMENT_PRESS && ui.palette_open && slot != SLOT_PALETTE) palette_close();
+    if (event == ELEMENT_PRESS) element_press_effects(slot);
     if (is_window_chrome(element_table[slot].kind)) {
         chrome_action(slot, event);
         return;
     }
     // Buttons, toggles and the check box act on a release over themselves only.
-    const bool click = event == ELEMENT_RELEASE && ui.hovered_element == slot;
-    if (click && run_transform(slot)) return;
+    if (event == ELEMENT_RELEASE && ui.hovered_element == slot) element_clicked(slot);
     switch (slot) {
-    case SLOT_BUTTON_RESTORE:
-        if (click) {
-            row_edit_begin(ROW_EDIT_RESTORE);
-            restore_original_names();
-            row_edit_end(ROWS_NAMES | ROWS_SELECTIONS);
-        }
-        break;
-    case SLOT_BUTTON_REVERT:
-        if (click) {
-            row_edit_begin(ROW_EDIT_REVERT);
-            revert_changes();
-            row_edit_end(ROWS_NAMES | ROWS_SELECTIONS);
-        }
-        break;
-    case SLOT_BUTTON_SAVE:
-        if (click) apply_clicked();
-        break;
-    case SLOT_TOGGLE_SORT_ADDED:
-    case SLOT_TOGGLE_SORT_OLD_NAME:
-    case SLOT_TOGGLE_SORT_NEW_NAME:
-    case SLOT_TOGGLE_SORT_EXTENSION:
-        if (click) {
-            sort_toggle_clicked(sort_mode_of_toggle(slot));
-            dirty_add_view(slot);
-        }
-        break;
-    case SLOT_TOGGLE_FILTER:
-        // Each click the next view (Shift: the one before), as F7 does.
-        if (click) filter_choose((u8)((row_filter.mode + (input_held(OS_KEY_SHIFT) ? FILTER_COUNT - 1 : 1)) % FILTER_COUNT));
-        break;
-    case SLOT_CHECKBOX_LOCK_EXTENSIONS:
-        if (click) lock_checkbox_clicked();
-        break;
-    case SLOT_BUTTON_SELECT_EXTENSIONS:
-        if (click) {
-            row_edit_begin(ROW_EDIT_ALL);
-            row_edit_end(select_extensions() ? ROWS_SELECTIONS : ROWS_UNCHANGED);
-        }
-        break;
-    case SLOT_BUTTON_SEARCH_APPLY:
-        if (click) search_apply();
-        break;
     case SLOT_INPUT_SEARCH:
         if (event == ELEMENT_PRESS) search_field_press();
         break;
@@ -184,8 +142,72 @@ void element_action(u16 slot, u8 event) {
     case SLOT_EDIT_SCROLLBAR:
         editor_action(slot, event);
         break;
+    case SLOT_PALETTE:
+        palette_action(event);
+        break;
     default:
         break;
+    }
+}
+
+void element_clicked(u16 slot) {
+    if (slot == 0 || slot >= ELEMENT_COUNT) return;
+    if (element_table[slot].kind == KIND_WINDOW_BUTTON) {
+        chrome_button_clicked(slot);
+        return;
+    }
+    if (run_transform(slot)) return;
+    switch (slot) {
+    case SLOT_BUTTON_RESTORE:
+        row_edit_begin(ROW_EDIT_RESTORE);
+        restore_original_names();
+        row_edit_end(ROWS_NAMES | ROWS_SELECTIONS);
+        break;
+    case SLOT_BUTTON_REVERT:
+        row_edit_begin(ROW_EDIT_REVERT);
+        revert_changes();
+        row_edit_end(ROWS_NAMES | ROWS_SELECTIONS);
+        break;
+    case SLOT_BUTTON_SAVE:
+        apply_clicked();
+        break;
+    case SLOT_MESSAGE_DISMISS:
+        message_dismiss();
+        break;
+    case SLOT_TOGGLE_SORT_ADDED:
+    case SLOT_TOGGLE_SORT_OLD_NAME:
+    case SLOT_TOGGLE_SORT_NEW_NAME:
+    case SLOT_TOGGLE_SORT_EXTENSION:
+        sort_toggle_clicked(sort_mode_of_toggle(slot));
+        dirty_add_view(slot);
+        break;
+    case SLOT_TOGGLE_FILTER:
+        // Each click the next view (Shift: the one before), as F7 does.
+        filter_step(input_held(OS_KEY_SHIFT) ? -1 : 1);
+        break;
+    case SLOT_CHECKBOX_LOCK_EXTENSIONS:
+        lock_checkbox_clicked();
+        break;
+    case SLOT_BUTTON_SELECT_EXTENSIONS:
+        row_edit_begin(ROW_EDIT_ALL);
+        row_edit_end(select_extensions() ? ROWS_SELECTIONS : ROWS_UNCHANGED);
+        break;
+    case SLOT_BUTTON_SEARCH_APPLY:
+        search_apply();
+        break;
+    default:
+        break;
+    }
+}
+
+void element_press_effects(u16 slot) {
+    // A press anywhere moves or replaces the carets, or is a button: typing
+    // after it is a step of its own. The search field gives the focus back.
+    history_break();
+    if (ui.text_focus == SLOT_INPUT_SEARCH && slot != SLOT_INPUT_SEARCH) {
+        search_selections.count = 0;
+        ui.text_focus = SLOT_EDIT_RIGHT;
+        dirty_add_view(SLOT_INPUT_SEARCH);
     }
 }
 

@@ -6,6 +6,12 @@
 
 // Sends an element event (ELEMENT_PRESS ... ELEMENT_WHEEL) to the element in slot.
 void element_action(u16 slot, u8 event);
+// What a click on a button, toggle or check box does (its release over it);
+// the keys of the commands call it too, so a key acts exactly as a click.
+void element_clicked(u16 slot);
+// What the press of a click does besides its element's own action (the
+// history's next step, the typing focus back from the search field).
+void element_press_effects(u16 slot);
 // Shows the pointer shape of the hovered element.
 void update_cursor();
 
@@ -29,6 +35,8 @@ void search_apply();
 void drop_files(const char* paths);
 // Shows all rows, or only those a FILTER_ mode keeps (rename/filter.h).
 void filter_choose(u8 mode);
+// The next view of the rows (step 1), or the one before (-1).
+void filter_step(i32 step);
 // "Apply changes": renames the files on disk; the history starts again after
 // an Apply that ran.
 void apply_clicked();

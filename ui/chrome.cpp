@@ -10,6 +10,8 @@
 
 #include "os/input_state.h"
 #include "rename/changes.h"
+#include "rename/filter.h"
+#include "rename/messages.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -224,31 +226,48 @@ void chrome_action(u16 slot, u8 event) {
             chrome.title_toggled = 0;
         }
         break;
+    default:
+        if (click) chrome_button_clicked(slot);
+        break;
+    }
+}
+
+void chrome_button_clicked(u16 slot) {
+    switch (slot) {
     case SLOT_ALWAYS_ON_TOP:
-        if (!click) break;
         ui.always_on_top ^= 1;
         record_settings_change();
         os_window_set_topmost(ui.main_window, ui.always_on_top);
         dirty_add_element(SLOT_ALWAYS_ON_TOP);
         break;
     case SLOT_MINIMIZE:
-        if (click) os_window_set_minimized(ui.main_window, 1);
+        os_window_set_minimized(ui.main_window, 1);
         break;
     case SLOT_WINDOWIZE:
-        if (click) set_window_mode(WINDOW_MODE_WINDOWED);
+        set_window_mode(WINDOW_MODE_WINDOWED);
         break;
     case SLOT_MAXIMIZE:
-        if (click) set_window_mode(WINDOW_MODE_MAXIMIZED);
+        set_window_mode(WINDOW_MODE_MAXIMIZED);
         break;
     case SLOT_FULLSCREEN:
-        if (click) set_window_mode(WINDOW_MODE_FULLSCREEN);
+        set_window_mode(WINDOW_MODE_FULLSCREEN);
         break;
     case SLOT_CLOSE:
-        if (click) ui.close_requested = 1;  // the main loop ends after this frame
+        ui.close_requested = 1;  // the main loop ends after this frame
         break;
     default:
         break;
     }
+}
+
+void update_message_line() {
+    // The filter's toggle takes room only while there are rows to filter.
+    const u8 filter = entry_list.count > 0 || filtering() ? 1 : 0;
+    if (messages.serial == ui.message_serial && filter == ui.filter_toggle_shown) return;
+    ui.message_serial = messages.serial;
+    ui.filter_toggle_shown = filter;
+    layout_all(ui.window_rect.w, ui.window_rect.h);
+    dirty_add_view(SLOT_TOPBAR);
 }
 
 void update_rename_count() {

@@ -28,7 +28,12 @@ bool follow_system_resize(i32 w, i32 h);
 // mode follows, and the saved windowed rectangle stays for the way back.
 bool follow_system_state(u8 state);
 void chrome_action(u16 slot, u8 event);  // scale handles, move area and window buttons
+// What a click on a window button (always on top, minimize, the three modes, close) does.
+void chrome_button_clicked(u16 slot);
 // When rename_count is stale, counts the rows again; the top bar, which shows
 // the figure and the path of a row (whose name Apply may have changed), is
 // repainted.
 void update_rename_count();
+// A message came or went (rename/messages.h): the top bar is laid out again,
+// so the dismiss button takes its room or gives it back, and repainted.
+void update_message_line();

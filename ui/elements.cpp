@@ -30,6 +30,12 @@ static const Element static_table[ELEMENT_COUNT] = {ELEMENT_TABLE(ELEMENT_ROW)};
 static const Str labels[ELEMENT_COUNT] = {ELEMENT_TABLE(ELEMENT_LABEL)};
 #undef ELEMENT_LABEL
 
+#define ELEMENT_NAME(name, ...) #name,
+static const char* const slot_names[ELEMENT_COUNT] = {ELEMENT_TABLE(ELEMENT_NAME)};
+#undef ELEMENT_NAME
+
+const char* element_slot_name(u16 slot) { return slot < ELEMENT_COUNT ? slot_names[slot] : "?"; }
+
 Element element_table[ELEMENT_COUNT];
 
 Str element_label(u16 slot) {

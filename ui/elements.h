@@ -9,18 +9,19 @@
 // What an element is, for drawing, the cursor and the frame's handling: most
 // elements are told apart by their slot; these codes group the alike.
 enum : u8 {
-    KIND_NONE = 0,          // containers (the root, the top bar, the editor): nothing of their own
-    KIND_SCALE_HANDLE = 1,  // the eight invisible handles along the window's edges and corners
-    KIND_MOVE_AREA = 2,     // the title, which moves the window
-    KIND_WINDOW_BUTTON = 3, // always on top, minimize, the three modes, close
-    KIND_BOX = 4,           // a group box around tools
-    KIND_BUTTON = 5,        // the coloured buttons of the names box
-    KIND_TOOL_BUTTON = 6,   // the grey push buttons of the tool boxes
-    KIND_TOGGLE = 7,        // the sort toggles and the filter's toggles
+    KIND_NONE = 0,           // containers (the root, the top bar, the editor): nothing of their own
+    KIND_SCALE_HANDLE = 1,   // the eight invisible handles along the window's edges and corners
+    KIND_MOVE_AREA = 2,      // the title, which moves the window
+    KIND_WINDOW_BUTTON = 3,  // always on top, minimize, the three modes, close
+    KIND_BOX = 4,            // a group box around tools
+    KIND_BUTTON = 5,         // the coloured buttons of the names box
+    KIND_TOOL_BUTTON = 6,    // the grey push buttons of the tool boxes
+    KIND_TOGGLE = 7,         // the sort toggles and the filter of the rows
     KIND_CHECKBOX = 8,
     KIND_CAPTION = 9,       // a text in front of a group of tools
     KIND_INPUT = 10,        // the search field
     KIND_EDITOR_PART = 11,  // the five parts of the name editor
+    KIND_PALETTE = 12,      // the command palette, over the editor while it is open
 };
 
 enum : u8 {
@@ -42,61 +43,67 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
 // plus what it does in ui/actions.cpp and how it is drawn in paint/. The
 // parent of a slot is the nearest slot before it that is one level shallower
 // (see init_element_tree).
-#define ELEMENT_TABLE(X) \
-    X(ROOT, KIND_NONE, "", NHR, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8) \
-    X(SCALE_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(SCALE_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(SCALE_TOP, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(SCALE_BOTTOM, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(SCALE_TOP_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(SCALE_TOP_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(SCALE_BOTTOM_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(TOPBAR, KIND_NONE, "", NHR | GX | BRA, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0) \
-    X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(TOGGLE_FILTER, KIND_TOGGLE, "", CENTER, 0, 2, 0, 0, 4, 4, 5, 5, 10, 10)  /* which rows show: a click steps on */ \
-    X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0) \
-    X(MINIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(WINDOWIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(MAXIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(FULLSCREEN, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(CLOSE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0) \
-    X(BOX_NAMES, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10, 10)  /* restore, revert, apply and the sort toggles */ \
-    X(BUTTON_RESTORE, KIND_BUTTON, "Restore original names", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BUTTON_REVERT, KIND_BUTTON, "Revert changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BUTTON_SAVE, KIND_BUTTON, "Apply changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(TEXT_SORT_BY, KIND_CAPTION, "Sort by:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0) \
-    X(TOGGLE_SORT_ADDED, KIND_TOGGLE, "Added", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10) \
-    X(TOGGLE_SORT_OLD_NAME, KIND_TOGGLE, "Old name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10) \
-    X(TOGGLE_SORT_NEW_NAME, KIND_TOGGLE, "New name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10) \
-    X(TOGGLE_SORT_EXTENSION, KIND_TOGGLE, "File type", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10) \
-    X(BOX_SELECT, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10, 10)  /* the extension lock, "Select extensions" and the search */ \
-    X(CHECKBOX_LOCK_EXTENSIONS, KIND_CHECKBOX, "Lock file extensions", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0) \
+#define ELEMENT_TABLE(X)                                                                                       \
+    X(ROOT, KIND_NONE, "", NHR, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8)                                                  \
+    X(SCALE_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                   \
+    X(SCALE_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                  \
+    X(SCALE_TOP, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                    \
+    X(SCALE_BOTTOM, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                                 \
+    X(SCALE_TOP_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                               \
+    X(SCALE_TOP_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                              \
+    X(SCALE_BOTTOM_LEFT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                            \
+    X(SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                           \
+    X(TOPBAR, KIND_NONE, "", NHR | GX | BRA, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                     \
+    X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(MESSAGE_DISMISS, KIND_TOOL_BUTTON, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                \
+      0) /* takes no room without a message */                                                                 \
+    X(TOGGLE_FILTER, KIND_TOGGLE, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0) /* which rows show, while there are rows */ \
+    X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                             \
+    X(MINIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(WINDOWIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                      \
+    X(MAXIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(FULLSCREEN, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                     \
+    X(CLOSE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                                          \
+    X(BOX_NAMES, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                  \
+      10) /* restore, revert, apply and the sort toggles */                                                    \
+    X(BUTTON_RESTORE, KIND_BUTTON, "Restore original names", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                \
+    X(BUTTON_REVERT, KIND_BUTTON, "Revert changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                         \
+    X(BUTTON_SAVE, KIND_BUTTON, "Apply changes", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                            \
+    X(TEXT_SORT_BY, KIND_CAPTION, "Sort by:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                \
+    X(TOGGLE_SORT_ADDED, KIND_TOGGLE, "Added", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                              \
+    X(TOGGLE_SORT_OLD_NAME, KIND_TOGGLE, "Old name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                        \
+    X(TOGGLE_SORT_NEW_NAME, KIND_TOGGLE, "New name", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                        \
+    X(TOGGLE_SORT_EXTENSION, KIND_TOGGLE, "File type", 0, 0, 2, 0, 0, 0, 0, 5, 5, 10, 10)                      \
+    X(BOX_SELECT, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                                 \
+      10) /* the extension lock, "Select extensions" and the search */                                         \
+    X(CHECKBOX_LOCK_EXTENSIONS, KIND_CHECKBOX, "Lock file extensions", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)   \
     X(BUTTON_SELECT_EXTENSIONS, KIND_TOOL_BUTTON, "Select extensions", CENTER, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(TEXT_SEARCH, KIND_CAPTION, "Search:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0) \
-    X(INPUT_SEARCH, KIND_INPUT, "", GX, 0, 2, 4, 4, 4, 4, 5, 5, 7, 7) \
-    X(BUTTON_SEARCH_APPLY, KIND_TOOL_BUTTON, "Search", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BOX_TRANSFORMS, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10, 10)  /* the case and numbering buttons */ \
-    X(BUTTON_UPPERCASE, KIND_TOOL_BUTTON, "UPPER CASE", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BUTTON_LOWERCASE, KIND_TOOL_BUTTON, "lower case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX | BRA, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BUTTON_INCREMENTAL_0, KIND_TOOL_BUTTON, "+ Incremental (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BUTTON_INCREMENTAL_1, KIND_TOOL_BUTTON, "+ Incremental (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BUTTON_INDEX_0, KIND_TOOL_BUTTON, "+ Index (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(BUTTON_INDEX_1, KIND_TOOL_BUTTON, "+ Index (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10) \
-    X(EDITOR, KIND_NONE, "", NHR | GX | GY | BRB, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0) \
-    X(EDIT_DELETE, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(EDIT_LEFT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(EDIT_RESIZER, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(EDIT_RIGHT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0) \
-    X(EDIT_SCROLLBAR, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    X(TEXT_SEARCH, KIND_CAPTION, "Search:", NHR | CENTER | BRB, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                  \
+    X(INPUT_SEARCH, KIND_INPUT, "", GX, 0, 2, 4, 4, 4, 4, 5, 5, 7, 7)                                          \
+    X(BUTTON_SEARCH_APPLY, KIND_TOOL_BUTTON, "Search", 0, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                      \
+    X(BOX_TRANSFORMS, KIND_BOX, "", NHR | GX | FILL, 0, 1, 4, 4, 4, 4, 10, 10, 10,                             \
+      10) /* the case and numbering buttons */                                                                 \
+    X(BUTTON_UPPERCASE, KIND_TOOL_BUTTON, "UPPER CASE", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
+    X(BUTTON_LOWERCASE, KIND_TOOL_BUTTON, "lower case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
+    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX | BRA, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)              \
+    X(BUTTON_INCREMENTAL_0, KIND_TOOL_BUTTON, "+ Incremental (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
+    X(BUTTON_INCREMENTAL_1, KIND_TOOL_BUTTON, "+ Incremental (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
+    X(BUTTON_INDEX_0, KIND_TOOL_BUTTON, "+ Index (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                     \
+    X(BUTTON_INDEX_1, KIND_TOOL_BUTTON, "+ Index (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                     \
+    X(EDITOR, KIND_NONE, "", NHR | GX | GY | BRB, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                \
+    X(EDIT_DELETE, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                   \
+    X(EDIT_LEFT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                     \
+    X(EDIT_RESIZER, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                  \
+    X(EDIT_RIGHT, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                    \
+    X(EDIT_SCROLLBAR, KIND_EDITOR_PART, "", 0, CODE, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                \
+    X(PALETTE, KIND_PALETTE, "", NHR, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0) /* over the editor while open */
 
 // Every slot by name: SLOT_ROOT, SLOT_SCALE_LEFT, ... in table order.
 enum : u16 {
 #define ELEMENT_SLOT_NAME(name, ...) SLOT_##name,
     ELEMENT_TABLE(ELEMENT_SLOT_NAME)
 #undef ELEMENT_SLOT_NAME
-    ELEMENT_COUNT
+        ELEMENT_COUNT
 };
 
 struct Element {
@@ -116,6 +123,7 @@ struct Element {
 enum { SIDE_TOP = 0, SIDE_BOTTOM = 1, SIDE_LEFT = 2, SIDE_RIGHT = 3 };
 
 enum {
+    MESSAGE_DISMISS_SIZE = 24,  // the box of the message's dismiss button, its bevel inset by 3
     ROW_HEIGHT = TEXT_ROW_HEIGHT,
     SCROLLBAR_PAD = 2,
     SCROLLBAR_MIN_THUMB = 10,
@@ -138,10 +146,14 @@ inline u16 slot_of(const Element* e) { return (u16)(e - element_table); }
 u8 sort_mode_of_toggle(u16 slot);
 // What the filter's toggle says for a FILTER_ mode.
 Str filter_label(u8 mode);
+// What the filter's toggle says for a FILTER_ mode.
+Str filter_label(u8 mode);
 // The text an element shows: the buttons, toggles, the check box and the two
 // captions. (0, null) for elements without a label (the search field shows
 // its own text).
 Str element_label(u16 slot);
+// The slot's name as the table gives it ("EDIT_RIGHT"), for scripts and test output.
+const char* element_slot_name(u16 slot);
 
 // Restores the static table (clears links, lines and rectangles), then derives
 // parent, prev, next and ELEMENT_HAS_CHILDREN from the depths.

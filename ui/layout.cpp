@@ -8,7 +8,9 @@
 #include "ui/layout.h"
 
 #include "rename/filter.h"
+#include "rename/messages.h"
 #include "render/font.h"
+#include "ui/commands.h"
 #include "ui/elements.h"
 #include "ui/ui_state.h"
 
@@ -209,18 +211,26 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
         w = 32;
         h = 24;
         break;
+    case SLOT_MESSAGE_DISMISS:
+        // Only while there is a message to dismiss: without one it takes no
+        // room and the top bar is laid out as if it were not there.
+        w = h = message_current() ? MESSAGE_DISMISS_SIZE : 0;
+        break;
     case SLOT_ALWAYS_ON_TOP:
         w = 20;
         h = 20;
         break;
     case SLOT_TOGGLE_FILTER:
-        // As wide as its widest text, so a click never moves the window's parts.
+        // While there are rows to filter, and the bar has room beside the
+        // window's buttons (F7 works without it). As wide as its widest text,
+        // so a click never moves the window's parts.
+        if (!(entry_list.count > 0 || filtering()) || avail_w < 420) break;
         for (u8 mode = 0; mode < FILTER_COUNT; mode++) {
             i32 lw = 0, lh = 0;
             measure_text(filter_label(mode), &lw, &lh);
-            if (lw > w) w = lw;
-            h = lh;
+            if (lw + 20 > w) w = lw + 20;
         }
+        h = 24;
         break;
     case SLOT_CHECKBOX_LOCK_EXTENSIONS: {
         i32 lw = 0, lh = 0;
@@ -377,4 +387,5 @@ void layout_all(i32 client_width, i32 client_height) {
     layout_element(SLOT_ROOT, 0, 0, client_width, client_height, &w, &h);
     grow_element(SLOT_ROOT);
     layout_editor();
+    palette_place();
 }

@@ -17,11 +17,13 @@
 #include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/journal.h"
+#include "rename/messages.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/text_columns.h"
 #include "ui/actions.h"
 #include "ui/chrome.h"
+#include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/row_edit.h"
@@ -611,22 +613,23 @@ static void leave_search() {
 // Escape in the new-name column, as code editors do with several carets: the
 // first selection of the first row that has one is kept and every other one
 // goes; a single range becomes its caret.
-static void collapse_selections() {
+static bool collapse_selections() {
     i32 total = 0, first = -1;
     for (i32 e = 0; e < entry_list.count; e++) {
         i32 n = entry_list.items[e].selections.count;
         if (n > 0 && first == -1) first = e;
         total += n;
     }
-    if (first == -1) return;
+    if (first == -1) return false;
     FileEntry* entry = &entry_list.items[first];
     Selection s = entry->selections.items[0];
-    if (total == 1 && s.anchor == s.caret) return;
+    if (total == 1 && s.anchor == s.caret) return false;
     row_edit_begin(ROW_EDIT_CARETS);
     for (i32 e = first + 1; e < entry_list.count; e++) entry_list.items[e].selections.count = 0;
     if (total == 1) s.anchor = s.caret;
     set_single_selection(entry, s.anchor, s.caret);
     row_edit_end(ROWS_SELECTIONS);
+    return true;
 }
 
 // Ctrl+Z, and Ctrl+Shift+Z or Ctrl+Y: the rows' history, with the editor focused.
@@ -692,7 +695,8 @@ static void on_key(EntryList* list, u16 key) {
         if (!editor) search_select(str_of(search_text), ctrl ? 1 : 0);
         break;
     case OS_KEY_ESCAPE:
-        if (editor) collapse_selections();
+        // With nothing left to collapse, Escape dismisses the top bar's message.
+        if (editor && !collapse_selections()) message_dismiss();
         else leave_search();
         break;
     case OS_KEY_TAB:
@@ -745,50 +749,72 @@ static void on_key(EntryList* list, u16 key) {
     }
 }
 
+void text_field_undo(bool redo) { undo_or_redo(redo); }
+
+void text_field_select_all() {
+    if (ui.text_focus == SLOT_INPUT_SEARCH) select_all(&search_list);
+    else select_all(&entry_list);
+}
+
+void text_field_focus_search() { focus_search(); }
+
+void text_field_toggle_fullscreen() {
+    set_window_mode(ui.window_mode == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_WINDOWED : WINDOW_MODE_FULLSCREEN);
+}
+
 static bool any_failed_row() {
     for (i32 r = 0; r < entry_list.count; r++)
         if (entry_list.items[r].flags & ENTRY_MOVE_FAILED) return true;
     return false;
 }
 
+// F8, as "next problem" in code editors: a caret in every row that the last
+// Apply could not rename, so all of them can be fixed at once.
+void text_field_select_failed_rows() {
+    if (!any_failed_row()) return;
+    if (ui.text_focus == SLOT_INPUT_SEARCH) {
+        search_selections.count = 0;
+        dirty_add_view(SLOT_INPUT_SEARCH);
+    }
+    ui.text_focus = SLOT_EDIT_RIGHT;
+    row_edit_begin(ROW_EDIT_CARETS);
+    select_failed_rows(lock_extensions != 0);
+    row_edit_end(ROWS_SELECTIONS);
+}
+
+// F9: the last Apply (then the one before it) as new names that take it back.
+void text_field_take_back_apply() {
+    row_edit_begin(ROW_EDIT_ADD);
+    const bool loaded = journal_load_undo() > 0;
+    if (loaded) ui.text_focus = SLOT_EDIT_RIGHT;
+    row_edit_end(loaded ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
+}
+
 void text_field_on_event(OsEvent* event) {
     if (event->type != OS_EVENT_KEY && event->type != OS_EVENT_CHAR) return;
-    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F11 && event->key.state == 1) {
-        set_window_mode(ui.window_mode == WINDOW_MODE_FULLSCREEN ? WINDOW_MODE_WINDOWED : WINDOW_MODE_FULLSCREEN);
-        return;
-    }
-    // F8, as "next problem" in code editors: a caret in every row that the
-    // last Apply could not rename, so all of them can be fixed at once.
-    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F8 && event->key.state == 1) {
-        if (!any_failed_row()) return;
-        if (ui.text_focus == SLOT_INPUT_SEARCH) {
-            search_selections.count = 0;
-            dirty_add_view(SLOT_INPUT_SEARCH);
+    // A command's key may also type its character (Alt+1 types "1"): the
+    // character that comes between its press and the next key event goes.
+    if (event->type == OS_EVENT_KEY) ui.swallow_char = 0;
+    if (event->type == OS_EVENT_KEY && event->key.state != 0) {
+        const u16 key = event->key.key;
+        // The open palette takes its keys (Up, Down, Enter, Escape...) first.
+        if (ui.text_focus == SLOT_PALETTE && palette_on_key(key)) return;
+        const u8 mods = (u8)((input_held(OS_KEY_CONTROL) ? MOD_CTRL : 0) | (input_held(OS_KEY_SHIFT) ? MOD_SHIFT : 0) |
+                             (input_held(OS_KEY_ALT) ? MOD_ALT : 0));
+        if (const Command* c = command_for_key(key, mods)) {
+            ui.swallow_char = 1;
+            if (event->key.state == 1) command_run(c);  // held down, a command does not repeat
+            return;
         }
-        ui.text_focus = SLOT_EDIT_RIGHT;
-        row_edit_begin(ROW_EDIT_CARETS);
-        select_failed_rows(lock_extensions != 0);
-        row_edit_end(ROWS_SELECTIONS);
-        return;
     }
-    // F7 (Shift+F7 the other way): the next view of the rows, all of them,
-    // those that will change, the red ones, those that failed.
-    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F7 && event->key.state != 0) {
-        const u8 step = input_held(OS_KEY_SHIFT) ? FILTER_COUNT - 1 : 1;
-        filter_choose((u8)((row_filter.mode + step) % FILTER_COUNT));
-        return;
-    }
-    // F9: the last Apply (then the one before it) as new names that take it back.
-    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_F9 && event->key.state == 1) {
-        row_edit_begin(ROW_EDIT_ADD);
-        const bool loaded = journal_load_undo() > 0;
-        if (loaded) ui.text_focus = SLOT_EDIT_RIGHT;
-        row_edit_end(loaded ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
+    if (event->type == OS_EVENT_CHAR && ui.swallow_char) {
+        ui.swallow_char = 0;
         return;
     }
     EntryList* list;
     if (ui.text_focus == SLOT_EDIT_RIGHT) list = &entry_list;
     else if (ui.text_focus == SLOT_INPUT_SEARCH) list = &search_list;
+    else if (ui.text_focus == SLOT_PALETTE) list = &palette_list;
     else return;
 
     if (event->type == OS_EVENT_KEY) {
@@ -800,9 +826,11 @@ void text_field_on_event(OsEvent* event) {
             repaint_focus();
         } else if (event->key.state == 1 || event->key.state == 3) {
             on_key(list, key);
+            if (list == &palette_list) palette_refilter();
         }
         return;
     }
     // Ctrl+letter arrives as a control character; Alt-Gr (Ctrl with Alt) types.
     if (!input_held(OS_KEY_CONTROL) || input_held(OS_KEY_ALT)) on_character(list, event->character.code);
+    if (list == &palette_list) palette_refilter();
 }

@@ -13,11 +13,14 @@ UiState ui;
 StrBuf& search_text = ui.search_entry.new_name;
 SelectionList& search_selections = ui.search_entry.selections;
 EntryList search_list = {1, 1, &ui.search_entry};
+EntryList palette_list = {1, 1, &ui.palette_entry};
 
 void ui_state_reset() {
     entry_free(&ui.search_entry);
+    entry_free(&ui.palette_entry);
     ui = UiState{};
     search_list = EntryList{1, 1, &ui.search_entry};
+    palette_list = EntryList{1, 1, &ui.palette_entry};
 }
 
 void search_state_init() {

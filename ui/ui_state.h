@@ -9,6 +9,7 @@
 
 #include "os/os.h"
 #include "rename/entries.h"
+#include "ui/commands.h"
 #include "ui/elements.h"
 
 enum : u8 {
@@ -52,6 +53,8 @@ struct UiState {
     // The application writes the file once the event is handled and clears it.
     u8 settings_changed = 0;
     u8 close_requested = 0;  // set by the close button; the application ends the main loop
+    u32 message_serial = 0;  // messages.serial when the top bar was last laid out for it
+    u8 filter_toggle_shown = 0;  // the top bar was laid out with room for the filter's toggle (rows to filter)
     // High half of a UTF-16 surrogate pair waiting for its low half; 0 for none.
     u32 pending_high_surrogate = 0;
     // The row edit between row_edit_begin and row_edit_end, and whether its
@@ -61,6 +64,17 @@ struct UiState {
     // The search field's text and selections: a one-entry list shaped like the
     // file list, so the text field edits both the same way.
     FileEntry search_entry = {};
+    // The command palette: open or not, where the typing focus goes back to,
+    // its field (edited like the search field), and the commands matching it.
+    u8 palette_open = 0;
+    u16 palette_return_focus = 0;
+    FileEntry palette_entry = {};
+    i32 palette_choice = 0;  // index into palette_matches
+    i32 palette_first = 0;   // the first match shown
+    i32 palette_match_count = 0;
+    u8 palette_matches[COMMAND_CAPACITY] = {};  // indexes into commands, best first
+    // A key ran a command: the character the same key press types is not typed.
+    u8 swallow_char = 0;
 };
 
 extern UiState ui;
@@ -70,7 +84,8 @@ extern UiState ui;
 // what search_text shows.
 extern StrBuf& search_text;
 extern SelectionList& search_selections;
-extern EntryList search_list;  // count 1, its only record is ui.search_entry
+extern EntryList search_list;   // count 1, its only record is ui.search_entry
+extern EntryList palette_list;  // count 1, its only record is ui.palette_entry
 
 // Puts the record back to its initial value, freeing the search text (start-up and tests).
 void ui_state_reset();
