@@ -8,10 +8,10 @@
 #include "os/os.h"
 
 enum : u8 {
-    CLI_HELP = 1,     // -h, --help: print the usage and exit 0
-    CLI_VERSION = 2,  // -V, --version: print the version and exit 0
-    CLI_NULL = 3,     // -0, --null: more paths on standard input, each ended by a 0 byte
-    CLI_UNDO = 4,     // --undo: open with the last Apply loaded as rows that take it back
+    CLI_HELP = 1,       // -h, --help: print the usage and exit 0
+    CLI_VERSION = 2,    // -V, --version: print the version and exit 0
+    CLI_NULL = 3,       // -0, --null: more paths on standard input, each ended by a 0 byte
+    CLI_UNDO = 4,       // --undo: open with the last Apply loaded as rows that take it back
     CLI_RECURSIVE = 5,  // -r, --recursive: a folder brings its whole tree
     CLI_CODE_COUNT = 8,
 };

@@ -655,8 +655,8 @@ void os_print(const char* format, ...) {
 // a link to a folder) is never entered below the folder given.
 
 // Lists one folder (path ends in '/'): files to list, folders below to pending.
-static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit, OsPathList* list,
-                         OsPathList* pending, i64* left_out) {
+static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit, OsPathList* list, OsPathList* pending,
+                         i64* left_out) {
     char pattern[OS_PATH_CAPACITY];
     if (path_len + 1 > OS_PATH_CAPACITY - 1) return OS_WALK_NOT_FOLDER;
     memcpy(pattern, path, (size_t)path_len);

@@ -106,7 +106,8 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
     const bool hovered = ui.hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
         const u32 flags = entry_list.items[shown_row(i)].flags;
-        if (flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS)) return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
+        if (flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
+            return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
         if (flags & ENTRY_MOVE_FAILED) return i % 2 == 0 ? COLOR_FAILED_EVEN : COLOR_FAILED_ODD;
         return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
     };

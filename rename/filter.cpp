@@ -46,8 +46,51 @@ static void set_hidden(FileEntry* e, bool hidden) {
     }
 }
 
+// A switch is two passes over the rows, each cut into pieces for the worker
+// threads: the first decides and parks each row and counts the shown rows of
+// its piece, the second writes each piece's shown rows where the counts before
+// it say. Every task touches only its own rows and its own count.
+static const i32 FILTER_PIECE = 16384;
+
+struct FilterJob {
+    u8 mode;
+    i32 rows;
+    i32* counts;  // shown rows of each piece; after the first pass, where each piece's start
+};
+
+static void decide_piece(void* context, i32 piece) {
+    FilterJob* job = (FilterJob*)context;
+    const PieceRange r = os_piece_range(piece, job->rows, FILTER_PIECE);
+    i32 shown = 0;
+    for (i32 i = r.begin; i < r.end; i++) {
+        FileEntry* e = &entry_list.items[i];
+        const bool wanted = row_wanted(e, job->mode);
+        set_hidden(e, !wanted);
+        shown += wanted ? 1 : 0;
+    }
+    job->counts[piece] = shown;
+}
+
+static void index_piece(void* context, i32 piece) {
+    FilterJob* job = (FilterJob*)context;
+    const PieceRange r = os_piece_range(piece, job->rows, FILTER_PIECE);
+    i32 at = job->counts[piece];
+    for (i32 i = r.begin; i < r.end; i++)
+        if (!(entry_list.items[i].flags & ENTRY_HIDDEN)) row_filter.shown[at++] = i;
+}
+
 static void show_every_row() {
-    for (i32 i = 0; i < entry_list.count; i++) set_hidden(&entry_list.items[i], false);
+    i32 unused[1];
+    const i32 pieces = os_piece_count(entry_list.count, FILTER_PIECE);
+    FilterJob job = {FILTER_ALL, entry_list.count, nullptr};
+    // Every piece writes its count; one slot will not do for several.
+    job.counts = pieces > 1 ? (i32*)os_alloc((u32)((i64)pieces * (i64)sizeof(i32))) : unused;
+    if (job.counts) {
+        os_parallel_run(pieces, decide_piece, &job);
+        if (job.counts != unused) os_free(job.counts);
+    } else {
+        for (i32 i = 0; i < entry_list.count; i++) set_hidden(&entry_list.items[i], false);
+    }
     row_filter.mode = FILTER_ALL;
     row_filter.shown_count = 0;
 }
@@ -70,13 +113,22 @@ void filter_set(u8 mode) {
         row_filter.shown = grown;
         row_filter.capacity = cap;
     }
-    i32 shown = 0;
-    for (i32 i = 0; i < n; i++) {
-        FileEntry* e = &entry_list.items[i];
-        const bool wanted = row_wanted(e, mode);
-        set_hidden(e, !wanted);
-        if (wanted) row_filter.shown[shown++] = i;
+    const i32 pieces = os_piece_count(n, FILTER_PIECE);
+    i32 one_count = 0;
+    FilterJob job = {mode, n, pieces > 1 ? (i32*)os_alloc((u32)((i64)pieces * (i64)sizeof(i32))) : &one_count};
+    if (!job.counts) {
+        show_every_row();
+        return;
     }
+    os_parallel_run(pieces, decide_piece, &job);
+    i32 shown = 0;
+    for (i32 p = 0; p < pieces; p++) {
+        const i32 c = job.counts[p];
+        job.counts[p] = shown;
+        shown += c;
+    }
+    os_parallel_run(pieces, index_piece, &job);
+    if (job.counts != &one_count) os_free(job.counts);
     row_filter.mode = mode;
     row_filter.shown_count = shown;
 }

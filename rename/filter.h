@@ -26,8 +26,8 @@ enum : u8 {
 
 struct RowFilter {
     u8 mode = FILTER_ALL;
-    i32 shown_count = 0;    // rows shown, when mode is not FILTER_ALL
-    i32* shown = nullptr;   // their entry indices, in list order
+    i32 shown_count = 0;   // rows shown, when mode is not FILTER_ALL
+    i32* shown = nullptr;  // their entry indices, in list order
     i32 capacity = 0;
 };
 

@@ -594,7 +594,9 @@ TEST(Session, DropMarksTheEditorAndTheCount) {
     const Rect& ed = element_table[SLOT_EDITOR].rect;
     const Rect& bar = element_table[SLOT_WINDOW_MOVE].rect;
     const Rect p = headless.presents.items[presents];
-    EXPECT_TRUE(rect_is(p, bar.x < ed.x ? bar.x : ed.x, bar.y, (ed.x + ed.w > bar.x + bar.w ? ed.x + ed.w : bar.x + bar.w) - (bar.x < ed.x ? bar.x : ed.x), ed.y + ed.h - bar.y));
+    EXPECT_TRUE(rect_is(p, bar.x < ed.x ? bar.x : ed.x, bar.y,
+                        (ed.x + ed.w > bar.x + bar.w ? ed.x + ed.w : bar.x + bar.w) - (bar.x < ed.x ? bar.x : ed.x),
+                        ed.y + ed.h - bar.y));
 }
 
 }  // namespace

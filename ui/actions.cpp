@@ -108,7 +108,9 @@ void filter_choose(u8 mode) {
     view.hover_row = view.press_row = view.block_first = view.block_last = -1;
     row_edit_end(ROWS_UNCHANGED);
     clamp_scroll();
-    dirty_all();  // the rows, the toggles and the count of shown rows in the top bar
+    // The rows and the count of shown rows; no name changed, so the count of
+    // rows to rename is not taken again.
+    dirty_add_view(SLOT_ROOT);
 }
 
 void apply_clicked() {

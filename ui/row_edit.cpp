@@ -67,7 +67,7 @@ void row_edit_end(u8 changed) {
     // while the names are typed: the row under the caret stays.
     if (filtering() && ((changed & (ROWS_LIST | ROWS_ORDER | ROWS_DISK)) || kind == ROW_EDIT_UNDO)) {
         filter_refresh();
-        changed |= ROWS_LIST;  // the view's rows are others: clamp and repaint
+        changed |= ROWS_LIST;                 // the view's rows are others: clamp and repaint
         dirty_add_element(SLOT_WINDOW_MOVE);  // the count of shown rows
     }
 
@@ -83,7 +83,7 @@ void row_edit_end(u8 changed) {
         dirty_add_view(SLOT_EDIT_RIGHT);
     }
     if (changed & ROWS_LIST) dirty_add_element(SLOT_WINDOW_MOVE);  // the top bar counts the rows
-    if (changed & ROWS_ORDER) ui.settings_changed = 1;  // the sort order is kept in the settings file
+    if (changed & ROWS_ORDER) ui.settings_changed = 1;             // the sort order is kept in the settings file
     // The names scroll sideways to show the carets an edit placed or moved,
     // unless the user placed them with the mouse where they look.
     if ((changed & (ROWS_NAMES | ROWS_SELECTIONS)) && !(changed & ROWS_KEEP_VIEW) && ui.text_focus == SLOT_EDIT_RIGHT)
