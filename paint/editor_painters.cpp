@@ -35,6 +35,7 @@ enum : u32 {
     COLOR_THUMB_HOT = 0xff878787,
     COLOR_EDITOR_BORDER = 0xff000000,
     COLOR_CHANGED_MARK = 0xff419b41,  // the green of "Apply changes"
+    COLOR_FOLDER_LABEL = 0xff2d2d2d,  // behind the folder label of an old name
 };
 
 static bool between(i32 i, i32 a, i32 b) { return a <= b ? (i >= a && i <= b) : (i >= b && i <= a); }
@@ -73,13 +74,40 @@ static void fill_column(Bitmap* dst, Rect d, Rect r, BandFn band) {
     draw_rect(dst, d, Rect{d.x, y, d.w, d.y + d.h - y}, COLOR_COLUMN);
 }
 
+// A label in `room` pixels: whole when it fits, else its front and "...".
+static void draw_label(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, Str text) {
+    i32 w = 0, h = 0;
+    measure_text(text, &w, &h);
+    if (w <= room) {
+        draw_text(dst, clip, &ui_font, x, y, 0.6f, 0, text);
+        return;
+    }
+    static const Str DOTS = {3, "..."};
+    i32 dots = 0;
+    measure_text(DOTS, &dots, &h);
+    const Rect front = rect_intersect(clip, Rect{x, clip.y, room - dots, clip.h});
+    draw_text(dst, front, &ui_font, x, y, 0.6f, 0, text);
+    draw_text(dst, clip, &ui_font, x + room - dots, y, 0.6f, 0, DOTS);
+}
+
+// While the rows come from more than one folder, each old name has its
+// folder's last part in front of it, dimmed in a darker band that does not
+// scroll sideways; the names start after it, aligned in every row.
 static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
     auto band = [](i32 i) -> Color { return i % 2 == 0 ? COLOR_STRIPE : (Color)0; };
     fill_column(dst, d, r, band);
+    const i32 lw = folder_label_room();
+    const Rect names = rect_intersect(d, Rect{r.x + 1 + lw, r.y, r.w - 2 - lw, r.h});
+    const Rect labels = rect_intersect(d, Rect{r.x + 1, r.y, lw - 2, r.h});
+    const i32 label_dy = (ROW_HEIGHT - ui_font.line_height) / 2;
     walk_rows(r, [&](i32 i, i32 top) {
         if (Color c = band(i)) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, c);
         const FileEntry* entry = &entry_list.items[shown_row(i)];
-        draw_text(dst, d, &editor_font, r.x + 1 + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
+        if (lw > 0) {
+            draw_rect(dst, labels, Rect{r.x + 1, top, lw - 2, ROW_HEIGHT}, COLOR_FOLDER_LABEL);
+            draw_label(dst, labels, r.x + 6, top + label_dy, lw - 12, folder_label(str_of(entry->directory)));
+        }
+        draw_text(dst, names, &editor_font, r.x + 1 + lw + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
     });
 }
 

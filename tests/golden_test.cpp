@@ -61,7 +61,8 @@ protected:
         array_push(&entry_list.items[row].selections, sizeof(Selection), &s);
     }
     void check(const std::string& name) {
-        update_message_line();  // as the frame does before it paints: the top bar's room
+        editor_update_folder_labels();  // as the door does when rows come
+        update_message_line();          // as the frame does before it paints: the top bar's room
         dirty_all();
         update_rename_count();
         paint_window(window);
@@ -220,6 +221,31 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
     check("hover_path_failed");
     view.path_row = 3;
     check("hover_path_failed_long");
+}
+
+// Rows from several folders: three cover.jpg of three albums and the songs
+// beside them. Each old name has its folder's last part in front of it (a
+// long one cut), the names aligned after it; the full path of the row under
+// the pointer is in the top bar. Rows of one folder have no label.
+TEST_F(Golden, FolderLabelsWhenRowsComeFromSeveralFolders) {
+    open_window(750, 500);
+    const char* albums[] = {"/home/ana/Music/Blue Train/", "/home/ana/Music/Kind of Blue/",
+                            "/home/ana/Music/A Love Supreme (Deluxe Edition, Remastered)/"};
+    for (const char* a : albums) {
+        add_entry(a, "cover.jpg");
+        add_entry(a, "01 - first track.flac");
+        add_entry(a, "02 - second track.flac");
+    }
+    set_new_name(3, "Kind of Blue.jpg");
+    ui.hovered_element = SLOT_EDIT_LEFT;
+    view.path_row = 6;
+    check("folder_labels");
+    // One folder: no label, the window as before.
+    reset_entry_list();
+    for (const char* n : {"cover.jpg", "01 - first track.flac"}) add_entry(albums[0], n);
+    view.path_row = -1;
+    ui.hovered_element = 0;
+    check("folder_labels_one_folder");
 }
 
 // The newest message sits in the top bar after the count, behind a mark of

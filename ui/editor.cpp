@@ -8,6 +8,8 @@
 // rows; the resizer moves column_split; the wheel and the scroll bar scroll.
 #include "ui/editor.h"
 
+#include <string.h>
+
 #include "os/input_state.h"
 #include "rename/entries.h"
 #include "rename/filter.h"
@@ -66,7 +68,50 @@ static i32 column_under_pointer() {
 // Caret positions a name column shows whole: columns 0 .. the result.
 static i32 visible_columns(u16 slot) {
     i32 inside = element_table[slot].rect.w - 2 - column_inset() - 1;
+    if (slot == SLOT_EDIT_LEFT) inside -= folder_label_room();
     return inside > 0 ? inside / column_advance() : 0;
+}
+
+Str folder_label(Str d) {
+    i64 end = d.len;
+    if (end > 0 && d.data[end - 1] == '/') end--;
+    i64 start = end;
+    while (start > 0 && d.data[start - 1] != '/') start--;
+    if (start == end) return Str{d.len, d.data};  // "/" itself, or no folder
+    return Str{end - start, d.data + start};
+}
+
+i32 folder_label_room() {
+    const i32 third = element_table[SLOT_EDIT_LEFT].rect.w / 3;
+    return view.folder_label_width < third ? view.folder_label_width : third;
+}
+
+static bool same_text(const StrBuf& a, const StrBuf& b) {
+    return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
+}
+
+void editor_update_folder_labels() {
+    bool many = false;
+    i32 widest = 0;
+    const StrBuf* first = nullptr;
+    const StrBuf* last = nullptr;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const StrBuf& d = entry_list.items[i].directory;
+        if (last && same_text(d, *last)) continue;  // the rows of a folder mostly come together
+        last = &d;
+        if (!first) first = &d;
+        else if (!same_text(d, *first)) many = true;
+        i32 w = 0, h = 0;
+        measure_text(folder_label(str_of(d)), &w, &h);
+        if (w > widest) widest = w;
+    }
+    // The painter keeps it to a third of the old names' column; a longer
+    // label is cut, and the full path is in the top bar under the pointer.
+    const i32 width = many ? widest + 12 : 0;
+    if (width != view.folder_label_width) {
+        view.folder_label_width = width;
+        dirty_add_view(SLOT_EDIT_LEFT);
+    }
 }
 
 // How far the names can scroll sideways: until the end of the widest name (and

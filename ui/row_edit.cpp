@@ -82,8 +82,11 @@ void row_edit_end(u8 changed) {
     } else if (changed & ROWS_SELECTIONS) {
         dirty_add_view(SLOT_EDIT_RIGHT);
     }
-    if (changed & ROWS_LIST) dirty_add_element(SLOT_WINDOW_MOVE);  // the top bar counts the rows
-    if (changed & ROWS_ORDER) ui.settings_changed = 1;             // the sort order is kept in the settings file
+    if (changed & ROWS_LIST) {
+        dirty_add_element(SLOT_WINDOW_MOVE);  // the top bar counts the rows
+        editor_update_folder_labels();        // rows of another folder came, or the last of one went
+    }
+    if (changed & ROWS_ORDER) ui.settings_changed = 1;  // the sort order is kept in the settings file
     // The names scroll sideways to show the carets an edit placed or moved,
     // unless the user placed them with the mouse where they look.
     if ((changed & (ROWS_NAMES | ROWS_SELECTIONS)) && !(changed & ROWS_KEEP_VIEW) && ui.text_focus == SLOT_EDIT_RIGHT)
