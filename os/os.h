@@ -439,3 +439,19 @@ void os_window_set_state(OsWindow* window, u8 state);
 // The smallest client size the user may give the window through the window
 // manager (its resize keys and handles, tiling). 0 x 0: no minimum.
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height);
+
+// ---------------------------------------------------------------------------
+// The desktop's file chooser (per backend).
+//
+// Opens the desktop's own dialog for choosing files to add, many at once, and
+// returns at once: the window goes on painting and taking input meanwhile.
+// The files chosen arrive later as one OS_EVENT_DROP_FILES at (-1, -1), as if
+// they had been dropped; a dialog closed without a choice sends nothing.
+// X11: the XDG desktop portal (FileChooser over D-Bus), else zenity, else
+// kdialog. Windows: the common item dialog.
+enum : u8 {
+    OS_CHOOSER_OPENED = 0,
+    OS_CHOOSER_BUSY = 1,  // one is open already
+    OS_CHOOSER_NONE = 2,  // the desktop has none (or it could not start)
+};
+u8 os_open_file_chooser(OsWindow* window, Str title);

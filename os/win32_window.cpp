@@ -358,6 +358,17 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         }
         return 0;
     }
+    case WIN32_MESSAGE_CHOSEN_FILES: {
+        char* list = (char*)lparam;
+        if (!list) return 0;
+        event_record.drop.x = -1;
+        event_record.drop.y = -1;
+        event_record.drop.paths = list;
+        event_record.drop.count = (i32)wparam;
+        send_event(OS_EVENT_DROP_FILES);
+        os_free(list);
+        return 0;
+    }
     case WM_MOUSELEAVE:
         read_cursor(&event_record.mouse.x, &event_record.mouse.y);
         window->pointer_flags &= (u8)~1;

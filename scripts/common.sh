@@ -4,9 +4,9 @@ TARNWICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Packages to build and run the program.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont libstb-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev"
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont libstb-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libdbus-1-dev"
 # Packages the test layers need on top.
-TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps
+TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps dbus-daemon
   x11-utils python3 python3-gi gir1.2-gtk-3.0 openbox clang libclang-rt-14-dev libfuzzer-14-dev
   g++-mingw-w64-x86-64 wine wine64 desktop-file-utils"
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "os/headless.h"
 #include "rename/entries.h"
+#include "rename/messages.h"
 #include "tests/session_support.h"
 #include "ui/editor.h"
 
@@ -54,6 +56,32 @@ TEST(CollectionsSession, TheFolderLabelIsTheLastPartOfTheFolder) {
         Str label = folder_label(Str{(i64)strlen(c.folder), c.folder});
         EXPECT_EQ(std::string(label.data, (size_t)label.len), c.label) << c.folder;
     }
+}
+
+// Ctrl+O and the top bar's button open the desktop's chooser; its files come
+// as a drop does. A desktop without one says so in the window.
+TEST(CollectionsSession, TheFileChooserAddsItsFilesAsADrop) {
+    AppRun app;
+    app.start();
+    write_file(app.dir.file("one.txt"), "1");
+    write_file(app.dir.file("two.txt"), "2");
+    const std::string one = app.dir.file("one.txt"), two = app.dir.file("two.txt");
+    const char* chosen[] = {two.c_str(), one.c_str()};
+    headless_set_chooser_answer(chosen, 2);
+    app.run("key ctrl+o");
+    EXPECT_EQ(headless.chooser_opens, 1);
+    EXPECT_EQ(rows(), (std::vector<std::string>{two, one}));
+    // Closed without a choice: nothing comes.
+    headless_set_chooser_answer(nullptr, 0);
+    app.click(SLOT_BUTTON_ADD_FILES);
+    EXPECT_EQ(headless.chooser_opens, 2);
+    EXPECT_EQ(entry_list.count, 2);
+    headless.chooser_none = 1;
+    messages_reset();
+    app.run("key ctrl+o");
+    ASSERT_NE(message_current(), nullptr);
+    EXPECT_EQ(message_current()->kind, MESSAGE_ERROR);
+    EXPECT_NE(std::string(message_current()->text).find("No file chooser"), std::string::npos);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST_F(Layout, StandardWindowPlacesTheChromeAndTheEditor) {
         {SLOT_SCALE_BOTTOM_LEFT, {0, 484, 16, 16}},
         {SLOT_SCALE_BOTTOM_RIGHT, {734, 484, 16, 16}},
         {SLOT_TOPBAR, {8, 8, 734, 24}},
-        {SLOT_WINDOW_MOVE, {8, 8, 542, 24}},
+        {SLOT_WINDOW_MOVE, {8, 8, 454, 24}},
+        {SLOT_BUTTON_ADD_FILES, {462, 8, 84, 24}},
         {SLOT_ALWAYS_ON_TOP, {554, 10, 20, 20}},
         {SLOT_MINIMIZE, {578, 8, 32, 24}},
         {SLOT_WINDOWIZE, {610, 8, 32, 24}},
@@ -83,7 +84,8 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
 
     // Margins 4 and 4 collapse to 4; the sort toggles (margins 0) touch.
     EXPECT_EQ(rect_of(SLOT_BUTTON_REVERT).x - right_of(SLOT_BUTTON_RESTORE), 4);
-    for (u16 s = SLOT_TOGGLE_SORT_ADDED; s < SLOT_TOGGLE_SORT_EXTENSION; s++) EXPECT_EQ(right_of(s), rect_of(s + 1).x) << s;
+    for (u16 s = SLOT_TOGGLE_SORT_ADDED; s < SLOT_TOGGLE_SORT_EXTENSION; s++)
+        EXPECT_EQ(right_of(s), rect_of(s + 1).x) << s;
     // "Sort by:" and "Search:" start second lines and are centred in them.
     EXPECT_EQ(element_table[SLOT_TEXT_SORT_BY].line, 1);
     EXPECT_EQ(element_table[SLOT_TEXT_SEARCH].line, 1);

@@ -97,6 +97,23 @@ void drop_files(const char* paths) {
     row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
 }
 
+void add_files_clicked() {
+    // The choice comes back later as a drop (drop_files).
+    static const char title[] = "Add files to rename";
+    switch (os_open_file_chooser(ui.main_window, Str{(i64)sizeof title - 1, title})) {
+    case OS_CHOOSER_NONE:
+        message_postf(MESSAGE_ERROR,
+                      "No file chooser answered: drop files on the window, or install "
+                      "xdg-desktop-portal or zenity");
+        break;
+    case OS_CHOOSER_BUSY:
+        message_postf(MESSAGE_INFO, "The file chooser is open already");
+        break;
+    default:
+        break;
+    }
+}
+
 void filter_step(i32 step) {
     filter_choose((u8)((row_filter.mode + FILTER_COUNT + step % FILTER_COUNT) % FILTER_COUNT));
 }
@@ -182,6 +199,9 @@ void element_clicked(u16 slot) {
     case SLOT_TOGGLE_SORT_EXTENSION:
         sort_toggle_clicked(sort_mode_of_toggle(slot));
         dirty_add_view(slot);
+        break;
+    case SLOT_BUTTON_ADD_FILES:
+        add_files_clicked();
         break;
     case SLOT_TOGGLE_FILTER:
         // Each click the next view (Shift: the one before), as F7 does.

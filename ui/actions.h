@@ -33,6 +33,8 @@ void search_apply();
 // Files dropped on the window (or given at start-up): they become rows, in
 // the window's sort order.
 void drop_files(const char* paths);
+// Opens the desktop's file chooser; the files chosen arrive as a drop.
+void add_files_clicked();
 // Shows all rows, or only those a FILTER_ mode keeps (rename/filter.h).
 void filter_choose(u8 mode);
 // The next view of the rows (step 1), or the one before (-1).

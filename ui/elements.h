@@ -57,6 +57,7 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
     X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
     X(MESSAGE_DISMISS, KIND_TOOL_BUTTON, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                \
       0) /* takes no room without a message */                                                                 \
+    X(BUTTON_ADD_FILES, KIND_TOOL_BUTTON, "Add files...", CENTER, 0, 2, 0, 0, 0, 4, 6, 6, 10, 10)              \
     X(TOGGLE_FILTER, KIND_TOGGLE, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                       \
       0) /* which rows show, while there are rows */                                                           \
     X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                             \

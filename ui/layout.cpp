@@ -220,6 +220,15 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
         w = 20;
         h = 20;
         break;
+    case SLOT_BUTTON_ADD_FILES:
+        // Where the bar has room beside the window's buttons (Ctrl+O works without it).
+        if (avail_w < 420) {
+            e->rect.w = e->rect.h = 0;
+            *out_w = *out_h = 0;
+            return;
+        }
+        measure_text(element_label(slot), &w, &h);
+        break;
     case SLOT_TOGGLE_FILTER:
         // While there are rows to filter, and the bar has room beside the
         // window's buttons (F7 works without it). As wide as its widest text,
