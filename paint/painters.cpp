@@ -211,7 +211,7 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const i32 right = e->rect.x + e->rect.w - 8;
     char text[128];
     const i32 n = status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count,
-                                    filtering() ? shown_row_count() : -1);
+                                    filtering() ? shown_rows() : -1);
     if (n > 0) {
         draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
         x += text_width(Str{n, text}) + 16;

@@ -206,6 +206,13 @@ void entry_free(FileEntry* entry) {
     entry->selections = SelectionList{0, 0, nullptr};
     if (entry->parked.items) os_free(entry->parked.items);
     entry->parked = SelectionList{0, 0, nullptr};
+    entry_free_companions(entry);
+}
+
+void entry_free_companions(FileEntry* entry) {
+    for (i32 i = 0; i < entry->companions.count; i++) strbuf_free(&entry->companions.items[i].name);
+    if (entry->companions.items) os_free(entry->companions.items);
+    entry->companions = CompanionList{0, 0, nullptr};
 }
 
 void entry_list_remove_rows(i32 start, i32 n) {

@@ -15,9 +15,22 @@ enum : u32 {
     ENTRY_FILE_EXISTS = 0x02,
     ENTRY_MOVE_FAILED = 0x04,  // the last Apply could not give it its new name
     ENTRY_HIDDEN = 0x08,       // the filter hides it (rename/filter.h): out of every edit
+    ENTRY_COMPANION_CLASH = 0x10,  // a companion's new name is taken (rename/companions.h)
     // Bits 8..15: why the move failed (an OS_MOVE_ or APPLY_ code), see entry_failure.
     ENTRY_FAILURE_SHIFT = 8,
     ENTRY_FAILURE_MASK = 0xFF00,
+};
+
+// A file that follows a row (rename/companions.h).
+struct Companion {
+    StrBuf name;    // its name in the row's folder
+    OsFileId file;  // the file, as when it was found
+};
+
+struct CompanionList {
+    i32 count;
+    i32 capacity;
+    Companion* items;
 };
 
 struct FileEntry {
@@ -36,6 +49,7 @@ struct FileEntry {
     // The selections of a row the filter hides, kept until it is shown again
     // (while hidden, selections is empty). Empty otherwise.
     SelectionList parked;
+    CompanionList companions;  // in the order of their names; empty for most rows
 };
 
 struct EntryList {
@@ -68,7 +82,9 @@ bool entry_list_add(Str directory, Str name);
 inline bool entry_hidden(const FileEntry& e) { return (e.flags & ENTRY_HIDDEN) != 0; }
 inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }
 
-// Frees the five blocks an entry owns (not the record itself).
+// Frees the companions a row has and empties its list.
+void entry_free_companions(FileEntry* entry);
+// Frees the blocks an entry owns (not the record itself).
 void entry_free(FileEntry* entry);
 // Removes rows [start, start + n): frees what they own, keeps the others' order.
 void entry_list_remove_rows(i32 start, i32 n);

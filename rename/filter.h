@@ -24,20 +24,34 @@ enum : u8 {
     FILTER_COUNT = 4,
 };
 
+// The view's lines: each shown row, followed by a line for each of its
+// companions (rename/companions.h), which shows but is never edited.
 struct RowFilter {
     u8 mode = FILTER_ALL;
-    i32 shown_count = 0;   // rows shown, when mode is not FILTER_ALL
-    i32* shown = nullptr;  // their entry indices, in list order
+    u8 indexed = 0;            // the lines below hold the view (a filter, or companions to show)
+    i32 shown_count = 0;       // lines of the view, while indexed
+    i32 shown_rows = 0;        // of them, the lines of rows
+    i32* shown = nullptr;      // each line's entry index, in list order
+    i32* companion = nullptr;  // each line's companion of that entry, -1 for the row itself
     i32 capacity = 0;
 };
 
 extern RowFilter row_filter;
 
 inline bool filtering() { return row_filter.mode != FILTER_ALL; }
-inline i32 shown_row_count() { return filtering() ? row_filter.shown_count : entry_list.count; }
-// The entry shown at position d of the view (0 <= d < shown_row_count()).
-inline i32 shown_row(i32 d) { return filtering() ? row_filter.shown[d] : d; }
-// The view position of entry i, or -1 when it is hidden (a binary search).
+// Lines of the view (rows and their companions).
+inline i32 shown_row_count() { return row_filter.indexed ? row_filter.shown_count : entry_list.count; }
+// The entry shown at line d of the view (0 <= d < shown_row_count()); for a
+// companion's line, the entry it follows.
+inline i32 shown_row(i32 d) { return row_filter.indexed ? row_filter.shown[d] : d; }
+// The companion line d shows, or -1 when it shows its row.
+inline i32 shown_companion(i32 d) { return row_filter.indexed ? row_filter.companion[d] : -1; }
+inline bool line_is_row(i32 d) { return shown_companion(d) < 0; }
+// The nearest line after d (step 1) or before it (-1) that shows a row, or -1.
+i32 next_row_line(i32 d, i32 step);
+// Rows shown (companion lines not counted).
+inline i32 shown_rows() { return row_filter.indexed ? row_filter.shown_rows : entry_list.count; }
+// The line of entry i, or -1 when it is hidden (a binary search).
 i32 shown_position(i32 i);
 
 // Chooses the filter and decides again which rows it shows. Without memory

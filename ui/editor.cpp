@@ -262,8 +262,19 @@ static void delete_column(u8 event) {
             row_edit_begin(ROW_EDIT_REMOVE);
             // Kept for undo. The shown rows of a filtered view are not
             // neighbours in the list: only they go, the hidden ones between stay.
-            if (filtering()) history_remove_row_set(row_filter.shown + lo, hi - lo + 1);
-            else history_remove_rows(lo, hi - lo + 1);
+            if (row_filter.indexed) {
+                // The rows of those lines (a companion's line is no row of its own).
+                i32* rows = (i32*)os_alloc((u32)((i64)(hi - lo + 1) * (i64)sizeof(i32)));
+                i32 k = 0;
+                for (i32 d = lo; rows && d <= hi; d++)
+                    if (line_is_row(d)) rows[k++] = shown_row(d);
+                if (rows) {
+                    history_remove_row_set(rows, k);
+                    os_free(rows);
+                }
+            } else {
+                history_remove_rows(lo, hi - lo + 1);
+            }
             row_edit_end(ROWS_LIST);
         }
         view.press_row = view.hover_row = -1;
@@ -344,6 +355,7 @@ static void apply_block_selection() {
     i32 last = view.press_row < view.hover_row ? view.hover_row : view.press_row;
     if (last > shown_row_count() - 1) last = shown_row_count() - 1;
     for (i32 r = first; r <= last; r++) {
+        if (!line_is_row(r)) continue;  // a companion's line takes no selection
         FileEntry* entry = &entry_list.items[shown_row(r)];
         // The columns become character boundaries of the part the mouse may
         // select; a column inside a wide character moves to its start.

@@ -65,10 +65,14 @@ void row_edit_end(u8 changed) {
     // The filter decides again once rows came, went, moved or were renamed on
     // disk, and after undo (which may give hidden rows selections), never
     // while the names are typed: the row under the caret stays.
-    if (filtering() && ((changed & (ROWS_LIST | ROWS_ORDER | ROWS_DISK)) || kind == ROW_EDIT_UNDO)) {
+    // Companions' lines are made again with the rows they follow.
+    if ((changed & (ROWS_LIST | ROWS_ORDER | ROWS_DISK)) || kind == ROW_EDIT_UNDO) {
+        const bool was_indexed = row_filter.indexed != 0;
         filter_refresh();
-        changed |= ROWS_LIST;                 // the view's rows are others: clamp and repaint
-        dirty_add_element(SLOT_WINDOW_MOVE);  // the count of shown rows
+        if (was_indexed || row_filter.indexed) {
+            changed |= ROWS_LIST;                 // the view's lines are others: clamp and repaint
+            dirty_add_element(SLOT_WINDOW_MOVE);  // the count of shown rows
+        }
     }
 
     if (changed & ROWS_DISK) {

@@ -463,7 +463,7 @@ static bool selected_rows(i32* first, i32* last) {
     *first = -1;
     *last = -1;
     for (i32 r = 0; r < shown_row_count(); r++) {
-        if (entry_list.items[shown_row(r)].selections.count == 0) continue;
+        if (!line_is_row(r) || entry_list.items[shown_row(r)].selections.count == 0) continue;
         if (*first < 0) *first = r;
         *last = r;
     }
@@ -498,8 +498,10 @@ static void move_carets_between_rows(bool down) {
     i32 k = 0, edge = -1;
     const i32 rows = shown_row_count();
     for (i32 r = 0; r < rows; r++) {
+        if (!line_is_row(r)) continue;  // companions' lines are passed over
         FileEntry* e = &entry_list.items[shown_row(r)];
-        i32 to = down ? (r + 1 < rows ? r + 1 : r) : (r > 0 ? r - 1 : r);
+        const i32 next = next_row_line(r, down ? 1 : -1);
+        i32 to = next >= 0 ? next : r;
         for (i32 i = 0; i < e->selections.count; i++)
             moved[k++] = Moved{to, column_in(e, e->selections.items[i].caret)};
         e->selections.count = 0;
@@ -524,8 +526,8 @@ static void add_caret_row(bool down) {
     i32 first, last;
     if (!selected_rows(&first, &last)) return;
     i32 from = down ? last : first;
-    i32 to = down ? last + 1 : first - 1;
-    if (to < 0 || to >= shown_row_count()) return;
+    i32 to = next_row_line(down ? last : first, down ? 1 : -1);
+    if (to < 0) return;
     copy_by_columns(from, to, true);
     show_row(to);
     dirty_add_element(SLOT_EDIT_RIGHT);
@@ -543,20 +545,22 @@ static void extend_block(bool down) {
     if (first == last) view.block_moves_last = down;
     i32 shown = -1;
     if (view.block_moves_last) {
-        if (down && last + 1 < shown_row_count()) {
-            copy_by_columns(last, last + 1, false);
-            shown = ++last;
-        } else if (!down && last > first) {
+        const i32 below = next_row_line(last, 1), above = next_row_line(last, -1);
+        if (down && below >= 0) {
+            copy_by_columns(last, below, false);
+            shown = last = below;
+        } else if (!down && last > first && above >= 0) {
             entry_list.items[shown_row(last)].selections.count = 0;
-            shown = --last;
+            shown = last = above;
         }
     } else {
-        if (!down && first > 0) {
-            copy_by_columns(first, first - 1, false);
-            shown = --first;
-        } else if (down && first < last) {
+        const i32 above = next_row_line(first, -1), below = next_row_line(first, 1);
+        if (!down && above >= 0) {
+            copy_by_columns(first, above, false);
+            shown = first = above;
+        } else if (down && first < last && below >= 0) {
             entry_list.items[shown_row(first)].selections.count = 0;
-            shown = ++first;
+            shown = first = below;
         }
     }
     view.block_first = first;
