@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
+#include "rename/companions.h"
 #include "rename/filter.h"
 #include "rename/entries.h"
 #include "rename/history.h"
@@ -306,6 +307,7 @@ static void free_font(Font* f) {
 void app_state_reset() {
     ui_state_reset();
     lock_extensions = 1;
+    companions_enabled = 1;
     portable_mode = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "base/tuning.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
+#include "rename/companions.h"
 #include "rename/entries.h"
 #include "rename/filter.h"
 #include "rename/transforms.h"
@@ -36,6 +37,7 @@ enum : u32 {
     COLOR_EDITOR_BORDER = 0xff000000,
     COLOR_CHANGED_MARK = 0xff419b41,  // the green of "Apply changes"
     COLOR_FOLDER_LABEL = 0xff2d2d2d,  // behind the folder label of an old name
+    COMPANION_INDENT = 18,            // pixels a companion's line is indented under its row
 };
 
 static bool between(i32 i, i32 a, i32 b) { return a <= b ? (i >= a && i <= b) : (i >= b && i <= a); }
@@ -103,9 +105,16 @@ static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
     walk_rows(r, [&](i32 i, i32 top) {
         if (Color c = band(i)) draw_rect(dst, d, Rect{r.x + 1, top, r.w - 2, ROW_HEIGHT}, c);
         const FileEntry* entry = &entry_list.items[shown_row(i)];
+        const i32 k = shown_companion(i);
         if (lw > 0) {
             draw_rect(dst, labels, Rect{r.x + 1, top, lw - 2, ROW_HEIGHT}, COLOR_FOLDER_LABEL);
-            draw_label(dst, labels, r.x + 6, top + label_dy, lw - 12, folder_label(str_of(entry->directory)));
+            if (k < 0)
+                draw_label(dst, labels, r.x + 6, top + label_dy, lw - 12, folder_label(str_of(entry->directory)));
+        }
+        if (k >= 0) {  // a companion under its row: indented and dimmed
+            draw_text(dst, names, &editor_font, r.x + 1 + lw + tx - sx + COMPANION_INDENT, top + ty, 0.5f, 1,
+                      str_of(entry->companions.items[k].name));
+            return;
         }
         draw_text(dst, names, &editor_font, r.x + 1 + lw + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
     });
@@ -133,8 +142,8 @@ static void paint_empty_hint(Bitmap* dst, Rect d, Rect r) {
 static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i32 sx) {
     const bool hovered = ui.hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
-        const u32 flags = entry_list.items[shown_row(i)].flags;
-        if (flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS))
+        const u32 flags = line_is_row(i) ? entry_list.items[shown_row(i)].flags : 0;
+        if (flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS | ENTRY_COMPANION_CLASH))
             return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
         if (flags & ENTRY_MOVE_FAILED) return i % 2 == 0 ? COLOR_FAILED_EVEN : COLOR_FAILED_ODD;
         return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
@@ -150,6 +159,15 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
             draw_rect_blended(dst, d, Rect{r.x + 1, top + 16, r.w - 2, 2}, COLOR_ROW_HOVER_FRAME);
             draw_rect_blended(dst, d, Rect{r.x + 1, top + 2, 2, 14}, COLOR_ROW_HOVER_FRAME);
             draw_rect_blended(dst, d, Rect{r.x + r.w - 3, top + 2, 2, 14}, COLOR_ROW_HOVER_FRAME);
+        }
+        const i32 k = shown_companion(i);
+        if (k >= 0) {
+            // The name it will have: its row's new name or stem and the rest of its own.
+            char name[OS_PATH_CAPACITY];
+            const i32 n = companion_new_name_into(entry, &entry->companions.items[k], name, (i32)sizeof name);
+            const Str text = n >= 0 ? Str{n, name} : str_of(entry->companions.items[k].name);
+            draw_text(dst, d, &editor_font, r.x + 1 + tx - sx + COMPANION_INDENT, top + ty, 0.5f, 1, text);
+            return;
         }
         i32 pa = -1, pc = -1;
         if (between(i, view.press_row, view.hover_row)) {
@@ -176,7 +194,8 @@ static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
     const i32 pointer_y = has_pointer ? input_state->slots[INPUT_POINTER].position.y - ui.window_rect.y : 0;
     const i32 icon_x = r.x + 1 + (ROW_HEIGHT - ICON_DELETE_ROW.w) / 2 + 1;
     const i32 icon_dy = (ROW_HEIGHT - ICON_DELETE_ROW.h) / 2;
-    auto marked = [&](i32 i) { return marking && between(i, view.press_row, view.hover_row); };
+    // A companion's line has no cross: it goes with its row.
+    auto marked = [&](i32 i) { return marking && line_is_row(i) && between(i, view.press_row, view.hover_row); };
     auto band_colour = [&](i32 i) -> Color {
         if (marked(i)) return i % 2 == 0 ? COLOR_DELETE_EVEN : COLOR_DELETE_ODD;
         return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
@@ -189,6 +208,7 @@ static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {
             draw_bitmap(dst, d, &icon_sheet, ICON_DELETE_ROW, icon_x, top + icon_dy);
             return;
         }
+        if (!line_is_row(i)) return;
         bool pointer_row = has_pointer && pointer_y >= top && pointer_y < top + ROW_HEIGHT;
         draw_bitmap_faded(dst, d, &icon_sheet, ICON_DELETE_ROW, icon_x, top + icon_dy, pointer_row ? 1.0f : 0.333f);
     });

@@ -16,6 +16,7 @@
 #include "render/bitmap.h"
 #include "render/font.h"
 #include "rename/apply.h"
+#include "rename/companions.h"
 #include "rename/filter.h"
 #include "rename/format.h"
 #include "rename/messages.h"
@@ -210,8 +211,8 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const i32 y = e->rect.y + 6;
     const i32 right = e->rect.x + e->rect.w - 8;
     char text[128];
-    const i32 n = status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count,
-                                    filtering() ? shown_rows() : -1);
+    const i32 n =
+        status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count, filtering() ? shown_rows() : -1);
     if (n > 0) {
         draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
         x += text_width(Str{n, text}) + 16;
@@ -219,9 +220,17 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     if (view.path_row >= 0 && view.path_row < entry_list.count) {
         const FileEntry& f = entry_list.items[view.path_row];
         char path[2 * OS_PATH_CAPACITY];
+        // A companion's line shows the companion's path.
+        const bool companion = view.path_companion >= 0 && view.path_companion < f.companions.count;
+        const StrBuf& name = companion ? f.companions.items[view.path_companion].name : f.current_name;
         i32 n = format_bounded(path, (i32)sizeof path, "%.*s%.*s", (int)f.directory.len, f.directory.data,
-                               (int)f.current_name.len, f.current_name.data);
-        if (f.flags & ENTRY_MOVE_FAILED)
+                               (int)name.len, name.data);
+        if (companion)
+            n += format_bounded(path + n, (i32)sizeof path - n, " (follows %.*s)", (int)f.current_name.len,
+                                f.current_name.data);
+        else if (f.flags & ENTRY_COMPANION_CLASH)
+            n += format_bounded(path + n, (i32)sizeof path - n, ": a companion file's new name is taken");
+        else if (f.flags & ENTRY_MOVE_FAILED)
             n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
     } else if (const Command* command = command_for_slot(ui.hovered_element)) {
@@ -392,6 +401,9 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
                   filtering() ? 1.0f : 0.6f, 0, label);
         return;
     }
+    case SLOT_CHECKBOX_COMPANIONS:
+        paint_checkbox(dst, clip, e, hovered, companions_enabled != 0);
+        return;
     case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         paint_checkbox(dst, clip, e, hovered, lock_extensions != 0);
         return;

@@ -43,6 +43,18 @@ void companion_new_name(const FileEntry* row, const Companion* c, StrBuf* out) {
     strbuf_append(out, name.len - prefix, name.data + prefix);
 }
 
+i32 companion_new_name_into(const FileEntry* row, const Companion* c, char* buf, i32 cap) {
+    const Str name = str_of(c->name);
+    const i64 prefix = companion_prefix(str_of(row->current_name), name);
+    const Str renamed = str_of(row->new_name);
+    const i64 base = prefix < 0 ? 0 : prefix == row->current_name.len ? renamed.len : name_extension_start(renamed);
+    const i64 rest = prefix < 0 ? name.len : name.len - prefix;
+    if (base + rest > cap) return -1;
+    if (base > 0) memcpy(buf, renamed.data, (size_t)base);
+    if (rest > 0) memcpy(buf + base, name.data + (name.len - rest), (size_t)rest);
+    return (i32)(base + rest);
+}
+
 static u32 bytes_hash(const char* bytes, i64 n, bool fold) {
     return row_hash_end(row_hash_bytes(row_hash_begin(), bytes, n, fold));
 }
@@ -258,8 +270,8 @@ bool check_companion_names() {
         // Another name of the folder after Apply.
         row_index_find(&index, taken_hash(row, c.name), [&](i32 o) {
             const TakenName& other = taken.items[o];
-            if (o == t || !same_bytes(entry_list.items[other.row].directory.data, entry_list.items[other.row].directory.len,
-                                      row.directory.data, row.directory.len))
+            if (o == t || !same_bytes(entry_list.items[other.row].directory.data,
+                                      entry_list.items[other.row].directory.len, row.directory.data, row.directory.len))
                 return false;
             clash = clash || names_equal(other.name, c.name, fold);
             return false;
@@ -272,9 +284,8 @@ bool check_companion_names() {
             if (os_path_identity(Str{len, path}, &there) != OS_PATH_MISSING) {
                 bool moves_away = os_file_id_known(there) && os_file_id_equal(there, own.file);
                 if (!moves_away && os_file_id_known(there) && movers.capacity > 0)
-                    moves_away = row_index_find(&movers, row_hash_identity(there), [&](i32 m) {
-                                     return os_file_id_equal(mover_ids[m], there);
-                                 }) >= 0;
+                    moves_away = row_index_find(&movers, row_hash_identity(there),
+                                                [&](i32 m) { return os_file_id_equal(mover_ids[m], there); }) >= 0;
                 clash = !moves_away;
             }
         }

@@ -26,6 +26,10 @@ i64 companion_prefix(Str row_name, Str name);
 // The companion's new name into out, from its row's current and new names.
 void companion_new_name(const FileEntry* row, const Companion* companion, StrBuf* out);
 
+// The same into buf (cap bytes, no terminator written): its length, or -1
+// when it does not fit. For the painters, which allocate nothing.
+i32 companion_new_name_into(const FileEntry* row, const Companion* companion, char* buf, i32 cap);
+
 // Finds the companions of the rows of every folder that rows [first, count)
 // are in, again for the other rows of those folders (a row added may take a
 // companion of another, or be one). One listing of each folder.

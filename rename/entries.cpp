@@ -8,6 +8,8 @@
 #include <string.h>
 
 #include "rename/entries.h"
+
+#include "rename/companions.h"
 #include "rename/messages.h"
 #include "rename/row_index.h"
 
@@ -522,9 +524,13 @@ static void sort_walked_paths(OsPathList* list) {
 
 DropResult add_dropped_paths(const char* paths, u8 recursive) {
     DropResult result = {0, 0, 0, OS_WALK_DONE};
+    const i32 first = entry_list.count;
     OsPathList not_files = {nullptr, 0, 0, 0};
     result.skipped = add_dropped_files(paths, &not_files);
-    if (!not_files.paths) return result;
+    if (!not_files.paths) {
+        find_companions(first);
+        return result;
+    }
     // Only what is no file is looked at as a folder: a drop of files costs no
     // more than before.
     OsPathList walked = {nullptr, 0, 0, 0};
@@ -558,5 +564,6 @@ DropResult add_dropped_paths(const char* paths, u8 recursive) {
     }
     os_path_list_free(&walked);
     os_path_list_free(&not_files);
+    find_companions(first);
     return result;
 }

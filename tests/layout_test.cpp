@@ -98,11 +98,13 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
     EXPECT_EQ(right_of(SLOT_BUTTON_SEARCH_APPLY), right_of(SLOT_BOX_SELECT) - 10);
     EXPECT_GT(rect_of(SLOT_INPUT_SEARCH).w, 8 * 9 + 14);
 
-    // "Title Case" ends the first line of case buttons; each line's buttons
-    // share its width up to the box's inner right edge.
+    // The companion switch ends the first line of case buttons; each line's
+    // buttons share its width up to the box's inner right edge.
     EXPECT_EQ(element_table[SLOT_BUTTON_TITLECASE].line, 0);
+    EXPECT_EQ(element_table[SLOT_CHECKBOX_COMPANIONS].line, 0);
     EXPECT_EQ(element_table[SLOT_BUTTON_INCREMENTAL_0].line, 1);
-    EXPECT_EQ(right_of(SLOT_BUTTON_TITLECASE), 732);
+    EXPECT_EQ(right_of(SLOT_CHECKBOX_COMPANIONS), 732);
+    EXPECT_EQ(right_of(SLOT_BUTTON_TITLECASE) + 8, rect_of(SLOT_CHECKBOX_COMPANIONS).x);
     EXPECT_EQ(right_of(SLOT_BUTTON_INDEX_1), 732);
     EXPECT_EQ(rect_of(SLOT_BUTTON_UPPERCASE).x, 18);
     EXPECT_EQ(rect_of(SLOT_BUTTON_INCREMENTAL_0).x, 18);

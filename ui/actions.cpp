@@ -9,6 +9,7 @@
 
 #include "os/input_state.h"
 #include "rename/apply.h"
+#include "rename/companions.h"
 #include "rename/entries.h"
 #include "rename/filter.h"
 #include "rename/history.h"
@@ -97,6 +98,17 @@ void drop_files(const char* paths) {
     row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
 }
 
+void companions_checkbox_clicked() {
+    // Turned on, the rows' folders are looked at again; off, the companions go.
+    row_edit_begin(ROW_EDIT_CARETS);
+    companions_enabled = companions_enabled ? 0 : 1;
+    if (companions_enabled) find_companions(0);
+    else clear_companions();
+    row_edit_end(ROWS_LIST);
+    dirty_add_view(SLOT_CHECKBOX_COMPANIONS);
+    ui.settings_changed = 1;
+}
+
 void add_files_clicked() {
     // The choice comes back later as a drop (drop_files).
     static const char title[] = "Add files to rename";
@@ -131,6 +143,11 @@ void filter_choose(u8 mode) {
 }
 
 void apply_clicked() {
+    // A companion's new name that is taken would have it left behind or replace a file.
+    if (any_companion_clash) {
+        message_postf(MESSAGE_WARNING, "A companion file's new name is taken: see the red rows (F7 shows them)");
+        return;
+    }
     row_edit_begin(ROW_EDIT_APPLY);
     apply_changes();
     // Undoing an Apply is not a matter of names in the list: after one that
@@ -209,6 +226,9 @@ void element_clicked(u16 slot) {
         break;
     case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         lock_checkbox_clicked();
+        break;
+    case SLOT_CHECKBOX_COMPANIONS:
+        companions_checkbox_clicked();
         break;
     case SLOT_BUTTON_SELECT_EXTENSIONS:
         row_edit_begin(ROW_EDIT_ALL);

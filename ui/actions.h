@@ -33,6 +33,8 @@ void search_apply();
 // Files dropped on the window (or given at start-up): they become rows, in
 // the window's sort order.
 void drop_files(const char* paths);
+// Turns companion files on or off (kept in the settings).
+void companions_checkbox_clicked();
 // Opens the desktop's file chooser; the files chosen arrive as a drop.
 void add_files_clicked();
 // Shows all rows, or only those a FILTER_ mode keeps (rename/filter.h).

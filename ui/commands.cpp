@@ -60,6 +60,7 @@ const Command commands[] = {
     {"+ Index (0)", digit('3'), MOD_CTRL, 0, SLOT_BUTTON_INDEX_0, nullptr},
     {"+ Index (1)", digit('4'), MOD_CTRL, 0, SLOT_BUTTON_INDEX_1, nullptr},
     {"Add files...", letter('O'), MOD_CTRL, 0, SLOT_BUTTON_ADD_FILES, nullptr},
+    {"Companion files", letter('C'), MOD_ALT, 0, SLOT_CHECKBOX_COMPANIONS, nullptr},
     {"Caret in every failed row", OS_KEY_F8, 0, 0, 0, text_field_select_failed_rows},
     {"Show: the next view of the rows", OS_KEY_F7, 0, 0, SLOT_TOGGLE_FILTER, nullptr},
     {"Show: the view before", OS_KEY_F7, MOD_SHIFT, 0, 0, filter_back},

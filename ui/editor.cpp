@@ -172,7 +172,7 @@ void editor_follow_carets() {
 }
 
 void update_path_row() {
-    i32 row = -1;
+    i32 row = -1, companion = -1;
     const u16 h = ui.hovered_element;
     if (h == SLOT_EDIT_DELETE || h == SLOT_EDIT_LEFT || h == SLOT_EDIT_RIGHT) {
         const Rect& r = element_table[h].rect;
@@ -180,12 +180,16 @@ void update_path_row() {
         const i32 x = pointer_x();
         i32 at = row_under_pointer();
         bool inside = x >= r.x && x < r.x + r.w && y > r.y && y < r.y + r.h - 1;
-        if (inside && at >= 0 && at < shown_row_count()) row = shown_row(at);  // the entry
+        if (inside && at >= 0 && at < shown_row_count()) {
+            row = shown_row(at);  // the entry
+            companion = shown_companion(at);
+        }
     }
     i32 id = row >= 0 ? entry_list.items[row].id : 0;
-    if (row != view.path_row || id != view.path_row_id) {
+    if (row != view.path_row || id != view.path_row_id || companion != view.path_companion) {
         view.path_row = row;
         view.path_row_id = id;
+        view.path_companion = companion;
         dirty_add_element(SLOT_WINDOW_MOVE);
     }
 }

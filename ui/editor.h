@@ -15,7 +15,8 @@ struct EditorView {
     i32 scroll_at_press = 0;
     i32 path_row =
         -1;  // the row under the pointer in a name or delete column, whose path the top bar shows; -1 for none
-    i32 path_row_id = 0;  // the entry path_row showed, to notice a re-sorted list
+    i32 path_row_id = 0;      // the entry path_row showed, to notice a re-sorted list
+    i32 path_companion = -1;  // the companion of path_row under the pointer, -1 for the row itself
     // The block of rows that Shift+Up and Shift+Down grow or shrink, while
     // those stay the rows with selections, and which end of it moves.
     i32 block_first = -1;

@@ -87,7 +87,8 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
       10) /* the case and numbering buttons */                                                                 \
     X(BUTTON_UPPERCASE, KIND_TOOL_BUTTON, "UPPER CASE", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
     X(BUTTON_LOWERCASE, KIND_TOOL_BUTTON, "lower case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
-    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX | BRA, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)              \
+    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
+    X(CHECKBOX_COMPANIONS, KIND_CHECKBOX, "Companion files", CENTER | BRA, 0, 2, 4, 4, 8, 4, 0, 0, 0, 0)       \
     X(BUTTON_INCREMENTAL_0, KIND_TOOL_BUTTON, "+ Incremental (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
     X(BUTTON_INCREMENTAL_1, KIND_TOOL_BUTTON, "+ Incremental (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
     X(BUTTON_INDEX_0, KIND_TOOL_BUTTON, "+ Index (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                     \

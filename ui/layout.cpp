@@ -241,9 +241,10 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
         }
         h = 24;
         break;
-    case SLOT_CHECKBOX_LOCK_EXTENSIONS: {
+    case SLOT_CHECKBOX_LOCK_EXTENSIONS:
+    case SLOT_CHECKBOX_COMPANIONS: {
         i32 lw = 0, lh = 0;
-        measure_text(element_label(SLOT_CHECKBOX_LOCK_EXTENSIONS), &lw, &lh);
+        measure_text(element_label(slot), &lw, &lh);
         i32 box = (i32)((f32)ui_font.line_height * CHECKBOX_BOX_FACTOR);
         i32 gap = (i32)((f32)ui_font.max_width * CHECKBOX_GAP_FACTOR);
         w = lw + box + gap;

@@ -1,6 +1,7 @@
 // row_edit.cpp - the door for row edits: history, checks, repaint, carets.
 #include "ui/row_edit.h"
 
+#include "rename/companions.h"
 #include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/validate.h"
@@ -62,6 +63,8 @@ void row_edit_end(u8 changed) {
     } else if (changed & (ROWS_NAMES | ROWS_LIST)) {
         check_duplicate_names();
     }
+    // The companions' new names follow their rows' names.
+    if (changed & (ROWS_DISK | ROWS_NAMES | ROWS_LIST)) check_companion_names();
     // The filter decides again once rows came, went, moved or were renamed on
     // disk, and after undo (which may give hidden rows selections), never
     // while the names are typed: the row under the caret stays.
