@@ -161,9 +161,10 @@ i32 status_count_text(char* out, i32 capacity, i32 to_rename, i32 rows, i32 show
     if (rows <= 0) return 0;
     // Thousands grouped as standard output's summary has them.
     const char* noun = rows == 1 ? "row" : "rows";
-    i32 n = format_bounded(out, capacity, "%'i of %'i %s to rename", to_rename, rows, noun);
-    if (shown >= 0) n += format_bounded(out + n, capacity - n, ", %'i of %'i %s shown", shown, rows, noun);
-    return n;
+    // While a filter hides rows, what it shows comes first, and the bar stays short.
+    if (shown >= 0)
+        return format_bounded(out, capacity, "%'i of %'i %s shown, %'i to rename", shown, rows, noun, to_rename);
+    return format_bounded(out, capacity, "%'i of %'i %s to rename", to_rename, rows, noun);
 }
 
 // The front of the text that fits in `room` pixels, with "..." after it when

@@ -185,6 +185,12 @@ void find_companions(i32 first) {
     row_index_free(&folders);
 }
 
+bool companions_moving() {
+    for (i32 i = 0; i < entry_list.count; i++)
+        if (entry_list.items[i].companions.count > 0 && entry_changed(&entry_list.items[i])) return true;
+    return false;
+}
+
 void clear_companions() {
     for (i32 i = 0; i < entry_list.count; i++) entry_free_companions(&entry_list.items[i]);
 }

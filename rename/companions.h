@@ -41,3 +41,5 @@ void clear_companions();
 // file there that this Apply does not move away. Returns whether any was set.
 bool check_companion_names();
 extern u8 any_companion_clash;
+// Whether a row that Apply would rename has companions.
+bool companions_moving();

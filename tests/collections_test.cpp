@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "os/headless.h"
+#include "rename/companions.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/messages.h"
 #include "tests/session_support.h"
 #include "ui/editor.h"
@@ -82,6 +84,53 @@ TEST(CollectionsSession, TheFileChooserAddsItsFilesAsADrop) {
     ASSERT_NE(message_current(), nullptr);
     EXPECT_EQ(message_current()->kind, MESSAGE_ERROR);
     EXPECT_NE(std::string(message_current()->text).find("No file chooser"), std::string::npos);
+}
+
+// Companions through the window: lines under their row that carets pass
+// over, that go with their row, and a switch that is kept in the settings.
+TEST(CollectionsSession, CompanionLinesAreNoRowsOfTheirOwn) {
+    AppRun app;
+    app.start();
+    for (const char* n : {"a.jpg", "a.xmp", "a.jpg.xmp", "b.jpg"}) write_file(app.dir.file(n), n);
+    app.run("drop \"" + app.dir.file("a.jpg") + "\" \"" + app.dir.file("b.jpg") + "\"");
+    ASSERT_EQ(entry_list.count, 2);
+    ASSERT_EQ(shown_row_count(), 4) << "a.jpg, its two companions, b.jpg";
+    EXPECT_EQ(shown_companion(1), 0);
+    EXPECT_EQ(shown_row(3), 1);
+    const Rect& right = element_table[SLOT_EDIT_RIGHT].rect;
+    auto line_y = [&](i32 line) { return std::to_string(right.y + 1 + line * ROW_HEIGHT + ROW_HEIGHT / 2); };
+    app.run("click " + std::to_string(right.x + 7) + " " + line_y(0));
+    app.run("key down");
+    EXPECT_EQ(entry_list.items[0].selections.count, 0);
+    EXPECT_EQ(entry_list.items[1].selections.count, 1) << "Down passes over the companions' lines";
+    // A click on a companion's line in the delete column removes nothing.
+    const Rect& del = element_table[SLOT_EDIT_DELETE].rect;
+    app.run("click " + std::to_string(del.x + 10) + " " + line_y(1));
+    EXPECT_EQ(entry_list.count, 2);
+    // The switch: off, the lines go and the settings keep it.
+    app.click(SLOT_CHECKBOX_COMPANIONS);
+    EXPECT_EQ(companions_enabled, 0);
+    EXPECT_EQ(shown_row_count(), 2);
+    const std::string saved = read_file(app.settings_path());
+    ASSERT_GE(saved.size(), 26u);
+    EXPECT_EQ(saved[25] & 2, 2);
+    app.click(SLOT_CHECKBOX_COMPANIONS);
+    EXPECT_EQ(shown_row_count(), 4) << "on again: the folders are looked at again";
+
+    // Apply does not move companions yet: it does not start while a renamed
+    // row has some, so none is left behind; with the switch off it renames the row.
+    app.run("click " + std::to_string(right.x + 7) + " " + line_y(0));
+    app.run("type x");
+    messages_reset();
+    app.click(SLOT_BUTTON_SAVE);
+    EXPECT_TRUE(path_exists(app.dir.file("a.jpg")));
+    EXPECT_TRUE(path_exists(app.dir.file("a.xmp")));
+    ASSERT_NE(message_current(), nullptr);
+    EXPECT_EQ(message_current()->kind, MESSAGE_WARNING);
+    app.click(SLOT_CHECKBOX_COMPANIONS);
+    app.click(SLOT_BUTTON_SAVE);
+    EXPECT_TRUE(path_exists(app.dir.file("xa.jpg")));
+    EXPECT_TRUE(path_exists(app.dir.file("a.xmp")));
 }
 
 }  // namespace

@@ -183,8 +183,8 @@ TEST(Filter, TheCountOfTheTopBar) {
         {0, 1, -1, "0 of 1 row to rename"},
         {12, 1000, -1, "12 of 1,000 rows to rename"},
         {1234567, 1000000, -1, "1,234,567 of 1,000,000 rows to rename"},
-        {12, 10000, 240, "12 of 10,000 rows to rename, 240 of 10,000 rows shown"},
-        {0, 3, 0, "0 of 3 rows to rename, 0 of 3 rows shown"},
+        {12, 10000, 240, "240 of 10,000 rows shown, 12 to rename"},
+        {0, 3, 0, "0 of 3 rows shown, 0 to rename"},
     };
     for (const Case& c : cases) {
         char text[128];

@@ -148,6 +148,14 @@ void apply_clicked() {
         message_postf(MESSAGE_WARNING, "A companion file's new name is taken: see the red rows (F7 shows them)");
         return;
     }
+    // Apply does not move companions yet: renaming their rows alone would
+    // leave them behind under the old names, as the window says they will not be.
+    if (companions_moving()) {
+        message_postf(MESSAGE_WARNING,
+                      "Companion files cannot follow Apply yet: turn off \"Companion files\" "
+                      "(Alt+C) to rename the rows without them");
+        return;
+    }
     row_edit_begin(ROW_EDIT_APPLY);
     apply_changes();
     // Undoing an Apply is not a matter of names in the list: after one that
