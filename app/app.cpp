@@ -247,7 +247,7 @@ void app_event_callback(OsEvent* event) {
         if (event->focus.gained) dirty_all();
         break;
     case OS_EVENT_DROP_FILES:
-        if (event->drop.paths) drop_files(event->drop.paths);
+        if (event->drop.paths) drop_files(event->drop.paths, event->drop.shift || input_held(OS_KEY_SHIFT) ? 1 : 0);
         break;
     case OS_EVENT_WINDOW_MOVE:
         // Those the program asked for match ui.window_rect already; the others

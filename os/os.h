@@ -362,7 +362,9 @@ struct OsEvent {
             i32 x, y;
             char* paths;
             i32 count;
-        } drop;  // client position; 0-separated list ended by ""
+            u8 shift;  // Shift was held at the drop, as the system saw it (the
+                       // drag's keys go to its source, not to this window)
+        } drop;        // client position; 0-separated list ended by ""
     };
 };
 

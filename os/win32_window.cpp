@@ -353,6 +353,7 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
             event_record.drop.y = point.y;
             event_record.drop.paths = list;
             event_record.drop.count = count;
+            event_record.drop.shift = GetKeyState(VK_SHIFT) < 0 ? 1 : 0;
             send_event(OS_EVENT_DROP_FILES);
             os_free(list);
         }
@@ -365,6 +366,7 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         event_record.drop.y = -1;
         event_record.drop.paths = list;
         event_record.drop.count = (i32)wparam;
+        event_record.drop.shift = 0;  // a choice of files, no folders to walk
         send_event(OS_EVENT_DROP_FILES);
         os_free(list);
         return 0;

@@ -122,6 +122,25 @@ TEST_F(CompanionFolder, EachFileFollowsTheRowItExtendsFurthest) {
     EXPECT_EQ(companions_of(0), (std::vector<std::string>{})) << "off: none are found";
 }
 
+// A folder's files that are companions of others it brings come as
+// companions, not rows; of two that would follow each other, the first by
+// name leads. Named on their own, they are rows.
+TEST_F(CompanionFolder, AFolderBringsItsCompanionsUnderTheirRows) {
+    files({"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0001.JPG.xmp", "movie.en.srt", "movie.mkv", "notes.txt"});
+    std::string list = dir.path + std::string(1, '\0') + std::string(1, '\0');
+    add_dropped_paths(list.data(), 0);
+    std::vector<std::string> rows;
+    for (i32 i = 0; i < entry_list.count; i++) rows.push_back(from_buf(entry_list.items[i].current_name));
+    EXPECT_EQ(rows, (std::vector<std::string>{"IMG_0001.CR2", "movie.mkv", "notes.txt"}));
+    EXPECT_EQ(companions_of(0), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0001.JPG.xmp"}));
+    EXPECT_EQ(companions_of(1), (std::vector<std::string>{"movie.en.srt"}));
+    // Off, a folder brings every file as a row.
+    reset_entry_list();
+    companions_enabled = 0;
+    add_dropped_paths(list.data(), 0);
+    EXPECT_EQ(entry_list.count, 6);
+}
+
 // A companion's new name that is taken turns its row red: by a file that
 // stays, by another row's new name, by another companion's new name. A name
 // this Apply frees is not taken.

@@ -89,11 +89,10 @@ void search_field_press() {
 
 void search_apply() { search_select(str_of(search_text), input_held(OS_KEY_CONTROL) ? 1 : 0); }
 
-void drop_files(const char* paths) {
+void drop_files(const char* paths, u8 recursive) {
     row_edit_begin(ROW_EDIT_ADD);  // typing after a drop is a step of its own
     const i32 before = entry_list.count;
-    // Shift held at the drop: folders bring their whole trees.
-    add_dropped_paths(paths, input_held(OS_KEY_SHIFT) ? 1 : 0);
+    add_dropped_paths(paths, recursive);
     if (entry_list.count != before) sort_entries();
     row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
 }

@@ -32,7 +32,9 @@ void search_field_press();
 void search_apply();
 // Files dropped on the window (or given at start-up): they become rows, in
 // the window's sort order.
-void drop_files(const char* paths);
+// A drop: files become rows, folders bring their files (with recursive
+// set, those of their whole trees: Shift held during the drop).
+void drop_files(const char* paths, u8 recursive);
 // Turns companion files on or off (kept in the settings).
 void companions_checkbox_clicked();
 // Opens the desktop's file chooser; the files chosen arrive as a drop.
