@@ -214,9 +214,10 @@ static std::map<i32, i64> rejected_snapshot() {
 }
 
 // What every way of selecting (keys, mouse, search) may reach with the lock
-// on: the last '.', a hidden file's leading one too.
+// on: the last '.', unless it is the name's first character (a hidden file
+// such as ".bashrc" has no extension).
 static i64 locked_reach(const StrBuf& name) {
-    for (i64 i = name.len - 1; i >= 0; i--)
+    for (i64 i = name.len - 1; i > 0; i--)
         if (name.data[i] == '.') return i;
     return name.len;
 }

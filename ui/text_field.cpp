@@ -3,8 +3,11 @@
 //
 // The focused list is entry_list while the new-name column has the typing
 // focus and search_list (one entry holding the search text) while the search
-// field has it, so one set of operations edits both. With the extensions
-// locked, carets and anchors of the file names stay in front of the last '.'.
+// field has it (and the palette's field while the palette is open), so one
+// set of operations edits them all. With the extensions locked, carets and
+// anchors of the file names stay in front of the extension (base/names.h).
+// Edits of the rows go through the door (ui/row_edit.h); keys that stand for
+// a command (ui/commands.h) run it before any field sees them.
 #include "ui/text_field.h"
 
 #include <string.h>
