@@ -13,8 +13,8 @@
 enum : u32 {
     ENTRY_DUPLICATE_NAME = 0x01,
     ENTRY_FILE_EXISTS = 0x02,
-    ENTRY_MOVE_FAILED = 0x04,  // the last Apply could not give it its new name
-    ENTRY_HIDDEN = 0x08,       // the filter hides it (rename/filter.h): out of every edit
+    ENTRY_MOVE_FAILED = 0x04,      // the last Apply could not give it its new name
+    ENTRY_HIDDEN = 0x08,           // the filter hides it (rename/filter.h): out of every edit
     ENTRY_COMPANION_CLASH = 0x10,  // a companion's new name is taken (rename/companions.h)
     // Bits 8..15: why the move failed (an OS_MOVE_ or APPLY_ code), see entry_failure.
     ENTRY_FAILURE_SHIFT = 8,
