@@ -70,10 +70,11 @@ static void journal_start(bool undo) {
     }
     row_edit_begin(ROW_EDIT_ADD);
     i32 added = journal_recover();
-    if (undo && journal_load_undo() == 0) {
-        os_print("tarnwick: no finished Apply to take back.\n");
-        message_postf(MESSAGE_INFO, "No finished Apply to take back");
-    } else if (undo) added++;
+    // The journal tells the window itself (nothing to undo, a refused batch,
+    // another instance at work); -1 is that last one.
+    const i32 undone = undo ? journal_load_undo() : 0;
+    if (undo && undone == 0) os_print("tarnwick: no finished Apply to take back.\n");
+    else if (undone > 0) added += undone;
     row_edit_end(added > 0 ? ROWS_DISK | ROWS_LIST : ROWS_UNCHANGED);
 }
 

@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "rename/entries.h"
+#include "rename/messages.h"
+#include "rename/format.h"
 #include "rename/sort.h"
 #include "rename/messages.h"
 #include "ui/row_edit.h"
@@ -17,10 +19,12 @@ const CliOption cli_options[] = {
     {"-h", "--help", CLI_HELP, "show this help and exit"},
     {"-V", "--version", CLI_VERSION, "show the version and exit"},
     {nullptr, "--undo", CLI_UNDO, "open with the last Apply loaded to be taken back (again: the one before)"},
+    {nullptr, "--scale", CLI_SCALE, "N: draw every pixel as N x N (1 to 4; by default from the screen's DPI)"},
 };
 const i32 cli_option_count = (i32)(sizeof cli_options / sizeof cli_options[0]);
 
 CommandLine startup_command_line = {};
+i64 command_line_system_length = 0;
 
 // ---------------------------------------------------------------------------
 // The path list
@@ -75,6 +79,7 @@ static bool list_add(CommandLine* line, Str path) {
     i32 n = os_absolute_path(path, absolute, sizeof absolute);
     if (n <= 0) {
         line->unusable++;
+        line->too_long += path.len > 0;  // the only way a path cannot be made absolute
         return true;
     }
     i64 need = line->paths_size + n + 1;
@@ -103,6 +108,33 @@ static bool list_add(CommandLine* line, Str path) {
     return true;
 }
 
+// An argument may stand for many files (a folder; a pattern on Windows); a
+// pattern that matches nothing counts as one path skipped.
+static void add_argument(CommandLine* line, Str arg) {
+    char* paths = nullptr;
+    i32 count = 0;
+    // With -r a folder stays a folder: the drop walks its whole tree (add_dropped_paths).
+    if (line->given[CLI_RECURSIVE]) {
+        char buf[OS_PATH_CAPACITY + 1];
+        if (arg.len > 0 && arg.len < OS_PATH_CAPACITY) {
+            memcpy(buf, arg.data, (size_t)arg.len);
+            buf[arg.len] = '/';  // the separator follows a link to a folder
+            if (os_path_identity(Str{arg.len + 1, buf}, nullptr) == OS_PATH_FOLDER) {
+                if (!list_add(line, arg)) line->unusable++;
+                return;
+            }
+        }
+    }
+    if (!os_expand_argument(arg, &paths, &count)) {
+        if (!list_add(line, arg)) line->unusable++;
+        return;
+    }
+    if (count == 0) line->unusable++;
+    for (const char* p = paths; p && *p; p += strlen(p) + 1)
+        if (!list_add(line, str_make(p, (i64)strlen(p)))) line->unusable++;
+    if (paths) os_free(paths);
+}
+
 // Paths on standard input, each ended by a 0 byte (the last one may lack it).
 static void read_null_separated(CommandLine* line) {
     static char piece[OS_PATH_CAPACITY + 1];
@@ -119,13 +151,13 @@ static void read_null_separated(CommandLine* line) {
                 continue;
             }
             // A path longer than any path buffer is never cut to fit.
-            if (too_long) line->unusable++;
+            if (too_long) line->unusable++, line->too_long++;
             else if (!list_add(line, Str{piece_len, piece})) line->unusable++;
             piece_len = 0;
             too_long = false;
         }
     }
-    if (too_long) line->unusable++;
+    if (too_long) line->unusable++, line->too_long++;
     else if (piece_len > 0 && !list_add(line, Str{piece_len, piece})) line->unusable++;
 }
 
@@ -142,6 +174,9 @@ static const CliOption* find_option(const char* arg) {
 
 void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
     memset(line, 0, sizeof *line);
+    // -r changes what a folder given before it stands for: known first.
+    for (i32 i = 1; i < argc && argv[i] && strcmp(argv[i], "--") != 0; i++)
+        if (strcmp(argv[i], "-r") == 0 || strcmp(argv[i], "--recursive") == 0) line->given[CLI_RECURSIVE] = 1;
     bool options_end = false;
     for (i32 i = 1; i < argc; i++) {
         const char* arg = argv[i];
@@ -152,6 +187,15 @@ void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
                 options_end = true;
                 continue;
             }
+            // "--scale N" and "--scale=N": the one option with a value.
+            if (strncmp(arg, "--scale=", 8) == 0 || strcmp(arg, "--scale") == 0) {
+                const char* value = arg[7] == '=' ? arg + 8 : i + 1 < argc ? argv[++i] : "";
+                line->given[CLI_SCALE] = 1;
+                line->scale =
+                    value && value[0] >= '1' && value[0] <= '0' + OS_SCALE_MAX && value[1] == 0 ? value[0] - '0' : 0;
+                if (line->scale == 0) line->bad_scale = 1;
+                continue;
+            }
             const CliOption* o = find_option(arg);
             if (!o) {
                 if (!line->bad_option) line->bad_option = arg;
@@ -160,10 +204,11 @@ void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
             line->given[o->code] = 1;
             continue;
         }
-        if (!list_add(line, str_make(arg, (i64)strlen(arg)))) line->unusable++;
+        add_argument(line, str_make(arg, (i64)strlen(arg)));
     }
     // Standard input is read only when the program is going to use the paths.
-    if (line->given[CLI_NULL] && !line->bad_option && !line->given[CLI_HELP] && !line->given[CLI_VERSION])
+    if (line->given[CLI_NULL] && !line->bad_option && !line->bad_scale && !line->given[CLI_HELP] &&
+        !line->given[CLI_VERSION])
         read_null_separated(line);
 }
 
@@ -198,9 +243,18 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
         if (len > 200) len = 200;
         static const char before[] = "tarnwick: unknown option ";
         static const char after[] = " (see tarnwick --help)\n";
+        // Escaped: an argument must not drive the terminal.
+        char escaped[200 * 4 + 1];
+        i32 shown = format_escaped(escaped, sizeof escaped, Str{len, bad});
         os_write_stderr((i64)sizeof before - 1, before);
-        os_write_stderr(len, bad);
+        os_write_stderr(shown, escaped);
         os_write_stderr((i64)sizeof after - 1, after);
+        command_line_free(line);
+        return 2;
+    }
+    if (line->bad_scale) {
+        static const char text[] = "tarnwick: --scale takes a factor from 1 to 4 (see tarnwick --help)\n";
+        os_write_stderr((i64)sizeof text - 1, text);
         command_line_free(line);
         return 2;
     }
@@ -215,6 +269,9 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
             os_print("tarnwick %s\n", TARNWICK_VERSION);
             command_line_free(line);
             return 0;
+        case CLI_SCALE:
+            os_set_scale(line->scale);  // before the window exists
+            break;
         default:
             break;  // CLI_NULL was read with the arguments, CLI_RECURSIVE is read by the drop
         }
@@ -224,17 +281,31 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
 
 void command_line_drop_files() {
     CommandLine* line = &startup_command_line;
-    i64 skipped = line->unusable;
+    i64 skipped = line->unusable, too_long = line->too_long;
     if (line->paths) {
         row_edit_begin(ROW_EDIT_ADD);
         skipped += add_dropped_paths(line->paths, line->given[CLI_RECURSIVE]).skipped;
+        too_long += drop_too_long;
         sort_entries();
         row_edit_end(ROWS_LIST);
     }
-    if (skipped > 0) {
-        const char* what = skipped == 1 ? "path that is not a regular file" : "paths that are not regular files";
-        os_print("tarnwick: skipped %lld %s\n", (long long)skipped, what);
-        message_postf(MESSAGE_WARNING, "Skipped %lld %s", (long long)skipped, what);
+    // The true reason for each: too long a path is not "not a regular file".
+    char text[160];
+    i32 len = 0;
+    if (too_long > 0)
+        len += format_bounded(text + len, (i32)sizeof text - len, "skipped %lld %s longer than %i bytes",
+                              (long long)too_long, too_long == 1 ? "path" : "paths", OS_PATH_CAPACITY - 1);
+    if (skipped > too_long)
+        len += format_bounded(
+            text + len, (i32)sizeof text - len, "%sskipped %lld %s", len ? "; " : "", (long long)(skipped - too_long),
+            skipped - too_long == 1 ? "path that is not a regular file" : "paths that are not regular files");
+    if (len > 0) {
+        os_print("tarnwick: %s\n", text);
+        message_postf(MESSAGE_WARNING, "S%s", text + 1);
+    }
+    if (command_line_system_length >= COMMAND_LINE_NEAR_LIMIT) {
+        static const char near_limit[] = "Near Windows' command-line limit: drop further files here";
+        message_post(MESSAGE_WARNING, str_make(near_limit, (i64)sizeof near_limit - 1));
     }
     command_line_free(line);
 }

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "app/app.h"
+#include "app/command_line.h"
 
 // A program of the window subsystem starts without standard handles when run
 // from a console; borrow the console it was started from, so --help and the
@@ -48,6 +49,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     attach_parent_console();
     int argc = 0;
     char** argv = utf8_arguments(&argc);
+    // Explorer hands a "Send to" selection over on the command line, which
+    // Windows keeps below 32,767 characters: start-up says when it is near.
+    command_line_system_length = (i64)wcslen(GetCommandLineW());
     i32 status = app_main(argc, (const char* const*)argv);
     for (int i = 0; argv && i < argc; i++)
         if (argv[i]) os_free(argv[i]);

@@ -20,6 +20,7 @@
 #include "bench/bench_support.h"
 #include "rename/apply.h"
 #include "rename/entries.h"
+#include "rename/format.h"
 #include "rename/journal.h"
 #include "rename/validate.h"
 
@@ -125,3 +126,63 @@ BENCHMARK(BM_ApplyOneFolder)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyRotation)->Arg(bench_rows(10000))->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What Apply's safeguards cost on their own, for n files of one folder: the
+// batch's checksum (CRC-32C over as many bytes as its batch has), taking and
+// letting go of the journal's lock, and the after-move check (one identity
+// per new name, spread over the workers in pieces of 256, as Apply does).
+struct VerifyBench {
+    const std::vector<std::string>* paths;
+};
+
+static void verify_bench_piece(void* context, i32 piece) {
+    const VerifyBench* v = (const VerifyBench*)context;
+    const PieceRange rows = os_piece_range(piece, (i32)v->paths->size(), 256);
+    for (i32 i = rows.begin; i < rows.end; i++) {
+        const std::string& p = (*v->paths)[(size_t)i];
+        OsFileId id;
+        benchmark::DoNotOptimize(os_path_identity(Str{(i64)p.size(), p.data()}, &id));
+    }
+}
+
+static void BM_ApplySafeguards(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    BenchDir dir("parts"), journal_dir("journal");
+    std::vector<std::string> names, paths;
+    u64 batch_size = 48;
+    for (i32 i = 0; i < n; i++) {
+        names.push_back(bench_name("IMG", i));
+        paths.push_back(dir.file(names.back()));
+        batch_size += 36 + dir.path.size() + 2 * names.back().size() + 4;
+    }
+    bench_create_files(dir.path, names);
+    std::string batch(batch_size, 'x');
+    const std::string lock_path = journal_dir.file("journal.lock");
+    VerifyBench verify = {&paths};
+    f64 crc_total = 0, lock_total = 0, verify_total = 0;
+    for (auto _ : state) {
+        f64 t0 = bench_now();
+        benchmark::DoNotOptimize(crc32c(0, batch.data(), (i64)batch.size()));
+        f64 t1 = bench_now();
+        i64 lock = os_lock_own_file(Str{(i64)lock_path.size(), lock_path.data()});
+        os_unlock_own_file(lock);
+        f64 t2 = bench_now();
+        os_parallel_run(os_piece_count(n, 256), verify_bench_piece, &verify);
+        f64 t3 = bench_now();
+        crc_total += t1 - t0;
+        lock_total += t2 - t1;
+        verify_total += t3 - t2;
+        state.SetIterationTime(t3 - t0);
+    }
+    f64 iterations = (f64)state.iterations();
+    state.counters["checksum_ms"] = crc_total / iterations * 1e3;
+    state.counters["lock_ms"] = lock_total / iterations * 1e3;
+    state.counters["after_move_check_ms"] = verify_total / iterations * 1e3;
+    state.counters["batch_mib"] = (f64)batch_size / (1024.0 * 1024.0);
+}
+
+BENCHMARK(BM_ApplySafeguards)
+    ->Arg(bench_rows(10000))
+    ->Arg(bench_rows(100000))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

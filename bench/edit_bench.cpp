@@ -1,6 +1,7 @@
 // edit_bench.cpp - what a user waits for in a long list: one typed character
 // with a caret in every row (text field edit, duplicate check, repaint of the
-// new-name column), also in names of mixed scripts, a sort toggle, and full
+// new-name column), also in names of mixed scripts, UPPER CASE over mixed
+// scripts, a sort toggle, and full
 // repaints of a small and a 4K window.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <random>
 
 #include "app/app.h"
+#include "base/unicode.h"
 #include "bench/bench_support.h"
 #include "os/headless.h"
 #include "paint/painters.h"
@@ -138,6 +140,75 @@ static void BM_TypeCharacterMixedScripts(benchmark::State& state) {
     bench_stop_app();
 }
 BENCHMARK(BM_TypeCharacterMixedScripts)->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
+
+// UPPER CASE with the stem of every row of mixed-script names selected, as
+// the button does it: the history step, the mapping (ß grows to SS, the
+// invalid bytes stay), the duplicate check and the repaint. The names are put
+// back outside the timing.
+static void BM_UpperCaseMixedScripts(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    const std::vector<std::string> names = mixed_script_names(n);
+    bench_add_rows("/home/user/photos/", names);
+    auto select_stems = [&]() {
+        for (i32 i = 0; i < entry_list.count; i++) {
+            FileEntry* e = &entry_list.items[i];
+            e->selections.count = 0;
+            Selection s = {0, edit_limit(&e->new_name)};
+            array_push(&e->selections, (i32)sizeof s, &s);
+        }
+    };
+    select_stems();
+    dirty_all();
+    paint_window(ui.main_window);
+    f64 transform_s = 0;
+    i64 rounds = 0;
+    for (auto _ : state) {
+        ui.hovered_element = SLOT_BUTTON_UPPERCASE;
+        element_action(SLOT_BUTTON_UPPERCASE, ELEMENT_RELEASE);
+        paint_window(ui.main_window);
+        state.PauseTiming();
+        for (i32 i = 0; i < n; i++) {
+            StrBuf* name = &entry_list.items[i].new_name;
+            strbuf_clear(name);
+            strbuf_append(name, (i64)names[(size_t)i].size(), names[(size_t)i].data());
+        }
+        select_stems();
+        // The mapping alone, for the counter.
+        f64 t0 = bench_now();
+        transform_uppercase();
+        transform_s += bench_now() - t0;
+        rounds++;
+        for (i32 i = 0; i < n; i++) {
+            StrBuf* name = &entry_list.items[i].new_name;
+            strbuf_clear(name);
+            strbuf_append(name, (i64)names[(size_t)i].size(), names[(size_t)i].data());
+        }
+        select_stems();
+        state.ResumeTiming();
+    }
+    ui.hovered_element = SLOT_BUTTON_UPPERCASE;
+    element_action(SLOT_BUTTON_UPPERCASE, ELEMENT_RELEASE);
+    // Each stem upper-cased, the selection on it, the extension as it was.
+    for (i32 i = 0; i < n; i++) {
+        const std::string& old = names[(size_t)i];
+        const size_t dot = old.rfind('.');
+        std::string want(3 * old.size() + 1, '\0');
+        want.resize((size_t)utf8_case(old.data(), (i64)dot, UNICODE_UPPER, &want[0], (i64)want.size(), nullptr));
+        const i64 stem = (i64)want.size();
+        want += old.substr(dot);
+        const FileEntry& e = entry_list.items[i];
+        if (std::string(e.new_name.data, (size_t)e.new_name.len) != want || e.selections.count != 1 ||
+            e.selections.items[0].caret != stem) {
+            state.SkipWithError("a row was not upper-cased as it should be");
+            break;
+        }
+    }
+    state.counters["transform_ms"] = rounds ? transform_s / (f64)rounds * 1e3 : 0;
+    state.counters["goal_ms"] = 16;
+    bench_stop_app();
+}
+BENCHMARK(BM_UpperCaseMixedScripts)->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
 
 static bool ordered_by(u8 mode) {
     for (i32 i = 0; i + 1 < entry_list.count; i++) {

@@ -23,9 +23,11 @@
 #include <stdint.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "base/unicode.h"
 #include "fuzz/fuzz_support.h"
 #include "os/headless.h"
 #include "rename/entries.h"
@@ -222,16 +224,12 @@ static i64 locked_reach(const StrBuf& name) {
     return name.len;
 }
 
-static bool folded_equal_512(const StrBuf& a, const StrBuf& b) {
-    i64 na = a.len < 512 ? a.len : 512, nb = b.len < 512 ? b.len : 512;
-    if (na != nb) return false;
-    for (i64 i = 0; i < na; i++) {
-        u8 x = (u8)a.data[i], y = (u8)b.data[i];
-        if (x >= 'A' && x <= 'Z') x += 0x20;
-        if (y >= 'A' && y <= 'Z') y += 0x20;
-        if (x != y) return false;
-    }
-    return true;
+// A name's first 512 bytes as a folder of the given case rule compares them.
+static std::string match_key_512(const StrBuf& s, u8 rule) {
+    const i64 n = s.len < 512 ? s.len : 512;
+    std::string key((size_t)(16 * n + 1), '\0');
+    key.resize((size_t)utf8_match_key(s.data, n, rule, &key[0], (i64)key.size()));
+    return key;
 }
 
 static bool same_bytes(const StrBuf& a, const StrBuf& b) {
@@ -276,13 +274,20 @@ static void check_state(bool lock_reach, const std::map<i32, i64>* before) {
         EDIT_CHECK(rejected_count(search_text) <= before->at(0));
     }
 
+    // Rows made without a look at the disk: their folder's rule is not known,
+    // so names equal by either folding rule clash.
+    std::vector<std::string> upper, fold;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        upper.push_back(match_key_512(entry_list.items[i].new_name, UNICODE_MATCH_UPPER));
+        fold.push_back(match_key_512(entry_list.items[i].new_name, UNICODE_MATCH_FOLD));
+    }
     u8 any = 0;
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& a = entry_list.items[i];
         bool dup = false;
         for (i32 j = 0; j < entry_list.count && !dup; j++) {
             const FileEntry& b = entry_list.items[j];
-            dup = j != i && same_bytes(a.directory, b.directory) && folded_equal_512(a.new_name, b.new_name);
+            dup = j != i && same_bytes(a.directory, b.directory) && (upper[i] == upper[j] || fold[i] == fold[j]);
         }
         EDIT_CHECK(((a.flags & ENTRY_DUPLICATE_NAME) != 0) == dup);
         any |= dup;

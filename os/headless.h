@@ -45,7 +45,7 @@ struct HeadlessState {
     char title[64];            // its title as given (cut to fit), "Window" for an empty one
     u32 create_flags;          // the flags os_window_create was given
     HeadlessRects presents;    // every rectangle os_backbuffer_present copied, in order
-    Bitmap screen;             // the window's pixels as presented (size of the back buffer)
+    Bitmap screen;             // the window's pixels as presented (the back buffer's size times scale)
     i32 pointer_x, pointer_y;  // screen position
     u8 pointer_inside;
     u8 buttons_held;   // bit 0 left, 1 middle, 2 right (mouse capture)
@@ -74,6 +74,10 @@ struct HeadlessState {
     char* chooser_answer;  // 0-separated paths and one more 0, or null
     i32 chooser_answer_count;
     u8 chooser_none;  // set by a test: the desktop has no chooser
+    // The scale factor (os_set_scale; 1 after a reset): the window and every
+    // coordinate stay logical, and `screen` holds each presented pixel as a
+    // scale x scale block, as a screen of that DPI would show it.
+    i32 scale;
 };
 
 extern HeadlessState headless;

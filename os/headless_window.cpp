@@ -365,16 +365,28 @@ static const i64 PRESENT_SHARED_PIXELS = 1 << 20;
 struct PresentJob {
     u32* to;
     const u32* from;
-    i32 stride;
+    i32 stride;  // of the back buffer; the screen's is scale times as wide
     Rect c;
+    i32 scale;
 };
 
 static void present_piece(void* context, i32 piece) {
     const PresentJob* job = (const PresentJob*)context;
     const PieceRange lines = os_piece_range(piece, job->c.h, PRESENT_PIECE_LINES);
-    for (i32 y = job->c.y + lines.begin; y < job->c.y + lines.end; y++)
-        memcpy(job->to + (i64)y * job->stride + job->c.x, job->from + (i64)y * job->stride + job->c.x,
-               (size_t)job->c.w * 4);
+    const i32 n = job->scale;
+    for (i32 y = job->c.y + lines.begin; y < job->c.y + lines.end; y++) {
+        const u32* from = job->from + (i64)y * job->stride + job->c.x;
+        if (n == 1) {
+            memcpy(job->to + (i64)y * job->stride + job->c.x, from, (size_t)job->c.w * 4);
+            continue;
+        }
+        // Each logical pixel as an n x n block: one line widened, then copied down.
+        const i64 wide = (i64)job->stride * n;
+        u32* line = job->to + (i64)y * n * wide + (i64)job->c.x * n;
+        for (i32 x = 0; x < job->c.w; x++)
+            for (i32 k = 0; k < n; k++) line[(i64)x * n + k] = from[x];
+        for (i32 k = 1; k < n; k++) memcpy(line + k * wide, line, (size_t)job->c.w * n * 4);
+    }
 }
 
 void os_backbuffer_present(OsWindow* w, Rect r) {
@@ -383,10 +395,11 @@ void os_backbuffer_present(OsWindow* w, Rect r) {
     // A block too small for the size (a failed growth) is never read.
     if ((i64)b->width * b->height * 4 > b->capacity) return;
     rects_push(&headless.presents, r);
-    screen_fit(b->width, b->height);
+    const i32 n = headless.scale >= 1 && headless.scale <= OS_SCALE_MAX ? headless.scale : 1;
+    screen_fit(b->width * n, b->height * n);
     Rect c = rect_intersect(r, Rect{0, 0, b->width, b->height});
-    if (c.w <= 0 || c.h <= 0 || !headless.screen.pixels) return;
-    PresentJob job = {headless.screen.pixels, b->pixels, b->width, c};
+    if (c.w <= 0 || c.h <= 0 || !headless.screen.pixels || headless.screen.width != b->width * n) return;
+    PresentJob job = {headless.screen.pixels, b->pixels, b->width, c, n};
     const i32 pieces = os_piece_count(c.h, PRESENT_PIECE_LINES);
     // A small present is over before the workers would have woken up.
     if ((i64)c.w * c.h < PRESENT_SHARED_PIXELS) {
@@ -510,6 +523,13 @@ void os_window_set_state(OsWindow* w, u8 state) {
     headless.window_state = state;
     headless.state_changes++;
 }
+
+// The program moves and sizes the window itself here (os.h).
+void os_window_set_frame_areas(OsWindow*, Rect, i32) {}
+
+// Everything here is logical; only the screen image is scale times larger.
+void os_set_scale(i32 factor) { headless.scale = factor >= 1 && factor <= OS_SCALE_MAX ? factor : 1; }
+i32 os_get_scale() { return headless.scale >= 1 ? headless.scale : 1; }
 
 void os_window_set_min_size(OsWindow* w, i32 width, i32 height) {
     if (!window_live(w)) return;
@@ -717,4 +737,17 @@ void headless_set_clipboard_non_text() {
     headless.clipboard = nullptr;
     headless.clipboard_len = 0;
     headless.clipboard_has_text = 0;
+}
+
+// A path as this window shows it (os.h).
+i32 os_display_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 1) return 0;
+    i64 n = path.len > 0 && path.data ? path.len : 0;
+    if (n > cap - 1) {
+        n = cap - 1;
+        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
+    }
+    for (i64 i = 0; i < n; i++) buf[i] = path.data[i];
+    buf[n] = 0;
+    return (i32)n;
 }

@@ -74,15 +74,21 @@ enum : u8 {
 
 // Which file a name leads to: device and inode on POSIX, volume serial and
 // file index on Windows. Two names with equal identities are one file.
-// All zero: not known. Three u32 (12 bytes, no padding), as every row keeps one.
+// All zero: not known. Four u32 (16 bytes, no padding), as every row keeps one.
+// An inode number is reused as soon as its file is deleted, so `stamp` tells a
+// new file under a reused number from the old one: the birth time folded to
+// 32 bits where the file system keeps it (statx), else the inode generation,
+// else 0 (the number alone). On Windows the creation time, folded; NTFS's
+// 64-bit file index holds a sequence number that changes on reuse as well.
 struct OsFileId {
     u32 volume;     // the volume serial; on POSIX the device number folded to 32 bits
     u32 index_low;  // inode or file index, low and high halves
     u32 index_high;
+    u32 stamp;  // what tells a reused index apart (above); 0 when the system gives nothing
 };
 
 inline bool os_file_id_equal(OsFileId a, OsFileId b) {
-    return a.volume == b.volume && a.index_low == b.index_low && a.index_high == b.index_high;
+    return a.volume == b.volume && a.index_low == b.index_low && a.index_high == b.index_high && a.stamp == b.stamp;
 }
 inline bool os_file_id_known(OsFileId a) { return a.volume != 0 || a.index_low != 0 || a.index_high != 0; }
 inline u64 os_file_id_index(OsFileId a) { return (u64)a.index_high << 32 | a.index_low; }
@@ -134,12 +140,31 @@ i32 os_get_program_folder(u8 kind, u8 create, char* buf, i32 cap);
 // is at path (a link, folder, FIFO or device: it is not touched, nothing is
 // written through it). 0 success, 1 refused or cannot create, 2 write failed.
 i32 os_replace_own_file(Str path, i32 size, const void* bytes);
-// 1 when the folder's file system compares names without letter case (vfat,
-// exFAT, NTFS, CIFS, HFS+, an ext4 or f2fs folder with the casefold
-// attribute, Windows volumes), 0 when it tells "a" from "A". `sample` is the
-// name of something in the folder; it is looked at only where the file
-// system's type does not tell (FUSE mounts).
+// How the folder's file system compares names, a UNICODE_MATCH_ code of
+// base/unicode.h: 0 (exact) when it tells "a" from "A"; 1 (each UTF-16 unit
+// by its simple upper case) for vfat, exFAT, NTFS, CIFS, FUSE mounts that
+// ignore case and Windows volumes; 2 (decomposed and fully folded) for HFS+
+// and an ext4 or f2fs folder with the casefold attribute. Non-zero means the
+// folder ignores case. `sample` is the name of something in the folder; it
+// is looked at only where the file system's type does not tell (FUSE mounts).
 u8 os_folder_folds_case(Str folder, Str sample);
+// What the names of a folder must obey, found as os_folder_folds_case finds
+// its answer (which is the OS_NAMES_FOLD_CASE bits here).
+enum : u8 {
+    OS_NAMES_FOLD_CASE = 0x03,  // the folder's UNICODE_MATCH_ rule; any of these bits: "a" and "A" are one name
+    // Windows' rules: no name that ends in a dot or a space, no device name
+    // (CON, NUL, COM1, ... with any extension), none of <>:"\|?* or control
+    // characters, at most OS_WINDOWS_NAME_LIMIT UTF-16 units. Every Windows
+    // volume; on Linux vfat, exFAT, NTFS (ntfs3, ntfs-3g) and CIFS/SMB.
+    OS_NAMES_WINDOWS = 0x04,
+};
+enum { OS_WINDOWS_NAME_LIMIT = 255 };
+u8 os_folder_name_rules(Str folder, Str sample);
+// 1 when a file keeps its identity when it is renamed in the folder (inode
+// numbers; NTFS and ReFS file ids), 0 where the id goes with the name's
+// place (FAT and exFAT volumes on Windows, whose file ids come from the
+// directory entry): there an identity cannot tell a file after its move.
+u8 os_folder_keeps_ids(Str folder);
 // Overwrites `size` bytes at `offset` of an existing regular file of the
 // program's own (never through a link) and waits until they are on disk.
 // 0 success, 1 cannot open, 2 write or flush failed.
@@ -151,6 +176,27 @@ i32 os_sync_folder(Str folder);
 // a 0. Does not follow links (the path keeps naming the same entry). Returns
 // the length, or -1 when the result does not fit cap.
 i32 os_absolute_path(Str path, char* buf, i32 cap);
+// An advisory lock on a file of the program's own (made when missing, never
+// through a link), so that two instances never write the same files at once:
+// flock on POSIX, LockFileEx on Windows. Returns a handle (>= 0) to give to
+// os_unlock_own_file, OS_LOCK_BUSY when another process holds the lock, or
+// OS_LOCK_FAILED when the file cannot be opened. Never waits.
+enum : i64 { OS_LOCK_FAILED = -1, OS_LOCK_BUSY = -2 };
+i64 os_lock_own_file(Str path);
+void os_unlock_own_file(i64 handle);
+
+// The files one command-line argument stands for. A folder stands for the
+// files in it (not those of its subfolders, nor hidden ones: a name starting
+// with '.' on POSIX, the hidden or system mark on Windows). On Windows, where
+// the shell leaves wildcards to the program, an argument with '*' or '?' in
+// its last part is a pattern over the names of its folder (see
+// base/name_match.h; folders and hidden files do not match); elsewhere the
+// shell has expanded them already and such an argument is a name. Returns 0
+// when the argument is taken as it is; 1 with *paths set to a list of paths
+// (each ended by a 0 byte, the list by an empty string, os_free it; null when
+// nothing matched or no memory) and *count to their number, in the order the
+// file manager lists them (natural_compare).
+i32 os_expand_argument(Str argument, char** paths, i32* count);
 
 // A list of paths, each ended by a 0 byte, the whole ended by an empty
 // string: the layout of a drop. The block grows with os_realloc; free it with
@@ -173,8 +219,9 @@ enum : u8 {
 };
 // Appends the paths of the regular files in a folder to list, folder by
 // folder: a link among them that leads to a regular file counts (the link is
-// what a row renames); folders, FIFOs, devices and sockets do not. With
-// recursive set, the folders below it too, without end in depth but never
+// what a row renames); folders, FIFOs, devices and sockets do not, nor
+// hidden files and folders (as for os_expand_argument: a name starting with
+// '.', the hidden or system mark on Windows). With recursive set, the folders below it too, without end in depth but never
 // through a link to a folder (the folder path itself may be one). A name whose
 // path would not fit OS_PATH_CAPACITY, and a folder below that cannot be read,
 // are left out and counted in *left_out. Stops once the list holds `limit` paths.
@@ -281,8 +328,8 @@ enum : u8 {
     OS_EVENT_DROP_FILES = 12,
     OS_EVENT_WINDOW_CLOSE = 13,
     // The window manager changed the window's mode itself (its keys, a
-    // panel's menu); the new geometry follows as move and resize events.
-    // X11 only: on Windows the program's rectangle is the whole mode.
+    // panel's menu; on Windows Win+arrows, Aero Snap, the task bar's menu);
+    // the new geometry follows as move and resize events.
     OS_EVENT_WINDOW_STATE = 14,
 };
 
@@ -370,6 +417,21 @@ struct OsEvent {
 
 typedef void (*OsEventCallback)(OsEvent* event);
 
+// Scale (per backend). The program draws and lays out at 1x, in logical
+// pixels; the backend shows each logical pixel as an N x N block of screen
+// pixels (crisp, no smoothing) and gives every position and size it reports
+// (pointer, window, client, monitors, work areas, drops) in logical pixels,
+// and takes them so. N is a whole factor chosen from the screen's DPI: 1 up to
+// 143 DPI, 2 from 144, 3 from 240 (Windows: the window's monitor, followed on
+// WM_DPICHANGED; X11: GDK_SCALE, else Xft.dpi of the X resources; headless:
+// 1). A factor the program forces (--scale N) holds instead.
+inline i32 os_scale_for_dpi(i32 dpi) { return dpi >= 240 ? 3 : dpi >= 144 ? 2 : 1; }
+enum { OS_SCALE_MAX = 4 };
+// Forces the factor (1..OS_SCALE_MAX; 0 gives the choice back to the DPI).
+// Call before os_window_create.
+void os_set_scale(i32 factor);
+i32 os_get_scale();  // the factor in use now
+
 // width, height: wanted client size. Null when the window cannot be created.
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags);
 void os_set_event_callback(OsEventCallback callback);
@@ -419,6 +481,13 @@ i32 os_clipboard_set_text(Str text);
 
 void os_set_cursor(u8 id);  // ids >= 32 do nothing
 
+// A path as the window's system writes it, for showing only (never for a file
+// operation): a backslash for each '/' in the Win32 window, unchanged in the
+// X11 and the headless one (so pictures of the headless window are alike on
+// both systems). Writes at most cap - 1 bytes and a 0 (cut before a whole
+// character), returns the length.
+i32 os_display_path(Str path, char* buf, i32 cap);
+
 OsMonitor* os_get_monitors();  // the first of the list; filled on first call
 i32 os_get_monitor_count();
 
@@ -438,6 +507,15 @@ enum : u8 {
     OS_WINDOW_STATE_FULLSCREEN = 2,
 };
 void os_window_set_state(OsWindow* window, u8 state);
+// Where the system's own move and resize of a borderless window start, in
+// client coordinates: a press in `caption` starts the system's move (on
+// Windows with Aero Snap, a double click maximizes), one within `border`
+// pixels of an edge its resize; everywhere else the program gets the mouse.
+// Until this is called (an empty caption, border 0) the program gets the mouse
+// everywhere and moves and sizes the window itself. Windows answers
+// WM_NCHITTEST from it; X11 (where the window manager has its own keys for
+// moves) and the headless window ignore it.
+void os_window_set_frame_areas(OsWindow* window, Rect caption, i32 border);
 // The smallest client size the user may give the window through the window
 // manager (its resize keys and handles, tiling). 0 x 0: no minimum.
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height);

@@ -41,7 +41,7 @@ static u8 list_one(int fd, const char* path, i64 path_len, u8 recursive, i64 lim
         struct dirent* d = readdir(dir);
         if (!d) break;
         const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        if (name[0] == '.') continue;  // ".", "..", and names kept hidden (a folder's own ".git" too)
         u8 type = d->d_type;
         if (type == DT_UNKNOWN) {  // some file systems do not say: ask, without following a link
             struct stat st;

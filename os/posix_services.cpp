@@ -4,6 +4,7 @@
 // Users' files come first here: a move never replaces an existing file, and a
 // path that does not fit a path buffer (or holds a 0 byte) is refused instead
 // of being cut, because a cut path names some other file.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -12,7 +13,9 @@
 #include <string.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +23,8 @@
 #include <stb_sprintf.h>
 
 #include "base/tuning.h"
+#include "os/name_block.h"
+#include "base/unicode.h"
 #include "os/os.h"
 #include "os/posix_services_test_hooks.h"
 
@@ -224,16 +229,39 @@ static i32 swap_at(int dir, const char* first, const char* second) {
     return move_failure(dir, first);
 }
 
+// What tells a file from a later one that got its freed inode number: the
+// birth time where the file system keeps one, else the inode generation
+// (ext2/3/4 without room for birth times, for instance), else nothing. The
+// change time would do too, but every rename changes it, so a file Apply
+// moved would no longer be itself.
+static u32 identity_stamp(int dir, const char* path, const struct statx& st) {
+    if (st.stx_mask & STATX_BTIME) {
+        const u64 t = (u64)st.stx_btime.tv_sec * 1000000000ull + st.stx_btime.tv_nsec;
+        return (u32)(t ^ (t >> 32));
+    }
+    if (!S_ISREG(st.stx_mode)) return 0;  // only a regular file is opened for the ioctl
+    int fd = openat(dir, path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int generation = 0;
+    struct stat again;
+    // Only when the descriptor is the file that was looked at.
+    if (fstat(fd, &again) != 0 || again.st_ino != st.stx_ino || ioctl(fd, FS_IOC_GETVERSION, &generation) != 0)
+        generation = 0;
+    close(fd);
+    return (u32)generation;
+}
+
 static u8 identity_at(int dir, const char* path, OsFileId* id) {
-    struct stat st;
-    if (fstatat(dir, path, &st, AT_SYMLINK_NOFOLLOW) != 0) return OS_PATH_MISSING;
+    struct statx st;
+    const unsigned wanted = STATX_TYPE | STATX_INO | (id ? STATX_BTIME : 0);
+    if (statx(dir, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &st) != 0) return OS_PATH_MISSING;
     // The inode alone can be 0 on some file systems; the device never is.
     // Device numbers fit 32 bits in practice; the fold keeps every bit's say.
-    const u64 dev = (u64)st.st_dev, ino = (u64)st.st_ino;
-    if (id) *id = OsFileId{(u32)(dev ^ (dev >> 32)), (u32)ino, (u32)(ino >> 32)};
-    if (S_ISREG(st.st_mode)) return OS_PATH_FILE;
-    if (S_ISDIR(st.st_mode)) return OS_PATH_FOLDER;
-    if (S_ISLNK(st.st_mode)) return OS_PATH_LINK;
+    const u64 dev = (u64)makedev(st.stx_dev_major, st.stx_dev_minor), ino = (u64)st.stx_ino;
+    if (id) *id = OsFileId{(u32)(dev ^ (dev >> 32)), (u32)ino, (u32)(ino >> 32), identity_stamp(dir, path, st)};
+    if (S_ISREG(st.stx_mode)) return OS_PATH_FILE;
+    if (S_ISDIR(st.stx_mode)) return OS_PATH_FOLDER;
+    if (S_ISLNK(st.stx_mode)) return OS_PATH_LINK;
     return OS_PATH_OTHER;
 }
 
@@ -246,7 +274,7 @@ i32 os_move_file(Str from, Str to) {
 }
 
 u8 os_path_identity(Str path, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
+    if (id) *id = OsFileId{0, 0, 0, 0};
     char buf[OS_PATH_CAPACITY];
     if (!copy_path(buf, path)) return OS_PATH_MISSING;
     return identity_at(AT_FDCWD, buf, id);
@@ -288,7 +316,7 @@ static int folder_name(char* out, const OsFolder* folder, Str name, int* dir) {
 }
 
 u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
+    if (id) *id = OsFileId{0, 0, 0, 0};
     char buf[OS_PATH_CAPACITY];
     int dir;
     if (!folder_name(buf, folder, name, &dir)) return OS_PATH_MISSING;
@@ -327,6 +355,8 @@ OsFileData os_read_file_head(Str path, u32 limit) {
         close(fd);
         return result;
     }
+    // No more room than the file has: a limit is a bound, not a size to reserve.
+    if (st.st_size >= 0 && (u64)st.st_size < limit) limit = (u32)st.st_size;
     u8* data = (u8*)os_alloc(limit + 1);
     if (!data) {
         close(fd);
@@ -481,23 +511,88 @@ static u8 probe_case(const char* folder_path, i64 folder_len, Str sample) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
 }
 
-u8 os_folder_folds_case(Str folder, Str sample) {
+// FUSE mounts say what they are only in the mount table: the type of the
+// mount whose device is major:minor, as "fuseblk" or "fuse.SUBTYPE".
+static bool fuse_type_has_windows_rules(const char* type, i64 len) {
+    // Block-device FUSE is, in practice, ntfs-3g or exfat-fuse.
+    if (len >= 7 && memcmp(type, "fuseblk", 7) == 0) return true;
+    if (len < 5 || memcmp(type, "fuse.", 5) != 0) return false;
+    static const char* const names[] = {"ntfs", "exfat", "fat", "smb", "cifs"};
+    for (const char* name : names) {
+        i64 n = (i64)strlen(name);
+        for (i64 i = 5; i + n <= len; i++)
+            if (memcmp(type + i, name, (size_t)n) == 0) return true;
+    }
+    return false;
+}
+
+u8 posix_mount_has_windows_rules(const char* table, i64 len, u32 major, u32 minor) {
+    char device[32];
+    i32 device_len = stbsp_snprintf(device, sizeof device, " %u:%u ", major, minor);
+    i64 at = 0;
+    while (at < len) {
+        const char* line = table + at;
+        const char* end = (const char*)memchr(line, '\n', (size_t)(len - at));
+        i64 line_len = end ? end - line : len - at;
+        at += line_len + 1;
+        // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE ...".
+        const char* space = (const char*)memchr(line, ' ', (size_t)line_len);
+        if (!space) continue;
+        space = (const char*)memchr(space + 1, ' ', (size_t)(line + line_len - space - 1));
+        if (!space || line + line_len - space < device_len || memcmp(space, device, (size_t)device_len) != 0) continue;
+        for (const char* p = space; p + 3 <= line + line_len; p++) {
+            if (memcmp(p, " - ", 3) != 0) continue;
+            const char* type = p + 3;
+            const char* type_end = type;
+            while (type_end < line + line_len && *type_end != ' ') type_end++;
+            return fuse_type_has_windows_rules(type, type_end - type) ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
+static u8 fuse_mount_has_windows_rules(const char* folder_path) {
+    struct stat st;
+    if (stat(folder_path, &st) != 0) return 0;
+    int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // The table of a desktop is a few kilobytes; read at most 1 MiB of it.
+    enum { TABLE_LIMIT = 1 << 20 };
+    char* table = (char*)malloc(TABLE_LIMIT);
+    i64 len = 0;
+    while (table && len < TABLE_LIMIT) {
+        ssize_t got = read(fd, table + len, (size_t)(TABLE_LIMIT - len));
+        if (got <= 0) break;
+        len += got;
+    }
+    close(fd);
+    u8 windows = table ? posix_mount_has_windows_rules(table, len, major(st.st_dev), minor(st.st_dev)) : 0;
+    free(table);
+    return windows;
+}
+
+u8 os_folder_name_rules(Str folder, Str sample) {
     char buf[OS_PATH_CAPACITY];
     if (folder.len == 0) folder = Str{2, "./"};
     if (!copy_path(buf, folder)) return 0;
     struct statfs fs;
     if (statfs(buf, &fs) != 0) return 0;
     switch ((u32)fs.f_type) {
+    // These compare by upper case as Windows does (the volume's table of
+    // simple upper cases); Linux's vfat driver folds fewer letters, but the
+    // names must also hold where the stick goes next.
     case 0x4d44:      // vfat, msdos
     case 0x2011BAB0:  // exFAT
     case 0x5346544e:  // NTFS (ntfs3)
     case 0xFF534D42:  // CIFS
     case 0xFE534D42:  // SMB2
-    case 0x482b:      // HFS+
-    case 0x4244:      // HFS
-        return 1;
-    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell
-        return probe_case(buf, folder.len, sample);
+        return UNICODE_MATCH_UPPER | OS_NAMES_WINDOWS;
+    case 0x482b:  // HFS+: decomposed names, folded
+    case 0x4244:  // HFS
+        return UNICODE_MATCH_FOLD;
+    case 0x65735546:  // FUSE (ntfs-3g, exfat-fuse, ...): only the names tell the case
+        return (probe_case(buf, folder.len, sample) ? UNICODE_MATCH_UPPER : UNICODE_MATCH_EXACT) |
+               (fuse_mount_has_windows_rules(buf) ? OS_NAMES_WINDOWS : 0);
     case 0xEF53:      // ext2/3/4
     case 0xF2F52010:  // f2fs
     {
@@ -505,13 +600,19 @@ u8 os_folder_folds_case(Str folder, Str sample) {
         int fd = open(buf, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return 0;
         int flags = 0;
-        u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? 1 : 0;
+        u8 folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) ? UNICODE_MATCH_FOLD : 0;
         close(fd);
         return folds;
     }
     }
     return 0;
 }
+
+u8 os_folder_folds_case(Str folder, Str sample) { return os_folder_name_rules(folder, sample) & OS_NAMES_FOLD_CASE; }
+
+// Inode numbers stay with the inode through a rename on every Linux file
+// system (FAT's made-up ones included, while it is mounted).
+u8 os_folder_keeps_ids(Str) { return 1; }
 
 i32 os_sync_folder(Str folder) {
     char buf[OS_PATH_CAPACITY];
@@ -524,6 +625,41 @@ i32 os_sync_folder(Str folder) {
     i32 result = fsync(fd) == 0 || errno == EINVAL ? 0 : 1;
     close(fd);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// Arguments that stand for many files.
+
+// The shell expands wildcards here: only a folder stands for more files.
+i32 os_expand_argument(Str argument, char** paths, i32* count) {
+    *paths = nullptr;
+    *count = 0;
+    char buf[OS_PATH_CAPACITY + 1];
+    if (!copy_path(buf, argument)) return 0;
+    struct stat st;
+    if (stat(buf, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+    i64 len = argument.len;
+    if (buf[len - 1] != '/') {
+        if (len + 1 > OS_PATH_CAPACITY - 1) return 1;
+        buf[len++] = '/';
+        buf[len] = 0;
+    }
+    DIR* dir = opendir(buf);
+    if (!dir) return 1;
+    NameBlock block = {};
+    bool whole = true;
+    for (struct dirent* d = readdir(dir); d && whole; d = readdir(dir)) {
+        if (d->d_name[0] == '.') continue;  // ".", "..", and names kept hidden
+        bool folder = d->d_type == DT_DIR;
+        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+            struct stat target;
+            folder = fstatat(dirfd(dir), d->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        if (!folder) whole = name_block_add(&block, d->d_name, (i64)strlen(d->d_name));
+    }
+    closedir(dir);
+    name_block_finish(&block, whole, Str{len, buf}, paths, count);
+    return 1;
 }
 
 i32 os_absolute_path(Str path, char* buf, i32 cap) {
@@ -544,6 +680,32 @@ i32 os_absolute_path(Str path, char* buf, i32 cap) {
     }
     if (n > 1 && !append_text(buf, cap, &n, "/", 1)) return -1;
     return append_text(buf, cap, &n, p, len) ? n : -1;
+}
+
+i64 os_lock_own_file(Str path) {
+    char buf[OS_PATH_CAPACITY];
+    if (!copy_path(buf, path)) return OS_LOCK_FAILED;
+    int fd = open(buf, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return OS_LOCK_FAILED;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return OS_LOCK_FAILED;
+    }
+    // flock belongs to the open file, not the process: a second open in this
+    // process is refused too, and the lock goes with the descriptor when the
+    // process ends, however it ends.
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EINTR) break;
+    }
+    const i64 why = errno == EWOULDBLOCK ? OS_LOCK_BUSY : OS_LOCK_FAILED;
+    close(fd);
+    return why;
+}
+
+void os_unlock_own_file(i64 handle) {
+    if (handle >= 0) close((int)handle);  // closing the descriptor ends the lock
 }
 
 // ---------------------------------------------------------------------------

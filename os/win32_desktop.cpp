@@ -181,9 +181,33 @@ static void enumerate_monitors() {
     EnumDisplayMonitors(nullptr, nullptr, add_monitor, 0);
 }
 
+// The list keeps screen pixels; each call gives it in logical pixels of the
+// factor in use (which a move to another monitor may have changed).
+static Rect* physical_screens = nullptr;
+static Rect* physical_work = nullptr;
+
+static Rect logical_rect(Rect r) {
+    const i32 n = win32_scale();
+    return Rect{win32_logical(r.x), win32_logical(r.y), r.w / n, r.h / n};
+}
+
 OsMonitor* os_get_monitors() {
     enumerate_monitors();
-    return monitors ? monitors : &no_monitor;
+    if (!monitors) return &no_monitor;
+    if (!physical_screens && monitor_count > 0) {
+        physical_screens = (Rect*)os_alloc((u32)monitor_count * 2 * sizeof(Rect));
+        if (!physical_screens) return monitors;  // then at 1x, as enumerated
+        physical_work = physical_screens + monitor_count;
+        for (i32 i = 0; i < monitor_count; i++) {
+            physical_screens[i] = monitors[i].monitor;
+            physical_work[i] = monitors[i].work_area;
+        }
+    }
+    for (i32 i = 0; physical_screens && i < monitor_count; i++) {
+        monitors[i].monitor = logical_rect(physical_screens[i]);
+        monitors[i].work_area = logical_rect(physical_work[i]);
+    }
+    return monitors;
 }
 
 i32 os_get_monitor_count() {
@@ -203,39 +227,66 @@ void os_window_set_minimized(OsWindow* window, u8 minimize) {
     else OpenIcon((HWND)window->handle);
 }
 
+// The frame around the client in screen pixels: left, top, and the extra width
+// and height (all 0 for a borderless window).
+static void frame_of(HWND hwnd, i32* left, i32* top, i32* extra_w, i32* extra_h) {
+    RECT outer = {}, client = {};
+    POINT origin = {0, 0};
+    GetWindowRect(hwnd, &outer);
+    GetClientRect(hwnd, &client);
+    ClientToScreen(hwnd, &origin);
+    *left = origin.x - outer.left;
+    *top = origin.y - outer.top;
+    *extra_w = (outer.right - outer.left) - client.right;
+    *extra_h = (outer.bottom - outer.top) - client.bottom;
+}
+
+// Logical rectangles in, screen pixels to the system (os.h, Scale).
 void os_window_set_rect(OsWindow* window, i32 x, i32 y, i32 w, i32 h, u8 client) {
     if (!window_usable(window)) return;
+    const i32 n = win32_scale();
+    x *= n, y *= n, w *= n, h *= n;
     if (client) {
-        x += window->window_x - window->client_x;
-        y += window->window_y - window->client_y;
-        w += window->window_w - window->client_w;
-        h += window->window_h - window->client_h;
+        i32 left, top, extra_w, extra_h;
+        frame_of((HWND)window->handle, &left, &top, &extra_w, &extra_h);
+        x -= left, y -= top, w += extra_w, h += extra_h;
     }
     MoveWindow((HWND)window->handle, x, y, w, h, FALSE);
 }
 
+static void move_outer(OsWindow* window, i32 x, i32 y) {
+    RECT outer = {};
+    GetWindowRect((HWND)window->handle, &outer);
+    MoveWindow((HWND)window->handle, x, y, outer.right - outer.left, outer.bottom - outer.top, FALSE);
+}
+
 void os_window_set_position(OsWindow* window, i32 x, i32 y, u8 client) {
     if (!window_usable(window)) return;
+    const i32 n = win32_scale();
+    x *= n, y *= n;
     if (client) {
-        x += window->window_x - window->client_x;
-        y += window->window_y - window->client_y;
+        i32 left, top, extra_w, extra_h;
+        frame_of((HWND)window->handle, &left, &top, &extra_w, &extra_h);
+        x -= left, y -= top;
     }
-    MoveWindow((HWND)window->handle, x, y, window->window_w, window->window_h, FALSE);
+    move_outer(window, x, y);
 }
 
 void os_window_center(OsWindow* window) {
     if (!window_usable(window)) return;
     OsMonitor* first = os_get_monitors();
-    i32 x = first->work_area.w / 2 - window->window_w / 2;
-    i32 y = first->work_area.h / 2 - window->window_h / 2;
-    MoveWindow((HWND)window->handle, x, y, window->window_w, window->window_h, FALSE);
+    const i32 n = win32_scale();
+    move_outer(window, (first->work_area.w / 2 - window->window_w / 2) * n,
+               (first->work_area.h / 2 - window->window_h / 2) * n);
 }
 
 // The rectangle the program sets is the whole story on Windows: the taskbar
 // steps back for a window that covers its monitor, so there is nothing to tell.
+// Only a window the system maximized itself (Win+Up, Aero Snap) is restored
+// first, so that the program's rectangle is not taken as the maximized one.
 void os_window_set_state(OsWindow* window, u8 state) {
-    (void)window;
-    (void)state;
+    if (!window_usable(window)) return;
+    if (state == OS_WINDOW_STATE_NORMAL && IsZoomed((HWND)window->handle)) ShowWindow((HWND)window->handle, SW_RESTORE);
 }
 
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height) {
@@ -254,4 +305,17 @@ void os_window_set_topmost(OsWindow* window, u8 on) {
         window->flags &= (u16)~OS_WINDOW_TOPMOST;
         SetWindowPos((HWND)window->handle, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     }
+}
+
+// A path as this window shows it (os.h).
+i32 os_display_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 1) return 0;
+    i64 n = path.len > 0 && path.data ? path.len : 0;
+    if (n > cap - 1) {
+        n = cap - 1;
+        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
+    }
+    for (i64 i = 0; i < n; i++) buf[i] = path.data[i] == '/' ? '\\' : path.data[i];
+    buf[n] = 0;
+    return (i32)n;
 }

@@ -66,3 +66,14 @@ char* win32_build_drop_list(HDROP drop, i32* count);
 // --- desktop (win32_desktop.cpp) -------------------------------------------
 
 void win32_load_cursors();
+
+// The answer to WM_NCHITTEST of a borderless window at client point (x, y):
+// HTCLIENT, or the caption and edges os_window_set_frame_areas gave.
+LRESULT win32_hit_test(OsWindow* window, i32 x, i32 y);
+
+// The scale factor in use and a screen coordinate in logical pixels (os.h).
+i32 win32_scale();
+i32 win32_logical(i32 physical);
+
+// True when the program runs under Wine (ntdll has wine_get_version).
+bool win32_under_wine();

@@ -7,11 +7,16 @@
 // moves never overwrite and the one writer keeps the bytes past what it writes.
 #include "os/win32_layer.h"
 
+#include "base/unicode.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <stb_sprintf.h>
+
+#include "base/name_match.h"
+#include "os/name_block.h"
 
 // ---------------------------------------------------------------------------
 // Memory: the process heap.
@@ -235,7 +240,17 @@ static i32 win32_move_failure(DWORD error, const wchar_t* from) {
     return OS_MOVE_FAILED;
 }
 
+// The plain API drops a final dot or space from a name ("a." becomes "a") and
+// the long-path form keeps them, giving a name Explorer cannot open: a target
+// whose last part ends so is refused, never moved under another name.
+static bool name_loses_its_end(Str path) {
+    if (path.len <= 0) return false;
+    char last = path.data[path.len - 1];
+    return last == '.' || last == ' ';
+}
+
 i32 os_move_file(Str from, Str to) {
+    if (name_loses_its_end(to)) return OS_MOVE_BAD_NAME;
     wchar_t* wide_from = win32_path_to_wide(from);
     wchar_t* wide_to = win32_path_to_wide(to);
     i32 result = !wide_from ? OS_MOVE_SOURCE_MISSING : !wide_to ? OS_MOVE_BAD_NAME : OS_MOVE_OK;
@@ -264,7 +279,7 @@ static bool win32_join_name(char* buf, const OsFolder* folder, Str name) {
 }
 
 u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
+    if (id) *id = OsFileId{0, 0, 0, 0};
     char buf[OS_PATH_CAPACITY];
     if (!win32_join_name(buf, folder, name)) return OS_PATH_MISSING;
     return os_path_identity(Str{folder->path.len + name.len, buf}, id);
@@ -282,7 +297,7 @@ i32 os_move_name(const OsFolder* folder, Str from, Str to) {
 i32 os_swap_names(const OsFolder*, Str, Str) { return OS_MOVE_UNSUPPORTED; }
 
 u8 os_path_identity(Str path, OsFileId* id) {
-    if (id) *id = OsFileId{0, 0, 0};
+    if (id) *id = OsFileId{0, 0, 0, 0};
     wchar_t* wide = win32_path_to_wide(path);
     if (!wide) return OS_PATH_MISSING;
     DWORD attributes = GetFileAttributesW(wide);
@@ -303,8 +318,13 @@ u8 os_path_identity(Str path, OsFileId* id) {
     if (file == INVALID_HANDLE_VALUE) return kind;
     if (kind == OS_PATH_FILE && GetFileType(file) != FILE_TYPE_DISK) kind = OS_PATH_OTHER;
     BY_HANDLE_FILE_INFORMATION info;
-    if (id && GetFileInformationByHandle(file, &info))
-        *id = OsFileId{(u32)info.dwVolumeSerialNumber, (u32)info.nFileIndexLow, (u32)info.nFileIndexHigh};
+    if (id && GetFileInformationByHandle(file, &info)) {
+        // The creation time tells a new file from a deleted one whose index it
+        // got (FAT and ReFS reuse indexes; NTFS's carries a sequence number).
+        const u64 born = (u64)info.ftCreationTime.dwHighDateTime << 32 | info.ftCreationTime.dwLowDateTime;
+        *id = OsFileId{(u32)info.dwVolumeSerialNumber, (u32)info.nFileIndexLow, (u32)info.nFileIndexHigh,
+                       (u32)(born ^ (born >> 32))};
+    }
     CloseHandle(file);
     return kind;
 }
@@ -324,6 +344,11 @@ OsFileData os_read_file_head(Str path, u32 limit) {
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     os_free(wide);
     if (file == INVALID_HANDLE_VALUE) return result;
+    // No more room than the file has: a limit is a bound, not a size to reserve.
+    LARGE_INTEGER file_size;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &file_size) && file_size.QuadPart >= 0 &&
+        (u64)file_size.QuadPart < limit)
+        limit = (u32)file_size.QuadPart;
     u8* data = GetFileType(file) == FILE_TYPE_DISK ? (u8*)os_alloc(limit + 1) : nullptr;
     if (data) {
         u32 total = 0;
@@ -440,22 +465,124 @@ i32 os_write_own_file_at(Str path, i64 offset, i32 size, const void* bytes) {
 
 i32 os_sync_folder(Str) { return 0; }
 
+u8 os_folder_keeps_ids(Str folder) {
+    wchar_t* wide = win32_path_to_wide(folder);
+    if (!wide) return 1;
+    wchar_t root[MAX_PATH + 1];
+    wchar_t system[32];
+    u8 keeps = 1;
+    // FAT's file ids are the place of the directory entry: a rename gives a new one.
+    if (GetVolumePathNameW(wide, root, MAX_PATH) &&
+        GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, system, 32))
+        keeps = !(system[0] == L'F' && system[1] == L'A' && system[2] == L'T') &&
+                !(system[0] == L'e' && system[1] == L'x' && system[2] == L'F');
+    os_free(wide);
+    return keeps;
+}
+
+i64 os_lock_own_file(Str path) {
+    wchar_t* wide = win32_path_to_wide(path);
+    if (!wide) return OS_LOCK_FAILED;
+    DWORD attributes = GetFileAttributesW(wide);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    // Never through a link or onto a folder: only a plain file of our own.
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        file = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    os_free(wide);
+    if (file == INVALID_HANDLE_VALUE) return OS_LOCK_FAILED;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return OS_LOCK_FAILED;
+    }
+    // The lock belongs to the handle: a second handle in this process is
+    // refused too, and the system drops it when the process ends.
+    OVERLAPPED at = {};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return (i64)(intptr_t)file;
+    const i64 why = GetLastError() == ERROR_LOCK_VIOLATION ? OS_LOCK_BUSY : OS_LOCK_FAILED;
+    CloseHandle(file);
+    return why;
+}
+
+void os_unlock_own_file(i64 handle) {
+    if (handle < 0) return;
+    HANDLE file = (HANDLE)(intptr_t)handle;
+    OVERLAPPED at = {};
+    UnlockFileEx(file, 0, 1, 0, &at);
+    CloseHandle(file);
+}
+
 // Windows compares names without case, unless a folder was made case-
 // sensitive of its own (fsutil file setCaseSensitiveInfo).
 u8 os_folder_folds_case(Str folder, Str) {
     wchar_t* wide = win32_path_to_wide(folder.len ? folder : Str{2, "./"});
-    if (!wide) return 1;
+    if (!wide) return UNICODE_MATCH_UPPER;
     HANDLE dir = CreateFileW(wide, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     os_free(wide);
-    if (dir == INVALID_HANDLE_VALUE) return 1;
+    if (dir == INVALID_HANDLE_VALUE) return UNICODE_MATCH_UPPER;
     FILE_CASE_SENSITIVE_INFO info = {};
-    u8 folds = 1;
+    u8 folds = UNICODE_MATCH_UPPER;  // NTFS and FAT: by the volume's table of upper cases
     if (GetFileInformationByHandleEx(dir, FileCaseSensitiveInfo, &info, sizeof info) &&
         (info.Flags & 1 /* FILE_CS_FLAG_CASE_SENSITIVE_DIR */))
-        folds = 0;
+        folds = UNICODE_MATCH_EXACT;
     CloseHandle(dir);
     return folds;
+}
+
+// Every Windows volume keeps Windows' rules for names, whatever its case.
+u8 os_folder_name_rules(Str folder, Str sample) { return os_folder_folds_case(folder, sample) | OS_NAMES_WINDOWS; }
+
+// The shell leaves wildcards to the program here, as to every Windows program.
+// The folder is listed whole and matched by our own rule: the system's
+// matching also looks at 8.3 short names ("*.txt" would bring "a.txtx").
+i32 os_expand_argument(Str argument, char** paths, i32* count) {
+    *paths = nullptr;
+    *count = 0;
+    if (argument.len <= 0 || !argument.data || argument.len > OS_PATH_CAPACITY - 3) return 0;
+    i64 cut = argument.len;  // the folder part: [0, cut)
+    while (cut > 0 && argument.data[cut - 1] != '/' && argument.data[cut - 1] != '\\' &&
+           !(cut == 2 && argument.data[1] == ':'))
+        cut--;
+    Str last = Str{argument.len - cut, argument.data + cut};
+    Str folder = Str{cut, argument.data};
+    bool pattern = has_wildcard(last);
+    char spec[OS_PATH_CAPACITY];
+    memcpy(spec, argument.data, (size_t)argument.len);
+    if (!pattern) {
+        if (has_wildcard(argument)) return 1;  // "*/a.txt": no such path
+        wchar_t* wide = win32_path_to_wide(argument);
+        DWORD attributes = wide ? GetFileAttributesW(wide) : INVALID_FILE_ATTRIBUTES;
+        if (wide) os_free(wide);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+        folder = Str{argument.len, spec};
+        if (spec[folder.len - 1] != '/' && spec[folder.len - 1] != '\\') spec[folder.len++] = '/';
+    } else if (has_wildcard(folder)) {
+        return 1;  // wildcards name files, not folders
+    }
+    char listing[OS_PATH_CAPACITY];
+    memcpy(listing, folder.data, (size_t)folder.len);
+    memcpy(listing + folder.len, "*", 1);
+    wchar_t* wide = win32_path_to_wide(Str{folder.len + 1, listing});
+    if (!wide) return 1;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(wide, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    os_free(wide);
+    if (find == INVALID_HANDLE_VALUE) return 1;
+    NameBlock block = {};
+    bool whole = true;
+    do {
+        const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if (found.dwFileAttributes & skip) continue;
+        Str name = win32_wide_to_utf8(found.cFileName, (i32)wcslen(found.cFileName), 1);
+        if (!name.data) continue;  // an unpaired surrogate: no UTF-8 form to hand on
+        if (!pattern || wildcard_match(last, name)) whole = name_block_add(&block, name.data, name.len);
+        os_free((void*)name.data);
+    } while (whole && FindNextFileW(find, &found));
+    FindClose(find);
+    name_block_finish(&block, whole, folder, paths, count);
+    return 1;
 }
 
 i32 os_absolute_path(Str path, char* buf, i32 cap) {
@@ -589,41 +716,98 @@ u64 os_ticks_to_microseconds(u64 ticks) {
 
 void os_init_process() {
     get_counter_frequency();
-    if (!SetProcessDPIAware()) os_printf("Error: failed to set DPI awareness\n");
+    // Tarnwick.exe's manifest makes the process per-monitor aware (v2), after
+    // which asking again fails and changes nothing; a program without one
+    // (the test programs) asks here, on older systems for the system DPI.
+    typedef BOOL(WINAPI * SetAwarenessContext)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    SetAwarenessContext set_context =
+        user32 ? (SetAwarenessContext)(void*)GetProcAddress(user32, "SetProcessDpiAwarenessContext") : nullptr;
+    if (!set_context || !set_context((HANDLE)(intptr_t)-4 /* PER_MONITOR_AWARE_V2 */)) SetProcessDPIAware();
 }
+
+// Standard output and error. A console takes UTF-16 (WriteConsoleW), as its
+// code page would garble UTF-8; a pipe or a file gets the UTF-8 bytes as they
+// are. Text comes in pieces (os_print's chunks) that may cut a character: the
+// cut start waits for the next piece.
+struct ConsoleCarry {
+    char bytes[4];
+    i32 count;
+};
+static ConsoleCarry stdout_carry, stderr_carry;
+
+static bool write_bytes(HANDLE out, const u8* p, i64 size) {
+    while (size > 0) {
+        DWORD chunk = size > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)size;
+        DWORD wrote = 0;
+        if (!WriteFile(out, p, chunk, &wrote, nullptr) || wrote == 0) return false;
+        p += wrote;
+        size -= wrote;
+    }
+    return true;
+}
+
+// Length of the start of p that ends on a whole character (a cut sequence of
+// up to 3 bytes at the end is left out).
+static i64 whole_characters(const u8* p, i64 size) {
+    for (i64 back = 1; back <= 3 && back <= size; back++) {
+        u8 c = p[size - back];
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        i64 need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? size - back : size;
+    }
+    return size;
+}
+
+static void write_console(HANDLE out, ConsoleCarry* carry, const u8* p, i64 size) {
+    for (;;) {
+        // One piece at a time: the carried bytes, then up to 16 KiB of text.
+        char piece[16384 + 4];
+        i64 n = carry->count;
+        memcpy(piece, carry->bytes, (size_t)n);
+        carry->count = 0;
+        i64 take = size < 16384 ? size : 16384;
+        memcpy(piece + n, p, (size_t)take);
+        p += take;
+        size -= take;
+        n += take;
+        i64 whole = whole_characters((const u8*)piece, n);
+        if (whole < n) {  // the cut start waits for the bytes that follow
+            carry->count = (i32)(n - whole);
+            memcpy(carry->bytes, piece + whole, (size_t)carry->count);
+            n = whole;
+        }
+        i32 units = 0;
+        wchar_t* wide = n > 0 ? win32_utf8_to_wide(Str{n, piece}, 0, &units) : nullptr;
+        DWORD wrote = 0;
+        for (const wchar_t* w = wide;
+             w && units > 0 && WriteConsoleW(out, w, (DWORD)units, &wrote, nullptr) && wrote > 0; w += wrote)
+            units -= (i32)wrote;
+        if (wide) os_free(wide);
+        if (size == 0) return;
+    }
+}
+
+static void write_standard(DWORD which, ConsoleCarry* carry, i64 size, const void* bytes) {
+    HANDLE out = GetStdHandle(which);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || size <= 0 || !bytes) return;
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) write_console(out, carry, (const u8*)bytes, size);
+    else write_bytes(out, (const u8*)bytes, size);
+}
+
+void os_write_stdout(i64 size, const void* bytes) { write_standard(STD_OUTPUT_HANDLE, &stdout_carry, size, bytes); }
+
+void os_write_stderr(i64 size, const void* bytes) { write_standard(STD_ERROR_HANDLE, &stderr_carry, size, bytes); }
+
+static char* print_chunk(const char* buffer, void* user, int len);
 
 void os_printf(const char* format, ...) {
+    char buffer[STB_SPRINTF_MIN];
     va_list args;
     va_start(args, format);
-    vprintf(format, args);
+    stbsp_vsprintfcb(print_chunk, nullptr, buffer, format, args);
     va_end(args);
-    fflush(stdout);  // keeps the order with os_write_stdout, which bypasses stdio
-}
-
-void os_write_stdout(i64 size, const void* bytes) {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE || size <= 0 || !bytes) return;
-    const u8* p = (const u8*)bytes;
-    while (size > 0) {
-        DWORD chunk = size > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)size;
-        DWORD wrote = 0;
-        if (!WriteFile(out, p, chunk, &wrote, nullptr) || wrote == 0) return;
-        p += wrote;
-        size -= wrote;
-    }
-}
-
-void os_write_stderr(i64 size, const void* bytes) {
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err == nullptr || err == INVALID_HANDLE_VALUE || size <= 0 || !bytes) return;
-    const u8* p = (const u8*)bytes;
-    while (size > 0) {
-        DWORD chunk = size > (1 << 30) ? (DWORD)(1 << 30) : (DWORD)size;
-        DWORD wrote = 0;
-        if (!WriteFile(err, p, chunk, &wrote, nullptr) || wrote == 0) return;
-        p += wrote;
-        size -= wrote;
-    }
 }
 
 i64 os_read_stdin(void* buf, i64 cap) {
@@ -651,7 +835,7 @@ void os_print(const char* format, ...) {
 
 // ---------------------------------------------------------------------------
 // The regular files of a folder or a tree: folder by folder (breadth first,
-// no recursion however deep). A folder that is a reparse point (a junction or
+// no recursion however deep); hidden and system files and folders are left out. A folder that is a reparse point (a junction or
 // a link to a folder) is never entered below the folder given.
 
 // Lists one folder (path ends in '/'): files to list, folders below to pending.
@@ -673,6 +857,7 @@ static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit
         const wchar_t* name = found.cFileName;
         if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
         const DWORD a = found.dwFileAttributes;
+        if (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;  // kept hidden, as Explorer does
         const bool folder = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (folder && (!recursive || (a & FILE_ATTRIBUTE_REPARSE_POINT))) continue;
         if (a & FILE_ATTRIBUTE_DEVICE) continue;

@@ -56,24 +56,78 @@ static bool add_live_window(OsWindow* window) {
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Scale: the program's pixels are logical; the window's are N times as many
+// each way. Every position and size crosses here.
+
+static i32 forced_scale = 0;  // --scale; 0: from the DPI
+static i32 window_scale = 1;  // the factor in use
+
+void os_set_scale(i32 factor) {
+    forced_scale = factor >= 1 && factor <= OS_SCALE_MAX ? factor : 0;
+    if (forced_scale) window_scale = forced_scale;
+}
+
+i32 os_get_scale() { return window_scale; }
+
+i32 win32_scale() { return window_scale; }
+
+// Screen pixels to logical ones, rounding toward minus infinity (monitors left
+// of or above the primary one have negative coordinates).
+i32 win32_logical(i32 physical) {
+    const i32 n = window_scale;
+    return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
+}
+
+// The window's DPI (its monitor's, for a per-monitor aware process), or the
+// system's where the call is missing (Windows before 10, older Wine).
+static i32 dpi_of(HWND hwnd) {
+    typedef UINT(WINAPI * GetDpiForWindowCall)(HWND);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    GetDpiForWindowCall get_dpi =
+        user32 ? (GetDpiForWindowCall)(void*)GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+    UINT dpi = hwnd && get_dpi ? get_dpi(hwnd) : 0;
+    if (dpi == 0) {
+        HDC screen = GetDC(nullptr);
+        dpi = screen ? (UINT)GetDeviceCaps(screen, LOGPIXELSX) : 96;
+        if (screen) ReleaseDC(nullptr, screen);
+    }
+    return dpi ? (i32)dpi : 96;
+}
+
+static i32 scale_of(HWND hwnd) { return forced_scale ? forced_scale : os_scale_for_dpi(dpi_of(hwnd)); }
+
 static void refresh_geometry(OsWindow* window) {
     HWND hwnd = (HWND)window->handle;
     RECT outer, client;
     if (!GetWindowRect(hwnd, &outer) || !GetClientRect(hwnd, &client)) return;
     POINT origin = {0, 0};
     ClientToScreen(hwnd, &origin);
-    window->window_x = outer.left;
-    window->window_y = outer.top;
-    window->window_w = outer.right - outer.left;
-    window->window_h = outer.bottom - outer.top;
-    window->client_w = client.right - client.left;
-    window->client_h = client.bottom - client.top;
-    window->client_x = origin.x;
-    window->client_y = origin.y;
+    const i32 n = window_scale;
+    window->window_x = win32_logical(outer.left);
+    window->window_y = win32_logical(outer.top);
+    window->window_w = (outer.right - outer.left) / n;
+    window->window_h = (outer.bottom - outer.top) / n;
+    window->client_w = (client.right - client.left) / n;
+    window->client_h = (client.bottom - client.top) / n;
+    window->client_x = win32_logical(origin.x);
+    window->client_y = win32_logical(origin.y);
+}
+
+// A borderless window keeps the styles of a framed one that Windows looks at
+// for its own moves (WS_THICKFRAME, the minimize and maximize boxes, the system
+// menu): Win+arrows, Aero Snap and the task bar's menu then work on it. The
+// frame itself is taken away in WM_NCCALCSIZE, so the client is the window.
+static const DWORD BORDERLESS_STYLE = WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+bool win32_under_wine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
-    if (flags & (OS_WINDOW_POPUP_SMALL | OS_WINDOW_BORDERLESS)) *style = WS_POPUP;
+    if (flags & OS_WINDOW_POPUP_SMALL) *style = WS_POPUP;
+    else if (flags & OS_WINDOW_BORDERLESS) *style = BORDERLESS_STYLE;
     else if (flags & OS_WINDOW_FIXED_SIZE) *style = WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME;
     else *style = WS_OVERLAPPEDWINDOW;
     if (!(flags & OS_WINDOW_HIDDEN)) *style |= WS_VISIBLE;
@@ -89,24 +143,42 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     win32_load_cursors();
     if (!class_instance) {
         HINSTANCE instance = GetModuleHandleW(nullptr);
-        WNDCLASSW window_class = {};
+        WNDCLASSEXW window_class = {};
+        window_class.cbSize = sizeof window_class;
         // No CS_DBLCLKS: double clicks are told apart by the layer itself.
         window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
         window_class.lpfnWndProc = win32_window_proc;
         window_class.hInstance = instance;
         window_class.lpszClassName = WINDOW_CLASS_NAME;
-        if (!RegisterClassW(&window_class)) return nullptr;
+        // The program's icon (resource 1), in the task bar's and the title's
+        // sizes; none in a build without resources (the test programs).
+        window_class.hIcon = (HICON)LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR);
+        window_class.hIconSm =
+            (HICON)LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                              GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
+        if (!RegisterClassExW(&window_class)) return nullptr;
         class_instance = instance;
     }
 
     DWORD style = 0, ex_style = 0;
     win32_style_from_flags(flags, &style, &ex_style);
+    // Wine's X11 driver asks the X window manager for a border for a thick
+    // frame, which then takes its width off the client now and then; Wine has
+    // no snapping to gain from it.
+    if ((flags & OS_WINDOW_BORDERLESS) && win32_under_wine()) style &= ~(DWORD)WS_THICKFRAME;
+    window_scale = scale_of(nullptr);  // the primary monitor's until the window has one
+    width *= window_scale;
+    height *= window_scale;
     i32 x = CW_USEDEFAULT, y = CW_USEDEFAULT, w, h;
     if (flags & OS_WINDOW_POPUP_SMALL) {
         x = 0;
         y = 0;
         w = 100;
         h = 100;
+    } else if (flags & OS_WINDOW_BORDERLESS) {
+        w = width;  // no frame: the window is its client
+        h = height;
     } else {
         RECT r = {0, 0, width, height};
         AdjustWindowRectEx(&r, style, FALSE, ex_style);
@@ -130,8 +202,25 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     }
     window->handle = hwnd;
     window->device_context = GetDC(hwnd);
+    // Each logical pixel a block of the screen's: nearest pixel, no smoothing.
+    SetStretchBltMode((HDC)window->device_context, COLORONCOLOR);
+    // Opened on another monitor than the primary one: its factor, same logical size.
+    const i32 own = scale_of(hwnd);
+    if (own != window_scale && !(flags & OS_WINDOW_POPUP_SMALL)) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        const i32 n = window_scale;
+        window_scale = own;
+        SetWindowPos(hwnd, nullptr, 0, 0, (r.right - r.left) / n * own, (r.bottom - r.top) / n * own,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     // The back-buffer flag means "the buffer exists" and is set by its creation.
     window->flags = (u16)((flags & ~OS_WINDOW_BACKBUFFER) | OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED);
+    // The first WM_NCCALCSIZE came during CreateWindowExW, before the window
+    // had its record: ask again, now that the frame can be taken away.
+    if (flags & OS_WINDOW_BORDERLESS)
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     refresh_geometry(window);
     DragAcceptFiles(hwnd, TRUE);
     if (flags & OS_WINDOW_BACKBUFFER) os_backbuffer_create(window);
@@ -215,8 +304,8 @@ static void close_window(OsWindow* window) {
 static void read_cursor(i32* x, i32* y) {
     POINT p = {0, 0};
     GetCursorPos(&p);
-    *x = p.x;
-    *y = p.y;
+    *x = win32_logical(p.x);
+    *y = win32_logical(p.y);
 }
 
 static void mouse_button(u16 button, u8 down, HWND hwnd, LPARAM lparam) {
@@ -238,6 +327,38 @@ static void mouse_button(u16 button, u8 down, HWND hwnd, LPARAM lparam) {
     send_event(OS_EVENT_MOUSE_BUTTON);
 }
 
+// Where the system's own move and resize start (client coordinates): a drag
+// there is Windows' drag, with Aero Snap. Empty until the program sets them.
+static Rect frame_caption;
+static i32 frame_border;
+static u8 window_zoomed;  // the system has the window maximized
+
+void os_window_set_frame_areas(OsWindow* window, Rect caption, i32 border) {
+    if (!window) return;
+    frame_caption = caption;
+    frame_border = border > 0 ? border : 0;
+}
+
+LRESULT win32_hit_test(OsWindow* window, i32 x, i32 y) {
+    const i32 w = window->client_w, h = window->client_h, b = frame_border;
+    if (x < 0 || y < 0 || x >= w || y >= h) return HTNOWHERE;
+    // A maximized window has no edges to drag.
+    if (b > 0 && !IsZoomed((HWND)window->handle)) {
+        const bool left = x < b, right = x >= w - b, top = y < b, bottom = y >= h - b;
+        if (top && left) return HTTOPLEFT;
+        if (top && right) return HTTOPRIGHT;
+        if (bottom && left) return HTBOTTOMLEFT;
+        if (bottom && right) return HTBOTTOMRIGHT;
+        if (left) return HTLEFT;
+        if (right) return HTRIGHT;
+        if (top) return HTTOP;
+        if (bottom) return HTBOTTOM;
+    }
+    const Rect c = frame_caption;
+    if (x >= c.x && y >= c.y && x < c.x + c.w && y < c.y + c.h) return HTCAPTION;
+    return HTCLIENT;
+}
+
 LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     OsWindow* window = find_live_window(hwnd);
     // Default handling is the wide one: the class and window are Unicode, and
@@ -257,25 +378,83 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         // A minimized window is parked far off screen: not a place the user chose.
         if (IsIconic(hwnd)) break;
         refresh_geometry(window);
-        event_record.move.x = LOWORD(lparam);
-        event_record.move.y = HIWORD(lparam);
+        event_record.move.x = (u32)window->client_x & 0xFFFF;
+        event_record.move.y = (u32)window->client_y & 0xFFFF;
         send_event(OS_EVENT_WINDOW_MOVE);
         break;
-    case WM_SIZE:
-        if (wparam == SIZE_MINIMIZED) break;  // the size of an icon, not of the window
+    case WM_NCCALCSIZE:
+        if (!(window->flags & OS_WINDOW_BORDERLESS)) break;
+        // No frame: the client is the whole window. Maximized by the system
+        // (Win+Up, a drag to the top), the window reaches past the monitor's
+        // work area by its frame's width, which stays outside the client.
+        // Asked with wparam FALSE (Wine does, following its window manager),
+        // lparam is the one rectangle itself.
+        if (IsZoomed(hwnd)) {
+            MONITORINFO info = {};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info)) {
+                RECT* r = wparam ? &((NCCALCSIZE_PARAMS*)lparam)->rgrc[0] : (RECT*)lparam;
+                if (r->left < info.rcWork.left) r->left = info.rcWork.left;
+                if (r->top < info.rcWork.top) r->top = info.rcWork.top;
+                if (r->right > info.rcWork.right) r->right = info.rcWork.right;
+                if (r->bottom > info.rcWork.bottom) r->bottom = info.rcWork.bottom;
+            }
+        }
+        return 0;
+    case WM_NCACTIVATE:
+        // Without a frame there is nothing to repaint; -1 keeps the system from
+        // drawing one (on systems without composition).
+        if (window->flags & OS_WINDOW_BORDERLESS) return DefWindowProcW(hwnd, message, wparam, -1);
+        break;
+    case WM_NCHITTEST:
+        if (!(window->flags & OS_WINDOW_BORDERLESS)) break;
+        return win32_hit_test(window, win32_logical((i16)LOWORD(lparam)) - window->client_x,
+                              win32_logical((i16)HIWORD(lparam)) - window->client_y);
+    case 0x02E0: {  // WM_DPICHANGED: moved to a monitor of another DPI, or the user changed it
+        const i32 scale = forced_scale ? forced_scale : os_scale_for_dpi((i32)LOWORD(wparam));
+        const RECT* suggested = (const RECT*)lparam;
+        RECT outer;
+        GetWindowRect(hwnd, &outer);
+        const i32 n = window_scale;
+        window_scale = scale;
+        // The same logical size at the new factor, where the system suggests.
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, (outer.right - outer.left) / n * scale,
+                     (outer.bottom - outer.top) / n * scale, SWP_NOZORDER | SWP_NOACTIVATE);
         refresh_geometry(window);
         if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(window);
-        event_record.resize.width = LOWORD(lparam);
-        event_record.resize.height = HIWORD(lparam);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    }
+    case WM_SIZE:
+        if (wparam == SIZE_MINIMIZED) break;  // the size of an icon, not of the window
+        // The system maximized or restored the window itself (Win+arrows, Aero
+        // Snap, the task bar's menu): the program's mode follows, as it does
+        // a window manager's on X11; the new geometry comes right after.
+        if (window->flags & OS_WINDOW_BORDERLESS) {
+            u8 zoomed = wparam == SIZE_MAXIMIZED ? 1 : 0;
+            if (zoomed != window_zoomed) {
+                window_zoomed = zoomed;
+                event_record.window_state.state = zoomed ? OS_WINDOW_STATE_MAXIMIZED : OS_WINDOW_STATE_NORMAL;
+                send_event(OS_EVENT_WINDOW_STATE);
+            }
+        }
+        refresh_geometry(window);
+        if (window->flags & OS_WINDOW_BACKBUFFER) os_backbuffer_resize(window);
+        event_record.resize.width = (u32)window->client_w & 0xFFFF;
+        event_record.resize.height = (u32)window->client_h & 0xFFFF;
         send_event(OS_EVENT_WINDOW_RESIZE);
         break;
     case WM_GETMINMAXINFO:
         if (window->min_w > 0 || window->min_h > 0) {
             // The minimum is a client size; the tracking size is the outer one.
             MINMAXINFO* info = (MINMAXINFO*)lparam;
-            i32 frame_w = window->window_w - window->client_w, frame_h = window->window_h - window->client_h;
-            if (window->min_w > 0) info->ptMinTrackSize.x = window->min_w + frame_w;
-            if (window->min_h > 0) info->ptMinTrackSize.y = window->min_h + frame_h;
+            RECT outer = {}, client = {};
+            GetWindowRect(hwnd, &outer);
+            GetClientRect(hwnd, &client);
+            i32 frame_w = (outer.right - outer.left) - client.right,
+                frame_h = (outer.bottom - outer.top) - client.bottom;
+            if (window->min_w > 0) info->ptMinTrackSize.x = window->min_w * window_scale + frame_w;
+            if (window->min_h > 0) info->ptMinTrackSize.y = window->min_h * window_scale + frame_h;
             return 0;
         }
         break;
@@ -349,8 +528,8 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
         char* list = win32_build_drop_list(drop, &count);
         DragFinish(drop);
         if (list) {
-            event_record.drop.x = point.x;
-            event_record.drop.y = point.y;
+            event_record.drop.x = win32_logical(point.x);
+            event_record.drop.y = win32_logical(point.y);
             event_record.drop.paths = list;
             event_record.drop.count = count;
             event_record.drop.shift = GetKeyState(VK_SHIFT) < 0 ? 1 : 0;
@@ -457,6 +636,7 @@ void os_backbuffer_present(OsWindow* window, Rect r) {
     info.bmiHeader.biCompression = BI_RGB;
     // The source rectangle is counted from the bottom row even for a top-down
     // bitmap, hence height - y - h.
-    StretchDIBits((HDC)window->device_context, r.x, r.y, r.w, r.h, r.x, b->height - r.y - r.h, r.w, r.h, b->pixels,
-                  &info, DIB_RGB_COLORS, SRCCOPY);
+    const i32 n = window_scale;
+    StretchDIBits((HDC)window->device_context, r.x * n, r.y * n, r.w * n, r.h * n, r.x, b->height - r.y - r.h, r.w, r.h,
+                  b->pixels, &info, DIB_RGB_COLORS, SRCCOPY);
 }

@@ -195,8 +195,26 @@ static void x11_enumerate_monitors() {
     }
 }
 
+// The list keeps server pixels; each call gives it in logical ones.
+static Rect* x11_physical_rects = nullptr;
+
 OsMonitor* os_get_monitors() {
     x11_enumerate_monitors();
+    if (!x11_monitors || x11.scale <= 1) return x11_monitors;
+    if (!x11_physical_rects && x11_monitor_count > 0) {
+        x11_physical_rects = (Rect*)os_alloc((u32)x11_monitor_count * 2 * (u32)sizeof(Rect));
+        if (!x11_physical_rects) return x11_monitors;
+        for (i32 i = 0; i < x11_monitor_count; i++) {
+            x11_physical_rects[2 * i] = x11_monitors[i].monitor;
+            x11_physical_rects[2 * i + 1] = x11_monitors[i].work_area;
+        }
+    }
+    const i32 n = x11.scale;
+    for (i32 i = 0; x11_physical_rects && i < x11_monitor_count; i++) {
+        const Rect m = x11_physical_rects[2 * i], w = x11_physical_rects[2 * i + 1];
+        x11_monitors[i].monitor = Rect{x11_logical(m.x), x11_logical(m.y), m.w / n, m.h / n};
+        x11_monitors[i].work_area = Rect{x11_logical(w.x), x11_logical(w.y), w.w / n, w.h / n};
+    }
     return x11_monitors;
 }
 
@@ -217,6 +235,7 @@ static void x11_place(OsWindow* window, i32 x, i32 y, i32 w, i32 h) {
     // Configure events made before the server sees this request are stale.
     xw->geometry_serial = NextRequest(x11.display);
     xw->placed = 1;
+    x = x11_physical(x), y = x11_physical(y), w = x11_physical(w), h = x11_physical(h);
     XMoveResizeWindow(x11.display, xw->xid, x, y, (unsigned)w, (unsigned)h);
     // The move and size reach the program inside this call, as on Win32.
     x11_set_geometry(window, x, y, w, h);
@@ -339,6 +358,9 @@ void x11_wm_state_changed(OsWindow* window) {
     x11_dispatch(window);
 }
 
+// The program moves and sizes the window itself here (os.h).
+void os_window_set_frame_areas(OsWindow*, Rect, i32) {}
+
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height) {
     if (!x11_alive(window)) return;
     window->min_w = width > 0 ? width : 0;
@@ -432,4 +454,45 @@ void os_set_cursor(u8 id) {
     x11_cursor_id = id;
     for (i32 i = 0; i < x11.window_count; i++) x11_apply_cursor(x11.windows[i]);
     XFlush(x11.display);
+}
+
+// A path as this window shows it (os.h).
+i32 os_display_path(Str path, char* buf, i32 cap) {
+    if (!buf || cap < 1) return 0;
+    i64 n = path.len > 0 && path.data ? path.len : 0;
+    if (n > cap - 1) {
+        n = cap - 1;
+        while (n > 0 && ((u8)path.data[n] & 0xC0) == 0x80) n--;
+    }
+    for (i64 i = 0; i < n; i++) buf[i] = path.data[i];
+    buf[n] = 0;
+    return (i32)n;
+}
+
+// Scale (os.h). Forced before the display opens; else chosen when it opens.
+void os_set_scale(i32 factor) {
+    x11.forced_scale = factor >= 1 && factor <= OS_SCALE_MAX ? factor : 0;
+    if (x11.forced_scale && !x11.display) x11.scale = x11.forced_scale;
+}
+
+i32 os_get_scale() { return x11.scale > 0 ? x11.scale : 1; }
+
+i32 x11_scale_from(const char* gdk_scale, const char* resources) {
+    if (gdk_scale && gdk_scale[0] >= '1' && gdk_scale[0] <= '0' + OS_SCALE_MAX && gdk_scale[1] == 0)
+        return gdk_scale[0] - '0';
+    // "Xft.dpi:\t144" on a line of its own (the resource manager's format).
+    i32 dpi = 96;
+    for (const char* p = resources; p && *p;) {
+        const char* line_end = strchr(p, '\n');
+        const size_t len = line_end ? (size_t)(line_end - p) : strlen(p);
+        if (len > 8 && strncmp(p, "Xft.dpi:", 8) == 0) {
+            i32 value = 0;
+            size_t i = 8;
+            while (i < len && (p[i] == ' ' || p[i] == '\t')) i++;
+            while (i < len && p[i] >= '0' && p[i] <= '9' && value < 100000) value = value * 10 + (p[i++] - '0');
+            if (value > 0) dpi = value;  // a fraction (".5") is cut off
+        }
+        p = line_end ? line_end + 1 : p + len;
+    }
+    return os_scale_for_dpi(dpi);
 }

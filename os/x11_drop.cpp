@@ -144,8 +144,8 @@ bool x11_drop_handle_selection_notify(OsWindow* window, XSelectionEvent* ev) {
     Window child;
     XTranslateCoordinates(x11.display, x11.root, xw->xid, drop_root_x, drop_root_y, &x, &y, &child);
     x11.event.type = OS_EVENT_DROP_FILES;
-    x11.event.drop.x = x;
-    x11.event.drop.y = y;
+    x11.event.drop.x = x11_logical(x);
+    x11.event.drop.y = x11_logical(y);
     x11.event.drop.paths = list.paths;
     x11.event.drop.count = list.count;
     // The keyboard is the drag source's while it drags: ask the server.

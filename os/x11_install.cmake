@@ -2,9 +2,7 @@
 # application icon, exported from the embedded icon sheet at build time.
 include(GNUInstallDirs)
 
-add_executable(tarnwick-icon-export ${CMAKE_SOURCE_DIR}/tools/icon_export.cpp)
-target_link_libraries(tarnwick-icon-export PRIVATE tarnwick_core tarnwick_posix)
-target_compile_options(tarnwick-icon-export PRIVATE ${TARNWICK_WARNINGS})
+# tarnwick-icon-export is defined in CMakeLists.txt.
 
 set(_tarnwick_icon_files)
 foreach(size 24 48)

@@ -92,9 +92,24 @@ struct X11State {
 
     OsEventCallback callback;
     OsEvent event;
+
+    // The scale factor (os.h): the windows' and monitors' geometry in the
+    // OsWindow and OsMonitor records is logical, the server's is scale times it.
+    i32 scale;
+    i32 forced_scale;  // --scale; 0: from GDK_SCALE or Xft.dpi
 };
 
 extern X11State x11;
+
+// A server coordinate in logical pixels (rounding toward minus infinity).
+inline i32 x11_logical(i32 physical) {
+    const i32 n = x11.scale > 0 ? x11.scale : 1;
+    return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
+}
+inline i32 x11_physical(i32 logical) { return logical * (x11.scale > 0 ? x11.scale : 1); }
+// The factor for this display: GDK_SCALE when it holds a whole factor, else
+// from Xft.dpi in the X resources (96 when unset), through os_scale_for_dpi.
+i32 x11_scale_from(const char* gdk_scale, const char* resources);
 
 // Opens the display on first use; false (after printing why) when there is none.
 bool x11_open_display();

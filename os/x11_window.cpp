@@ -121,6 +121,7 @@ bool x11_open_display() {
     }
     x11.display = d;
     x11.screen = DefaultScreen(d);
+    x11.scale = x11.forced_scale ? x11.forced_scale : x11_scale_from(getenv("GDK_SCALE"), XResourceManagerString(d));
     x11.root = RootWindow(d, x11.screen);
     XSetErrorHandler(x11_error_handler);
 
@@ -186,18 +187,18 @@ void x11_set_normal_hints(OsWindow* window) {
     if (!hints) return;
     // A position only once the program chose one; else the window manager places it.
     hints->flags = PSize | (xw->placed ? PPosition | USPosition : 0);
-    hints->x = window->window_x;
-    hints->y = window->window_y;
-    hints->width = window->window_w;
-    hints->height = window->window_h;
+    hints->x = x11_physical(window->window_x);
+    hints->y = x11_physical(window->window_y);
+    hints->width = x11_physical(window->window_w);
+    hints->height = x11_physical(window->window_h);
     if (window->flags & OS_WINDOW_FIXED_SIZE) {
         hints->flags |= PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = window->window_w;
-        hints->min_height = hints->max_height = window->window_h;
+        hints->min_width = hints->max_width = x11_physical(window->window_w);
+        hints->min_height = hints->max_height = x11_physical(window->window_h);
     } else if (window->min_w > 0 || window->min_h > 0) {
         hints->flags |= PMinSize;
-        hints->min_width = window->min_w;
-        hints->min_height = window->min_h;
+        hints->min_width = x11_physical(window->min_w);
+        hints->min_height = x11_physical(window->min_h);
     }
     hints->flags |= PWinGravity;
     hints->win_gravity = StaticGravity;  // positions are those of the window itself, not a frame
@@ -313,7 +314,8 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask |
                             PropertyChangeMask;
-    xw->xid = XCreateWindow(d, x11.root, x, y, (unsigned)width, (unsigned)height, 0, x11.depth, InputOutput, x11.visual,
+    xw->xid = XCreateWindow(d, x11.root, x11_physical(x), x11_physical(y), (unsigned)x11_physical(width),
+                            (unsigned)x11_physical(height), 0, x11.depth, InputOutput, x11.visual,
                             CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &attributes);
     if (!xw->xid) {
         os_free(window);
@@ -475,6 +477,13 @@ void os_backbuffer_present(OsWindow* window, Rect r) {
     x11_present(window, r);
 }
 
+// The logical pixels that cover an area of server pixels.
+static Rect x11_logical_area(Rect r) {
+    const i32 n = x11.scale > 0 ? x11.scale : 1;
+    const i32 x0 = x11_logical(r.x), y0 = x11_logical(r.y);
+    return Rect{x0, y0, (r.x + r.w + n - 1) / n - x0, (r.y + r.h + n - 1) / n - y0};
+}
+
 // An exposure repaints from the back buffer, unless that holds no picture of
 // the current size yet: then it waits for the program's next present.
 static void x11_expose(OsWindow* window, Rect r) {
@@ -486,6 +495,33 @@ static void x11_expose(OsWindow* window, Rect r) {
     x11_present(window, r);
 }
 
+// At a scale above 1: the rectangle's pixels as blocks of scale x scale, in a
+// block of their own, put with XPutImage (the one shared segment holds the
+// program's 1x picture).
+static void x11_present_scaled(OsWindow* window, Rect r) {
+    const Bitmap* b = &window->backbuffer;
+    X11Window* xw = (X11Window*)window->handle;
+    const i32 n = x11.scale, w = r.w * n, h = r.h * n;
+    u32* block = (u32*)os_alloc((u32)bitmap_capacity(w, h));
+    if (!block) return;
+    for (i32 y = 0; y < r.h; y++) {
+        const u32* from = b->pixels + (i64)(r.y + y) * b->width + r.x;
+        u32* line = block + (i64)y * n * w;
+        for (i32 x = 0; x < r.w; x++)
+            for (i32 k = 0; k < n; k++) line[x * n + k] = from[x];
+        for (i32 k = 1; k < n; k++) memcpy(line + (i64)k * w, line, (size_t)w * 4);
+    }
+    XImage* image = XCreateImage(x11.display, x11.visual, (unsigned)x11.depth, ZPixmap, 0, (char*)block, (unsigned)w,
+                                 (unsigned)h, 32, w * 4);
+    if (image) {
+        XPutImage(x11.display, xw->xid, xw->gc, image, 0, 0, r.x * n, r.y * n, (unsigned)w, (unsigned)h);
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+    XSync(x11.display, False);  // the server has read the block before it goes
+    os_free(block);
+}
+
 static void x11_present(OsWindow* window, Rect r) {
     if (!window || !(window->flags & OS_WINDOW_ALIVE) || !(window->flags & OS_WINDOW_BACKBUFFER)) return;
     Bitmap* b = &window->backbuffer;
@@ -495,6 +531,10 @@ static void x11_present(OsWindow* window, Rect r) {
     r = rect_intersect(r, Rect{0, 0, b->width, b->height});
     if (r.w <= 0 || r.h <= 0) return;
     Display* d = x11.display;
+    if (x11.scale > 1) {
+        x11_present_scaled(window, r);
+        return;
+    }
     if (xw->shm.shmaddr && (char*)b->pixels == xw->shm.shmaddr) {
         XImage* image = XShmCreateImage(d, x11.visual, (unsigned)x11.depth, ZPixmap, nullptr, &xw->shm,
                                         (unsigned)b->width, (unsigned)b->height);
@@ -520,9 +560,10 @@ static void x11_present(OsWindow* window, Rect r) {
 // ---------------------------------------------------------------------------
 // Geometry
 
-// Takes a new client rectangle and reports what changed, as Win32's move and
-// size messages do.
+// Takes a new client rectangle (server pixels) and reports what changed, in
+// logical pixels, as Win32's move and size messages do.
 void x11_set_geometry(OsWindow* window, i32 x, i32 y, i32 w, i32 h) {
+    x = x11_logical(x), y = x11_logical(y), w = x11_logical(w), h = x11_logical(h);
     bool moved = x != window->client_x || y != window->client_y;
     bool sized = w != window->client_w || h != window->client_h;
     window->client_x = window->window_x = x;
@@ -711,8 +752,8 @@ static void x11_release_all_keys(OsWindow* window) {
 
 static void x11_send_pointer(OsWindow* window, u8 type, i32 x, i32 y) {
     x11.event.type = type;
-    x11.event.mouse.x = x;
-    x11.event.mouse.y = y;
+    x11.event.mouse.x = x11_logical(x);
+    x11.event.mouse.y = x11_logical(y);
     x11_dispatch(window);
 }
 
@@ -721,8 +762,8 @@ static void x11_button_press(OsWindow* window, XButtonEvent* ev) {
     // Buttons 4 and 5 are the wheel, 6 and 7 the horizontal wheel (left, right).
     if (ev->button >= Button4 && ev->button <= Button5 + 2) {
         x11.event.type = OS_EVENT_MOUSE_WHEEL;
-        x11.event.wheel.x = ev->x_root;
-        x11.event.wheel.y = ev->y_root;
+        x11.event.wheel.x = x11_logical(ev->x_root);
+        x11.event.wheel.y = x11_logical(ev->y_root);
         x11.event.wheel.horizontal = ev->button > Button5;
         // One press is one notch: up and right count positive.
         x11.event.wheel.notches = ev->button == Button4 || ev->button == Button5 + 2 ? 1 : -1;
@@ -747,8 +788,8 @@ static void x11_button_press(OsWindow* window, XButtonEvent* ev) {
     xw->buttons_down |= (u8)(1 << index);
     x11.event.type = OS_EVENT_MOUSE_BUTTON;
     x11.event.button.button = buttons[index];
-    x11.event.button.x = ev->x_root;
-    x11.event.button.y = ev->y_root;
+    x11.event.button.x = x11_logical(ev->x_root);
+    x11.event.button.y = x11_logical(ev->y_root);
     x11.event.button.state = state;
     x11_dispatch(window);
 }
@@ -761,13 +802,14 @@ static void x11_button_release(OsWindow* window, XButtonEvent* ev) {
     xw->buttons_down &= (u8) ~(1 << index);
     x11.event.type = OS_EVENT_MOUSE_BUTTON;
     x11.event.button.button = buttons[index];
-    x11.event.button.x = ev->x_root;
-    x11.event.button.y = ev->y_root;
+    x11.event.button.x = x11_logical(ev->x_root);
+    x11.event.button.y = x11_logical(ev->y_root);
     x11.event.button.state = 0;
     x11_dispatch(window);
     // While a button was held the pointer belonged to us even outside the
     // window; now that it is free, a pointer outside has left.
-    bool outside = ev->x < 0 || ev->y < 0 || ev->x >= window->client_w || ev->y >= window->client_h;
+    const i32 at_x = x11_logical(ev->x), at_y = x11_logical(ev->y);
+    bool outside = at_x < 0 || at_y < 0 || at_x >= window->client_w || at_y >= window->client_h;
     if (xw->buttons_down == 0 && outside && (window->pointer_flags & 1) && (window->flags & OS_WINDOW_ALIVE)) {
         window->pointer_flags &= (u8)~1;
         x11_send_pointer(window, OS_EVENT_MOUSE_LEAVE, ev->x_root, ev->y_root);
@@ -912,7 +954,7 @@ static void x11_handle_event(XEvent* ev) {
         x11_close_window(window, false);
         return;
     case Expose: {
-        Rect r = {ev->xexpose.x, ev->xexpose.y, ev->xexpose.width, ev->xexpose.height};
+        Rect r = x11_logical_area(Rect{ev->xexpose.x, ev->xexpose.y, ev->xexpose.width, ev->xexpose.height});
         x11_expose(window, r);
         return;
     }
@@ -1008,7 +1050,8 @@ bool x11_wait_for_event(XEvent* out, int timeout_ms, Bool (*predicate)(Display*,
                 if (ev.type == Expose) {
                     OsWindow* window = x11_find_window(ev.xexpose.window);
                     if (window)
-                        x11_expose(window, Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height});
+                        x11_expose(window, x11_logical_area(
+                                               Rect{ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height}));
                 } else {
                     x11_answer_ping(&ev);
                 }

@@ -27,6 +27,8 @@ enum : u32 {
     COLOR_CONFLICT_ODD = 0xff783232,
     COLOR_FAILED_EVEN = 0xff82642d,  // amber: the last Apply could not rename the row
     COLOR_FAILED_ODD = 0xff6e5528,
+    COLOR_LOOKALIKE_EVEN = 0xff5a4682,  // violet: reads as another row's new name
+    COLOR_LOOKALIKE_ODD = 0xff4d3c70,
     COLOR_DELETE_EVEN = 0xffff3c3c,
     COLOR_DELETE_ODD = 0xffc83c3c,
     COLOR_ROW_HOVER = 0x28ffffff,
@@ -143,9 +145,10 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
     const bool hovered = ui.hovered_element == slot;
     auto band_colour = [](i32 i) -> Color {
         const u32 flags = line_is_row(i) ? entry_list.items[shown_row(i)].flags : 0;
-        if (flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS | ENTRY_COMPANION_CLASH))
+        if (flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS | ENTRY_BAD_NAME | ENTRY_COMPANION_CLASH))
             return i % 2 == 0 ? COLOR_CONFLICT_EVEN : COLOR_CONFLICT_ODD;
         if (flags & ENTRY_MOVE_FAILED) return i % 2 == 0 ? COLOR_FAILED_EVEN : COLOR_FAILED_ODD;
+        if (flags & ENTRY_LOOKALIKE_NAME) return i % 2 == 0 ? COLOR_LOOKALIKE_EVEN : COLOR_LOOKALIKE_ODD;
         return i % 2 == 0 ? COLOR_STRIPE : (Color)0;
     };
     fill_column(dst, d, r, band_colour);

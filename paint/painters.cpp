@@ -20,6 +20,8 @@
 #include "rename/filter.h"
 #include "rename/format.h"
 #include "rename/messages.h"
+#include "rename/name_rules.h"
+#include "rename/validate.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -205,7 +207,7 @@ static void paint_message(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
 // After the title: how many rows "Apply changes" would rename, and the full
 // path of the row under the pointer (rows of the same name from different
 // folders differ there), cut at its front when the bar is too short. For a
-// row whose last move failed, why, after the path: the one place in the
+// row that is red or whose last move failed, why, after the path: the one place in the
 // window that says it (a program started from a file manager has no console).
 static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const Rect c = rect_intersect(clip, e->rect);
@@ -224,15 +226,17 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         // A companion's line shows the companion's path.
         const bool companion = view.path_companion >= 0 && view.path_companion < f.companions.count;
         const StrBuf& name = companion ? f.companions.items[view.path_companion].name : f.current_name;
-        i32 n = format_bounded(path, (i32)sizeof path, "%.*s%.*s", (int)f.directory.len, f.directory.data,
-                               (int)name.len, name.data);
+        i32 n = os_display_path(str_of(f.directory), path, (i32)sizeof path);
+        n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)name.len, name.data);
+        char reason[256];
+        const char* problem = entry_reason_text(f, reason, (i32)sizeof reason) > 0 ? reason : apply_row_problem(f);
+        if (!problem && (f.flags & ENTRY_LOOKALIKE_NAME)) problem = entry_mark_reason(f);
         if (companion)
             n += format_bounded(path + n, (i32)sizeof path - n, " (follows %.*s)", (int)f.current_name.len,
                                 f.current_name.data);
-        else if (f.flags & ENTRY_COMPANION_CLASH)
+        else if (!problem && (f.flags & ENTRY_COMPANION_CLASH))
             n += format_bounded(path + n, (i32)sizeof path - n, ": a companion file's new name is taken");
-        else if (f.flags & ENTRY_MOVE_FAILED)
-            n += format_bounded(path + n, (i32)sizeof path - n, ": %s", apply_failure_text(entry_failure(f)));
+        else if (problem) n += format_bounded(path + n, (i32)sizeof path - n, ": %s", problem);
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
     } else if (const Command* command = command_for_slot(ui.hovered_element)) {
         // The key of the button under the pointer, so the keys are learnt by using the mouse.

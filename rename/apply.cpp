@@ -31,6 +31,8 @@
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/journal.h"
+#include "rename/messages.h"
+#include "rename/name_rules.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
@@ -85,6 +87,12 @@ const char* apply_failure_text(u8 reason) {
         return "the file is under none of its names";
     case OS_MOVE_UNSUPPORTED:
         return "the file system has no safe rename";
+    case APPLY_SWAPPED_BACK:
+        return "another file took its place just before the move; that file was put back";
+    case APPLY_SWAPPED_STAYS:
+        return "another file took its place just before the move and has the new name now";
+    case APPLY_JOURNAL_BUSY:
+        return "another Tarnwick is renaming files with this journal";
     }
     return "the system refused the move";
 }
@@ -94,6 +102,7 @@ const char* apply_failure_text(u8 reason) {
 // for lists whose rows take turns between folders; the oldest gives way.
 enum { OPEN_FOLDERS = 4 };
 static OsFolder open_folders[OPEN_FOLDERS] = {{{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}};
+static u8 folder_keeps_ids[OPEN_FOLDERS];  // os_folder_keeps_ids of each
 static i32 oldest_folder;
 
 static void close_folders() {
@@ -109,6 +118,7 @@ static const OsFolder* folder_of(i32 row) {
     for (const OsFolder& f : open_folders)
         if (f.path.len == path.len && memcmp(f.path.data, path.data, (size_t)path.len) == 0) return &f;
     OsFolder* f = &open_folders[oldest_folder];
+    folder_keeps_ids[oldest_folder] = os_folder_keeps_ids(path);
     oldest_folder = (oldest_folder + 1) % OPEN_FOLDERS;
     os_close_folder(f);
     os_open_folder(f, path);
@@ -132,7 +142,15 @@ static i32 check_row_file(i32 row, Str name) {
 
 i32 apply_move_checked(void*, i32 row, Str from, Str to) {
     i32 code = check_row_file(row, from);
-    return code ? code : os_move_name(folder_of(row), from, to);
+    if (code) return code;
+    const OsFolder* folder = folder_of(row);
+    code = os_move_name(folder, from, to);
+    // Where the id goes with the name's place (FAT on Windows), the file that
+    // was just checked and moved has the id of its new place from now on, or
+    // its next step (from a temporary name) would take it for another file.
+    if (code == OS_MOVE_OK && !folder_keeps_ids[folder - open_folders])
+        os_name_identity(folder, to, &entry_list.items[row].file);
+    return code;
 }
 
 i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
@@ -164,7 +182,11 @@ struct ApplyRun {
     u8* reason;       // why it failed
     u8* temp_try;     // which temporary name it has (apply_temp_name's attempt)
     u8* failed_step;  // the move that failed (STEP_)
+    i32* came_from;   // for a row under its new name: the row whose old name its file
+                      // left, CAME_FROM_TEMP, or CAME_BY_TRADE
 };
+
+enum { CAME_FROM_TEMP = -1, CAME_BY_TRADE = -2 };
 
 static bool fits_path(const FileEntry& e, Str name) { return e.directory.len + name.len <= OS_PATH_CAPACITY - 1; }
 
@@ -210,9 +232,11 @@ static void fail(ApplyRun* run, i32 r, u8 state, i32 code, u8 step) {
 // Row r's file straight to its new name, whose old holder (if any) has moved.
 static void move_direct(ApplyRun* run, i32 r) {
     if (run->state[r] != ROW_PENDING) return;
+    const i32 holder = name_holder(run, r);
     i32 code = do_step(run, r, STEP_OLD_TO_NEW);
     if (code == OS_MOVE_OK) {
         run->state[r] = ROW_DONE;
+        run->came_from[r] = holder;
         return;
     }
     // Another row wants this file's name: the file steps aside so that row
@@ -229,15 +253,12 @@ static void move_direct(ApplyRun* run, i32 r) {
 // temporary name (Linux refuses to rename a file onto itself by another case).
 static u32 name_hash(const FileEntry& e, const StrBuf& name) {
     u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
-    return row_hash_end(row_hash_bytes(h, name.data, name.len, true));
+    return row_hash_end(row_hash_name(h, str_of(name)));
 }
 
 static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
     if (e.case_sensitive) return same_bytes(a, b);
-    if (a.len != b.len) return false;
-    for (i64 i = 0; i < a.len; i++)
-        if (fold_byte(a.data[i]) != fold_byte(b.data[i])) return false;
-    return true;
+    return names_equal_in_folder(e, str_of(a), str_of(b));
 }
 
 // Finds for every row to be moved the row whose old name it wants. False when
@@ -280,6 +301,7 @@ static void finish_cycle(ApplyRun* run, i32 aside) {
         move_direct(run, r);
     }
     i32 code = do_step(run, aside, STEP_TEMP_TO_NEW);
+    run->came_from[aside] = CAME_FROM_TEMP;
     if (code == OS_MOVE_OK) run->state[aside] = ROW_DONE;
     else fail(run, aside, ROW_FAILED_AT_TEMP, code, STEP_TEMP_TO_NEW);
 }
@@ -345,6 +367,7 @@ static bool trade_round(ApplyRun* run, i32 first) {
     for (r = run->waiter[first]; r != first; r = run->waiter[r]) {
         if (trade(run, first, r, str_of(entry_list.items[r].current_name)) == OS_MOVE_OK) {
             run->state[r] = ROW_DONE;
+            run->came_from[r] = CAME_BY_TRADE;
             run->held[first] = r;
             continue;
         }
@@ -357,6 +380,7 @@ static bool trade_round(ApplyRun* run, i32 first) {
         return true;
     }
     run->state[first] = ROW_DONE;
+    run->came_from[first] = CAME_BY_TRADE;
     run->held[first] = -1;
     return true;
 }
@@ -381,44 +405,155 @@ static void run_moves(ApplyRun* run, i32 n) {
             run->state[r] = ROW_FAILED;
 }
 
-static void print_count(char* out, i32 capacity, i32 value) {
-    char digits[16];
-    i32 n = format_bounded(digits, sizeof digits, "%i", value);
-    i32 k = 0;
-    for (i32 i = 0; i < n && k < capacity - 1; i++) {
-        if (i > 0 && (n - i) % 3 == 0 && k < capacity - 1) out[k++] = ',';
-        if (k < capacity - 1) out[k++] = digits[i];
+// ---------------------------------------------------------------------------
+// After the moves
+
+// Between the check that the file under a name is the row's and the move,
+// another program can put a file of its own under that name (a rename over
+// it); the move then gives that file the user's new name. Every new name is
+// looked at again once all moves are done, spread over the workers as the
+// existing-file check is: a file there that is not the row's is moved back
+// to the name it came from (never replacing anything) where it can be.
+static const i32 VERIFY_PIECE = 256;
+
+struct VerifyJob {
+    const ApplyRun* run;
+    u8* wrong;  // 1 for a row under whose new name another file is
+    i32 n;
+};
+
+static void verify_piece(void* context, i32 piece) {
+    const VerifyJob* job = (const VerifyJob*)context;
+    char path[OS_PATH_CAPACITY];
+    const PieceRange rows = os_piece_range(piece, job->n, VERIFY_PIECE);
+    for (i32 r = rows.begin; r < rows.end; r++) {
+        const bool unstable = job->wrong[r] != 0;
+        job->wrong[r] = 0;
+        if (job->run->state[r] != ROW_DONE || unstable) continue;
+        const FileEntry& e = entry_list.items[r];
+        i32 len = path_join(path, str_of(e.directory), str_of(e.new_name));
+        OsFileId id;
+        const u8 kind = len >= 0 ? os_path_identity(Str{len, path}, &id) : (u8)OS_PATH_MISSING;
+        // Gone since (moved on by the user or another program) is no stranger.
+        if (kind == OS_PATH_MISSING) continue;
+        job->wrong[r] = (kind != OS_PATH_FILE && kind != OS_PATH_LINK) || !os_file_id_equal(id, e.file);
     }
-    out[k] = 0;
+}
+
+static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
+    // Where a move gives a file a new identity (FAT on Windows), it cannot
+    // be told afterwards: those rows are marked 1 to be passed over. Rows of
+    // one folder follow each other: one question per folder.
+    const StrBuf* last = nullptr;
+    u8 keeps = 1;
+    for (i32 r = 0; r < n; r++) {
+        const StrBuf& d = entry_list.items[r].directory;
+        if (run->state[r] == ROW_DONE && (!last || !same_bytes(*last, d))) {
+            keeps = os_folder_keeps_ids(str_of(d));
+            last = &d;
+        }
+        wrong[r] = !keeps;
+    }
+    VerifyJob job = {run, wrong, n};
+    os_parallel_run(os_piece_count(n, VERIFY_PIECE), verify_piece, &job);
+    char from[OS_PATH_CAPACITY], to[OS_PATH_CAPACITY], temp[64];
+    for (i32 r = 0; r < n; r++) {
+        if (!wrong[r]) continue;
+        const FileEntry& e = entry_list.items[r];
+        i32 code = APPLY_SWAPPED_STAYS;
+        const i32 came = run->came_from[r];
+        if (came != CAME_BY_TRADE) {
+            Str back = came == CAME_FROM_TEMP ? Str{apply_temp_name(temp, sizeof temp, r, run->temp_try[r]), temp}
+                                              : str_of(entry_list.items[came].current_name);
+            i32 from_len = path_join(from, str_of(e.directory), str_of(e.new_name));
+            i32 to_len = path_join(to, str_of(e.directory), back);
+            if (from_len >= 0 && to_len >= 0 && os_move_file(Str{from_len, from}, Str{to_len, to}) == OS_MOVE_OK)
+                code = APPLY_SWAPPED_BACK;
+        }
+        fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
+        run->held[r] = -1;
+    }
+}
+
+static void print_escaped(const char* before, Str text) {
+    char escaped[OS_PATH_CAPACITY * 4];
+    format_escaped(escaped, sizeof escaped, text);
+    os_print("%s%s", before, escaped);
 }
 
 static void report(const ApplyRun* run, i32 n) {
+    i32 first_failed = -1;
     for (i32 r = 0; r < n; r++) {
         if (run->state[r] != ROW_FAILED && run->state[r] != ROW_FAILED_AT_TEMP) continue;
+        if (first_failed < 0) first_failed = r;
         const FileEntry& e = entry_list.items[r];
-        os_print("Not renamed: %.*s%.*s -> %.*s: %s", (int)e.directory.len, e.directory.data, (int)e.current_name.len,
-                 e.current_name.data, (int)e.new_name.len, e.new_name.data, apply_failure_text(run->reason[r]));
+        // Names are escaped: a file name must not drive the terminal.
+        print_escaped("Not renamed: ", str_of(e.directory));
+        print_escaped("", str_of(e.current_name));
+        print_escaped(" -> ", str_of(e.new_name));
+        os_print(": %s", apply_failure_text(run->reason[r]));
         if (run->state[r] == ROW_FAILED_AT_TEMP) {
             char temp[64];
             apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
             os_print("; the file waits under %s", temp);
         }
         if (run->state[r] == ROW_FAILED && run->held[r] >= 0)
-            os_print("; the file waits under %.*s", (int)e.current_name.len, e.current_name.data);
+            print_escaped("; the file waits under ", str_of(entry_list.items[run->held[r]].current_name));
         if (run->reason[r] == OS_MOVE_STRAY_LINK) {
             char temp[64];
             apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
             Str stray = run->failed_step[r] == STEP_OLD_TO_TEMP ? Str{(i64)strlen(temp), temp} : str_of(e.new_name);
-            os_print(" (%.*s%.*s)", (int)e.directory.len, e.directory.data, (int)stray.len, stray.data);
+            print_escaped(" (", str_of(e.directory));
+            print_escaped("", stray);
+            os_print(")");
         }
         os_print("\n");
     }
     char done[32], wanted[32], failed[32];
-    print_count(done, sizeof done, apply_last_wanted - apply_last_failed);
-    print_count(wanted, sizeof wanted, apply_last_wanted);
-    print_count(failed, sizeof failed, apply_last_failed);
-    if (apply_last_failed) os_print("Renamed %s of %s files; %s failed\n", done, wanted, failed);
-    else os_print("Renamed %s of %s files\n", done, wanted);
+    format_count(done, sizeof done, apply_last_wanted - apply_last_failed);
+    format_count(wanted, sizeof wanted, apply_last_wanted);
+    format_count(failed, sizeof failed, apply_last_failed);
+    if (apply_last_failed) {
+        os_print("Renamed %s of %s files; %s failed\n", done, wanted, failed);
+        const FileEntry& e = entry_list.items[first_failed];
+        char name[MESSAGE_TEXT_CAPACITY];
+        format_escaped(name, 96, str_of(e.current_name));
+        message_postf(MESSAGE_ERROR, "Renamed %s of %s files; %s failed (%s: %s)", done, wanted, failed, name,
+                      apply_failure_text(run->reason[first_failed]));
+    } else {
+        os_print("Renamed %s of %s files\n", done, wanted);
+        message_postf(MESSAGE_INFO, "Renamed %s of %s files", done, wanted);
+    }
+}
+
+const char* apply_row_problem(const FileEntry& e) {
+    if (e.flags & ENTRY_DUPLICATE_NAME) return "another row has this new name";
+    if (e.flags & ENTRY_FILE_EXISTS) return "a file with this new name exists";
+    if (e.flags & ENTRY_MOVE_FAILED) return apply_failure_text(entry_failure(e));
+    return nullptr;
+}
+
+// Red rows stop Apply before it starts: it says so, with their count.
+static void refuse_red_rows() {
+    i32 duplicates = 0, taken = 0;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        duplicates += (entry_list.items[i].flags & ENTRY_DUPLICATE_NAME) != 0;
+        taken += (entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS)) == ENTRY_FILE_EXISTS;
+    }
+    char a[32], b[32];
+    format_count(a, sizeof a, duplicates);
+    format_count(b, sizeof b, taken);
+    char text[MESSAGE_TEXT_CAPACITY];
+    i32 len;
+    if (duplicates && taken)
+        len = format_bounded(text, sizeof text,
+                             "Nothing renamed: %s rows share a new name and %s new names are taken on disk (red rows)",
+                             a, b);
+    else if (duplicates)
+        len = format_bounded(text, sizeof text, "Nothing renamed: %s red rows share a new name with another row", a);
+    else len = format_bounded(text, sizeof text, "Nothing renamed: %s red rows want names taken on disk", b);
+    message_post(MESSAGE_WARNING, Str{len, text});
+    os_print("%s\n", text);
 }
 
 void apply_changes() {
@@ -426,28 +561,45 @@ void apply_changes() {
     apply_last_wanted = apply_last_failed = 0;
     check_duplicate_names();
     check_existing_files();
-    if (any_duplicate_name || any_file_exists || entry_list.count == 0) return;
+    if (entry_list.count == 0) return;
+    if (any_bad_name) {
+        // A move would change the name on its way or fail: none of the batch starts.
+        i32 bad = 0;
+        for (i32 i = 0; i < entry_list.count; i++) bad += (entry_list.items[i].flags & ENTRY_BAD_NAME) ? 1 : 0;
+        message_postf(MESSAGE_ERROR, "Nothing renamed: %i new %s break%s Windows' rules (the red rows say why)", bad,
+                      bad == 1 ? "name" : "names", bad == 1 ? "s" : "");
+        os_print("Not renamed: %i new %s break Windows' rules for names\n", bad, bad == 1 ? "name" : "names");
+        return;
+    }
+    if (any_duplicate_name || any_file_exists) {
+        refuse_red_rows();
+        return;
+    }
     const i32 n = entry_list.count;
-    // One block for the run's arrays: 3 x i32 and 5 x u8 per row.
-    u8* block = (u8*)os_alloc((u32)n * 17);
+    // One block for the run's arrays: 4 x i32 and 6 x u8 per row.
+    u8* block = (u8*)os_alloc((u32)n * 22);
     if (!block) {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
+        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
         return;
     }
     ApplyRun run;
     run.waits_on = (i32*)block;
     run.waiter = run.waits_on + n;
     run.held = run.waiter + n;
-    run.state = (u8*)(run.held + n);
+    run.came_from = run.held + n;
+    run.state = (u8*)(run.came_from + n);
     run.reason = run.state + n;
     run.temp_try = run.reason + n;
     run.failed_step = run.temp_try + n;
     u8* moves = run.failed_step + n;  // which rows the journal covers, then which files moved
+    u8* left = moves + n;             // rows of the journal not renamed; first, the after-move check's
 
     char temp[64];
     for (i32 r = 0; r < n; r++) {
         const FileEntry& e = entry_list.items[r];
         run.held[r] = -1;
+        run.came_from[r] = CAME_BY_TRADE;
         run.reason[r] = 0;
         run.temp_try[r] = 0;
         run.failed_step[r] = 0;
@@ -461,19 +613,42 @@ void apply_changes() {
     }
     if (!link_rows(&run, n)) {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
+        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
         os_free(block);
         return;
     }
     // The journal is on disk before the first move.
     for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
-    if (!journal_begin(moves, n) && journal_folder().len > 0)
-        os_print("No journal of this Apply could be written in %.*s; renaming without one.\n",
-                 (int)journal_folder().len, journal_folder().data);
+    const u8 journal = journal_begin(moves, n);
+    if (journal == JOURNAL_BUSY) {
+        // Another instance is renaming with this journal: nothing moves now.
+        for (i32 r = 0; r < n; r++)
+            if (run.state[r] != ROW_STILL) {
+                entry_list.items[r].flags |= ENTRY_MOVE_FAILED | ((u32)APPLY_JOURNAL_BUSY << ENTRY_FAILURE_SHIFT);
+                apply_last_failed++;
+            }
+        os_free(block);
+        return;
+    }
+    if (journal == JOURNAL_NONE && journal_folder().len > 0) {
+        char where[OS_PATH_CAPACITY * 4];
+        format_escaped(where, sizeof where, journal_folder());
+        os_print("No journal of this Apply could be written in %s; renaming without one.\n", where);
+        message_postf(MESSAGE_ERROR, "No journal of this Apply could be written in %s; renamed without one", where);
+    } else if (journal == JOURNAL_WRITTEN && journal_rows_left_out > 0) {
+        os_print("%i files whose names a journal cannot hold (control characters) are renamed without one.\n",
+                 journal_rows_left_out);
+        message_postf(MESSAGE_WARNING,
+                      "%i files whose names the journal cannot hold (control characters) were renamed without it",
+                      journal_rows_left_out);
+    }
     run_moves(&run, n);
     close_folders();
-    for (i32 r = 0; r < n; r++)
+    verify_moves(&run, n, left);
+    for (i32 r = 0; r < n; r++) {
+        left[r] = moves[r] && (run.state[r] == ROW_FAILED || run.state[r] == ROW_FAILED_AT_TEMP);
         moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
-    journal_finish(moves, n);
+    }
 
     // A file left under another row's old name (a trade round a cycle, then
     // every way on refused) is there now; taken before that row's name changes.
@@ -499,6 +674,7 @@ void apply_changes() {
             break;
         }
     }
+    journal_finish(moves, left, n);
     report(&run, n);
     os_free(block);
 }

@@ -17,10 +17,19 @@ enum : u8 {
     APPLY_PATH_TOO_LONG = 21,  // a path of the row does not fit a path buffer
     APPLY_INTERRUPTED = 22,    // an Apply ended before it reached this row (crash, kill)
     APPLY_NOT_FOUND = 23,      // the file is under none of the names its batch knew
+    APPLY_SWAPPED_BACK = 24,   // another file was put under the old name just before the move;
+                               // the after-move check put it back
+    APPLY_SWAPPED_STAYS = 25,  // ... and it could not be put back: it has the new name
+    APPLY_JOURNAL_BUSY = 26,   // another instance holds the journal's lock: nothing moved
 };
 
 // A short English phrase for a reason code ("the new name is taken").
 const char* apply_failure_text(u8 reason);
+// Why a row is red (its new name is another row's, or taken on disk) or
+// amber (its last move failed), for the top bar under the pointer; null for
+// a row with nothing wrong.
+struct FileEntry;
+const char* apply_row_problem(const FileEntry& e);
 
 // After an Apply: how many rows were to be renamed, and how many of those failed.
 extern i32 apply_last_wanted;

@@ -112,7 +112,7 @@ static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowInde
             row_index_find(stems, h, [&](i32 k) { return pick(k, false); });
         }
         if (best < 0) continue;
-        Companion c = {strbuf_from_bytes(len, name), OsFileId{0, 0, 0}};
+        Companion c = {strbuf_from_bytes(len, name), OsFileId{0, 0, 0, 0}};
         if (!c.name.data) continue;
         os_path_identity(Str{path_len, path}, &c.file);
         FileEntry* row = &entry_list.items[best];
@@ -285,7 +285,7 @@ bool check_companion_names() {
         // Something on disk under it that this Apply leaves there: a file
         // that is neither a renamed row's nor a moving companion's.
         if (!clash && path_join(path, str_of(row.directory), str_of(c.name)) > 0) {
-            OsFileId there = {0, 0, 0};
+            OsFileId there = {0, 0, 0, 0};
             const i32 len = (i32)strlen(path);
             if (os_path_identity(Str{len, path}, &there) != OS_PATH_MISSING) {
                 bool moves_away = os_file_id_known(there) && os_file_id_equal(there, own.file);

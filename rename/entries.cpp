@@ -9,6 +9,7 @@
 
 #include "rename/entries.h"
 
+#include "base/name_match.h"
 #include "base/names.h"
 #include "rename/companions.h"
 #include "rename/messages.h"
@@ -329,10 +330,10 @@ static bool add_spelling(FolderSpellings* f, const char* dir, i64 dir_len, OsFil
 }
 
 static OsFileId folder_identity(const char* dir, i64 dir_len) {
-    OsFileId id = {0, 0, 0};
+    OsFileId id = {0, 0, 0, 0};
     // The folder's path ends in its separator, so a link to a folder is
     // followed to the folder.
-    if (os_path_identity(Str{dir_len, dir}, &id) != OS_PATH_FOLDER) id = OsFileId{0, 0, 0};
+    if (os_path_identity(Str{dir_len, dir}, &id) != OS_PATH_FOLDER) id = OsFileId{0, 0, 0, 0};
     return id;
 }
 
@@ -375,7 +376,10 @@ static void free_spellings(FolderSpellings* f) {
     f->built = false;
 }
 
+i64 drop_too_long;
+
 i64 add_dropped_files(const char* paths, OsPathList* not_files) {
+    drop_too_long = 0;
     if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
     i64 path_count = 0;
@@ -409,12 +413,14 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
     const StrBuf* spelling = nullptr;
     StrBuf case_folder = strbuf_from_bytes(0, nullptr);  // the folder case_sensitive answers for
     bool case_sensitive = false, case_known = false;
+    u8 windows_names = 0;
+    u8 fold_rule = 0;
     i64 k = -1;
     i64 skipped = 0;
     for (const char* path = paths; *path; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
-        OsFileId id = {0, 0, 0};
+        OsFileId id = {0, 0, 0, 0};
         // The identity is asked here, one path after another, of the paths
         // that passed: their entries are in the cache by now, and a table of
         // answers for every path would cost more memory than the rows gain.
@@ -423,6 +429,7 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
         if (!usable) {
             skipped++;
             if (not_files) os_path_list_add(not_files, Str{len, path});
+            if (len > OS_PATH_CAPACITY - 1) drop_too_long++;
             continue;
         }
 
@@ -473,9 +480,14 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
             case_known = true;
             strbuf_clear(&case_folder);
             strbuf_append(&case_folder, dir_len, dir);
-            case_sensitive = os_folder_folds_case(Str{dir_len, dir}, Str{name_len, name}) == 0;
+            u8 rules = os_folder_name_rules(Str{dir_len, dir}, Str{name_len, name});
+            fold_rule = rules & OS_NAMES_FOLD_CASE;
+            case_sensitive = fold_rule == 0;
+            windows_names = (rules & OS_NAMES_WINDOWS) ? 1 : 0;
         }
         entry_list.items[before].case_sensitive = case_sensitive ? 1 : 0;
+        entry_list.items[before].windows_names = windows_names;
+        entry_list.items[before].fold_rule = fold_rule;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     if (tests.paths) os_free(tests.paths);
@@ -499,7 +511,8 @@ static int compare_walked(const void* pa, const void* pb) {
     const int d = memcmp(a, b, a_dir < b_dir ? a_dir : b_dir);
     if (d != 0) return d;
     if (a_dir != b_dir) return a_dir < b_dir ? -1 : 1;
-    return strcmp(a + a_dir, b + b_dir);
+    // Within a folder, the names as a file manager lists them (img2 before img10).
+    return natural_compare(Str{(i64)strlen(a + a_dir), a + a_dir}, Str{(i64)strlen(b + b_dir), b + b_dir});
 }
 
 static void sort_walked_paths(OsPathList* list) {
@@ -615,11 +628,13 @@ DropResult add_dropped_paths(const char* paths, u8 recursive) {
     const char* stopped_in = nullptr;
     for (const char* path = not_files.paths; *path; path += strlen(path) + 1) {
         if (result.stopped != OS_WALK_DONE) break;
+        const i64 before_walk = walked.count;
         u8 r = os_list_folder_files(Str{(i64)strlen(path), path}, recursive, DROP_FOLDER_FILE_LIMIT, &walked,
                                     &result.left_out);
         if (r == OS_WALK_NOT_FOLDER) continue;
-        result.skipped--;
         result.folders++;
+        // A folder that brings no file is counted with the paths that bring none.
+        if (walked.count > before_walk) result.skipped--;
         if (r != OS_WALK_DONE) {
             result.stopped = r;
             stopped_in = path;
@@ -628,7 +643,9 @@ DropResult add_dropped_paths(const char* paths, u8 recursive) {
     if (walked.paths) {
         sort_walked_paths(&walked);
         if (companions_enabled) keep_leaders(&walked);
+        const i64 too_long = drop_too_long;
         result.skipped += add_dropped_files(walked.paths);
+        drop_too_long += too_long;
     }
     if (stopped_in) {
         const i32 shown = (i32)strlen(stopped_in) > 160 ? 160 : (i32)strlen(stopped_in);

@@ -14,11 +14,16 @@ enum : u32 {
     ENTRY_DUPLICATE_NAME = 0x01,
     ENTRY_FILE_EXISTS = 0x02,
     ENTRY_MOVE_FAILED = 0x04,      // the last Apply could not give it its new name
-    ENTRY_HIDDEN = 0x08,           // the filter hides it (rename/filter.h): out of every edit
-    ENTRY_COMPANION_CLASH = 0x10,  // a companion's new name is taken (rename/companions.h)
+    ENTRY_LOOKALIKE_NAME = 0x10,   // reads as another row's new name (rename/validate.h)
+    ENTRY_HIDDEN = 0x20,           // the filter hides it (rename/filter.h): out of every edit
+    ENTRY_COMPANION_CLASH = 0x40,  // a companion's new name is taken (rename/companions.h)
     // Bits 8..15: why the move failed (an OS_MOVE_ or APPLY_ code), see entry_failure.
     ENTRY_FAILURE_SHIFT = 8,
     ENTRY_FAILURE_MASK = 0xFF00,
+    ENTRY_BAD_NAME = 0x08,  // the new name breaks its folder's rules (name_rules.h)
+    // Bits 16..23: which rule (a NAME_RULE_ code), see entry_name_rule.
+    ENTRY_NAME_RULE_SHIFT = 16,
+    ENTRY_NAME_RULE_MASK = 0xFF0000,
 };
 
 // A file that follows a row (rename/companions.h).
@@ -41,6 +46,12 @@ struct FileEntry {
     // two names there. 0 (also for rows made without a look at the disk):
     // names are compared case-folded, which is the safe side.
     u8 case_sensitive;
+    // 1 when its folder keeps Windows' rules for names (OS_NAMES_WINDOWS).
+    u8 windows_names;
+    // How its folder folds names when case_sensitive is 0: UNICODE_MATCH_UPPER
+    // or UNICODE_MATCH_FOLD (base/unicode.h). 0, not known: names equal by
+    // either rule clash.
+    u8 fold_rule;
     StrBuf directory;  // up to and including the last '/'; may be empty
     StrBuf original_name;
     StrBuf current_name;  // the name on disk as far as we know
@@ -81,6 +92,9 @@ void entry_list_init();
 bool entry_list_add(Str directory, Str name);
 inline bool entry_hidden(const FileEntry& e) { return (e.flags & ENTRY_HIDDEN) != 0; }
 inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }
+inline u8 entry_name_rule(const FileEntry& e) {
+    return (u8)((e.flags & ENTRY_NAME_RULE_MASK) >> ENTRY_NAME_RULE_SHIFT);
+}
 
 // Frees the companions a row has and empties its list.
 void entry_free_companions(FileEntry* entry);
@@ -98,11 +112,14 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files = nullptr);
 enum { DROP_FOLDER_FILE_LIMIT = 1000000 };
 
 struct DropResult {
-    i64 skipped;   // paths that name neither a regular file nor a folder
+    i64 skipped;   // paths that bring no file: neither a regular file nor a folder with one
     i64 folders;   // folders dropped whose files were taken
     i64 left_out;  // names in them left out: too long a path, a folder below that cannot be read
     u8 stopped;    // OS_WALK_LIMIT or OS_WALK_NO_MEMORY when a walk stopped before its end
 };
+// Of the paths the last drop skipped, those longer than any path buffer.
+extern i64 drop_too_long;
+
 // A drop of files and folders: the files become rows, and each folder brings
 // its regular files (with recursive set, those of its whole tree, never
 // through a link to a folder), at most DROP_FOLDER_FILE_LIMIT of them. A walk

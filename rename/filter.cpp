@@ -11,7 +11,7 @@ static bool row_wanted(const FileEntry* e, u8 mode) {
     case FILTER_CHANGING:
         return entry_changed(e);
     case FILTER_RED:
-        return (e->flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS | ENTRY_COMPANION_CLASH)) != 0;
+        return (e->flags & (ENTRY_DUPLICATE_NAME | ENTRY_FILE_EXISTS | ENTRY_BAD_NAME | ENTRY_COMPANION_CLASH)) != 0;
     case FILTER_FAILED:
         return (e->flags & ENTRY_MOVE_FAILED) != 0;
     default:

@@ -2,15 +2,17 @@
 //
 // A selection sort that swaps whole records: among equal keys the one nearest
 // the front of the unsorted part wins, so the order is not stable (B, B', A
-// gives A, B', B). Names compare byte by byte with 'A'-'Z' folded and bytes
-// taken as signed, so every non-ASCII byte sorts before ASCII.
+// gives A, B', B). Names are in natural order (base/unicode.h): runs of
+// digits by their value, letters by their case fold, and names equal so far
+// by their bytes, so only equal names have equal keys ("file2" before
+// "file10", "apple" before "Zebra").
 #include <string.h>
 
 #include "rename/sort.h"
 
-#include "base/ascii.h"
 #include "base/names.h"
 #include "base/tuning.h"
+#include "base/unicode.h"
 #include "rename/entries.h"
 
 u8 sort_mode = SORT_ADDED;
@@ -18,15 +20,7 @@ u8 sort_mode = SORT_ADDED;
 enum { EXTENSION_LIMIT = 32 };
 
 // < 0, 0, > 0 in name order.
-static int compare_names(const char* a, i64 na, const char* b, i64 nb) {
-    i64 n = na < nb ? na : nb;
-    for (i64 i = 0; i < n; i++) {
-        i8 ca = (i8)fold_byte(a[i]), cb = (i8)fold_byte(b[i]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (na == nb) return 0;
-    return na < nb ? -1 : 1;
-}
+static int compare_names(const char* a, i64 na, const char* b, i64 nb) { return utf8_natural_compare(a, na, b, nb); }
 
 // The bytes after the dot that starts the name's extension, or empty when it
 // has none or when there are more than 32 of them.
@@ -46,12 +40,8 @@ static int compare_entries(const FileEntry& a, const FileEntry& b) {
     case SORT_NEW_NAME:
         return compare_names(a.new_name.data, a.new_name.len, b.new_name.data, b.new_name.len);
     case SORT_EXTENSION: {
-        // Folded copies in fixed buffers, compared in name order.
-        char fa[EXTENSION_LIMIT], fb[EXTENSION_LIMIT];
         Str ea = extension_of(a.original_name), eb = extension_of(b.original_name);
-        for (i64 i = 0; i < ea.len; i++) fa[i] = (char)fold_byte(ea.data[i]);
-        for (i64 i = 0; i < eb.len; i++) fb[i] = (char)fold_byte(eb.data[i]);
-        return compare_names(fa, ea.len, fb, eb.len);
+        return compare_names(ea.data, ea.len, eb.data, eb.len);
     }
     }
     return 0;
@@ -74,8 +64,8 @@ static int compare_entries(const FileEntry& a, const FileEntry& b) {
 // heap holds one position and the whole pass is linear; equal keys cost a
 // logarithm of their number. The records move once, at the end.
 //
-// Keys are taken once and ranked by a merge sort. The key bytes are copied,
-// folded and offset to unsigned order, into one block, so that a comparison
+// Keys are taken once and ranked by a merge sort. The natural keys of the
+// names are written into one block, so that a comparison
 // is a memcmp on nearby memory; eight of them also stand as one number beside
 // each row.
 
@@ -134,12 +124,14 @@ static void measure_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     const PieceRange rows = piece_rows(job->n, piece);
     u64 total = 0;
-    for (i32 i = rows.begin; i < rows.end; i++) total += (u64)key_text(job->items[i]).len;
+    for (i32 i = rows.begin; i < rows.end; i++) {
+        Str text = key_text(job->items[i]);
+        total += (u64)utf8_natural_key(text.data, text.len, nullptr, 0);
+    }
     job->piece_at[piece] = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : (u32)total;
 }
 
-// Step 2: each key's bytes, folded and offset by 0x80 so that unsigned byte
-// order is the name order.
+// Step 2: each key's bytes, whose unsigned byte order is the name order.
 static void copy_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     u32 at = job->piece_at[piece];
@@ -150,9 +142,9 @@ static void copy_piece(void* context, i32 piece) {
         if (i + 8 < end) __builtin_prefetch(key_source(job->items[i + 8]));
         Str text = key_text(job->items[i]);
         u8* dst = job->out->bytes + at;
-        for (i64 k = 0; k < text.len; k++) dst[k] = (u8)((u8)fold_byte(text.data[k]) ^ 0x80);
-        job->out->keys[i] = SortKey{0, at, (u32)text.len};
-        at += (u32)text.len;
+        const u32 len = (u32)utf8_natural_key(text.data, text.len, (char*)dst, 5 * text.len + 1);
+        job->out->keys[i] = SortKey{0, at, len};
+        at += len;
     }
 }
 

@@ -1,15 +1,17 @@
 // transforms.cpp - edits that act on the selections of every row at once.
 //
 // A row takes part when its selection list is not empty. The case buttons
-// rewrite selected bytes in place (ASCII letters only, so lengths never
-// change); numbering and the text field go through entry_replace_selections,
-// which keeps every other selection on the characters it covered.
+// map the selected text by Unicode's full mappings (base/unicode.h), which
+// may change its length, and keep every selection on its text; numbering and
+// the text field go through entry_replace_selections, which keeps every other
+// selection on the characters it covered.
 #include "rename/transforms.h"
 
 #include <string.h>
 
 #include "base/geometry.h"
 #include "base/names.h"
+#include "base/unicode.h"
 #include "rename/validate.h"
 
 u8 lock_extensions = 1;
@@ -82,71 +84,141 @@ void entry_replace_selections(FileEntry* entry, i64 n, const char* text) {
     name->data[name->len] = 0;
 }
 
-bool is_word_separator(u8 c) {
-    switch (c) {
-    case '\t':
-    case ' ':
-    case '!':
-    case '(':
-    case ')':
-    case '+':
-    case ',':
-    case '-':
-    case '.':
-    case ';':
-    case '[':
-    case ']':
-    case '_':
-        return true;
-    default:
-        return false;
-    }
-}
-
-void title_case(i64 n, char* bytes) {
-    bool word_start = true;
-    for (i64 i = 0; i < n; i++) {
-        u8 c = (u8)bytes[i];
-        if (c >= 'a' && c <= 'z') {
-            if (word_start) bytes[i] = (char)(c - 0x20);
-            word_start = false;
-        } else if (c >= 'A' && c <= 'Z') {
-            if (!word_start) bytes[i] = (char)(c + 0x20);
-            word_start = false;
-        } else if (c >= '0' && c <= '9') {
-            word_start = false;
-        } else if (is_word_separator(c)) {
-            word_start = true;
-        }
-        // Any other byte (apostrophes, non-ASCII bytes...) leaves the flag alone.
-    }
-}
+bool is_word_separator(u8 c) { return unicode_word_separator(c); }
 
 enum { CASE_LOWER, CASE_UPPER, CASE_TITLE };
 
-static void transform_case(int mode) {
-    for (i32 e = 0; e < entry_list.count; e++) {
-        FileEntry* entry = &entry_list.items[e];
-        for (i32 i = 0; i < entry->selections.count; i++) {
-            Selection s = entry->selections.items[i];
-            i64 lo = clamp_i32(sel_min(s), 0, (i32)entry->new_name.len);
-            i64 hi = clamp_i32(sel_max(s), 0, (i32)entry->new_name.len);
-            char* run = entry->new_name.data + lo;
-            switch (mode) {
-            case CASE_LOWER:
-                for (i64 k = 0; k < hi - lo; k++)
-                    if (run[k] >= 'A' && run[k] <= 'Z') run[k] = (char)(run[k] + 0x20);
-                break;
-            case CASE_UPPER:
-                for (i64 k = 0; k < hi - lo; k++)
-                    if (run[k] >= 'a' && run[k] <= 'z') run[k] = (char)(run[k] - 0x20);
-                break;
-            case CASE_TITLE:
-                title_case(hi - lo, run);
-                break;
-            }
+// Room on the stack for the usual name; longer ones get a block of their own.
+enum { CASE_STACK_BYTES = 1024 };
+
+static i64 map_case(int mode, const char* in, i64 n, char* out, i64 cap, i32* offsets) {
+    switch (mode) {
+    case CASE_LOWER:
+        return utf8_case(in, n, UNICODE_LOWER, out, cap, offsets);
+    case CASE_UPPER:
+        return utf8_case(in, n, UNICODE_UPPER, out, cap, offsets);
+    default:
+        return utf8_title_case(in, n, out, cap, offsets);
+    }
+}
+
+// The row's selected text, or with carets only its whole name (its stem
+// while the extensions are locked), through the mapping. Every selection and
+// caret keeps its place on the text: a position moves with the character it
+// stands before (inside a mapped character, with its start).
+static void transform_row_case(FileEntry* entry, int mode) {
+    StrBuf* name = &entry->new_name;
+    SelectionList* list = &entry->selections;
+    if (list->count == 0 || !name->data) return;
+    const i32 len = (i32)name->len;
+    for (i32 i = 0; i < list->count; i++) {
+        list->items[i].anchor = clamp_i32(list->items[i].anchor, 0, len);
+        list->items[i].caret = clamp_i32(list->items[i].caret, 0, len);
+    }
+    selections_normalize(entry);
+    for (i32 i = 1; i < list->count; i++)
+        if (sel_max(list->items[i - 1]) >= sel_min(list->items[i]) &&
+            sel_min(list->items[i]) != sel_max(list->items[i]))
+            return;  // a list that could not be sorted is left alone
+    bool any_range = false;
+    for (i32 i = 0; i < list->count; i++) any_range |= list->items[i].anchor != list->items[i].caret;
+
+    const i64 cap = (i64)UNICODE_GROWTH * len + 1;
+    char stack_out[UNICODE_GROWTH * CASE_STACK_BYTES + 1];
+    i32 stack_pos[CASE_STACK_BYTES + 1];
+    char* out = stack_out;
+    i32* pos = stack_pos;
+    if (len > CASE_STACK_BYTES) {
+        out = (char*)os_alloc((u32)cap);
+        pos = (i32*)os_alloc((u32)(len + 1) * 4u);
+        if (!out || !pos) {
+            if (out) os_free(out);
+            if (pos) os_free(pos);
+            return;
         }
     }
+    // pos[i]: where byte position i of the old name lands in the new one.
+    i64 written = 0;
+    auto copy_to = [&](i64 from, i64 to) {
+        for (i64 k = from; k < to; k++) {
+            pos[k] = (i32)written;
+            out[written++] = name->data[k];
+        }
+    };
+    auto map_range = [&](i64 lo, i64 hi) {
+        for (i64 k = lo; k <= hi; k++) pos[k] = -1;
+        i64 n = map_case(mode, name->data + lo, hi - lo, out + written, cap - written, pos + lo);
+        // The offsets are the range's own: shift them, and give bytes inside
+        // a character the position of its start.
+        i32 last = (i32)written;
+        for (i64 k = lo; k < hi; k++) {
+            if (pos[k] >= 0) last = pos[k] + (i32)written;
+            pos[k] = last;
+        }
+        written += n;
+    };
+    i64 at = 0;
+    if (any_range) {
+        for (i32 i = 0; i < list->count; i++) {
+            Selection s = list->items[i];
+            if (s.anchor == s.caret) continue;
+            copy_to(at, sel_min(s));
+            map_range(sel_min(s), sel_max(s));
+            at = sel_max(s);
+        }
+    } else {
+        const i32 limit = edit_limit(name);
+        map_range(0, limit);
+        at = limit;
+    }
+    copy_to(at, len);
+    pos[len] = (i32)written;
+    bool changed = written != len || memcmp(out, name->data, (size_t)len) != 0;
+    if (changed && written > name->cap) {
+        // Room first: without it the row stays as it was.
+        strbuf_append(name, written - len, nullptr);
+        if (name->len != written) {
+            name->len = len;
+            name->data[len] = 0;
+            changed = false;
+            written = -1;
+        }
+    }
+    if (changed) {
+        memcpy(name->data, out, (size_t)written);
+        name->len = written;
+        name->data[written] = 0;
+    }
+    if (written >= 0) {
+        for (i32 i = 0; i < list->count; i++) {
+            Selection* s = &list->items[i];
+            const i32 lo = sel_min(*s), hi = sel_max(*s);
+            const i32 new_lo = pos[lo], new_hi = pos[hi];
+            if (s->anchor <= s->caret) *s = Selection{new_lo, new_hi};
+            else *s = Selection{new_hi, new_lo};
+        }
+    }
+    if (out != stack_out) os_free(out);
+    if (pos != stack_pos) os_free(pos);
+}
+
+// A long list is mapped on the worker threads, in pieces of rows: each row
+// is its own.
+static const i32 CASE_PIECE = 1024;
+
+struct CaseJob {
+    int mode;
+};
+
+static void case_piece(void* context, i32 piece) {
+    const CaseJob* job = (const CaseJob*)context;
+    const PieceRange rows = os_piece_range(piece, entry_list.count, CASE_PIECE);
+    for (i32 e = rows.begin; e < rows.end; e++) transform_row_case(&entry_list.items[e], job->mode);
+}
+
+static void transform_case(int mode) {
+    CaseJob job = {mode};
+    os_parallel_run(os_piece_count(entry_list.count, CASE_PIECE), case_piece, &job);
 }
 
 void transform_lowercase() { transform_case(CASE_LOWER); }
@@ -244,5 +316,45 @@ bool select_occurrences(Str text, u8 add) {
         }
         if (entry->selections.count > 0) selections_normalize(entry);
     }
+    return true;
+}
+
+bool text_append_mapped(StrBuf* out, Str text, u8 kind) {
+    if (text.len <= 0) return true;
+    const i64 before = out->len, room = (i64)UNICODE_GROWTH * text.len;
+    strbuf_append(out, room, nullptr);
+    if (out->len != before + room) {
+        out->len = before;
+        if (out->data) out->data[before] = 0;
+        return false;
+    }
+    char* at = out->data + before;
+    i64 n = 0;
+    switch (kind) {
+    case TEXT_UPPER:
+        n = utf8_case(text.data, text.len, UNICODE_UPPER, at, room, nullptr);
+        break;
+    case TEXT_LOWER:
+        n = utf8_case(text.data, text.len, UNICODE_LOWER, at, room, nullptr);
+        break;
+    case TEXT_TITLE:
+        n = utf8_title_case(text.data, text.len, at, room, nullptr);
+        break;
+    case TEXT_NFC:
+        n = utf8_nfc(text.data, text.len, at, room);
+        break;
+    case TEXT_NFD:
+        n = utf8_nfd(text.data, text.len, at, room);
+        break;
+    case TEXT_NO_ACCENTS:
+        n = utf8_remove_accents(text.data, text.len, at, room);
+        break;
+    default:
+        memcpy(at, text.data, (size_t)text.len);
+        n = text.len;
+    }
+    if (n > room) n = room;  // cannot happen: no map grows text past UNICODE_GROWTH
+    out->len = before + n;
+    out->data[out->len] = 0;
     return true;
 }

@@ -1,35 +1,59 @@
-// validate.cpp - the two checks that paint rows red and stop Apply.
+// validate.cpp - the two checks that paint rows red and stop Apply, and the
+// mark of look-alike names.
 //
-// Names are compared case-folded (ASCII letters only) over at most their first
-// 512 bytes, so names that agree in those bytes count as equal.
+// Names are compared as their folder compares them (FileEntry::case_sensitive,
+// fold_rule; base/unicode.h has the rules) over at most their first 512
+// bytes, so names that agree in those bytes count as equal. Two rows whose
+// names differ in bytes (and as the folder compares them) but are equal after
+// NFC, case-folded too where the folder folds, are look-alikes: two names on
+// disk that read as one.
 //
 // Both checks look rows up in a hash table (rename/row_index.h) instead of
 // comparing every pair, so a keystroke in 100,000 rows costs one pass over
 // the list. The flags come out exactly as the pairwise comparison gives them:
 // a row clashes when any other row has the same folder and the same folded
 // name, and the first row of such a group is found by every later member. When
-// the table cannot be had the checks fall back to the pairwise scans.
+// the table cannot be had the checks fall back to the pairwise scans. The
+// hash is that of the loose key (utf8_loose_key), which every rule's equal
+// names and every pair of look-alikes share.
 #include <string.h>
 
 #include "base/ascii.h"
 #include "base/tuning.h"
+#include "base/unicode.h"
 #include "rename/entries.h"
+#include "rename/name_rules.h"
 #include "rename/format.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
 u8 any_duplicate_name;
 u8 any_file_exists;
+u8 any_lookalike_name;
 
 static const i64 FOLD_LIMIT = 512;
+// Room for the key of FOLD_LIMIT bytes by any rule (a longer key, of a name
+// of unusual characters, is compared by its start).
+static const i64 KEY_ROOM = 4096;
 
 static i64 folded_length(const StrBuf& s) { return s.len < FOLD_LIMIT ? s.len : FOLD_LIMIT; }
+static i64 folded_length(Str s) { return s.len < FOLD_LIMIT ? s.len : FOLD_LIMIT; }
 
-static bool folded_equal(const StrBuf& a, const StrBuf& b) {
-    i64 n = folded_length(a);
-    if (n != folded_length(b)) return false;
+static bool is_ascii(const char* p, i64 n) {
+    i64 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        u64 w;
+        memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; i++)
+        if ((u8)p[i] >= 0x80) return false;
+    return true;
+}
+
+static bool ascii_folded_equal(const char* a, const char* b, i64 n) {
     for (i64 i = 0; i < n; i++)
-        if (fold_byte(a.data[i]) != fold_byte(b.data[i])) return false;
+        if (fold_byte(a[i]) != fold_byte(b[i])) return false;
     return true;
 }
 
@@ -37,18 +61,73 @@ static bool exact_equal(const StrBuf& a, const StrBuf& b) {
     return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
 }
 
-// Two new names of one folder clash when they are equal as the folder
-// compares names: byte for byte where it tells case apart, case-folded
-// otherwise (and whenever it is not known). The hash is always the folded
-// one, so that both kinds of equal names meet in the table.
-static bool exact_equal_512(const StrBuf& a, const StrBuf& b) {
-    i64 n = folded_length(a);
-    return n == folded_length(b) && (n == 0 || memcmp(a.data, b.data, (size_t)n) == 0);
+static bool keys_equal(Str a, Str b, u8 rule) {
+    char ka[KEY_ROOM], kb[KEY_ROOM];
+    i64 la = utf8_match_key(a.data, a.len, rule, ka, KEY_ROOM);
+    i64 lb = utf8_match_key(b.data, b.len, rule, kb, KEY_ROOM);
+    if (la != lb) return false;
+    return memcmp(ka, kb, (size_t)(la < KEY_ROOM ? la : KEY_ROOM)) == 0;
+}
+
+// Two names of one folder are one name there when they are equal as the
+// folder compares names: byte for byte where it tells case apart, by its
+// rule otherwise (by either rule when it is not known).
+static bool names_match(bool case_sensitive, u8 rule, Str a, Str b) {
+    if (case_sensitive) return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
+    if (is_ascii(a.data, a.len) && is_ascii(b.data, b.len))
+        return a.len == b.len && ascii_folded_equal(a.data, b.data, a.len);
+    if (rule == UNICODE_MATCH_UPPER || rule == UNICODE_MATCH_FOLD) return keys_equal(a, b, rule);
+    return keys_equal(a, b, UNICODE_MATCH_UPPER) || keys_equal(a, b, UNICODE_MATCH_FOLD);
+}
+
+bool names_equal_in_folder(const FileEntry& e, Str a, Str b) {
+    return names_match(e.case_sensitive, e.fold_rule, a, b);
 }
 
 static bool names_clash(const FileEntry& a, const FileEntry& b) {
-    if (a.case_sensitive && b.case_sensitive) return exact_equal_512(a.new_name, b.new_name);
-    return folded_equal(a.new_name, b.new_name);
+    const bool exact = a.case_sensitive && b.case_sensitive;
+    const u8 rule = a.fold_rule == b.fold_rule ? a.fold_rule : 0;
+    return names_match(exact, rule, Str{folded_length(a.new_name), a.new_name.data},
+                       Str{folded_length(b.new_name), b.new_name.data});
+}
+
+// NFC, case-folded where the folder folds.
+static i64 lookalike_key(Str s, bool fold, char* out) {
+    char nfc[KEY_ROOM];
+    i64 n = utf8_nfc(s.data, s.len, nfc, KEY_ROOM);
+    if (n > KEY_ROOM) n = KEY_ROOM;
+    if (!fold) {
+        memcpy(out, nfc, (size_t)n);
+        return n;
+    }
+    i64 m = utf8_case(nfc, n, UNICODE_FOLD, out, KEY_ROOM, nullptr);
+    return m < KEY_ROOM ? m : KEY_ROOM;
+}
+
+// Rows of one folder whose names are not one name there but read as one.
+static bool names_look_alike(const FileEntry& a, const FileEntry& b) {
+    Str x = {folded_length(a.new_name), a.new_name.data}, y = {folded_length(b.new_name), b.new_name.data};
+    if (is_ascii(x.data, x.len) && is_ascii(y.data, y.len)) return false;  // NFC leaves ASCII alone
+    if (names_clash(a, b)) return false;
+    const bool fold = !(a.case_sensitive && b.case_sensitive);
+    char ka[KEY_ROOM], kb[KEY_ROOM];
+    i64 la = lookalike_key(x, fold, ka), lb = lookalike_key(y, fold, kb);
+    return la == lb && memcmp(ka, kb, (size_t)la) == 0;
+}
+
+u64 row_hash_name(u64 h, Str name) {
+    const i64 n = folded_length(name);
+    if (is_ascii(name.data, n)) return row_hash_bytes(h, name.data, n, true);
+    char key[KEY_ROOM];
+    i64 k = utf8_loose_key(name.data, n, key, KEY_ROOM);
+    return row_hash_bytes(h, key, k < KEY_ROOM ? k : KEY_ROOM, false);
+}
+
+const char* entry_mark_reason(const FileEntry& e) {
+    if (e.flags & ENTRY_DUPLICATE_NAME) return "another row of this folder has the same new name";
+    if (e.flags & ENTRY_FILE_EXISTS) return "a file of this name is already in the folder";
+    if (e.flags & ENTRY_LOOKALIKE_NAME) return "reads as another row's new name";
+    return nullptr;
 }
 
 static void mark_duplicates(FileEntry* a, FileEntry* b) {
@@ -62,7 +141,14 @@ static void check_duplicate_names_pairwise() {
         FileEntry* a = &entry_list.items[i];
         for (i32 j = i + 1; j < entry_list.count; j++) {
             FileEntry* b = &entry_list.items[j];
-            if (exact_equal(a->directory, b->directory) && names_clash(*a, *b)) mark_duplicates(a, b);
+            if (!exact_equal(a->directory, b->directory)) continue;
+            if (names_clash(*a, *b)) {
+                mark_duplicates(a, b);
+            } else if (names_look_alike(*a, *b)) {
+                a->flags |= ENTRY_LOOKALIKE_NAME;
+                b->flags |= ENTRY_LOOKALIKE_NAME;
+                any_lookalike_name = 1;
+            }
         }
     }
 }
@@ -83,8 +169,7 @@ static bool reserve_row_hashes(i32 n) {
 
 static u32 duplicate_key_hash(const FileEntry& e) {
     u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
-    h = row_hash_bytes(h, e.new_name.data, folded_length(e.new_name), true);
-    return row_hash_end(h);
+    return row_hash_end(row_hash_name(h, str_of(e.new_name)));
 }
 
 // A long list is checked on the worker threads in two steps. The rows' hashes
@@ -106,6 +191,9 @@ struct HashSet {
     i32* clashes;
     i32 clash_count;
     i32 clash_capacity;
+    i32* lookalikes;  // the same for look-alike rows
+    i32 lookalike_count;
+    i32 lookalike_capacity;
 };
 static HashSet hash_sets[MAX_GROUPS];
 
@@ -132,20 +220,27 @@ static void hash_piece(void* context, i32 piece) {
         }
         row_hashes[i] = duplicate_key_hash(job->items[i]);
     }
-    for (i32 i = first; i < end; i++) job->items[i].flags &= ~ENTRY_DUPLICATE_NAME;
+    for (i32 i = first; i < end; i++) job->items[i].flags &= ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME);
+}
+
+static bool note_row(i32** list, i32* count, i32* capacity, i32 row) {
+    if (*count == *capacity) {
+        i32 grown_capacity = *capacity ? 2 * *capacity : 64;
+        if (grown_capacity > 0x10000000) return false;
+        void* grown = *list ? os_realloc(*list, (u32)grown_capacity * 4) : os_alloc((u32)grown_capacity * 4);
+        if (!grown) return false;
+        *list = (i32*)grown;
+        *capacity = grown_capacity;
+    }
+    (*list)[(*count)++] = row;
+    return true;
 }
 
 static bool note_clash(HashSet* hs, i32 row) {
-    if (hs->clash_count == hs->clash_capacity) {
-        i32 capacity = hs->clash_capacity ? 2 * hs->clash_capacity : 64;
-        if (capacity > 0x10000000) return false;
-        void* grown = hs->clashes ? os_realloc(hs->clashes, (u32)capacity * 4) : os_alloc((u32)capacity * 4);
-        if (!grown) return false;
-        hs->clashes = (i32*)grown;
-        hs->clash_capacity = capacity;
-    }
-    hs->clashes[hs->clash_count++] = row;
-    return true;
+    return note_row(&hs->clashes, &hs->clash_count, &hs->clash_capacity, row);
+}
+static bool note_lookalike(HashSet* hs, i32 row) {
+    return note_row(&hs->lookalikes, &hs->lookalike_count, &hs->lookalike_capacity, row);
 }
 
 static void check_set(void* context, i32 set) {
@@ -153,6 +248,7 @@ static void check_set(void* context, i32 set) {
     FileEntry* items = job->items;
     HashSet* hs = &hash_sets[set];
     hs->clash_count = 0;
+    hs->lookalike_count = 0;
     // Each set clears its own table: at 100,000 rows that is megabytes.
     hs->ready = row_index_reset(&hs->index, hs->rows);
     if (!hs->ready) return;
@@ -175,11 +271,20 @@ static void check_set(void* context, i32 set) {
         } else {
             row_index_add(&hs->index, hash, i);  // cannot fail: sized for every row of the set
         }
+        // A look-alike is another group's first row: the table holds one row of each group.
+        i32 alike = row_index_find(&hs->index, hash, [&](i32 row) {
+            return row != i && exact_equal(items[row].directory, e->directory) && names_look_alike(items[row], *e);
+        });
+        if (alike >= 0 && (!note_lookalike(hs, alike) || !note_lookalike(hs, i))) {
+            hs->ready = false;
+            return;
+        }
     }
 }
 
-void check_duplicate_names() {
+static void check_duplicates_only() {
     any_duplicate_name = 0;
+    any_lookalike_name = 0;
     if (entry_list.count == 0) return;
     const i32 n = entry_list.count;
     DuplicateJob job = {entry_list.items, n, 32};
@@ -199,7 +304,7 @@ void check_duplicate_names() {
     if (ready) os_parallel_run(sets, check_set, &job);
     for (i32 k = 0; k < sets && ready; k++) ready = hash_sets[k].ready;
     if (!ready) {
-        for (i32 i = 0; i < n; i++) entry_list.items[i].flags &= ~ENTRY_DUPLICATE_NAME;
+        for (i32 i = 0; i < n; i++) entry_list.items[i].flags &= ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME);
         check_duplicate_names_pairwise();
         return;
     }
@@ -207,7 +312,15 @@ void check_duplicate_names() {
         const HashSet& hs = hash_sets[k];
         for (i32 c = 0; c < hs.clash_count; c++) entry_list.items[hs.clashes[c]].flags |= ENTRY_DUPLICATE_NAME;
         if (hs.clash_count) any_duplicate_name = 1;
+        for (i32 c = 0; c < hs.lookalike_count; c++) entry_list.items[hs.lookalikes[c]].flags |= ENTRY_LOOKALIKE_NAME;
+        if (hs.lookalike_count) any_lookalike_name = 1;
     }
+}
+
+// Every change of the new names runs this; the folders' name rules go with it.
+void check_duplicate_names() {
+    check_duplicates_only();
+    check_name_rules();
 }
 
 // The table of the rows' files, built when the first changed name turns out
@@ -270,9 +383,13 @@ static void test_new_names(void* context, i32 piece) {
         const FileEntry* e = &entry_list.items[i];
         on_disk[i - t->first] = 0;
         if (exact_equal(e->current_name, e->new_name)) continue;
-        // Without the row's identity, a name that differs only in letter case
-        // is taken to be the row's own file, as before identities were kept.
-        if (!os_file_id_known(e->file) && folded_equal(e->current_name, e->new_name)) continue;
+        // Without the row's identity, or in a folder that ignores case, a name
+        // that differs only in letter case is the row's own entry: a folder
+        // that folds case holds no second one. (FUSE mounts of FAT give each
+        // spelling an inode number of its own, so identities cannot tell.)
+        if ((!os_file_id_known(e->file) || !e->case_sensitive) &&
+            names_match(false, e->fold_rule, str_of(e->current_name), str_of(e->new_name)))
+            continue;
         // A path that does not fit is never tested (and never moved by Apply).
         i32 len = path_join(path, str_of(e->directory), str_of(e->new_name));
         if (len < 0) continue;
@@ -281,7 +398,7 @@ static void test_new_names(void* context, i32 piece) {
         if (kind == OS_PATH_MISSING) continue;
         // A folder, FIFO or device is never a row's file, even with the inode
         // number a deleted row file had.
-        if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) id = OsFileId{0, 0, 0};
+        if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) id = OsFileId{0, 0, 0, 0};
         else if (os_file_id_known(e->file) && os_file_id_equal(id, e->file)) continue;
         on_disk[i - t->first] = 1;
         t->ids[i - t->first] = id;

@@ -1,10 +1,24 @@
-// validate.h - the two checks that paint rows red and stop Apply.
+// validate.h - the two checks that paint rows red and stop Apply, and the
+// mark of look-alike names.
 #pragma once
 
-#include "os/os.h"
+#include "rename/entries.h"
 
 extern u8 any_duplicate_name;
 extern u8 any_file_exists;
+extern u8 any_lookalike_name;  // some row has ENTRY_LOOKALIKE_NAME
 
-void check_duplicate_names();  // new names that clash within one folder
-void check_existing_files();   // new names taken on disk by a file outside the list
+// New names that clash within one folder (red), and new names that do not
+// clash but read as one (ENTRY_LOOKALIKE_NAME: equal after NFC, case-folded
+// where the folder folds: "Café" typed here and "Café" from a Mac).
+void check_duplicate_names();
+void check_existing_files();  // new names taken on disk by a file outside the list
+
+// Whether a and b are one name in the row's folder (its case rule), whole.
+bool names_equal_in_folder(const FileEntry& e, Str a, Str b);
+// Feeds a name to a row hash (rename/row_index.h) so that names equal by any
+// folder's rule hash alike.
+u64 row_hash_name(u64 h, Str name);
+// Why a row is marked (clash, taken on disk, look-alike), for the pointer's
+// hover text; null for a row without a mark.
+const char* entry_mark_reason(const FileEntry& e);

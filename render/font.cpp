@@ -4,10 +4,12 @@
 // Text is walked character by character (base/utf8.h): ASCII is
 // drawn from the font's own atlas; other characters from the Unifont glyphs
 // (render/glyphs.h), in the style of the font: with a one-pixel dark outline
-// for a font whose glyphs have one (the editor font), plain white otherwise,
-// centred on the font's line. Invalid bytes and characters Unifont lacks are
-// drawn as the font's missing-glyph box (glyph 0), one column each; combining
-// marks are drawn in a cell of their own. In the monospaced grid a wide glyph
+// for a font whose glyphs have one (the editor font), plain white otherwise. Invalid bytes and characters Unifont lacks are
+// drawn as the font's missing-glyph box (glyph 0), one column each; a
+// combining mark is drawn over the character before it, in its cell
+// (render/text_columns.h), and an accented Latin letter is the font's own
+// letter with Unifont's marks over it. Unifont glyphs stand on the font's
+// baseline. In the monospaced grid a wide glyph
 // takes two columns. A font whose atlas did not decode has no glyph table;
 // drawing with it draws no characters.
 #include "render/font.h"
@@ -16,6 +18,7 @@
 #include <string.h>
 
 #include "base/names.h"
+#include "base/unicode.h"
 #include "render/bitmap.h"
 #include "render/glyphs.h"
 #include "render/text_columns.h"
@@ -162,6 +165,23 @@ Font font_from_png(Str data, f32 spacing) {
 // ASCII is its own glyph, anything else the missing-glyph box.
 static const Glyph* atlas_glyph(const Font* font, u32 code) { return &font->glyphs[code < 0x80 ? code : 0]; }
 
+// An accented Latin letter (Latin-1 Supplement, Latin Extended-A) that
+// decomposes into an ASCII letter and marks Unifont draws: drawn as the
+// font's own letter with the marks over it, so "café" is in one style.
+// Returns the number of marks (0: draw the character as it is).
+static i32 latin_composition(u32 code, u32* base, u32* marks) {
+    if (code < 0xC0 || code > 0x17F) return 0;
+    u32 parts[UNICODE_MAX_DECOMPOSITION];
+    const i32 n = unicode_decompose(code, parts);
+    if (n < 2 || parts[0] >= 0x80) return 0;
+    for (i32 k = 1; k < n; k++) {
+        if (!character_rides_on_previous(parts[k])) return 0;
+        marks[k - 1] = parts[k];
+    }
+    *base = parts[0];
+    return n - 1;
+}
+
 static const u32 GLYPH_WHITE = 0xffffffffu, GLYPH_OUTLINE = 0xff000000u;
 
 // Draws a Unifont glyph's box with its top-left at x, y: 16 rows of 8 or 16
@@ -198,8 +218,30 @@ static void draw_unifont_glyph(Bitmap* dst, Rect clip, const u8* rows, bool wide
     }
 }
 
-// The Unifont box of a glyph is taller than the font's line; it is centred on it.
-static i32 unifont_box_top(const Font* font, i32 line_y) {
+// Where a Unifont glyph's box starts: centred on the font's line, which fills
+// the editor's row with the box, then raised towards the font's own baseline
+// (the bottom of its "x", outline left out; Unifont's lies under the 14th of
+// its 16 rows) by as many of its top rows as are empty, so that "Жёлтый.txt"
+// stands on one line and no glyph reaches above its row.
+enum { UNIFONT_ASCENT = 14 };
+
+static i32 unifont_box_top(const Font* font, const u8* rows, bool wide, i32 line_y) {
+    const i32 margin = font->outlined ? 1 : 0;
+    const i32 centred = line_y + (font->line_height - GLYPH_ROWS - 2 * margin) / 2;
+    if (!font->glyphs) return centred;
+    const Glyph& x = font->glyphs['x'];
+    const i32 on_baseline = line_y + x.y_offset + x.h - 2 * margin - UNIFONT_ASCENT;
+    i32 empty = 0;
+    const i32 stride = wide ? 2 : 1;
+    while (empty < centred - on_baseline && empty < GLYPH_ROWS && rows[empty * stride] == 0 &&
+           rows[empty * stride + stride - 1] == 0)
+        empty++;
+    return centred - empty;
+}
+
+// A combining mark keeps Unifont's own place for it, over or under a letter
+// of its box: centred on the line, not raised.
+static i32 unifont_mark_top(const Font* font, i32 line_y) {
     return line_y + (font->line_height - GLYPH_ROWS - (font->outlined ? 2 : 0)) / 2;
 }
 
@@ -214,6 +256,7 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
     if (!font->glyphs || !text.data) return;
     i32 pen_x = x, pen_y = y;
     const i32 cell = font_cell_width(font);
+    i32 last_x = x, last_w = 0;  // the place of the character before, for a mark over it
     i64 i = 0;
     while (i < text.len) {
         if (text.data[i] == '\n') {
@@ -223,9 +266,21 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             continue;
         }
         u32 code;
+        const i64 at = i;
         i += utf8_next(text.data, text.len, i, &code);
         bool wide = false;
         const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
+        if (rows && at > 0 && text.data[at - 1] != '\n' && character_rides_on_previous(code)) {
+            // A combining mark: over the character before it, in its place.
+            const i32 w = 8 + (font->outlined ? 2 : 0);
+            draw_unifont_glyph(dst, clip, rows, false, font->outlined, last_x + (last_w - w) / 2,
+                               unifont_mark_top(font, pen_y), opacity);
+            continue;
+        }
+        last_x = pen_x;
+        u32 marks[UNICODE_MAX_DECOMPOSITION];
+        const i32 mark_count = latin_composition(code, &code, marks);
+        if (mark_count) rows = nullptr;
         if (rows) {
             // A wide glyph covers two cells of the grid; a narrow one, one.
             const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
@@ -234,18 +289,27 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
                            pen_y + font->line_height + 3 <= clip.y || pen_y - 3 >= clip.y + clip.h;
             if (!outside) {
                 draw_unifont_glyph(dst, clip, rows, wide, font->outlined, pen_x + (span - w) / 2,
-                                   unifont_box_top(font, pen_y), opacity);
+                                   unifont_box_top(font, rows, wide, pen_y), opacity);
             }
             pen_x += (monospace ? (wide ? 2 : 1) * cell : w + font->spacing);
+            last_w = span;
             continue;
         }
         const Glyph* gl = atlas_glyph(font, code);
+        last_w = monospace ? font->max_width : gl->w;
         bool outside = pen_x + font->max_width <= clip.x || pen_x >= clip.x + clip.w ||
                        pen_y + font->line_height <= clip.y || pen_y >= clip.y + clip.h;
         if (!outside) {
             i32 gx = monospace ? pen_x + (font->max_width - gl->w) / 2 : pen_x;
             draw_bitmap_faded(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, pen_y + gl->y_offset,
                               opacity);
+            for (i32 k = 0; k < mark_count; k++) {
+                bool mark_wide;
+                const u8* mark = glyph_rows(marks[k], &mark_wide);
+                const i32 w = 8 + (font->outlined ? 2 : 0);
+                draw_unifont_glyph(dst, clip, mark, false, font->outlined, last_x + (last_w - w) / 2,
+                                   unifont_mark_top(font, pen_y), opacity);
+            }
         }
         pen_x += monospace ? cell : gl->w + font->spacing;
     }
@@ -262,9 +326,15 @@ void measure_text(Str text, i32* width, i32* height) {
             continue;
         }
         u32 code;
+        const i64 at = i;
         i += utf8_next(text.data, text.len, i, &code);
         bool wide = false;
-        if (code >= 0x80 && glyph_rows(code, &wide)) {
+        u32 marks[UNICODE_MAX_DECOMPOSITION];
+        if (at > 0 && text.data[at - 1] != '\n' && character_rides_on_previous(code)) {
+            // drawn over the character before it
+        } else if (latin_composition(code, &code, marks)) {
+            if (ui_font.glyphs) line_width += atlas_glyph(&ui_font, code)->w + ui_font.spacing;
+        } else if (code >= 0x80 && glyph_rows(code, &wide)) {
             line_width += (wide ? 16 : 8) + (ui_font.outlined ? 2 : 0) + ui_font.spacing;
         } else if (ui_font.glyphs) {
             line_width += atlas_glyph(&ui_font, code)->w + ui_font.spacing;
@@ -305,24 +375,50 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
     if (font->glyphs && text.data) {
         i32 pen = xs;
         const i32 adv = font_cell_width(font);
+        i32 last_pen = pen, last_span = 0;  // the cells of the character before, for a mark over it
         for (i64 i = 0; i < text.len && pen < clip.x + clip.w;) {
             u32 code;
+            const i64 at = i;
             i += utf8_next(text.data, text.len, i, &code);
             bool wide = false;
             const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
+            if (rows && at > 0 && character_rides_on_previous(code)) {
+                const i32 w = 8 + (font->outlined ? 2 : 0);
+                const i32 gx = last_pen + (last_span - w) / 2;
+                if (gx + w > clip.x)
+                    draw_unifont_glyph(dst, clip, rows, false, font->outlined, gx, unifont_mark_top(font, y + dy),
+                                       1.0f);
+                continue;
+            }
+            last_pen = pen;
+            u32 marks[UNICODE_MAX_DECOMPOSITION];
+            const i32 mark_count = latin_composition(code, &code, marks);
+            if (mark_count) rows = nullptr;
             if (rows) {
                 const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
                 const i32 span = (wide ? 2 : 1) * adv - font->spacing;
                 const i32 gx = pen + (span - w) / 2;
                 if (gx + w > clip.x)
-                    draw_unifont_glyph(dst, clip, rows, wide, font->outlined, gx, unifont_box_top(font, y + dy), 1.0f);
+                    draw_unifont_glyph(dst, clip, rows, wide, font->outlined, gx,
+                                       unifont_box_top(font, rows, wide, y + dy), 1.0f);
                 pen += (wide ? 2 : 1) * adv;
+                last_span = span;
                 continue;
             }
+            last_span = font->max_width;
             const Glyph* gl = atlas_glyph(font, code);
             i32 gx = pen + (font->max_width - gl->w) / 2;
             if (gx + gl->w > clip.x) {
                 draw_bitmap(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, y + dy + gl->y_offset);
+            }
+            for (i32 k = 0; k < mark_count; k++) {
+                bool mark_wide;
+                const u8* mark = glyph_rows(marks[k], &mark_wide);
+                const i32 w = 8 + (font->outlined ? 2 : 0);
+                const i32 mx = pen + (font->max_width - w) / 2;
+                if (mx + w > clip.x)
+                    draw_unifont_glyph(dst, clip, mark, false, font->outlined, mx, unifont_mark_top(font, y + dy),
+                                       1.0f);
             }
             pen += adv;
         }

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Cross-compiles Tarnwick.exe for 64-bit Windows into build-win/ with mingw-w64.
+# Cross-compiles Tarnwick.exe for 64-bit Windows into build-win/ with mingw-w64,
+# and its installer (Tarnwick-VERSION-setup.exe) with makensis.
 # The C and C++ runtimes are linked in, so the program needs only system DLLs.
 # Installs the cross compiler first when it is missing.
 set -u
 . "$(dirname "$0")/common.sh"
 cd "$TARNWICK_ROOT"
 
-ensure_packages cmake ninja-build python3 unifont libstb-dev g++-mingw-w64-x86-64 || { echo "Package installation failed" >&2; exit 1; }
+ensure_packages $WINDOWS_BUILD_PACKAGES || { echo "Package installation failed" >&2; exit 1; }
+# The icon is exported by a tool of this machine's own build (the cross build
+# cannot run what it makes): a small Linux build without X11 or tests.
+HOST_BUILD="$TARNWICK_ROOT/build-win/host"
+cmake -S "$TARNWICK_ROOT" -B "$HOST_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF \
+    -DTARNWICK_BENCH=OFF -DTARNWICK_X11=OFF >/dev/null || exit 1
+cmake --build "$HOST_BUILD" -j "$JOBS" --target tarnwick-icon-export || exit 1
 build_tree build-win -DCMAKE_TOOLCHAIN_FILE="$TARNWICK_ROOT/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF || exit 1
-echo "Built $TARNWICK_ROOT/build-win/Tarnwick.exe"
+    -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF \
+    -DTARNWICK_ICON_EXPORT="$HOST_BUILD/tarnwick-icon-export" || exit 1
+echo "Built $TARNWICK_ROOT/build-win/Tarnwick.exe and its installer:"
+ls "$TARNWICK_ROOT"/build-win/Tarnwick-*-setup.exe

@@ -1,14 +1,17 @@
 # common.sh - shared by the run, test and bench commands. Source it, do not run it.
 
 TARNWICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"  # JOBS=N in the environment caps it on a shared machine
 
 # Packages to build and run the program.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont libstb-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libdbus-1-dev"
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont unicode-data libstb-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libdbus-1-dev"
+# Packages of the Windows build (cross-compiled; resources with windres,
+# the installer with makensis).
+WINDOWS_BUILD_PACKAGES="g++ cmake ninja-build python3 unifont unicode-data libstb-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis"
 # Packages the test layers need on top.
 TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps dbus-daemon
   x11-utils python3 python3-gi gir1.2-gtk-3.0 openbox clang libclang-rt-14-dev libfuzzer-14-dev
-  g++-mingw-w64-x86-64 wine wine64 desktop-file-utils"
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis wine wine64 desktop-file-utils libutf8proc-dev dosfstools"
 
 # Installs whatever of the named Debian packages is missing (apt-get update first).
 ensure_packages() {

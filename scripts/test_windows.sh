@@ -13,7 +13,7 @@ set -u
 . "$(dirname "$0")/common.sh"
 cd "$TARNWICK_ROOT"
 
-ensure_packages cmake ninja-build python3 unifont libstb-dev googletest g++-mingw-w64-x86-64 wine wine64 \
+ensure_packages cmake ninja-build python3 unifont unicode-data libstb-dev googletest g++-mingw-w64-x86-64 wine wine64 \
     xvfb xauth xdotool xclip x11-apps python3 python3-gi gir1.2-gtk-3.0 openbox \
     || { echo "Package installation failed" >&2; exit 1; }
 export LANG=C.UTF-8
@@ -75,6 +75,16 @@ build_tree build-win-tests -DCMAKE_TOOLCHAIN_FILE="$TARNWICK_ROOT/cmake/mingw-w6
 
 echo "--- unit tests under Wine"
 (cd build-win-tests && timeout 900 wine ./tarnwick_tests.exe --gtest_brief=1) || fail "unit tests under Wine"
+timeout 20 wineserver -k >/dev/null 2>&1
+
+echo "--- standard output to a console (a Wine console window on the display)"
+# The unit tests above run with their output in a pipe, where the console test
+# has no console and is skipped; here it runs inside one and must not be.
+(cd build-win-tests && rm -f console.xml \
+    && timeout 120 wineconsole tarnwick_tests.exe --gtest_filter='Win32Process.StandardOutputInUtf8*' \
+        --gtest_output=xml:console.xml >/dev/null 2>&1
+ grep -q 'failures="0"' console.xml && grep -q 'result="completed"' console.xml && ! grep -q '<skipped' console.xml) \
+    || fail "standard output to a console"
 timeout 20 wineserver -k >/dev/null 2>&1
 
 echo "--- core tests under Wine (headless window, Win32 services)"

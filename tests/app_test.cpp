@@ -310,7 +310,7 @@ TEST(FrameCycle, PressAndReleaseInOnePumpClickAndTheWheelGoesToTheHoveredElement
     headless_push_button(OS_BUTTON_LEFT, 0);
     EXPECT_EQ(app_loop_turn(), 1);
     EXPECT_EQ(sort_mode, SORT_OLD_NAME);
-    EXPECT_EQ(from_buf(entry_list.items[0].new_name), "f100.txt");
+    EXPECT_EQ(from_buf(entry_list.items[0].new_name), "f61.txt");  // natural order: 61 before 100
     EXPECT_EQ(ui.active_element, SLOT_ROOT);
 
     // Press on the scroll bar, keep it held over a toggle, turn the wheel:

@@ -12,6 +12,7 @@
 #endif
 
 #include "app/command_line.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "tests/session_support.h"
 
@@ -107,6 +108,42 @@ TEST(CommandLine, EveryOptionInTheTableIsFoundByBothNames) {
     }
 }
 
+// --scale takes its factor as the next argument or after '='; anything but a
+// whole factor from 1 to 4 is refused, and the factor is never a file.
+TEST(CommandLine, ScaleTakesAFactor) {
+    const std::string here = current_folder();
+    struct Case {
+        std::vector<const char*> args;
+        i32 scale;
+        u8 bad;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {{"--scale", "2", "a"}, 2, 0, {here + "a"}},
+        {{"--scale=3"}, 3, 0, {}},
+        {{"a", "--scale", "1"}, 1, 0, {here + "a"}},
+        {{"--scale", "4"}, 4, 0, {}},
+        {{"--scale", "5"}, 0, 1, {}},
+        {{"--scale", "0"}, 0, 1, {}},
+        {{"--scale", "2x"}, 0, 1, {}},
+        {{"--scale=1.5"}, 0, 1, {}},
+        {{"--scale"}, 0, 1, {}},
+        {{"--", "--scale", "2"}, 0, 0, {here + "--scale", here + "2"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"tarnwick"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string trace;
+        for (const char* a : c.args) trace += std::string(a) + " ";
+        SCOPED_TRACE(trace);
+        CommandLine line;
+        command_line_parse(&line, (i32)argv.size(), argv.data());
+        EXPECT_EQ(line.scale, c.scale);
+        EXPECT_EQ(line.bad_scale, c.bad);
+        EXPECT_EQ(paths_of(line), c.paths);
+        command_line_free(&line);
+    }
+}
+
 // File managers' bulk-rename hooks hand over URIs; they name the same files.
 TEST(CommandLine, FileUrisNameLocalFiles) {
     const std::string r = root();
@@ -147,6 +184,7 @@ TEST(CommandLine, APathTooLongIsCountedNotCut) {
     command_line_parse(&line, 3, argv);
     EXPECT_EQ(paths_of(line), (std::vector<std::string>{ok}));
     EXPECT_EQ(line.unusable, 1);
+    EXPECT_EQ(line.too_long, 1);  // said as too long, not as "not a regular file"
     command_line_free(&line);
 }
 
@@ -248,11 +286,30 @@ TEST(CommandLineSession, RelativePathsNameFilesOfTheCurrentFolder) {
     remove_tree(here + name);
 }
 
+// A command line near Windows' limit (Explorer's "Send to" with many files)
+// is said in the window: a larger one would not have started the program.
+TEST(CommandLineSession, NearTheCommandLineLimitIsSaid) {
+    for (i64 length : {(i64)0, (i64)COMMAND_LINE_NEAR_LIMIT - 1, (i64)COMMAND_LINE_NEAR_LIMIT, (i64)32766}) {
+        SCOPED_TRACE(length);
+        AppRun app;
+        write_file(app.dir.file("a.txt"), "a");
+        command_line_system_length = length;
+        app.run("args " + app.dir.file("a.txt"));
+        app.start();
+        command_line_system_length = 0;
+        const Message* m = message_current();
+        const bool said = m && std::string(m->text, (size_t)m->len).find("command-line limit") != std::string::npos;
+        EXPECT_EQ(said, length >= COMMAND_LINE_NEAR_LIMIT);
+        EXPECT_EQ(entry_list.count, 1);
+    }
+}
+
 TEST(CommandLineSession, EarlyExitsStartNoWindow) {
     struct Case {
         const char* args;
         i32 status;
-    } cases[] = {{"args --help", 0}, {"args -V", 0}, {"args --what", 2}, {"args a -- --what", -1}};
+    } cases[] = {{"args --help", 0},       {"args -V", 0},        {"args --what", 2},
+                 {"args a -- --what", -1}, {"args --scale 7", 2}, {"args --scale 2 a", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         AppRun app;

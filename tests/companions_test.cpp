@@ -58,7 +58,7 @@ TEST(Companions, TheNewNameFollowsTheRowsNewNameOrStem) {
         FileEntry row = {};
         row.current_name = strbuf_from_bytes((i64)strlen(c.row), c.row);
         row.new_name = strbuf_from_bytes((i64)strlen(c.renamed), c.renamed);
-        Companion companion = {strbuf_from_bytes((i64)strlen(c.file), c.file), OsFileId{0, 0, 0}};
+        Companion companion = {strbuf_from_bytes((i64)strlen(c.file), c.file), OsFileId{0, 0, 0, 0}};
         StrBuf out = strbuf_from_bytes(0, nullptr);
         companion_new_name(&row, &companion, &out);
         EXPECT_EQ(from_buf(out), c.becomes) << c.file;

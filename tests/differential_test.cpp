@@ -22,6 +22,7 @@
 #include "tests/test_support.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
+#include "base/unicode.h"
 #include "ui/elements.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
@@ -87,15 +88,10 @@ Flags flags_now(u32 bit, u8 any) {
     return r;
 }
 
+// Natural order, one comparison at a time (base/unicode.h; its own tests
+// hold it to a table): the sorts build keys for all rows at once instead.
 int compare_names(const std::string& a, const std::string& b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; i++) {
-        i8 ca = (i8)a[i], cb = (i8)b[i];
-        if (ca >= 'A' && ca <= 'Z') ca += 0x20;
-        if (cb >= 'A' && cb <= 'Z') cb += 0x20;
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return utf8_natural_compare(a.data(), (i64)a.size(), b.data(), (i64)b.size());
 }
 
 std::string extension(const std::string& name) {

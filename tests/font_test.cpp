@@ -229,7 +229,7 @@ TEST_F(Fonts, MeasureText) {
         {"a b", 19, 12},
         {"ab\ncde", 21, 24},
         {"cde\nab", 21, 24},
-        {"\xC3\xA9", 9, 12},          // a narrow Unifont glyph: 8 + 1
+        {"\xC3\x9F", 9, 12},          // a narrow Unifont glyph (ß): 8 + 1
         {"\xE6\x97\xA5", 17, 12},     // a wide one: 16 + 1
         {"\x80\xF8", 16, 12},         // two invalid bytes, two missing-glyph boxes of 7 + 1
         {"\xF0\x9F\x98\x80", 8, 12},  // beyond the glyphs Unifont has: one box
@@ -240,6 +240,14 @@ TEST_F(Fonts, MeasureText) {
         measure_text(S(c.text), &w, &h);
         EXPECT_EQ(w, c.w) << c.text;
         EXPECT_EQ(h, c.h) << c.text;
+    }
+    // An accented Latin letter is as wide as its letter, and so is the letter
+    // followed by a combining mark.
+    for (const char* same : {"\xC3\xA9", "e\xCC\x81", "e\xCC\xA3\xCC\x82"}) {
+        i32 w = -1, h = -1, we = -1;
+        measure_text(S(same), &w, &h);
+        measure_text(S("e"), &we, &h);
+        EXPECT_EQ(w, we) << same;
     }
 }
 
@@ -428,10 +436,10 @@ TEST_F(Fonts, PendingRangeStopsAtTheLockedExtension) {
         i32 pa, pc;
         i32 a, c;  // what is drawn
     } cases[] = {
-        {"photo.jpg", 1, 2, 9, 2, 5}, {"photo.jpg", 0, 2, 9, 2, 9},
+        {"photo.jpg", 1, 2, 9, 2, 5},     {"photo.jpg", 0, 2, 9, 2, 9},
         {".bashrc", 1, 2, 12, 2, 7},  // no extension, as for the keys
-        {".config.json", 1, 2, 12, 2, 7},
-        {"a.b.c", 1, 9, 0, 3, 0},     {"abc", 1, 5, 5, 3, 3},
+        {".config.json", 1, 2, 12, 2, 7}, {"a.b.c", 1, 9, 0, 3, 0},
+        {"abc", 1, 5, 5, 3, 3},
     };
     for (const Case& c : cases) {
         Canvas got, want;

@@ -124,7 +124,9 @@ TEST(GlyphData, ThreadsUnpackingTheSameBlocksAtOnceAllGetTheRows) {
 }
 
 // Each character drawn alone by the name editor is its Unifont glyph with the
-// outline, its box of 18 rows filling the row from its top, at its column.
+// outline at its column, in a box of 18 rows that starts at the row's top
+// and is raised by its empty top rows, up to the 3 that put Unifont's
+// baseline on the editor font's; no glyph reaches out of its row.
 TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
     const auto& file = unifont_file();
     if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
@@ -132,13 +134,13 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
         u32 code;
         i32 box_width;
     } cases[] = {
-        {0xE9, 10},    // é
+        {0xF8, 10},    // ø (no decomposition)
         {0xDF, 10},    // ß
         {0x416, 10},   // Ж
         {0x65E5, 18},  // 日, wide
         {0x3042, 18},  // あ, wide
         {0xFF21, 18},  // Ａ, full-width
-        {0x301, 10},   // a combining acute accent, in a cell of its own
+        {0x301, 10},   // a combining acute accent: alone in a cell of its own, after a space over it
     };
     const i32 W = 80, H = 30, x = 4, top = 6, dx = 5;
     for (const auto& c : cases) {
@@ -146,7 +148,11 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
             std::string text = std::string((size_t)column, ' ') + utf8(c.code);
             Canvas got(W, H);
             draw_text_field(&got.bitmap, S(text), nullptr, -1, -1, got.all(), x, top, dx, 3, 0);
-            std::vector<u32> want = expected_glyph(file.at(c.code), true, x + dx + column * 9, top, W, H);
+            // A mark after a character stays in Unifont's place for it, over that character.
+            const bool rides = column > 0 && character_rides_on_previous(c.code);
+            const i32 raised = rides ? 0 : empty_top_rows(file.at(c.code), 3);
+            const i32 cell = rides ? column - 1 : column;
+            std::vector<u32> want = expected_glyph(file.at(c.code), true, x + dx + cell * 9, top - raised, W, H);
             ASSERT_EQ(got.store, want) << std::hex << c.code << " column " << column;
             // The box has the documented width and exactly the row's height.
             i32 x0 = W, x1 = -1, y0 = H, y1 = -1;
@@ -158,6 +164,17 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
             EXPECT_GE(y0, top);
             EXPECT_LT(y1, top + ROW_HEIGHT);
         }
+        // Raised all the way, the glyph's baseline (under its 14th row) is the
+        // bottom of the editor font's "x".
+        if (empty_top_rows(file.at(c.code), 3) == 3) {
+            Canvas x_alone(W, H);
+            draw_text_field(&x_alone.bitmap, S("x"), nullptr, -1, -1, x_alone.all(), x, top, dx, 3, 0);
+            i32 x_bottom = -1;
+            for (i32 py = 0; py < H; py++)
+                for (i32 px = 0; px < W; px++)
+                    if (x_alone.at(px, py) == 0xffffffffu) x_bottom = std::max(x_bottom, py);
+            EXPECT_EQ(top - 3 + 1 + 13, x_bottom) << std::hex << c.code;
+        }
         // The old-name column draws the same pixels through draw_text.
         Canvas field(W, H), left(W, H);
         draw_text_field(&field.bitmap, S(utf8(c.code)), nullptr, -1, -1, field.all(), x, top, dx, 3, 0);
@@ -166,16 +183,47 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
     }
 }
 
+// An accented Latin letter that decomposes into an ASCII letter and marks is
+// drawn as the editor font's letter with the marks over it: the pixels of
+// the letter followed by its combining marks, in one column.
+TEST_F(Glyphs, AccentedLatinLettersAreTheFontsLettersWithMarks) {
+    const auto& file = unifont_file();
+    if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
+    const struct {
+        const char* composed;
+        const char* decomposed;
+    } cases[] = {
+        {"\xC3\xA9", "e\xCC\x81"},          // é
+        {"\xC3\x9C", "U\xCC\x88"},          // Ü
+        {"\xC4\x8D", "c\xCC\x8C"},          // č
+        {"\xC3\xA7", "c\xCC\xA7"},          // ç
+        {"\xC7\x95", "U\xCC\x88\xCC\x84"},  // Ǖ lies beyond Latin Extended-A: from Unifont
+    };
+    const i32 W = 60, H = 30, x = 4, top = 6, dx = 5;
+    for (const auto& c : cases) {
+        Canvas composed(W, H), decomposed(W, H);
+        draw_text_field(&composed.bitmap, S(std::string(c.composed) + "x"), nullptr, -1, -1, composed.all(), x, top, dx,
+                        3, 0);
+        draw_text_field(&decomposed.bitmap, S(std::string(c.decomposed) + "x"), nullptr, -1, -1, decomposed.all(), x,
+                        top, dx, 3, 0);
+        const bool latin = (u8)c.composed[0] < 0xC6;  // U+0000..U+017F
+        EXPECT_EQ(composed.store == decomposed.store, latin) << c.composed;
+        EXPECT_EQ(text_columns(S(c.composed)), 1);
+        EXPECT_EQ(text_columns(S(c.decomposed)), 1);
+    }
+}
+
 // The plain interface font draws them plain white (no outline), centred on
-// its 12-pixel line, and moves on by the glyph's width.
+// its 12-pixel line and raised as in the editor, and moves on by the glyph's width.
 TEST_F(Glyphs, TheInterfaceFontDrawsThemPlainAndProportional) {
     const auto& file = unifont_file();
     if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
     const i32 W = 80, H = 30, x = 7, y = 8;
-    for (u32 code : {0xE9u, 0x416u, 0x65E5u}) {
+    for (u32 code : {0xF8u, 0x416u, 0x65E5u}) {
         Canvas got(W, H);
         draw_text(&got.bitmap, got.all(), &ui_font, x, y, 1.0f, 0, S(utf8(code)));
-        EXPECT_EQ(got.store, expected_glyph(file.at(code), false, x, y - 2, W, H)) << std::hex << code;
+        const i32 raised = empty_top_rows(file.at(code), 3);
+        EXPECT_EQ(got.store, expected_glyph(file.at(code), false, x, y - 2 - raised, W, H)) << std::hex << code;
         // What follows starts after the glyph and the font's spacing.
         Canvas pair(W, H), apart(W, H);
         draw_text(&pair.bitmap, pair.all(), &ui_font, x, y, 1.0f, 0, S(utf8(code) + "Z"));
@@ -340,7 +388,12 @@ TEST(TextColumns, ColumnsAndTheBoundaryAtAColumn) {
          "a",
          2,
          {0, 2, 3, 3}},
-        {"e\xCC\x81", 2, {0, 1, 3, 3}},  // a combining mark has its own cell
+        {"e\xCC\x81", 1, {0, 3, 3}},  // a combining mark rides on its letter
+        {"\xCC\x81"
+         "e",
+         2,
+         {0, 2, 3}},                              // with no letter before it, it has its own cell
+        {"e\xCC\xA3\xCC\x82x", 2, {0, 5, 6, 6}},  // two marks on one letter
         {"\xF0\x9F\x98\x80"
          "a",
          2,
@@ -353,6 +406,10 @@ TEST(TextColumns, ColumnsAndTheBoundaryAtAColumn) {
         EXPECT_EQ(text_offset_of_column(S(c.text), -3), 0);
         // The column of each boundary, and back again.
         for (i64 b : boundaries(c.text)) {
+            // A boundary between a letter and its mark is no column's: its column leads past the marks.
+            u32 next = 0;
+            if (b > 0 && b < (i64)c.text.size()) utf8_next(c.text.data(), (i64)c.text.size(), b, &next);
+            if (b > 0 && character_rides_on_previous(next)) continue;
             i32 col = text_column_of(S(c.text), b);
             EXPECT_EQ(text_offset_of_column(S(c.text), col), b) << c.text << " at " << b;
         }

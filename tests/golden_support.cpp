@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "os/headless.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
 #include "render/embedded_images.h"
 #include "render/font.h"
@@ -91,6 +92,9 @@ void reset_for_painting() {
     search_state_init();
     editor_state_reset();
     reset_entry_list();
+    // Messages an earlier test posted (an Apply's summary) would show in the
+    // top bar: tests share one process under Wine.
+    messages_reset();
     init_element_tree();
     sort_mode = SORT_ADDED;
 }

@@ -15,6 +15,7 @@
 #include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
+#include "rename/name_rules.h"
 #include "rename/validate.h"
 #include "render/font.h"
 #include "render/glyphs.h"
@@ -278,6 +279,58 @@ TEST_F(Golden, CompanionsUnderTheirRows) {
     filter_reset();
 }
 
+// A new name Windows' rules refuse: the row is red and the top bar gives the
+// rule after the path.
+TEST_F(Golden, PathAndReasonOfABadName) {
+    open_window(750, 500);
+    add_entry("/media/usb/Music/", "track-01.mp3");
+    add_entry("/media/usb/Music/", "track-02.mp3");
+    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].windows_names = 1;
+    set_new_name(1, "track-02.");
+    check_duplicate_names();
+    ASSERT_TRUE(entry_list.items[1].flags & ENTRY_BAD_NAME);
+    ui.hovered_element = SLOT_EDIT_RIGHT;
+    view.path_row = 1;
+    check("hover_path_bad_name");
+    // The warning it posted is for the message line, not for the next picture.
+    messages_reset();
+    update_message_line();
+}
+
+// At a scale of 2 the program paints its 1x picture and the window shows each
+// pixel as a 2 x 2 block: the screen is the 1x back buffer blown up, exactly.
+TEST_F(Golden, TwiceTheScale) {
+    os_set_scale(2);
+    messages_reset();
+    update_message_line();
+    open_window(750, 500);
+    for (const std::string& n : photo_names(12)) add_entry("/home/ana/Pictures/", n);  // a path the same every run
+    set_new_name(4, "holiday.jpg");
+    set_new_name(6, "holiday.jpg");
+    check_duplicate_names();
+    select(0, 4, 4);
+    select(2, 0, 6);
+    ui.hovered_element = SLOT_EDIT_LEFT;
+    view.path_row = 3;
+    dirty_all();
+    update_rename_count();
+    paint_window(window);
+    os_backbuffer_present(window, Rect{0, 0, 750, 500});
+    const Bitmap& b = window->backbuffer;
+    const Bitmap& screen = headless.screen;
+    ASSERT_EQ(b.width, 750);
+    ASSERT_EQ(screen.width, 1500);
+    ASSERT_EQ(screen.height, 1000);
+    i64 wrong = 0;
+    for (i32 y = 0; y < screen.height; y++)
+        for (i32 x = 0; x < screen.width; x++)
+            wrong += screen.pixels[(i64)y * screen.width + x] != b.pixels[(i64)(y / 2) * b.width + x / 2];
+    EXPECT_EQ(wrong, 0);
+    std::string diff = compare_with_golden(&screen, "scale2_rows");
+    EXPECT_TRUE(diff.empty()) << diff;
+    os_set_scale(1);
+}
+
 // The newest message sits in the top bar after the count, behind a mark of
 // its kind's colour, with a dismiss button before the window buttons; a long
 // one loses its end. Hovering a row shows its path instead.
@@ -299,6 +352,22 @@ TEST_F(Golden, MessagesInTheTopBar) {
     update_message_line();
     ui.hovered_element = 0;
     check_duplicate_names();
+}
+
+// Two new names that read as one (NFC and NFD of "Café") in a folder that
+// tells them apart: violet rows, and the reason after the hovered row's path.
+TEST_F(Golden, LookAlikeNames) {
+    open_window(750, 500);
+    add_entry("/home/ana/Docs/", "a.txt");
+    add_entry("/home/ana/Docs/", "b.txt");
+    add_entry("/home/ana/Docs/", "c.txt");
+    for (i32 i = 0; i < 3; i++) entry_list.items[i].case_sensitive = 1;
+    set_new_name(0, "Caf\xC3\xA9.txt");
+    set_new_name(1, "Cafe\xCC\x81.txt");
+    check_duplicate_names();
+    ui.hovered_element = SLOT_EDIT_LEFT;
+    view.path_row = 1;
+    check("lookalike_names");
 }
 
 // The command palette over the editor: every command with its key, the
@@ -349,7 +418,7 @@ const char* const WORLD_NAMES[] = {
 
 // The pixels of row `row`'s glyph at column `column` of a name column, whose
 // top-left cell starts at x: the glyph from the font file, white with its
-// dark outline, on the row's band colour.
+// dark outline, raised by its empty top rows (up to 3), on the row's band colour.
 void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 column, u32 code) {
     const auto& file = unifont_file();
     ASSERT_TRUE(file.count(code)) << std::hex << code;
@@ -360,7 +429,7 @@ void expect_glyph_at(const Bitmap* b, const Rect& column_rect, i32 row, i32 colu
     // The band colour, from the far end of the row where no text reaches.
     const u32 band = b->pixels[(size_t)(top + 9) * b->width + column_rect.x + column_rect.w - 4];
     std::vector<u32> want((size_t)w * ROW_HEIGHT, band);
-    expected_glyph_into(want, rows, true, 0, 0, w, ROW_HEIGHT);
+    expected_glyph_into(want, rows, true, 0, -empty_top_rows(rows, 3), w, ROW_HEIGHT);
     // The outlines of neighbouring cells share a column of pixels, as the
     // ASCII glyphs' do: the box's first and last columns may be a neighbour's outline.
     for (i32 py = 0; py < ROW_HEIGHT; py++)
@@ -402,7 +471,7 @@ TEST_F(Golden, NamesInManyScriptsAndAnInvalidByte) {
     const Bitmap* b = &window->backbuffer;
     const Rect left = element_table[SLOT_EDIT_LEFT].rect;
     const Rect right = element_table[SLOT_EDIT_RIGHT].rect;
-    expect_glyph_at(b, left, 0, 3, 0xE9);     // é of café
+    expect_glyph_at(b, left, 1, 4, 0xDF);     // ß of Straße (é is the font's e with an accent)
     expect_glyph_at(b, left, 2, 0, 0x416);    // Ж
     expect_glyph_at(b, right, 2, 1, 0x451);   // ё
     expect_glyph_at(b, left, 3, 0, 0x65E5);   // 日, columns 0 and 1

@@ -58,7 +58,7 @@ TEST_F(Journal, InterruptedBatchComesBackToBeFinishedOrTakenBack) {
         const Names wanted = {"b", "c", "a", "e"};
         for (i32 i = 0; i < 4; i++) set_new_name(i, wanted[(size_t)i]);
         u8 moves[4] = {1, 1, 1, 1};
-        ASSERT_TRUE(journal_begin(moves, 4));
+        ASSERT_EQ(journal_begin(moves, 4), JOURNAL_WRITTEN);
         // What the plan would have done first: d straight to e, then a steps
         // aside and c takes a's name. Then the program dies.
         move("d", "e");
@@ -105,7 +105,7 @@ TEST_F(Journal, FilesFoundNowhereAreMarkedAndLeftAlone) {
     set_new_name(0, "a2");
     set_new_name(1, "b2");
     u8 moves[2] = {1, 1};
-    ASSERT_TRUE(journal_begin(moves, 2));
+    ASSERT_EQ(journal_begin(moves, 2), JOURNAL_WRITTEN);
     move("a", "elsewhere");
     write_file(d.file("a"), "stranger");  // another file under a's old name
     restart();
@@ -197,7 +197,9 @@ TEST_F(Journal, KeepsTheLastTenBatches) {
         set_new_name(0, "n" + std::to_string(k));
         apply_changes();
     }
-    EXPECT_EQ(list_dir(state.path).size(), (size_t)JOURNAL_SLOTS);
+    size_t batches = 0;
+    for (const std::string& n : list_dir(state.path)) batches += n.rfind("batch-", 0) == 0;
+    EXPECT_EQ(batches, (size_t)JOURNAL_SLOTS);
     restart();
     // Ten undos reach back to n2 and no further.
     for (int k = 12; k > 2; k--) {
@@ -219,7 +221,7 @@ TEST_F(Journal, DamagedBatchesAreIgnored) {
     set_new_name(0, "a2");
     set_new_name(1, "b2");
     u8 moves[2] = {1, 1};
-    ASSERT_TRUE(journal_begin(moves, 2));
+    ASSERT_EQ(journal_begin(moves, 2), JOURNAL_WRITTEN);
     const std::string whole = read_file(state.file("batch-0.journal"));
     ASSERT_GT(whole.size(), 40u);
     const std::string damaged[] = {whole.substr(0, whole.size() - 1), whole.substr(0, 39), "TWKJ", "not a batch",

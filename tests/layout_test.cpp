@@ -4,9 +4,11 @@
 #include <string.h>
 
 #include "app/app.h"
+#include "rename/messages.h"
 #include "render/font.h"
 #include "tests/golden_support.h"
 #include "ui/elements.h"
+#include "tests/test_support.h"
 #include "ui/layout.h"
 #include "ui/ui_state.h"
 
@@ -17,6 +19,8 @@ protected:
     void SetUp() override {
         load_embedded_assets();
         app_state_reset();
+        reset_entry_list();  // the filter's toggle takes room only while there are rows,
+        messages_reset();    // and the message's dismiss button while there is one
         init_element_tree();
     }
 };

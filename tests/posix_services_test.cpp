@@ -136,7 +136,7 @@ TEST(PathIdentity, KindsAndIdentitiesOfWhatIsThere) {
         {"dangling", OS_PATH_LINK}, {"none", OS_PATH_MISSING}, {"sub/../f", OS_PATH_FILE},
     };
     for (const auto& k : kinds) {
-        OsFileId id = {7, 7, 7};
+        OsFileId id = {7, 7, 7, 7};
         EXPECT_EQ(os_path_identity(to_str(dir.file(k.first)), &id), k.second) << k.first;
         EXPECT_EQ(os_file_id_known(id), k.second != OS_PATH_MISSING) << k.first;
     }
@@ -427,4 +427,39 @@ TEST(FolderWalk, ListsFilesNeverFollowsFolderLinksAndStopsAtTheLimit) {
     EXPECT_EQ(os_list_folder_files(to_str(top + "/sub/to_outside"), 0, 100, &list, nullptr), OS_WALK_DONE);
     EXPECT_EQ(walked(list, top + "/sub/to_outside"), (std::vector<std::string>{"/o"}));
     os_path_list_free(&list);
+}
+
+// Ordinary Linux folders keep no Windows rules for names; the paths shown are
+// the paths themselves.
+TEST(FolderCase, NameRulesOfOrdinaryFolders) {
+    TempDir dir;
+    write_file(dir.file("Sample.txt"), "x");
+    EXPECT_EQ(os_folder_name_rules(to_str(dir.path), to_str(std::string("Sample.txt"))), 0);
+    char buf[64];
+    EXPECT_EQ(os_display_path(to_str(std::string("/home/u/a b/")), buf, (i32)sizeof buf), 12);
+    EXPECT_STREQ(buf, "/home/u/a b/");
+    // Cut before a whole character: "/é" in 3 bytes does not fit 2 + the 0.
+    EXPECT_EQ(os_display_path(to_str(std::string("/\xC3\xA9")), buf, 3), 1);
+    EXPECT_STREQ(buf, "/");
+}
+
+// FUSE mounts tell their kind only in the mount table: a block-device FUSE
+// mount (ntfs-3g, exfat-fuse) or a FUSE type naming NTFS, exFAT or FAT keeps
+// Windows' rules; others (sshfs) and other devices' lines do not count.
+TEST(FolderCase, FuseMountsWithWindowsRules) {
+    const std::string table =
+        "26 32 0:24 / /proc rw,relatime - proc proc rw\n"
+        "40 32 8:17 / /media/usb rw,relatime shared:1 - fuseblk /dev/sdb1 rw,user_id=0\n"
+        "41 32 0:51 / /media/nt rw,relatime - fuse.ntfs-3g /dev/sdc1 rw\n"
+        "42 32 0:52 / /media/ssh rw,relatime - fuse.sshfs host: rw\n"
+        "43 32 0:53 / /media/ex rw,relatime - fuse.exfat /dev/sdd1 rw\n"
+        "44 32 0:5 / /media/vfat rw - vfat /dev/sde1 rw";  // no FUSE: statfs tells those
+    struct Case {
+        u32 major, minor;
+        u8 windows;
+    } cases[] = {{8, 17, 1}, {0, 51, 1}, {0, 52, 0}, {0, 53, 1}, {0, 24, 0}, {0, 5, 0}, {8, 1, 0}, {0, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.major) + ":" + std::to_string(c.minor));
+        EXPECT_EQ(posix_mount_has_windows_rules(table.data(), (i64)table.size(), c.major, c.minor), c.windows);
+    }
 }

@@ -41,7 +41,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(Sort, NameOrderFoldsCaseAndComparesSignedBytes) {
+TEST_F(Sort, NaturalNameOrder) {
     struct Case {
         Names in;
         Names out;
@@ -50,23 +50,30 @@ TEST_F(Sort, NameOrderFoldsCaseAndComparesSignedBytes) {
         {{"b.txt", "A.txt", "c.txt"}, {"A.txt", "b.txt", "c.txt"}},
         {{"abc", "ab"}, {"ab", "abc"}},
         {{"Zebra", "_zebra"}, {"_zebra", "Zebra"}},
-        {{"a", "\xC3\xA9t\xC3\xA9"}, {"\xC3\xA9t\xC3\xA9", "a"}},
+        {{"Zebra", "apple"}, {"apple", "Zebra"}},
+        {{"file10", "file2", "file1"}, {"file1", "file2", "file10"}},
+        {{"IMG_010.jpg", "img_9.jpg", "IMG_0100.jpg"}, {"img_9.jpg", "IMG_010.jpg", "IMG_0100.jpg"}},
+        {{"a", "\xC3\xA9t\xC3\xA9"}, {"a", "\xC3\xA9t\xC3\xA9"}},  // by code: é after the ASCII letters
+        {{"École", "école2", "école"}, {"École", "école", "école2"}},
+        {{"b", "B", "b"}, {"B", "b", "b"}},  // equal when folded: the bytes decide
     };
     for (const Case& c : cases) {
-        reset_entry_list();
-        names(c.in);
-        sort_mode = SORT_OLD_NAME;
-        sort_entries();
-        EXPECT_EQ(order(), c.out);
+        for (u8 mode : {SORT_OLD_NAME, SORT_NEW_NAME}) {
+            reset_entry_list();
+            names(c.in);
+            sort_mode = mode;
+            sort_entries();
+            EXPECT_EQ(order(), c.out) << int(mode);
+        }
     }
 }
 
 TEST_F(Sort, SelectionSortIsUnstableExactly) {
-    // B and B' have equal keys; A is swapped to the front, past them: A, B', B.
-    names({"B", "b", "A"});
+    // The two B rows have equal keys; A is swapped to the front, past them: A, B', B.
+    names({"B", "B", "A"});
     sort_mode = SORT_OLD_NAME;
     sort_entries();
-    EXPECT_EQ(order(), (Names{"A", "b", "B"}));
+    EXPECT_EQ(order(), (Names{"A", "B", "B"}));
     EXPECT_EQ(ids(), (std::vector<i32>{3, 2, 1}));
 
     sort_mode = SORT_ADDED;
@@ -84,7 +91,7 @@ TEST_F(Sort, FileTypeUsesTheOriginalExtension) {
     sort_mode = SORT_EXTENSION;
     sort_entries();
     // Empty extensions first ("n.", "q", a 33-byte one), then pdf, then txt
-    // (r and a: equal keys, a ends up first after b's swap with r), then the
+    // ("TXT" and "txt" fold alike: the bytes put "TXT" first), then the
     // 32-byte one, which still counts.
     EXPECT_EQ(order(), (Names{"n.", "q", "p." + ext33, "b.pdf", "a.TXT", "r.pdf", "m." + ext32}));
 }

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/history.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "test_support.h"
@@ -155,17 +156,20 @@ TEST_F(Transforms, TitleCase) {
         {"x.TXT", "X.Txt"},
         {"mary-jane o'neil", "Mary-Jane O'neil"},
         {"(a)[b]+c,d;e!f\tg", "(A)[B]+C,D;E!F\tG"},
-        {"\xC3\xA9LAN vital", "\xC3\xA9Lan Vital"},  // the first ASCII letter of the word
+        {"\xC3\xA9LAN vital", "\xC3\x89lan Vital"},  // the first cased letter of the word
         {"a#b $c", "A#b $C"},                        // "#" and "$" leave the word-start flag as it was
+        {"äpfel über", "Äpfel Über"},
+        {"ÉCOLE ANGLO-NÉERLANDAISE", "École Anglo-Néerlandaise"},
     };
     for (auto& c : cases) {
-        std::string s = c[0];
-        title_case((i64)s.size(), &s[0]);
-        EXPECT_EQ(s, c[1]);
+        make_rows({c[0]});
+        set_sels(0, {{0, (i32)strlen(c[0])}});
+        transform_titlecase();
+        EXPECT_EQ(name(0), c[1]);
     }
 }
 
-TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
+TEST_F(Transforms, CaseButtonsMapSelectedTextByUnicode) {
     make_rows(
         {"stra\xC3\x9F"
          "e.txt",
@@ -174,17 +178,13 @@ TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
     set_sels(1, {{10, 0}});
     ui.dirty_rect = Rect{0, 0, 0, 0};
     click(SLOT_BUTTON_UPPERCASE);
-    EXPECT_EQ(names(), (std::vector<std::string>{"STRA\xC3\x9F"
-                                                 "E.txt",
-                                                 "MIXED CASE", "untouched"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"STRASSE.txt", "MIXED CASE", "untouched"}));
+    // The selection grew with its text: "ß" became "SS".
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{0, 7}}));
     click(SLOT_BUTTON_LOWERCASE);
-    EXPECT_EQ(names(), (std::vector<std::string>{"stra\xC3\x9F"
-                                                 "e.txt",
-                                                 "mixed case", "untouched"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"strasse.txt", "mixed case", "untouched"}));
     click(SLOT_BUTTON_TITLECASE);
-    EXPECT_EQ(names(), (std::vector<std::string>{"Stra\xC3\x9F"
-                                                 "e.txt",
-                                                 "Mixed Case", "untouched"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Strasse.txt", "Mixed Case", "untouched"}));
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{10, 0}}));
     EXPECT_EQ(ui.dirty_rect.x, element_table[SLOT_EDIT_RIGHT].rect.x);
     EXPECT_EQ(ui.dirty_rect.w, element_table[SLOT_EDIT_RIGHT].rect.w);
@@ -193,6 +193,103 @@ TEST_F(Transforms, CaseButtonsChangeOnlySelectedAsciiLetters) {
     set_sels(1, {{7, 10}});
     transform_titlecase();
     EXPECT_EQ(name(1), "Mixed CAse");
+}
+
+TEST_F(Transforms, CaseButtonsPerScript) {
+    struct Case {
+        const char* name;
+        const char* upper;
+        const char* lower;
+        const char* title;
+    } cases[] = {
+        {"café crème.txt", "CAFÉ CRÈME.TXT", "café crème.txt", "Café Crème.Txt"},
+        {"straße.txt", "STRASSE.TXT", "straße.txt", "Straße.Txt"},
+        {"ΟΔΟΣ", "ΟΔΟΣ", "οδος", "Οδος"},
+        {"ŉ", "\u02BCN", "ŉ", "\u02BCN"},
+        {"москва", "МОСКВА", "москва", "Москва"},
+        {"ǆemal", "ǄEMAL", "ǆemal", "ǅemal"},
+        {"İzmir ılık", "İZMIR ILIK", "i\u0307zmir ılık", "İzmir Ilık"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const i32 n = (i32)strlen(c.name);
+        const struct {
+            void (*button)();
+            const char* want;
+        } steps[] = {{transform_uppercase, c.upper}, {transform_lowercase, c.lower}, {transform_titlecase, c.title}};
+        for (const auto& step : steps) {
+            make_rows({c.name});
+            set_sels(0, {{n, 0}});  // the whole name, caret at the front
+            step.button();
+            EXPECT_EQ(name(0), step.want);
+            EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{(i32)strlen(step.want), 0}}));
+        }
+    }
+}
+
+TEST_F(Transforms, SelectionsStayOnTheirTextWhenLengthsChange) {
+    // "ΐ" and "ŉ" grow when upper-cased: every later selection and caret
+    // moves with its text, each selection keeps its direction.
+    make_rows({"ΐb ŉc d"});  // ΐ(2) b ' ' ŉ(2) c ' ' d
+    set_sels(0, {{0, 2}, {3, 3}, {6, 4}, {8, 9}});
+    transform_uppercase();
+    EXPECT_EQ(name(0), "\u0399\u0308\u0301b \u02BCNc D");
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{0, 6}, {7, 7}, {11, 8}, {13, 14}}));
+    // And shrink back: "İ" lowers to i + a combining dot, "SS" stays two letters.
+    make_rows({"xİy"});
+    set_sels(0, {{1, 3}, {4, 4}});
+    transform_lowercase();
+    EXPECT_EQ(name(0), "xi\u0307y");
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{1, 4}, {5, 5}}));
+}
+
+TEST_F(Transforms, CaseButtonsWithOnlyCaretsTakeTheWholeName) {
+    // Carets only: the whole stem while the extensions are locked, the whole
+    // name when they are not; the carets stay before their characters.
+    make_rows({"straße.TXT", "plain", "selected part"});
+    set_sels(0, {{2, 2}, {7, 7}});  // before "r" and after "ß"
+    set_sels(1, {{0, 0}});
+    set_sels(2, {{0, 8}});  // a row with a selection acts on it alone
+    lock_extensions = 1;
+    transform_uppercase();
+    EXPECT_EQ(names(), (std::vector<std::string>{"STRASSE.TXT", "PLAIN", "SELECTED part"}));
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{2, 2}, {7, 7}}));
+    transform_lowercase();
+    EXPECT_EQ(name(0), "strasse.TXT");
+    lock_extensions = 0;
+    transform_lowercase();
+    EXPECT_EQ(name(0), "strasse.txt");
+    transform_titlecase();
+    EXPECT_EQ(name(0), "Strasse.Txt");
+    lock_extensions = 1;
+}
+
+TEST_F(Transforms, CaseButtonOnCaretRowsIsUndoneWhole) {
+    history_clear();
+    make_rows({"straße ΐ.txt", "other"});
+    set_sels(0, {{3, 3}});
+    set_sels(1, {{5, 5}});
+    click(SLOT_BUTTON_UPPERCASE);
+    EXPECT_EQ(names(), (std::vector<std::string>{"STRASSE \u0399\u0308\u0301.txt", "OTHER"}));
+    ASSERT_EQ(history_undo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(names(), (std::vector<std::string>{"straße ΐ.txt", "other"}));
+    EXPECT_EQ(sels_of(entry_list.items[0]), (Sels{{3, 3}}));
+    ASSERT_EQ(history_redo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(name(0), "STRASSE \u0399\u0308\u0301.txt");
+    history_clear();
+}
+
+TEST_F(Transforms, CaseButtonsMarkNewClashes) {
+    // Names that become equal by the folder's rule turn red at once.
+    make_rows({"Äpfel.txt", "äPFEL.txt"});
+    for (i32 i = 0; i < 2; i++) entry_list.items[i].case_sensitive = 1;
+    check_duplicate_names();
+    EXPECT_EQ(any_duplicate_name, 0);
+    set_sels(1, {{0, 0}});
+    click(SLOT_BUTTON_TITLECASE);
+    EXPECT_EQ(name(1), "Äpfel.txt");
+    EXPECT_EQ(any_duplicate_name, 1);
+    EXPECT_TRUE(entry_list.items[0].flags & ENTRY_DUPLICATE_NAME);
 }
 
 TEST_F(Transforms, NumberingButtons) {
@@ -424,6 +521,30 @@ TEST_F(Transforms, SearchFieldPressSelectsTheWholeSearchText) {
     EXPECT_EQ(sels_of(ui.search_entry), (Sels{{0, 4}}));
     EXPECT_EQ(ui.dirty_rect.x, element_table[SLOT_INPUT_SEARCH].rect.x);
     EXPECT_EQ(ui.dirty_rect.w, element_table[SLOT_INPUT_SEARCH].rect.w);
+}
+
+TEST_F(Transforms, TextMapsForTemplates) {
+    const struct {
+        const char* text;
+        u8 kind;
+        const char* want;
+    } cases[] = {
+        {"crème brûlée.pdf", TEXT_NO_ACCENTS, "creme brulee.pdf"},
+        {"Søren Łukasz Straße Æsir", TEXT_NO_ACCENTS, "Soren Lukasz Strasse AEsir"},
+        {"Cafe\u0301", TEXT_NFC, "Café"},
+        {"Café", TEXT_NFD, "Cafe\u0301"},
+        {"straße", TEXT_UPPER, "STRASSE"},
+        {"ΟΔΟΣ", TEXT_LOWER, "οδος"},
+        {"ǆemal o'neil", TEXT_TITLE, "ǅemal O'neil"},
+        {"", TEXT_UPPER, ""},
+    };
+    for (const auto& c : cases) {
+        StrBuf out = strbuf_from_bytes(3, "x: ");
+        EXPECT_TRUE(text_append_mapped(&out, Str{(i64)strlen(c.text), c.text}, c.kind));
+        EXPECT_EQ(from_buf(out), std::string("x: ") + c.want) << c.text;
+        EXPECT_EQ(out.data[out.len], 0);
+        strbuf_free(&out);
+    }
 }
 
 }  // namespace

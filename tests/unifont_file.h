@@ -63,6 +63,19 @@ inline void expected_glyph_into(std::vector<u32>& out, const std::vector<u8>& ro
 }
 
 // Code point by code point, for UTF-8 text of the Basic Multilingual Plane.
+// Rows at the top of a Unifont glyph without ink, up to `most`: by so many
+// the program raises the glyph towards the font's baseline.
+inline i32 empty_top_rows(const std::vector<u8>& rows, i32 most) {
+    const size_t stride = rows.size() / 16;
+    i32 n = 0;
+    for (; n < most; n++) {
+        bool empty = true;
+        for (size_t k = 0; k < stride; k++) empty = empty && rows[(size_t)n * stride + k] == 0;
+        if (!empty) break;
+    }
+    return n;
+}
+
 inline std::vector<u32> code_points(const std::string& s) {
     std::vector<u32> out;
     for (size_t i = 0; i < s.size();) {

@@ -1,7 +1,14 @@
 // Duplicate new names and new names taken on disk.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <filesystem>
+
+#include "base/tuning.h"
+#include "base/unicode.h"
 
 #include "rename/validate.h"
 #include "tests/test_support.h"
@@ -19,9 +26,12 @@ protected:
             set_new_name(entry_list.count - 1, n.second);
         }
     }
+    // The marks of these two checks (names over 255 units are also too long
+    // for Windows, which name_rules_test.cpp looks at).
     std::vector<u32> flags() {
         std::vector<u32> f;
-        for (i32 i = 0; i < entry_list.count; i++) f.push_back(entry_list.items[i].flags);
+        for (i32 i = 0; i < entry_list.count; i++)
+            f.push_back(entry_list.items[i].flags & ~(ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK));
         return f;
     }
     TempDir a, b;
@@ -209,3 +219,160 @@ TEST_F(Validate, PathTooLongForTheBufferIsNotTested) {
     check_existing_files();
     EXPECT_EQ(flags(), (std::vector<u32>{EXISTS}));
 }
+
+// The clash rule of each kind of folder, on rows made without the disk: the
+// folder's rule set by hand as the drop would set it.
+TEST_F(Validate, ClashesByTheFoldersCaseRule) {
+    const u32 ALIKE = ENTRY_LOOKALIKE_NAME;
+    const u8 EXACT = 255;  // a folder that tells case apart
+    const struct {
+        const char* a;
+        const char* b;
+        u8 rule;
+        u32 want;
+    } cases[] = {
+        // Windows, NTFS, exFAT, vfat: simple upper case, no normalization.
+        {"Äpfel.txt", "äpfel.txt", UNICODE_MATCH_UPPER, DUP},
+        {"ΟΔΟΣ.txt", "οδος.txt", UNICODE_MATCH_UPPER, DUP},
+        {"Straße.txt", "STRASSE.txt", UNICODE_MATCH_UPPER, ALIKE},  // two names, full folding reads one
+        {"ı.txt", "I.txt", UNICODE_MATCH_UPPER, DUP},
+        {"Café.txt", "Cafe\u0301.txt", UNICODE_MATCH_UPPER, ALIKE},  // two names there, one look
+        {"CAFÉ.txt", "cafe\u0301.txt", UNICODE_MATCH_UPPER, ALIKE},  // and by case too
+        {"\u212A.txt", "k.txt", UNICODE_MATCH_UPPER, ALIKE},         // Kelvin sign: NFC gives K
+        // ext4 and f2fs casefold, HFS+: decomposed, fully folded.
+        {"Straße.txt", "STRASSE.txt", UNICODE_MATCH_FOLD, DUP},
+        {"Café.txt", "CAFE\u0301.txt", UNICODE_MATCH_FOLD, DUP},
+        {"Äpfel.txt", "äpfel.txt", UNICODE_MATCH_FOLD, DUP},
+        // Not known: either rule's clash is one.
+        {"Straße.txt", "STRASSE.txt", 0, DUP},
+        {"ı.txt", "I.txt", 0, DUP},
+        // A folder that tells case apart: bytes, and NFC shows the look-alikes.
+        {"Äpfel.txt", "äpfel.txt", EXACT, 0},
+        {"Café.txt", "Cafe\u0301.txt", EXACT, ALIKE},
+        {"Café.txt", "CAFE\u0301.txt", EXACT, 0},
+        {"Café.txt", "Café.txt", EXACT, DUP},
+        {"a.txt", "A.txt", EXACT, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b + " rule " + std::to_string(c.rule));
+        reset_entry_list();
+        add_entry(a.path, "1");
+        add_entry(a.path, "2");
+        add_entry(b.path, "3");  // another folder: never a clash, never alike
+        for (i32 i = 0; i < 3; i++) {
+            entry_list.items[i].case_sensitive = c.rule == EXACT;
+            entry_list.items[i].fold_rule = c.rule == EXACT ? 0 : c.rule;
+        }
+        set_new_name(0, c.a);
+        set_new_name(1, c.b);
+        set_new_name(2, c.a);
+        check_duplicate_names();
+        EXPECT_EQ(flags(), (std::vector<u32>{c.want, c.want, 0}));
+        EXPECT_EQ(any_duplicate_name, c.want == DUP ? 1 : 0);
+        EXPECT_EQ(any_lookalike_name, c.want == ALIKE ? 1 : 0);
+        EXPECT_EQ(entry_mark_reason(entry_list.items[0]) != nullptr, c.want != 0);
+        EXPECT_EQ(entry_mark_reason(entry_list.items[2]), nullptr);
+    }
+}
+
+// A third spelling joins the marks: one row clashes with the first, and both
+// read as the second.
+TEST_F(Validate, LookAlikesBesideAClash) {
+    add_entry(a.path, "1");
+    add_entry(a.path, "2");
+    add_entry(a.path, "3");
+    for (i32 i = 0; i < 3; i++) entry_list.items[i].case_sensitive = 1;
+    set_new_name(0, "Café");
+    set_new_name(1, "Cafe\u0301");
+    set_new_name(2, "Café");
+    check_duplicate_names();
+    EXPECT_EQ(flags(),
+              (std::vector<u32>{DUP | ENTRY_LOOKALIKE_NAME, ENTRY_LOOKALIKE_NAME, DUP | ENTRY_LOOKALIKE_NAME}));
+    set_new_name(1, "Cafe");
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{DUP, 0, DUP}));
+    EXPECT_EQ(any_lookalike_name, 0);
+}
+
+// The table and the pairwise scan find the same marks, on many rows in a
+// few folders and on the worker threads.
+TEST_F(Validate, LookAlikesOnManyRowsMatchThePairwiseScan) {
+    const char* forms[] = {"Café", "Cafe\u0301", "CAFÉ", "cafe", "Ärger", "A\u0308rger", "x"};
+    for (i32 i = 0; i < 12000; i++) {
+        add_entry(i % 3 == 0 ? a.path : b.path, "n");
+        entry_list.items[i].case_sensitive = i % 2;
+        entry_list.items[i].fold_rule = i % 2 ? 0 : UNICODE_MATCH_UPPER;
+        set_new_name(i, std::string(forms[i % 7]) + std::to_string(i % 50) + ".txt");
+    }
+    tuning.duplicate_check_sets = 4;
+    check_duplicate_names();
+    tuning.duplicate_check_sets = 0;
+    std::vector<u32> table = flags();
+    bool some_alike = false;
+    for (u32 f : table) some_alike |= (f & ENTRY_LOOKALIKE_NAME) != 0;
+    EXPECT_TRUE(some_alike);
+    // The reference: every pair.
+    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags = 0;
+    std::vector<u32> want(entry_list.count, 0);
+    for (i32 i = 0; i < 120; i++) {  // a sample of rows against all others
+        const FileEntry& x = entry_list.items[i * 97 % entry_list.count];
+        u32 w = 0;
+        for (i32 j = 0; j < entry_list.count; j++) {
+            const FileEntry& y = entry_list.items[j];
+            if (&x == &y || from_buf(x.directory) != from_buf(y.directory)) continue;
+            const bool exact = x.case_sensitive && y.case_sensitive;
+            const u8 rule = x.fold_rule == y.fold_rule ? x.fold_rule : 0;
+            std::string nx = from_buf(x.new_name), ny = from_buf(y.new_name);
+            auto key = [](const std::string& s, u8 r) {
+                std::string out(64 * s.size() + 1, '\0');
+                out.resize((size_t)utf8_match_key(s.data(), (i64)s.size(), r, &out[0], (i64)out.size()));
+                return out;
+            };
+            bool clash = exact ? nx == ny
+                               : (rule ? key(nx, rule) == key(ny, rule)
+                                       : key(nx, UNICODE_MATCH_UPPER) == key(ny, UNICODE_MATCH_UPPER) ||
+                                             key(nx, UNICODE_MATCH_FOLD) == key(ny, UNICODE_MATCH_FOLD));
+            if (clash) w |= DUP;
+            else {
+                std::string cx(3 * nx.size() + 1, '\0'), cy(3 * ny.size() + 1, '\0');
+                cx.resize((size_t)utf8_nfc(nx.data(), (i64)nx.size(), &cx[0], (i64)cx.size()));
+                cy.resize((size_t)utf8_nfc(ny.data(), (i64)ny.size(), &cy[0], (i64)cy.size()));
+                if (!exact) {
+                    cx = key(cx, UNICODE_MATCH_FOLD);
+                    cy = key(cy, UNICODE_MATCH_FOLD);
+                }
+                if (cx == cy) w |= ENTRY_LOOKALIKE_NAME;
+            }
+        }
+        EXPECT_EQ(table[i * 97 % entry_list.count], w) << i * 97 % entry_list.count << " " << from_buf(x.new_name);
+        if (HasFailure()) break;
+    }
+}
+
+#ifndef _WIN32
+// A loop-mounted vfat image: names that Windows takes for one are one name
+// (where this machine lets a test mount it).
+TEST_F(Validate, VfatFolderFoldsByUpperCase) {
+    if (getuid() != 0) GTEST_SKIP() << "mounting a vfat image needs root";
+    TempDir work;
+    const std::string image = work.path + "fat.img", mount_point = work.path + "mnt/";
+    std::filesystem::create_directories(mount_point);
+    std::string make = "truncate -s 4M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null 2>&1";
+    if (system(make.c_str()) != 0) GTEST_SKIP() << "mkfs.vfat is missing (dosfstools)";
+    std::string mount = "mount -o loop,utf8 '" + image + "' '" + mount_point + "' 2>/dev/null";
+    if (system(mount.c_str()) != 0) GTEST_SKIP() << "this machine refuses to mount a vfat image here";
+    write_file(mount_point + "apfel.txt", "1");
+    write_file(mount_point + "other.txt", "2");
+    drop_files({mount_point + "apfel.txt", mount_point + "other.txt"});
+    ASSERT_EQ(entry_list.count, 2);
+    EXPECT_EQ(entry_list.items[0].case_sensitive, 0);
+    EXPECT_EQ(entry_list.items[0].fold_rule, UNICODE_MATCH_UPPER);
+    set_new_name(0, "Äpfel.txt");
+    set_new_name(1, "äpfel.txt");
+    check_duplicate_names();
+    EXPECT_EQ(flags(), (std::vector<u32>{DUP, DUP}));
+    reset_entry_list();
+    std::string umount = "umount '" + mount_point + "'";
+    EXPECT_EQ(system(umount.c_str()), 0);
+}
+#endif

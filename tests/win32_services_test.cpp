@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode.h"
 #include "os/win32_layer.h"
 #include "tests/test_support.h"
 
@@ -57,7 +58,7 @@ TEST(Win32Files, PathIdentityKnowsKindsAndFollowsAFileThroughAMove) {
     write_file(dir.file("f"), "x");
     write_file(dir.file("g"), "y");
     ASSERT_TRUE(make_dir(dir.file("sub")));
-    OsFileId f, g, sub, moved, none = {7, 7, 7};
+    OsFileId f, g, sub, moved, none = {7, 7, 7, 7};
     EXPECT_EQ(os_path_identity(to_str(dir.file("f")), &f), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("g")), &g), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("sub")), &sub), OS_PATH_FOLDER);
@@ -279,9 +280,86 @@ TEST(Win32Process, PrintWritesEveryChunkToStandardOutput) {
     EXPECT_EQ(read_file(dir.file("out.txt")), "* STBI_ASSERT * [stbi__parse_png_file:4612] - (" + long_text + ")\nend");
 }
 
+// Text outside ASCII reaches a console as its characters (not as UTF-8 bytes
+// in the console's code page), also when a character is cut between two
+// writes; a file or a pipe gets the UTF-8 bytes unchanged.
+TEST(Win32Process, StandardOutputInUtf8ToConsolesAndFiles) {
+    const std::string text = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xCE\xB1\xCE\xB2";
+    const std::wstring shown = L"caf\u00e9 \u65e5\u672c \U0001F600 \u03b1\u03b2";
+    HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+    TempDir dir;
+    HANDLE file = CreateFileW(wide(dir.file("out.txt")).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SetStdHandle(STD_OUTPUT_HANDLE, file);
+    for (size_t cut : {(size_t)4, (size_t)8, (size_t)14, (size_t)18}) {  // inside é, 日, 😀 and past them
+        os_write_stdout((i64)cut, text.data());
+        os_write_stdout((i64)(text.size() - cut), text.data() + cut);
+    }
+    SetStdHandle(STD_OUTPUT_HANDLE, saved);
+    CloseHandle(file);
+    EXPECT_EQ(read_file(dir.file("out.txt")), text + text + text + text);
+
+    // A console screen buffer, read back character by character.
+    // The test program may have a console already (Wine gives it one); a
+    // process without one makes its own, kept to the end (giving it up would
+    // take the standard handles the test's own report goes to).
+    HANDLE console = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                               nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (console == INVALID_HANDLE_VALUE && AllocConsole())
+        console = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
+    std::wstring read_back;
+    if (console != INVALID_HANDLE_VALUE) {
+        SetStdHandle(STD_OUTPUT_HANDLE, console);
+        os_write_stdout(4, text.data());  // "caf" and the first byte of é
+        os_write_stdout((i64)text.size() - 4, text.data() + 4);
+        SetStdHandle(STD_OUTPUT_HANDLE, saved);
+        wchar_t chars[64] = {};
+        DWORD got = 0;
+        if (ReadConsoleOutputCharacterW(console, chars, (DWORD)shown.size(), COORD{0, 0}, &got))
+            read_back.assign(chars, got);
+        CloseHandle(console);
+    }
+    if (console == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console to write to";
+    EXPECT_EQ(read_back, shown);
+}
+
 // Windows folders compare names without case (unless made case-sensitive).
 TEST(Win32Files, FoldersFoldCase) {
     TempDir dir;
     write_file(dir.file("Sample.txt"), "x");
     EXPECT_EQ(os_folder_folds_case(to_str(dir.path), to_str(std::string("Sample.txt"))), 1);
+}
+
+// Every Windows folder keeps Windows' rules for names, and a path is shown
+// with backslashes.
+TEST(Win32Files, NameRulesAndShownPaths) {
+    TempDir dir;
+    write_file(dir.file("Sample.txt"), "x");
+    EXPECT_EQ(os_folder_name_rules(to_str(dir.path), to_str(std::string("Sample.txt"))),
+              UNICODE_MATCH_UPPER | OS_NAMES_WINDOWS);
+    char buf[64];
+    EXPECT_EQ(os_display_path(to_str(std::string("C:/Users/a b/")), buf, (i32)sizeof buf), 13);
+    EXPECT_STREQ(buf, "C:\\Users\\a b\\");
+}
+
+// A new name that ends in a dot or a space would lose that end on its way
+// ("trail." landing as "trail", or a name Explorer cannot open through the
+// long form): such a move is refused and the file keeps its name, also for a
+// path long enough to take the long form.
+TEST(Win32Files, MoveRefusesNamesWindowsWouldChange) {
+    TempDir dir;
+    const std::string deep = dir.path + std::string(200, 'd') + "/";
+    ASSERT_TRUE(make_dir(deep));
+    for (const std::string& folder : {dir.path, deep}) {
+        SCOPED_TRACE(folder.size());
+        write_file(folder + "a.txt", "a");
+        for (const char* to : {"trail.", "space ", "both. "}) {
+            SCOPED_TRACE(to);
+            EXPECT_EQ(os_move_file(to_str(folder + "a.txt"), to_str(folder + to)), OS_MOVE_BAD_NAME);
+            EXPECT_EQ(list_dir(folder).size(), folder == deep ? 1u : 2u);
+            EXPECT_EQ(read_file(folder + "a.txt"), "a");
+        }
+    }
 }

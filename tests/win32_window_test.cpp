@@ -88,7 +88,14 @@ TEST_F(Win32Window, CreatesTheBorderlessWindowWithItsBackBuffer) {
     wchar_t class_name[64] = {};
     GetClassNameW(hwnd(), class_name, 64);
     EXPECT_STREQ(class_name, L"zel_sharedWindowClass");
-    EXPECT_EQ(GetWindowLongW(hwnd(), GWL_STYLE) & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), (LONG)WS_POPUP);
+    // No caption; the frame's styles that Windows' own moves look for, though
+    // the frame itself takes no pixel (the client is the whole window).
+    // (Under Wine without the thick frame, which Wine's X11 driver turns into
+    // a window manager's border.)
+    const LONG frame = win32_under_wine() ? 0 : WS_THICKFRAME;
+    EXPECT_EQ(GetWindowLongW(hwnd(), GWL_STYLE) &
+                  (WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU),
+              (LONG)(WS_POPUP | frame | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_SYSMENU));
     EXPECT_TRUE(GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
     EXPECT_EQ(window->flags, OS_WINDOW_ALIVE | OS_WINDOW_FOCUSED | OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
     EXPECT_EQ(window->client_w, 750);
@@ -105,7 +112,7 @@ TEST(Win32WindowStyles, StyleFromFlags) {
         u32 flags;
         DWORD style, ex_style;
     } cases[] = {
-        {OS_WINDOW_BORDERLESS, WS_POPUP | WS_VISIBLE, 0},
+        {OS_WINDOW_BORDERLESS, WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VISIBLE, 0},
         {OS_WINDOW_POPUP_SMALL | OS_WINDOW_HIDDEN, WS_POPUP, 0},
         {0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0},
         {OS_WINDOW_FIXED_SIZE, (WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME) | WS_VISIBLE, 0},
@@ -119,6 +126,69 @@ TEST(Win32WindowStyles, StyleFromFlags) {
         EXPECT_EQ(style, c.style) << c.flags;
         EXPECT_EQ(ex_style, c.ex_style) << c.flags;
     }
+}
+
+// The answers that let Windows move, size and snap a borderless window: none
+// until the program names its caption and edges (it drags itself), then the
+// caption and the eight edge codes, and no edges while maximized.
+TEST_F(Win32Window, HitTestAnswersForTheSystemsMoves) {
+    auto at = [&](i32 x, i32 y) {
+        return send(WM_NCHITTEST, 0, MAKELPARAM(window->client_x + x, window->client_y + y));
+    };
+    EXPECT_EQ(at(5, 5), HTCLIENT);
+    EXPECT_EQ(at(375, 10), HTCLIENT);
+    os_window_set_frame_areas(window, Rect{0, 0, 750, 30}, 4);
+    struct Case {
+        i32 x, y;
+        LRESULT code;
+    } cases[] = {
+        {375, 10, HTCAPTION}, {375, 29, HTCAPTION}, {375, 30, HTCLIENT},    {375, 250, HTCLIENT},
+        {0, 0, HTTOPLEFT},    {749, 0, HTTOPRIGHT}, {0, 499, HTBOTTOMLEFT}, {749, 499, HTBOTTOMRIGHT},
+        {2, 250, HTLEFT},     {747, 250, HTRIGHT},  {375, 1, HTTOP},        {375, 497, HTBOTTOM},
+        {4, 250, HTCLIENT},   {-1, 250, HTNOWHERE}, {750, 250, HTNOWHERE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.code) << c.x << "," << c.y;
+    os_window_set_frame_areas(window, Rect{0, 0, 0, 0}, 0);
+    EXPECT_EQ(at(375, 10), HTCLIENT);
+    EXPECT_EQ(at(0, 0), HTCLIENT);
+}
+
+// Maximized and restored by the system (Win+Up and Win+Down, the task bar's
+// menu): the program hears of the mode, the maximized client covers the work
+// area and not more, and the program's own "windowed" restores the system's
+// state before it places the window.
+TEST_F(Win32Window, SystemMaximizeIsTheProgramsMode) {
+    ShowWindow(hwnd(), SW_MAXIMIZE);
+    os_pump_messages();
+    auto states = [&]() {
+        std::vector<u8> v;
+        for (const Seen& e : seen)
+            if (e.event.type == OS_EVENT_WINDOW_STATE) v.push_back(e.event.window_state.state);
+        return v;
+    };
+    ASSERT_FALSE(states().empty());
+    EXPECT_EQ(states()[0], OS_WINDOW_STATE_MAXIMIZED);
+    // Under Wine the X window manager may take the state back at once (the
+    // program then hears of that too); on Windows the window stays maximized.
+    if (!IsZoomed(hwnd())) {
+        EXPECT_EQ(states().back(), OS_WINDOW_STATE_NORMAL);
+        GTEST_SKIP() << "the window manager took the maximized state back";
+    }
+    ASSERT_EQ(states(), std::vector<u8>{OS_WINDOW_STATE_MAXIMIZED});
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &info));
+    const RECT& work = info.rcWork;
+    EXPECT_EQ(window->client_x, work.left);
+    EXPECT_EQ(window->client_y, work.top);
+    EXPECT_EQ(window->client_w, work.right - work.left);
+    EXPECT_EQ(window->client_h, work.bottom - work.top);
+    os_window_set_state(window, OS_WINDOW_STATE_NORMAL);
+    os_pump_messages();
+    EXPECT_FALSE(IsZoomed(hwnd()));
+    EXPECT_EQ(states(), (std::vector<u8>{OS_WINDOW_STATE_MAXIMIZED, OS_WINDOW_STATE_NORMAL}));
+    EXPECT_EQ(window->client_w, 750);
+    EXPECT_EQ(window->client_h, 500);
 }
 
 TEST_F(Win32Window, KeysCharactersAndTheAltKey) {
@@ -446,4 +516,71 @@ TEST_F(Win32Window, PresentCopiesTheSameRectangleToTheScreen) {
     os_backbuffer_present(window, Rect{740, 490, 100, 100});
     GdiFlush();
     EXPECT_EQ(screen(749, 499), expected(749, 499));
+}
+
+// At a scale of 2 the program's pixels are logical: the window is twice the
+// size it reports, each presented pixel is a 2 x 2 block, a drop arrives at
+// its logical point, a placement is taken in logical pixels, and the hit test
+// reads logical points too.
+TEST(Win32Scale, LogicalPixelsAtTwice) {
+    os_set_scale(2);
+    OsWindow* w = os_window_create(300, 200, str_make("Scaled", 6), OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
+    ASSERT_NE(w, nullptr);
+    os_pump_messages();
+    HWND hwnd = (HWND)w->handle;
+    EXPECT_EQ(os_get_scale(), 2);
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 600);
+    EXPECT_EQ(client.bottom, 400);
+    EXPECT_EQ(w->client_w, 300);
+    EXPECT_EQ(w->client_h, 200);
+    EXPECT_EQ(w->backbuffer.width, 300);
+    EXPECT_EQ(w->backbuffer.height, 200);
+
+    // Under Wine the window manager's answer to the window's mapping may come
+    // after the move and put it back for a moment: ask until it stays.
+    RECT outer = {};
+    for (int i = 0; i < 100; i++) {
+        if (i % 25 == 0) os_window_set_rect(w, 40, 30, 320, 210, 1);
+        Sleep(10);
+        os_pump_messages();
+        GetWindowRect(hwnd, &outer);
+        if (outer.left == 80 && outer.top == 60 && w->client_w == 320) break;
+    }
+    EXPECT_EQ(outer.left, 80);
+    EXPECT_EQ(outer.top, 60);
+    EXPECT_EQ(outer.right - outer.left, 640);
+    EXPECT_EQ(w->client_w, 320);
+    EXPECT_EQ(w->backbuffer.width, 320);
+
+    Bitmap* b = &w->backbuffer;
+    for (i32 y = 0; y < b->height; y++)
+        for (i32 x = 0; x < b->width; x++) b->pixels[y * b->width + x] = 0xFF000000u | (u32)(x << 8) | (u32)y;
+    HDC dc = (HDC)w->device_context;
+    RECT all = {0, 0, 640, 420};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    os_backbuffer_present(w, Rect{10, 20, 30, 40});
+    GdiFlush();
+    auto screen = [&](int x, int y) { return (u32)GetPixel(dc, x, y) & 0xFFFFFF; };
+    auto logical = [&](int x, int y) {
+        u32 p = b->pixels[y * b->width + x];
+        return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+    };
+    for (const auto& p : {std::pair<int, int>{10, 20}, {39, 59}, {25, 40}})
+        for (int dy = 0; dy < 2; dy++)
+            for (int dx = 0; dx < 2; dx++)
+                EXPECT_EQ(screen(p.first * 2 + dx, p.second * 2 + dy), logical(p.first, p.second))
+                    << p.first << "," << p.second << " +" << dx << "," << dy;
+    EXPECT_EQ(screen(19, 40), 0xFFFFFFu);  // left of the block of (10, 20)
+    EXPECT_EQ(screen(80, 40), 0xFFFFFFu);  // right of the last block
+
+    os_window_set_frame_areas(w, Rect{0, 0, 320, 20}, 3);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(80 + 2 * 100, 60 + 2 * 10)), HTCAPTION);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(80 + 2 * 100, 60 + 2 * 21)), HTCLIENT);
+    EXPECT_EQ(SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(80 + 2 * 319, 60 + 2 * 100)), HTRIGHT);
+
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    os_pump_messages();
+    os_set_scale(1);
 }

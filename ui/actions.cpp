@@ -14,6 +14,7 @@
 #include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/messages.h"
+#include "rename/name_rules.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -159,7 +160,7 @@ void apply_clicked() {
     apply_changes();
     // Undoing an Apply is not a matter of names in the list: after one that
     // ran, the history of edits starts again.
-    const bool ran = !any_duplicate_name && !any_file_exists && entry_list.count > 0;
+    const bool ran = !any_duplicate_name && !any_file_exists && !any_bad_name && entry_list.count > 0;
     row_edit_end(ran ? ROWS_DISK : ROWS_NAMES);
 }
 

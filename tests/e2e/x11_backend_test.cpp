@@ -222,3 +222,32 @@ TEST_F(X11Backend, ClipboardReturnsOurOwnCopyWhileWeOwnIt) {
 }
 
 }  // namespace
+
+// The factor from the desktop's settings: GDK_SCALE when it is a whole factor,
+// else Xft.dpi through the one rule (1x up to 143 DPI, 2x from 144, 3x from 240).
+TEST(X11Scale, FromGdkScaleAndXftDpi) {
+    struct Case {
+        const char* gdk_scale;
+        const char* resources;
+        i32 scale;
+    } cases[] = {
+        {nullptr, nullptr, 1},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t96\n", 1},
+        {nullptr, "Xft.dpi:\t143\n", 1},
+        {nullptr, "Xft.dpi:\t144\n", 2},
+        {nullptr, "Xft.dpi: 192", 2},
+        {nullptr, "Xcursor.size:\t48\nXft.dpi:\t240\nXft.hinting:\t1\n", 3},
+        {nullptr, "Xft.dpi:\t144.5\n", 2},
+        {nullptr, "Xft.dpix:\t300\n", 1},  // another resource
+        {"2", "Xft.dpi:\t96\n", 2},
+        {"3", nullptr, 3},
+        {"1", "Xft.dpi:\t192\n", 1},
+        {"0", "Xft.dpi:\t192\n", 2},   // no factor: the DPI decides
+        {"1.5", "Xft.dpi:\t96\n", 1},  // no whole factor
+        {"9", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gdk_scale ? c.gdk_scale : "-") + " " + (c.resources ? c.resources : "-"));
+        EXPECT_EQ(x11_scale_from(c.gdk_scale, c.resources), c.scale);
+    }
+}

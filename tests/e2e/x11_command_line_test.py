@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program started with files on its command line, from the folder
 that holds them: the rows are the regular files in the order given (a folder
-and a missing name are skipped and counted on standard output), Ctrl+Insert
+that holds no file and a missing name are skipped and counted on standard
+output), Ctrl+Insert
 copies and Shift+Insert pastes, a rename works on disk, the window's pixels match the headless program given the same
 command line, and a changed setting is saved in the config folder, not beside
 the program."""
@@ -21,7 +22,8 @@ PIN = (560, 14)           # always on top
 def test(s):
     names = ["b.txt", "a.txt", "c d.txt"]
     folder = s.make_files("files", names)
-    args = ["b.txt", "./a.txt", "missing/", "missing.txt", "--", "c d.txt"]
+    os.makedirs(os.path.join(s.tmp, "empty"))
+    args = ["b.txt", "./a.txt", "../empty", "missing.txt", "--", "c d.txt"]
     s.start_program(args=args, beside=False, cwd=folder)
     s.move(*NEUTRAL)
 

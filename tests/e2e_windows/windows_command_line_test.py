@@ -2,10 +2,10 @@
 """Tarnwick.exe under Wine takes its command line (read as UTF-16 and turned
 into UTF-8): --help and --version print and end with 0, an unknown option
 ends with 2 and one line on standard error, and files given as a relative
-path, a Windows path with backslashes and a name outside ASCII become rows in
-the order given (a folder brings its files: here the same three, each once)
-and look as the headless
-program shows the same command line; Ctrl+Insert copies, Shift+Insert pastes,
+path, a Windows path with backslashes and a wildcard pattern (expanded by the
+program, as cmd and Explorer leave that to it) become rows in the order given
+(a pattern that matches nothing is skipped and counted) and look as the
+headless program shows the same files; Ctrl+Insert copies, Shift+Insert pastes,
 and the names are renamed on disk."""
 import os
 import subprocess
@@ -45,13 +45,15 @@ def test(s):
     names = ["beta.txt", "alpha.txt", "caf\u00e9.txt"]
     folder = s.make_files("files", names)
     args = [os.path.join("files", "beta.txt"), windows_path(os.path.join(folder, "alpha.txt")),
-            windows_path(folder), os.path.join(folder, "caf\u00e9.txt")]
+            windows_path(os.path.join(folder, "*.png")), windows_path(os.path.join(folder, "C?F*.TXT"))]
     s.start_program(args=args)
     s.move(*NEUTRAL)
 
     folder2 = s.make_files("files2", names)
+    # On Linux the shell expands patterns: the headless program is given what
+    # they stand for (nothing for "*.png", so a missing name).
     given = " ".join('"%s"' % p for p in [os.path.join(folder2, "beta.txt"), os.path.join(folder2, "alpha.txt"),
-                                          folder2, os.path.join(folder2, "caf\u00e9.txt")])
+                                          os.path.join(folder2, "missing.png"), os.path.join(folder2, "caf\u00e9.txt")])
     compare_pixels(s.screenshot(), s.headless_shot(["screen 1920 1080", "args " + given, "move %d %d" % NEUTRAL]),
                    s.tmp if os.environ.get("KEEP") else None)
 
@@ -73,7 +75,7 @@ def test(s):
     s.log.flush()
     with open(os.path.join(s.tmp, "program.log"), encoding="utf-8", errors="replace") as f:
         log = f.read()
-    check("skipped" not in log, "standard output: %r" % log)
+    check("tarnwick: skipped 1 path that is not a regular file" in log, "standard output: %r" % log)
 
 
 run(test)

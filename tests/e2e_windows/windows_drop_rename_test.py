@@ -43,7 +43,8 @@ def test(s):
     s.click(*APPLY)
     s.move(*NEUTRAL)
 
-    expected = {n[:-4].upper() + TYPED + ".txt": "contents of " + n for n in names}
+    # UPPER CASE maps every letter by Unicode's full mappings: the e acute too.
+    expected = {(n[:-4] + TYPED).upper() + ".txt": "contents of " + n for n in names}
     check(s.folder_contents(folder) == expected, "files on disk: %r" % s.folder_contents(folder))
 
     folder2 = s.make_files("files2", names)
