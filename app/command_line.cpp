@@ -108,13 +108,15 @@ static bool list_add(CommandLine* line, Str path) {
     return true;
 }
 
-// An argument may stand for many files (a folder; a pattern on Windows); a
+// An argument may stand for many files (a pattern on Windows); a
 // pattern that matches nothing counts as one path skipped.
 static void add_argument(CommandLine* line, Str arg) {
     char* paths = nullptr;
     i32 count = 0;
-    // With -r a folder stays a folder: the drop walks its whole tree (add_dropped_paths).
-    if (line->given[CLI_RECURSIVE]) {
+    // A folder stays a folder: the drop walks it (add_dropped_paths) as it
+    // walks a dropped one, its whole tree with -r, its companions kept under
+    // their rows; patterns are still the expansion's.
+    {
         char buf[OS_PATH_CAPACITY + 1];
         if (arg.len > 0 && arg.len < OS_PATH_CAPACITY) {
             memcpy(buf, arg.data, (size_t)arg.len);
@@ -174,9 +176,6 @@ static const CliOption* find_option(const char* arg) {
 
 void command_line_parse(CommandLine* line, i32 argc, const char* const* argv) {
     memset(line, 0, sizeof *line);
-    // -r changes what a folder given before it stands for: known first.
-    for (i32 i = 1; i < argc && argv[i] && strcmp(argv[i], "--") != 0; i++)
-        if (strcmp(argv[i], "-r") == 0 || strcmp(argv[i], "--recursive") == 0) line->given[CLI_RECURSIVE] = 1;
     bool options_end = false;
     for (i32 i = 1; i < argc; i++) {
         const char* arg = argv[i];
