@@ -49,14 +49,17 @@ enum : UINT { WIN32_MESSAGE_CHOSEN_FILES = WM_APP + 1 };
 LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style);
 
-// The double-click rule for one button: `time`, `x`, `y` of this press against
-// the stored press. Updates the stored press and returns 1 for a double click.
+// The double-click rule for one button: `time`, `x`, `y` of this press in
+// `window` against the stored press. Both presses must be in the same window,
+// as on the Windows desktop: a quick press in a new window is a single one.
+// Updates the stored press and returns 1 for a double click.
 struct Win32ButtonPress {
+    HWND window;
     DWORD time;
     i32 x, y;
 };
-u8 win32_detect_double_click(Win32ButtonPress* last, DWORD time, i32 x, i32 y, DWORD double_click_time, i32 limit_w,
-                             i32 limit_h);
+u8 win32_detect_double_click(Win32ButtonPress* last, HWND window, DWORD time, i32 x, i32 y, DWORD double_click_time,
+                             i32 limit_w, i32 limit_h);
 
 // The list sent with OS_EVENT_DROP_FILES for a shell drop handle: paths in
 // UTF-8 with '/', each ended by a 0 byte, then one more 0 byte. Paths are never

@@ -240,14 +240,15 @@ i32 os_pump_messages() {
     return count;
 }
 
-u8 win32_detect_double_click(Win32ButtonPress* last, DWORD time, i32 x, i32 y, DWORD double_click_time, i32 limit_w,
-                             i32 limit_h) {
+u8 win32_detect_double_click(Win32ButtonPress* last, HWND window, DWORD time, i32 x, i32 y, DWORD double_click_time,
+                             i32 limit_w, i32 limit_h) {
     i32 dx = x > last->x ? x - last->x : last->x - x;
     i32 dy = y > last->y ? y - last->y : last->y - y;
-    if (time < (DWORD)(last->time + double_click_time) && dx < limit_w && dy < limit_h) {
-        last->time = 0;  // a third quick click is a single press again
+    if (last->window == window && time < (DWORD)(last->time + double_click_time) && dx < limit_w && dy < limit_h) {
+        last->window = nullptr;  // a third quick click is a single press again
         return 1;
     }
+    last->window = window;
     last->time = time;
     last->x = x;
     last->y = y;
@@ -298,6 +299,9 @@ static void close_window(OsWindow* window) {
     window->device_context = nullptr;
     DestroyWindow(hwnd);  // its own destroy messages find the window no longer alive
     remove_live_window(window);
+    // A later window may get the same handle: its first press pairs with none of these.
+    for (Win32ButtonPress& press : last_press)
+        if (press.window == hwnd) press.window = nullptr;
     send_event(OS_EVENT_WINDOW_CLOSE);
 }
 
@@ -314,7 +318,7 @@ static void mouse_button(u16 button, u8 down, HWND hwnd, LPARAM lparam) {
         SetCapture(hwnd);
         Win32ButtonPress* last = &last_press[button - OS_BUTTON_LEFT];
         i32 x = (i32)(i16)LOWORD(lparam), y = (i32)(i16)HIWORD(lparam);
-        state = win32_detect_double_click(last, (DWORD)GetMessageTime(), x, y, GetDoubleClickTime(),
+        state = win32_detect_double_click(last, hwnd, (DWORD)GetMessageTime(), x, y, GetDoubleClickTime(),
                                           GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK))
                     ? 2
                     : 1;

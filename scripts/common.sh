@@ -48,7 +48,10 @@ start_xvfb_if_needed() {
     local n
     for n in $(seq 90 140); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/tmp/tarnwick-xvfb-$n.log 2>&1 &
+        # -noreset: without it the server starts over whenever its last client
+        # leaves (between two tests) and refuses connections meanwhile. What
+        # a test finds on the display is reset by the test harness instead.
+        Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/tmp/tarnwick-xvfb-$n.log 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
         local i

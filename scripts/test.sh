@@ -22,9 +22,12 @@ stage() {
     fi
 }
 
+# Every switch the layer needs is given, whatever the cache of build/ holds
+# (the run command turns the tests off there); a run that finds no test fails.
 unit_and_end_to_end() {
-    build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
-    (cd build && ctest --output-on-failure -j "$JOBS" --timeout 600)
+    build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=ON -DTARNWICK_X11=ON \
+        -DTARNWICK_SANITIZE=OFF -DTARNWICK_SANITIZE_THREADS=OFF || return 1
+    (cd build && ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 600)
 }
 
 stage "build and test" unit_and_end_to_end

@@ -45,7 +45,12 @@ for i in "${!targets[@]}"; do
     log="$dir/$name.log"
     if wait "${pids[$i]}"; then
         runs="$(awk '/stat::number_of_executed_units/ {print $2}' "$log" | tail -1)"
-        echo "fuzz_$name: ${runs:-?} executions in ${seconds}s, no failure"
+        if [ "${runs:-0}" -gt 0 ] 2>/dev/null; then
+            echo "fuzz_$name: $runs executions in ${seconds}s, no failure"
+        else
+            echo "fuzz_$name: FAILED: no input was run (log: $log)"
+            status=1
+        fi
     else
         echo "fuzz_$name: FAILED (log: $log)"
         tail -n 60 "$log"

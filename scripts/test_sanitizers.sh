@@ -13,7 +13,8 @@ cd "$TARNWICK_ROOT"
 dir="$TARNWICK_ROOT/build-asan"
 exclude="${SANITIZE_EXCLUDE:-^e2e_}"
 
-build_tree "$dir" -DTARNWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_BENCH=OFF || exit 1
+build_tree "$dir" -DTARNWICK_SANITIZE=ON -DTARNWICK_SANITIZE_THREADS=OFF -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=ON \
+    -DTARNWICK_BENCH=OFF || exit 1
 
 # LeakSanitizer cannot run under ptrace (some containers and debuggers); find
 # out with a program that leaks on purpose instead of failing every test.
@@ -36,7 +37,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
 export LSAN_OPTIONS="log_path=$reports/lsan"
 
 status=0
-(cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 900 -E "$exclude") || status=1
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 900 -E "$exclude") || status=1
 
 show_sanitizer_reports "$reports" || status=1
 exit "$status"

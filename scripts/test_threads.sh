@@ -9,8 +9,8 @@ set -u
 cd "$TARNWICK_ROOT"
 
 dir="$TARNWICK_ROOT/build-tsan"
-build_tree "$dir" -DTARNWICK_SANITIZE_THREADS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARNWICK_BENCH=OFF -DTARNWICK_X11=OFF || exit 1
+build_tree "$dir" -DTARNWICK_SANITIZE_THREADS=ON -DTARNWICK_SANITIZE=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=OFF -DTARNWICK_X11=OFF || exit 1
 
 reports="$dir/sanitizer-reports"
 rm -rf "$reports"
@@ -18,7 +18,7 @@ mkdir -p "$reports"
 export TSAN_OPTIONS="halt_on_error=1:log_path=$reports/tsan"
 
 status=0
-(cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 900) || status=1
+(cd "$dir" && ctest --output-on-failure --no-tests=error -j "$JOBS" --timeout 900) || status=1
 
 show_sanitizer_reports "$reports" || status=1
 exit "$status"

@@ -73,9 +73,26 @@ echo "--- building the Windows test suite"
 build_tree build-win-tests -DCMAKE_TOOLCHAIN_FILE="$TARNWICK_ROOT/cmake/mingw-w64-x86_64.cmake" \
     -DTARNWICK_TESTS=ON -DTARNWICK_BENCH=OFF || exit 1
 
+# Runs one GoogleTest program under Wine; fails when it fails or runs no test
+# (GoogleTest itself exits 0 then).
+run_gtest_under_wine() {
+    local what="$1" exe="$2" log
+    log="$(mktemp /tmp/tarnwick-gtest-XXXXXX.log)"
+    (cd build-win-tests && timeout 900 wine "./$exe" --gtest_brief=1) 2>&1 | tee "$log"
+    local rc="${PIPESTATUS[0]}"
+    local ran
+    ran="$(sed -n 's/^\[==========\] \([0-9][0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$log" | tail -1)"
+    rm -f "$log"
+    if [ "$rc" != 0 ]; then
+        fail "$what"
+    elif [ "${ran:-0}" -eq 0 ]; then
+        fail "$what: no test was run"
+    fi
+    timeout 20 wineserver -k >/dev/null 2>&1
+}
+
 echo "--- unit tests under Wine"
-(cd build-win-tests && timeout 900 wine ./tarnwick_tests.exe --gtest_brief=1) || fail "unit tests under Wine"
-timeout 20 wineserver -k >/dev/null 2>&1
+run_gtest_under_wine "unit tests under Wine" tarnwick_tests.exe
 
 echo "--- standard output to a console (a Wine console window on the display)"
 # The unit tests above run with their output in a pipe, where the console test
@@ -88,8 +105,7 @@ echo "--- standard output to a console (a Wine console window on the display)"
 timeout 20 wineserver -k >/dev/null 2>&1
 
 echo "--- core tests under Wine (headless window, Win32 services)"
-(cd build-win-tests && timeout 900 wine ./tarnwick_core_tests.exe --gtest_brief=1) || fail "core tests under Wine"
-timeout 20 wineserver -k >/dev/null 2>&1
+run_gtest_under_wine "core tests under Wine" tarnwick_core_tests.exe
 
 echo "--- end to end under Wine"
 # The Linux build of the test command (its tarnwick-headless draws the pixels to compare with).
@@ -97,6 +113,7 @@ LINUX_BUILD="${TARNWICK_LINUX_BUILD:-build}"
 if [ ! -x "$LINUX_BUILD/tarnwick-headless" ]; then
     build_tree "$LINUX_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
 fi
+ran=0
 for script in tests/e2e_windows/windows_*_test.py; do
     [ -f "$script" ] || continue
     echo "$script"
@@ -104,9 +121,11 @@ for script in tests/e2e_windows/windows_*_test.py; do
     rc=$?
     if [ "$rc" = 77 ]; then
         echo "(skipped)"
-    elif [ "$rc" != 0 ]; then
-        fail "$script"
+    else
+        ran=$((ran + 1))
+        [ "$rc" != 0 ] && fail "$script"
     fi
 done
+[ "$ran" -gt 0 ] || fail "no end-to-end script under Wine was run"
 
 exit "$status"

@@ -17,12 +17,14 @@ namespace {
 struct Seen {
     OsEvent event;
     std::string paths;  // the whole drop list, copied while it is valid
+    DWORD time;         // of the message that made the event
 };
 std::vector<Seen> seen;
 
 void record(OsEvent* e) {
     Seen s;
     s.event = *e;
+    s.time = (DWORD)GetMessageTime();
     if (e->type == OS_EVENT_DROP_FILES) {
         const char* p = e->drop.paths;
         while (*p) p += strlen(p) + 1;
@@ -412,18 +414,64 @@ TEST_F(Win32Window, ButtonsAndDoubleClicks) {
         {WM_RBUTTONUP, OS_BUTTON_RIGHT, 0},  {WM_MBUTTONDOWN, OS_BUTTON_MIDDLE, 1},
         {WM_MBUTTONUP, OS_BUTTON_MIDDLE, 0},
     };
-    // Posted messages carry their time; all of these fall within the double-click time.
-    for (const Case& c : cases) PostMessageW(hwnd(), c.message, 0, MAKELPARAM(10, 10));
-    os_pump_messages();
-    std::vector<OsEvent> buttons;  // the system may add pointer moves of its own
-    for (const Seen& s : seen)
-        if (s.event.type == OS_EVENT_MOUSE_BUTTON) buttons.push_back(s.event);
-    ASSERT_EQ(buttons.size(), sizeof(cases) / sizeof(cases[0]));
+    // Posted messages carry the time they were posted at, and the second
+    // press is a double click only if it came within the double-click time
+    // of the first. A busy machine may post them further apart: then post
+    // them again, once that time has passed since the last press (so no
+    // press of one round pairs with one of the next), until a round falls
+    // within it.
+    const DWORD double_click_time = GetDoubleClickTime();
+    std::vector<Seen> buttons;  // the system may add pointer moves of its own
+    for (int round = 0; round < 20; round++) {
+        if (round > 0) Sleep(double_click_time + 50);
+        os_pump_messages();
+        seen.clear();
+        for (const Case& c : cases) PostMessageW(hwnd(), c.message, 0, MAKELPARAM(10, 10));
+        os_pump_messages();
+        buttons.clear();
+        for (const Seen& s : seen)
+            if (s.event.type == OS_EVENT_MOUSE_BUTTON) buttons.push_back(s);
+        ASSERT_EQ(buttons.size(), sizeof(cases) / sizeof(cases[0]));
+        if (buttons[2].time - buttons[0].time < double_click_time) break;
+    }
+    ASSERT_LT(buttons[2].time - buttons[0].time, double_click_time) << "no round posted the first two presses in time";
     for (size_t i = 0; i < buttons.size(); i++) {
-        EXPECT_EQ(buttons[i].button.button, cases[i].button) << i;
-        EXPECT_EQ(buttons[i].button.state, cases[i].state) << i;
+        EXPECT_EQ(buttons[i].event.button.button, cases[i].button) << i;
+        EXPECT_EQ(buttons[i].event.button.state, cases[i].state) << i;
     }
     EXPECT_EQ(GetCapture(), (HWND) nullptr);
+}
+
+// A quick press at the same place in another window, or in a window made
+// after the first one was closed, is a single press.
+TEST_F(Win32Window, DoubleClicksStayInOneWindow) {
+    for (bool close_first : {false, true}) {
+        OsWindow* first = os_window_create(750, 500, str_make("Tarnwick", 8), OS_WINDOW_BORDERLESS);
+        ASSERT_NE(first, nullptr);
+        os_pump_messages();
+        seen.clear();
+        PostMessageW((HWND)first->handle, WM_LBUTTONDOWN, 0, MAKELPARAM(10, 10));
+        PostMessageW((HWND)first->handle, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+        os_pump_messages();
+        OsWindow* second = window;
+        if (close_first) {
+            SendMessageW((HWND)first->handle, WM_CLOSE, 0, 0);
+            second = os_window_create(750, 500, str_make("Tarnwick", 8), OS_WINDOW_BORDERLESS);
+            ASSERT_NE(second, nullptr);
+        }
+        PostMessageW((HWND)second->handle, WM_LBUTTONDOWN, 0, MAKELPARAM(10, 10));
+        PostMessageW((HWND)second->handle, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+        os_pump_messages();
+        std::vector<u8> presses;
+        for (const Seen& s : seen)
+            if (s.event.type == OS_EVENT_MOUSE_BUTTON && s.event.button.button == OS_BUTTON_LEFT &&
+                s.event.button.state != 0)
+                presses.push_back(s.event.button.state);
+        EXPECT_EQ(presses, (std::vector<u8>{1, 1})) << (close_first ? "after a closed window" : "in two windows");
+        SendMessageW((HWND)(close_first ? second : first)->handle, WM_CLOSE, 0, 0);
+        os_pump_messages();
+        Sleep(GetDoubleClickTime() + 50);  // no press of this round pairs with one of the next
+    }
 }
 
 TEST(Win32DoubleClick, TimeAndDistanceRule) {
@@ -431,6 +479,7 @@ TEST(Win32DoubleClick, TimeAndDistanceRule) {
         DWORD time;
         i32 x, y;
         u8 expected;
+        int window = 1;
     };
     struct Case {
         const char* what;
@@ -444,12 +493,16 @@ TEST(Win32DoubleClick, TimeAndDistanceRule) {
         {"just near", {{1000, 5, 5, 0}, {1100, 8, 2, 1}}},
         {"too far up", {{1000, 5, 5, 0}, {1100, 5, 1, 0}}},
         {"counter wrap", {{0xFFFFFF00u, 5, 5, 0}, {0xFFFFFF10u, 5, 5, 0}}},  // sum wraps: unsigned rule
+        {"other window", {{1000, 5, 5, 0, 1}, {1100, 5, 5, 0, 2}}},
+        {"back in the first window", {{1000, 5, 5, 0, 1}, {1100, 5, 5, 0, 2}, {1200, 5, 5, 0, 1}}},
+        {"at boot", {{10, 5, 5, 0}}},  // no press before it
     };
     for (const Case& c : cases) {
-        Win32ButtonPress last = {0, 0, 0};
+        Win32ButtonPress last = {nullptr, 0, 0, 0};
         for (size_t i = 0; i < c.steps.size(); i++) {
             const Step& s = c.steps[i];
-            EXPECT_EQ(win32_detect_double_click(&last, s.time, s.x, s.y, 500, 4, 4), s.expected)
+            EXPECT_EQ(win32_detect_double_click(&last, (HWND)(intptr_t)s.window, s.time, s.x, s.y, 500, 4, 4),
+                      s.expected)
                 << c.what << " step " << i;
         }
     }

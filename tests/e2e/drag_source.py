@@ -5,8 +5,9 @@ manager does. The test drags from it with xdotool. Arguments with "://" are
 passed on as URIs unchanged. The text targets are offered first and make the
 type list longer than three, as many sources do.
 
-Prints "ready WINDOW_ID" once the window is shown, "data" when the target asked
-for the files, and "end" when the drag is over. Exits after the drag or after
+Prints "ready WINDOW_ID" once the window is shown, "begin" when the drag has
+started, "accepted" when a target under the pointer said it takes the drop,
+"data" when the target asked for the files, and "end" when the drag is over. Exits after the drag or after
 the time limit (first argument, seconds)."""
 import sys
 
@@ -43,10 +44,20 @@ def main():
             data.set_text("\n".join(sys.argv[2:]), -1)
             print("text", flush=True)
 
+    def on_begin(_widget, context):
+        print("begin", flush=True)
+
+        def on_action(ctx, action):
+            if action:
+                print("accepted", flush=True)
+
+        context.connect("action-changed", on_action)
+
     def on_end(_widget, _context):
         print("end", flush=True)
         GLib.timeout_add(300, Gtk.main_quit)
 
+    box.connect("drag-begin", on_begin)
     box.connect("drag-data-get", on_data_get)
     box.connect("drag-end", on_end)
 

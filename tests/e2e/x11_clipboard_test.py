@@ -45,6 +45,15 @@ time.sleep(60)
 """
 
 
+def copy_rows(s):
+    """Copies every row's selection and reads the clipboard back: asked until
+    it gives what a paste put in, it waits for that paste however long the
+    program takes (nothing else copies meanwhile)."""
+    s.key("ctrl+a")
+    s.key("ctrl+c")
+    return s.clipboard_read()
+
+
 def test(s):
     names = ["alpha.txt", "beta.txt", "caf\u00e9.txt"]
     folder = s.make_files("files", names)
@@ -80,11 +89,8 @@ def test(s):
     s.clipboard_write("\n".join(lines).encode())
     s.key("ctrl+a")
     s.key("ctrl+v")
-    s.settle(1.0)
-    s.key("ctrl+a")
-    s.key("ctrl+c")
     kept = "\n".join(line[:4096] for line in lines).encode()
-    s.wait_for(lambda: s.clipboard_read() == kept,
+    s.wait_for(lambda: copy_rows(s) == kept,
                lambda: "large paste came back with %d bytes instead of %d" % (len(s.clipboard_read() or b""), len(kept)))
 
     # Pasting from an owner that never answers gives up after about a second;
@@ -110,10 +116,7 @@ def test(s):
     s.clipboard_write(big)
     s.key("ctrl+a")
     s.key("ctrl+v")
-    s.settle(1.0)
-    s.key("ctrl+a")
-    s.key("ctrl+c")
-    s.wait_for(lambda: s.clipboard_read() == big,
+    s.wait_for(lambda: copy_rows(s) == big,
                lambda: "large text came back with %d bytes instead of %d" % (len(s.clipboard_read() or b""), len(big)))
 
 

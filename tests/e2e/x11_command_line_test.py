@@ -8,7 +8,6 @@ command line, and a changed setting is saved in the config folder, not beside
 the program."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from x11_harness import check, run  # noqa: E402
@@ -46,12 +45,17 @@ def test(s):
 
     s.click(*PIN)
     s.move(*NEUTRAL)
-    time.sleep(0.3)
     config = os.path.join(s.tmp, "config", "tarnwick", "_tarnwick.state")
-    check(os.path.exists(config), "no settings file in the config folder")
+
+    def saved():
+        if not os.path.exists(config):
+            return None
+        with open(config, "rb") as f:
+            return f.read()
+
+    s.wait_for(lambda: (saved() or b"")[20:21] == b"\x01",
+               lambda: "the config folder's settings do not hold always-on-top: %r" % saved())
     check(not os.path.exists(os.path.join(s.tmp, "app", "_tarnwick.state")), "a settings file beside the program")
-    with open(config, "rb") as f:
-        check(f.read()[20] == 1, "the config folder's settings do not hold always-on-top")
 
     s.log.flush()
     with open(os.path.join(s.tmp, "program.log")) as f:

@@ -7,6 +7,7 @@ Everything a test starts is stopped again when the test ends, fails or is
 killed (children die with the test through PR_SET_PDEATHSIG)."""
 import ctypes
 import os
+import select
 import shutil
 import signal
 import struct
@@ -54,6 +55,7 @@ class Session:
         signal.signal(signal.SIGALRM, self._timeout)
         signal.alarm(time_limit)
         signal.signal(signal.SIGTERM, self._terminated)
+        reset_display()
 
     def _timeout(self, *_):
         raise Failure("time limit reached")
@@ -254,7 +256,9 @@ class Session:
                   "e=E()\ne.type=33\ne.window=w\ne.message_type=x.XInternAtom(d,b'WM_PROTOCOLS',0)\ne.format=32\n"
                   "e.l[0]=x.XInternAtom(d,b'WM_DELETE_WINDOW',0)\ne.l[1]=0\n"
                   "x.XSendEvent.argtypes=[c_void_p,c_ulong,c_int,c_long,c_void_p]\n"
-                  "x.XSendEvent(d,w,0,0,byref(e))\nx.XFlush.argtypes=[c_void_p]\nx.XFlush(d)\n")
+                  "x.XSendEvent(d,w,0,0,byref(e))\nx.XSync.argtypes=[c_void_p,c_int]\nx.XSync(d,0)\n")
+        # XSync, not XFlush: a client that leaves right after writing loses what
+        # the server had not read yet (it drops a client on hang-up at once).
         subprocess.run([sys.executable, "-c", helper, str(int(self.window))], check=True, timeout=10)
 
     # --- drag and drop ---------------------------------------------------------
@@ -263,21 +267,22 @@ class Session:
         point (to_x, to_y) with the real pointer; with hold (a key name such
         as "shift"), that key is held while the button is let go."""
         source = self.spawn([SYSTEM_PYTHON, os.path.join(HERE, "drag_source.py"), "30"] + list(paths),
-                            stdout=subprocess.PIPE, text=True, env=GTK_ENV)
-        line = source.stdout.readline().split()
-        check(len(line) == 2 and line[0] == "ready", "the drag source did not start: %r" % line)
+                            stdout=subprocess.PIPE, env=GTK_ENV)
+        lines = LineReader(source.stdout)
+        line = lines.wait_for(lambda l: l.startswith("ready "), "the drag source did not start").split()
         source_window = line[1]
-        time.sleep(0.3)
         self.xdo("mousemove", "--window", source_window, 60, 60)
         self.xdo("mousedown", "1")
-        # Past GTK's drag threshold in small steps, then over to the target.
+        # Past GTK's drag threshold in small steps, until the drag has begun.
         for dx in range(5, 45, 5):
             self.xdo("mousemove", "--window", source_window, 60 + dx, 60)
             time.sleep(0.03)
+        lines.wait_for(lambda l: l == "begin", "the drag did not begin")
+        # Over to the target, until it says it takes the drop.
         for step in range(1, 11):
             self.xdo("mousemove", "--window", self.window, to_x - 100 + step * 10, to_y)
             time.sleep(0.05)
-        time.sleep(0.3)
+        lines.wait_for(lambda l: l == "accepted", "the program did not accept the drag")
         if hold:
             self.xdo("keydown", hold)
             time.sleep(0.2)
@@ -285,16 +290,9 @@ class Session:
         if hold:
             time.sleep(0.3)
             self.xdo("keyup", hold)
-        seen = []
-        while True:
-            line = source.stdout.readline().strip()
-            if not line:
-                break
-            seen.append(line)
-            if line == "end":
-                break
+        lines.wait_for(lambda l: l == "end", "the drag did not end")
         source.wait(10)
-        check("data" in seen, "the program never asked the drag source for the files: %r" % seen)
+        check("data" in lines.seen, "the program never asked the drag source for the files: %r" % lines.seen)
         self.settle(0.3)
 
     # --- clipboard ---------------------------------------------------------------
@@ -308,12 +306,14 @@ class Session:
         return r.stdout
 
     def clipboard_write(self, data):
-        # xclip stays in the background as the owner until someone else takes over.
-        p = self.spawn(["xclip", "-selection", "clipboard", "-i"], stdin=subprocess.PIPE,
+        """Makes xclip the owner of the clipboard with this data and waits
+        until the clipboard gives it. xclip runs in the foreground (a child of
+        the test, ended with it) until someone else takes the clipboard."""
+        p = self.spawn(["xclip", "-selection", "clipboard", "-i", "-quiet"], stdin=subprocess.PIPE,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         p.stdin.write(data)
         p.stdin.close()
-        time.sleep(0.3)
+        self.wait_for(lambda: self.clipboard_read() == data, "xclip did not take the clipboard")
 
     # --- pixels ------------------------------------------------------------------
     def screenshot(self):
@@ -346,6 +346,35 @@ class Session:
         check(r.returncode == 0, "tarnwick-headless failed: %s" % r.stderr)
         with open(png, "rb") as f:
             return parse_png(f.read())
+
+
+class LineReader:
+    """The lines a helper writes to its pipe, read with a time limit."""
+
+    def __init__(self, pipe):
+        self.fd = pipe.fileno()
+        self.buffer = b""
+        self.seen = []
+
+    def wait_for(self, condition, what, timeout=15.0):
+        """Reads lines until one meets condition and returns it."""
+        deadline = time.time() + timeout
+        at = 0
+        while True:
+            while at < len(self.seen):
+                if condition(self.seen[at]):
+                    return self.seen[at]
+                at += 1
+            left = deadline - time.time()
+            check(left > 0, "%s (its output: %r)" % (what, self.seen))
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if not ready:
+                continue
+            chunk = os.read(self.fd, 4096)
+            check(chunk, "%s (it ended; its output: %r)" % (what, self.seen))
+            self.buffer += chunk
+            *done, self.buffer = self.buffer.split(b"\n")
+            self.seen += [l.decode().strip() for l in done]
 
 
 def parse_xwd(data):
@@ -438,6 +467,60 @@ def write_ppm(path, image):
 
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for these tests
+
+
+def reset_display():
+    """Puts the display in the state every test starts from, whatever an
+    earlier test left on it: no owner of the clipboard or the primary
+    selection, no key or button held down, and the pointer in the bottom
+    right corner of the screen, away from where the program's window appears."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtst = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    # Without -noreset, an X server starts over when its last client leaves
+    # (as at the end of the test before) and refuses connections meanwhile.
+    deadline = time.time() + 10
+    d = x11.XOpenDisplay(None)
+    while not d and time.time() < deadline:
+        time.sleep(0.1)
+        d = x11.XOpenDisplay(None)
+    check(d, "cannot open the display")
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+        [ctypes.c_uint] * 2 + [ctypes.c_int] * 2
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    root = x11.XDefaultRootWindow(d)
+    for name in (b"CLIPBOARD", b"PRIMARY"):
+        x11.XSetSelectionOwner(d, x11.XInternAtom(d, name, 0), 0, 0)
+    keys = ctypes.create_string_buffer(32)
+    x11.XQueryKeymap(d, keys)
+    for code in range(8, 256):
+        if keys.raw[code // 8] & (1 << (code % 8)):
+            xtst.XTestFakeKeyEvent(d, code, 0, 0)
+    ids, coords, mask = (ctypes.c_ulong(), ctypes.c_ulong()), [ctypes.c_int() for _ in range(4)], ctypes.c_uint()
+    x11.XQueryPointer(d, root, *[ctypes.byref(v) for v in ids], *[ctypes.byref(v) for v in coords], ctypes.byref(mask))
+    for button in range(1, 6):
+        if mask.value & (1 << (7 + button)):
+            xtst.XTestFakeButtonEvent(d, button, 0, 0)
+    x11.XWarpPointer(d, 0, root, 0, 0, 0, 0, x11.XDisplayWidth(d, 0) - 1, x11.XDisplayHeight(d, 0) - 1)
+    x11.XSync(d, 0)
+    # The connection stays open until the test ends, so the server does not
+    # start over (and refuse connections) whenever the test's last other
+    # client leaves: held to two cores, every second connection failed so.
+    _kept_connections.append(d)
+
+
+_kept_connections = []
 
 
 def run(test):

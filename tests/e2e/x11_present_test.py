@@ -40,7 +40,7 @@ def test(s):
     # A server without MIT-SHM, as a remote display would be.
     read_end, write_end = os.pipe()
     s.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-             "-extension", "MIT-SHM"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "-noreset", "-extension", "MIT-SHM"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as f:
         number = f.readline().strip()

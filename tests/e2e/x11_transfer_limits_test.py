@@ -40,11 +40,13 @@ def test(s):
              ("list of dropped files", ["incr-drop", "fast", w]), ("list of dropped files", ["incr-drop", "slow", w])]
     for what, args in cases:
         out_path = os.path.join(s.tmp, "peer-%d.txt" % len(typed))
+        # Counted before the peer starts: a drag source drops at once, and a
+        # fast one is cut off before its "ready" can be read.
+        seen = len(log_lines(s))
+        started = time.time()
         with open(out_path, "w") as out:
             peer = s.spawn([peer_path] + args, stdout=out)
         s.wait_for(lambda: open(out_path).read().startswith("ready"), "the peer %r did not start" % args)
-        seen = len(log_lines(s))
-        started = time.time()
         if args[0] == "incr-clipboard":
             s.key("ctrl+v")
         s.wait_for(lambda: len(log_lines(s)) > seen, "no word of the cut-off for %r" % args, timeout=LIMIT_S + 5)

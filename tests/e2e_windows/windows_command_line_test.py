@@ -13,7 +13,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import APPLY, NEUTRAL, UPPER_CASE, check, run, wine_env  # noqa: E402
-from x11_harness import compare_pixels  # noqa: E402
 
 
 def windows_path(path):
@@ -54,8 +53,7 @@ def test(s):
     # they stand for (nothing for "*.png", so a missing name).
     given = " ".join('"%s"' % p for p in [os.path.join(folder2, "beta.txt"), os.path.join(folder2, "alpha.txt"),
                                           os.path.join(folder2, "missing.png"), os.path.join(folder2, "caf\u00e9.txt")])
-    compare_pixels(s.screenshot(), s.headless_shot(["screen 1920 1080", "args " + given, "move %d %d" % NEUTRAL]),
-                   s.tmp if os.environ.get("KEEP") else None)
+    s.expect_pixels(s.headless_shot(["screen 1920 1080", "args " + given, "move %d %d" % NEUTRAL]))
 
     s.key("ctrl+a")
     s.key("ctrl+Insert")

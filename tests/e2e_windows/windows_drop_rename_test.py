@@ -14,7 +14,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import (APPLY, EDITOR, NEUTRAL, ROW_END, UPPER_CASE, check, run)  # noqa: E402
-from x11_harness import compare_pixels  # noqa: E402
 
 PASTED = "\U0001F600\u00e9"  # a grinning face (a surrogate pair in UTF-16), e acute
 TYPED = "_" + PASTED + "2"
@@ -54,7 +53,7 @@ def test(s):
              "clipboard " + PASTED, "key ctrl+v", "type 2",
              "key ctrl+a", "key ctrl+c", "click %d %d" % UPPER_CASE, "click %d %d" % APPLY,
              "move %d %d" % NEUTRAL]
-    compare_pixels(s.screenshot(), s.headless_shot(steps), s.tmp if os.environ.get("KEEP") else None)
+    s.expect_pixels(s.headless_shot(steps))
 
 
 run(test)

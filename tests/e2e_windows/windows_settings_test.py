@@ -9,7 +9,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import CLOSE, NEUTRAL, SORT_OLD_NAME, check, run  # noqa: E402
-from x11_harness import compare_pixels  # noqa: E402
 
 STATE = "_tarnwick.state"
 
@@ -55,8 +54,7 @@ def test(s):
     headless_dir = os.path.join(s.tmp, "headless")
     os.makedirs(headless_dir, exist_ok=True)
     shutil.copy2(os.path.join(app, STATE), os.path.join(headless_dir, STATE))
-    compare_pixels(s.screenshot(), s.headless_shot(["screen 1920 1080", "move %d %d" % NEUTRAL]),
-                   s.tmp if os.environ.get("KEEP") else None)
+    s.expect_pixels(s.headless_shot(["screen 1920 1080", "move %d %d" % NEUTRAL]))
     s.close_window()  # the window manager's close command
     check(s.wait_for_exit() == 0, "closing the window did not end the program with status 0")
 

@@ -8,7 +8,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import EDITOR, NEUTRAL, ROW_END, run  # noqa: E402
-from x11_harness import compare_pixels  # noqa: E402
 
 
 def test(s):
@@ -35,7 +34,7 @@ def test(s):
              "move %d %d" % EDITOR, "hwheel 1", "hwheel 1", "hwheel 1", "hwheel -1",
              "keydown shift", "wheel -1", "keyup shift",
              "click %d %d" % ROW_END[1], "key end", "type xyz", "move %d %d" % NEUTRAL]
-    compare_pixels(s.screenshot(), s.headless_shot(steps), s.tmp if os.environ.get("KEEP") else None)
+    s.expect_pixels(s.headless_shot(steps))
 
 
 run(test)

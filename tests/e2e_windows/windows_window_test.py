@@ -11,7 +11,6 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import NEUTRAL, check, run  # noqa: E402
-from x11_harness import compare_pixels  # noqa: E402
 
 MINIMIZE, WINDOWED, MAXIMIZED = (594, 19), (626, 19), (657, 19)
 TOP_BAR = (300, 15)
@@ -49,9 +48,8 @@ def test(s):
     expect(lambda: "not maximized to the work area: %r" % (s.geometry(),),
            lambda: s.geometry() == (0, 0, 1920, 1080))
     s.move(1920 - 50, 1000)
-    compare_pixels(s.screenshot(), s.headless_shot(["screen 1920 1080", "click %d %d" % MAXIMIZED,
-                                                    "move %d %d" % (1920 - 50, 1000)]),
-                   s.tmp if os.environ.get("KEEP") else None)
+    s.expect_pixels(s.headless_shot(["screen 1920 1080", "click %d %d" % MAXIMIZED,
+                                     "move %d %d" % (1920 - 50, 1000)]))
 
     s.click(1920 - 750 + WINDOWED[0], WINDOWED[1])
     expect(lambda: "not back to the windowed place: %r" % (s.geometry(),),
@@ -79,9 +77,8 @@ def test(s):
     expect(lambda: "not back to the moved place: %r" % (s.geometry(),),
            lambda: s.geometry() == (200, 150, 750, 500))
     s.move(*NEUTRAL)
-    compare_pixels(s.screenshot(), s.headless_shot(["screen 1920 1080", "wmrect 200 150 750 500",
-                                                    "move %d %d" % NEUTRAL], fresh=True),
-                   s.tmp if os.environ.get("KEEP") else None)
+    s.expect_pixels(s.headless_shot(["screen 1920 1080", "wmrect 200 150 750 500",
+                                     "move %d %d" % NEUTRAL], fresh=True))
 
     s.move(*TOP_BAR)
     s.xdo("click", "--repeat", "2", "--delay", "80", "1")
