@@ -346,6 +346,7 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
         return;
     }
     if (e->kind == KIND_TOOL_BUTTON) {
+        if (e->rect.w <= 0 || e->rect.h <= 0) return;  // a button the bar has no room for ("Add files...")
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
         paint_label(dst, clip, e);
         return;
