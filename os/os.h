@@ -290,13 +290,8 @@ enum : u16 {
     OS_WINDOW_POPUP_SMALL = 0x0008,
     OS_WINDOW_BACKBUFFER = 0x0010,
     OS_WINDOW_BORDERLESS = 0x0040,
-    OS_WINDOW_FIXED_SIZE = 0x0080,
     OS_WINDOW_HIDDEN = 0x0100,
-    OS_WINDOW_COLOR_KEY = 0x0200,
     OS_WINDOW_TOPMOST = 0x0400,
-    OS_WINDOW_APP_WINDOW = 0x0800,
-    OS_WINDOW_CLICK_THROUGH = 0x2000,
-    OS_WINDOW_TOOL_WINDOW = 0x8000,
 };
 
 struct OsWindow {
@@ -458,19 +453,16 @@ struct OsMonitor {
 };
 
 enum : u8 {
-    OS_CURSOR_NONE = 0,  // hides the pointer (as do 13..31)
+    OS_CURSOR_NONE = 0,  // hides the pointer (as do 9..31)
     OS_CURSOR_ARROW = 1,
     OS_CURSOR_HAND = 2,
-    OS_CURSOR_WAIT = 3,
-    OS_CURSOR_IBEAM = 4,
-    OS_CURSOR_CROSS = 5,
-    OS_CURSOR_NO = 6,
-    OS_CURSOR_HELP = 7,
-    OS_CURSOR_SIZE_ALL = 8,
-    OS_CURSOR_SIZE_WE = 9,
-    OS_CURSOR_SIZE_NS = 10,
-    OS_CURSOR_SIZE_NWSE = 11,
-    OS_CURSOR_SIZE_NESW = 12,
+    OS_CURSOR_IBEAM = 3,
+    OS_CURSOR_SIZE_ALL = 4,
+    OS_CURSOR_SIZE_WE = 5,
+    OS_CURSOR_SIZE_NS = 6,
+    OS_CURSOR_SIZE_NWSE = 7,
+    OS_CURSOR_SIZE_NESW = 8,
+    OS_CURSOR_COUNT = 9,
 };
 
 // Heap block with a terminating 0 (release with os_free), or (0, null).

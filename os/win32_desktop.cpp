@@ -10,16 +10,15 @@
 // Cursors.
 
 enum { CURSOR_TABLE_SIZE = 32 };
-static HCURSOR* cursor_table = nullptr;  // ids 0 and 13..31 stay empty: no pointer
+static HCURSOR* cursor_table = nullptr;  // ids 0 and OS_CURSOR_COUNT..31 stay empty: no pointer
 
 void win32_load_cursors() {
     HCURSOR* table = (HCURSOR*)os_alloc_zeroed(CURSOR_TABLE_SIZE * sizeof(HCURSOR));
     if (!table) return;
-    static const LPCWSTR system_cursors[13] = {
-        nullptr,  IDC_ARROW,   IDC_HAND,   IDC_WAIT,   IDC_IBEAM,    IDC_CROSS,    IDC_NO,
-        IDC_HELP, IDC_SIZEALL, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE, IDC_SIZENESW,
+    static const LPCWSTR system_cursors[OS_CURSOR_COUNT] = {
+        nullptr, IDC_ARROW, IDC_HAND, IDC_IBEAM, IDC_SIZEALL, IDC_SIZEWE, IDC_SIZENS, IDC_SIZENWSE, IDC_SIZENESW,
     };
-    for (i32 id = 1; id < 13; id++) table[id] = LoadCursorW(nullptr, system_cursors[id]);
+    for (i32 id = 1; id < OS_CURSOR_COUNT; id++) table[id] = LoadCursorW(nullptr, system_cursors[id]);
     if (cursor_table) os_free(cursor_table);
     cursor_table = table;
 }

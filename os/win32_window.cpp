@@ -128,14 +128,9 @@ bool win32_under_wine() {
 void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
     if (flags & OS_WINDOW_POPUP_SMALL) *style = WS_POPUP;
     else if (flags & OS_WINDOW_BORDERLESS) *style = BORDERLESS_STYLE;
-    else if (flags & OS_WINDOW_FIXED_SIZE) *style = WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME;
     else *style = WS_OVERLAPPEDWINDOW;
     if (!(flags & OS_WINDOW_HIDDEN)) *style |= WS_VISIBLE;
     if (flags & OS_WINDOW_TOPMOST) *ex_style |= WS_EX_TOPMOST;
-    if (flags & OS_WINDOW_APP_WINDOW) *ex_style |= WS_EX_APPWINDOW;
-    if (flags & OS_WINDOW_TOOL_WINDOW) *ex_style |= WS_EX_TOOLWINDOW;
-    if (flags & OS_WINDOW_COLOR_KEY) *ex_style |= WS_EX_LAYERED;
-    if (flags & OS_WINDOW_CLICK_THROUGH) *ex_style |= WS_EX_TRANSPARENT;
 }
 
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
@@ -191,7 +186,6 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
                                 nullptr, nullptr, class_instance, nullptr);
     if (wide_title) os_free(wide_title);
     if (!hwnd) return nullptr;
-    if (flags & OS_WINDOW_COLOR_KEY) SetLayeredWindowAttributes(hwnd, 0, 0, LWA_COLORKEY);
 
     OsWindow* window = (OsWindow*)os_alloc_zeroed(sizeof(OsWindow));
     if (!window || !add_live_window(window)) {

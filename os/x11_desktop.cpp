@@ -408,15 +408,11 @@ void x11_load_cursors() {
         const char* theme;
         unsigned int font_shape;
     };
-    static const CursorName names[13] = {
+    static const CursorName names[OS_CURSOR_COUNT] = {
         {nullptr, 0},
         {"default", XC_left_ptr},
         {"pointer", XC_hand2},
-        {"wait", XC_watch},
         {"text", XC_xterm},
-        {"crosshair", XC_crosshair},
-        {"not-allowed", XC_X_cursor},
-        {"help", XC_question_arrow},
         {"all-scroll", XC_fleur},
         {"ew-resize", XC_sb_h_double_arrow},
         {"ns-resize", XC_sb_v_double_arrow},
@@ -425,7 +421,7 @@ void x11_load_cursors() {
     };
     Cursor* table = (Cursor*)os_alloc_zeroed(32 * sizeof(Cursor));
     if (!table) return;
-    for (int id = 1; id <= 12; id++) {
+    for (int id = 1; id < OS_CURSOR_COUNT; id++) {
         Cursor c = XcursorLibraryLoadCursor(x11.display, names[id].theme);
         if (!c) c = XCreateFontCursor(x11.display, names[id].font_shape);
         table[id] = c;

@@ -191,11 +191,7 @@ void x11_set_normal_hints(OsWindow* window) {
     hints->y = x11_physical(window->window_y);
     hints->width = x11_physical(window->window_w);
     hints->height = x11_physical(window->window_h);
-    if (window->flags & OS_WINDOW_FIXED_SIZE) {
-        hints->flags |= PMinSize | PMaxSize;
-        hints->min_width = hints->max_width = x11_physical(window->window_w);
-        hints->min_height = hints->max_height = x11_physical(window->window_h);
-    } else if (window->min_w > 0 || window->min_h > 0) {
+    if (window->min_w > 0 || window->min_h > 0) {
         hints->flags |= PMinSize;
         hints->min_width = x11_physical(window->min_w);
         hints->min_height = x11_physical(window->min_h);

@@ -85,9 +85,8 @@ TEST_F(Win32Placement, MinimizeAndRestore) {
     os_window_set_minimized(nullptr, 1);  // nothing to do, nothing breaks
 }
 
-TEST(Win32WindowKinds, SmallPopupColourKeyAndFramedClientRects) {
-    OsWindow* small =
-        os_window_create(640, 480, str_make("p", 1), OS_WINDOW_POPUP_SMALL | OS_WINDOW_HIDDEN | OS_WINDOW_COLOR_KEY);
+TEST(Win32WindowKinds, SmallPopupAndFramedClientRects) {
+    OsWindow* small = os_window_create(640, 480, str_make("p", 1), OS_WINDOW_POPUP_SMALL | OS_WINDOW_HIDDEN);
     ASSERT_NE(small, nullptr);
     HWND h = (HWND)small->handle;
     EXPECT_EQ(small->window_x, 0);  // the requested size is ignored
@@ -95,12 +94,6 @@ TEST(Win32WindowKinds, SmallPopupColourKeyAndFramedClientRects) {
     EXPECT_EQ(small->window_w, 100);
     EXPECT_EQ(small->window_h, 100);
     EXPECT_FALSE(IsWindowVisible(h));
-    COLORREF key = 1;
-    BYTE alpha = 0;
-    DWORD how = 0;
-    ASSERT_TRUE(GetLayeredWindowAttributes(h, &key, &alpha, &how));
-    EXPECT_EQ(key, (COLORREF)0);
-    EXPECT_TRUE(how & LWA_COLORKEY);
     SendMessageW(h, WM_CLOSE, 0, 0);
 
     // A framed window: client rectangles are widened by the frame it really has.
