@@ -13,6 +13,8 @@
 #include "app/settings.h"
 #include "os/input_state.h"
 #include "paint/painters.h"
+#include "rename/companions.h"
+#include "rename/filter.h"
 #include "rename/entries.h"
 #include "rename/file_data.h"
 #include "rename/fill.h"
@@ -249,7 +251,7 @@ void app_event_callback(OsEvent* event) {
         if (event->focus.gained) dirty_all();
         break;
     case OS_EVENT_DROP_FILES:
-        if (event->drop.paths) drop_files(event->drop.paths);
+        if (event->drop.paths) drop_files(event->drop.paths, event->drop.shift || input_held(OS_KEY_SHIFT) ? 1 : 0);
         break;
     case OS_EVENT_WINDOW_MOVE:
         // Those the program asked for match ui.window_rect already; the others
@@ -309,6 +311,7 @@ static void free_font(Font* f) {
 void app_state_reset() {
     ui_state_reset();
     lock_extensions = 1;
+    companions_enabled = 1;
     portable_mode = 0;
 }
 
@@ -319,6 +322,7 @@ void app_reset() {
     journal_reset_memory();
     app_state_reset();
     editor_state_reset();
+    filter_reset();
     text_field_reset();
     for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
     if (entry_list.items) os_free(entry_list.items);

@@ -15,6 +15,7 @@
 // One line per option. The code says what it does (see command_line_before_start).
 const CliOption cli_options[] = {
     {"-0", "--null", CLI_NULL, "read more FILE paths from standard input, each ended by a NUL byte"},
+    {"-r", "--recursive", CLI_RECURSIVE, "a FOLDER brings the files of its whole tree, not only its own"},
     {"-h", "--help", CLI_HELP, "show this help and exit"},
     {"-V", "--version", CLI_VERSION, "show the version and exit"},
     {nullptr, "--undo", CLI_UNDO, "open with the last Apply loaded to be taken back (again: the one before)"},
@@ -107,11 +108,25 @@ static bool list_add(CommandLine* line, Str path) {
     return true;
 }
 
-// An argument may stand for many files (a folder; a pattern on Windows); a
+// An argument may stand for many files (a pattern on Windows); a
 // pattern that matches nothing counts as one path skipped.
 static void add_argument(CommandLine* line, Str arg) {
     char* paths = nullptr;
     i32 count = 0;
+    // A folder stays a folder: the drop walks it (add_dropped_paths) as it
+    // walks a dropped one, its whole tree with -r, its companions kept under
+    // their rows; patterns are still the expansion's.
+    {
+        char buf[OS_PATH_CAPACITY + 1];
+        if (arg.len > 0 && arg.len < OS_PATH_CAPACITY) {
+            memcpy(buf, arg.data, (size_t)arg.len);
+            buf[arg.len] = '/';  // the separator follows a link to a folder
+            if (os_path_identity(Str{arg.len + 1, buf}, nullptr) == OS_PATH_FOLDER) {
+                if (!list_add(line, arg)) line->unusable++;
+                return;
+            }
+        }
+    }
     if (!os_expand_argument(arg, &paths, &count)) {
         if (!list_add(line, arg)) line->unusable++;
         return;
@@ -257,7 +272,7 @@ i32 command_line_before_start(i32 argc, const char* const* argv) {
             os_set_scale(line->scale);  // before the window exists
             break;
         default:
-            break;  // CLI_NULL was read with the arguments
+            break;  // CLI_NULL was read with the arguments, CLI_RECURSIVE is read by the drop
         }
     }
     return -1;
@@ -268,7 +283,7 @@ void command_line_drop_files() {
     i64 skipped = line->unusable, too_long = line->too_long;
     if (line->paths) {
         row_edit_begin(ROW_EDIT_ADD);
-        skipped += add_dropped_files(line->paths);
+        skipped += add_dropped_paths(line->paths, line->given[CLI_RECURSIVE]).skipped;
         too_long += drop_too_long;
         sort_entries();
         row_edit_end(ROWS_LIST);

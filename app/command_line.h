@@ -13,6 +13,7 @@ enum : u8 {
     CLI_NULL = 3,     // -0, --null: more paths on standard input, each ended by a 0 byte
     CLI_UNDO = 4,     // --undo: open with the last Apply loaded as rows that take it back
     CLI_SCALE = 5,    // --scale N: every pixel drawn as N x N, whatever the screen's DPI
+    CLI_RECURSIVE = 6,  // -r, --recursive: a folder brings its whole tree
     CLI_CODE_COUNT = 8,
 };
 

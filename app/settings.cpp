@@ -2,7 +2,8 @@
 //
 // Layout, little-endian and packed: u16 version (1), i32 x, y, width, height of
 // saved_rect, u8 window_mode, u8 sort_mode, u8 always_on_top, f32 column_split,
-// u8 lock_extensions.
+// u8 flags: bit 0 lock_extensions, bit 1 companion files turned off (so the
+// default writes the byte as before; an older program reads any bit as the lock).
 //
 // Where it lives: nowhere in portable mode (the program's name holds PORTABLE);
 // beside the program when a settings file is already there (a copy carried on a
@@ -15,6 +16,7 @@
 
 #include "app/settings.h"
 
+#include "rename/companions.h"
 #include "rename/format.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
@@ -101,7 +103,8 @@ void settings_load() {
     memcpy(&split, &split_bits, 4);
     // Not a number keeps the default; anything else is held to 0..1.
     if (split == split) ui.column_split = split < 0.0f ? 0.0f : split > 1.0f ? 1.0f : split;
-    lock_extensions = p[25] ? 1 : 0;
+    lock_extensions = (p[25] & ~2) ? 1 : 0;
+    companions_enabled = (p[25] & 2) ? 0 : 1;
     fit_to_monitors(&ui.saved_rect);
     os_free_file_data(&file);
 }
@@ -125,7 +128,7 @@ void settings_save() {
     u32 split_bits;
     memcpy(&split_bits, &ui.column_split, 4);
     put_u32(record + 21, split_bits);
-    record[25] = lock_extensions;
+    record[25] = (u8)((lock_extensions ? 1 : 0) | (companions_enabled ? 0 : 2));
     os_replace_own_file(Str{len, path}, SETTINGS_FILE_SIZE, record);  // failure ignored: nothing to tell
 }
 

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/settings.h"
 #include "fuzz/fuzz_support.h"
+#include "rename/companions.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "ui/chrome.h"
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(ui.saved_rect.x == POSITION_UNSET && ui.saved_rect.y == POSITION_UNSET);
         FUZZ_CHECK(ui.saved_rect.w == 750 && ui.saved_rect.h == 500);
         FUZZ_CHECK(ui.window_mode == 0 && sort_mode == 0 && ui.always_on_top == 0);
-        FUZZ_CHECK(ui.column_split == 0.4f && lock_extensions == 1);
+        FUZZ_CHECK(ui.column_split == 0.4f && lock_extensions == 1 && companions_enabled == 1);
     } else {
         const Rect work = os_get_monitors()->work_area;
         const Rect screen = os_get_monitors()->monitor;
@@ -54,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(ui.saved_rect.x == x && ui.saved_rect.y == y);
         else FUZZ_CHECK(ui.saved_rect.x == POSITION_UNSET && ui.saved_rect.y == POSITION_UNSET);
         FUZZ_CHECK(ui.window_mode == (data[18] > 2 ? 2 : data[18]) && sort_mode == (data[19] > 3 ? 3 : data[19]));
-        FUZZ_CHECK(ui.always_on_top == (data[20] ? 1 : 0) && lock_extensions == (data[25] ? 1 : 0));
+        // Byte 25: bit 1 turns companion files off; any other bit is the lock.
+        FUZZ_CHECK(ui.always_on_top == (data[20] ? 1 : 0) && lock_extensions == ((data[25] & ~2) ? 1 : 0));
+        FUZZ_CHECK(companions_enabled == ((data[25] & 2) ? 0 : 1));
         f32 stored;
         memcpy(&stored, data + 21, 4);
         f32 want = stored != stored ? 0.4f : stored < 0.0f ? 0.0f : stored > 1.0f ? 1.0f : stored;
@@ -70,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(le32(a + 2) == ui.saved_rect.x && le32(a + 6) == ui.saved_rect.y);
     FUZZ_CHECK(le32(a + 10) == ui.saved_rect.w && le32(a + 14) == ui.saved_rect.h);
     FUZZ_CHECK(a[18] == ui.window_mode && a[19] == sort_mode && a[20] == ui.always_on_top);
-    FUZZ_CHECK(memcmp(a + 21, &ui.column_split, 4) == 0 && a[25] == lock_extensions);
+    FUZZ_CHECK(memcmp(a + 21, &ui.column_split, 4) == 0 &&
+               a[25] == ((lock_extensions ? 1 : 0) | (companions_enabled ? 0 : 2)));
     return 0;
 }

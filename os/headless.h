@@ -68,6 +68,12 @@ struct HeadlessState {
     // size the program asks for beyond it is granted at first, as X11 reports a
     // request, and then cut to the limit by a queued system resize.
     i32 wm_max_w, wm_max_h;
+    // The file chooser: how often it was opened, and what it answers (set by
+    // a test with headless_set_chooser_answer; none: it is closed unchosen).
+    i32 chooser_opens;
+    char* chooser_answer;  // 0-separated paths and one more 0, or null
+    i32 chooser_answer_count;
+    u8 chooser_none;  // set by a test: the desktop has no chooser
     // The scale factor (os_set_scale; 1 after a reset): the window and every
     // coordinate stay logical, and `screen` holds each presented pixel as a
     // scale x scale block, as a screen of that DPI would show it.
@@ -95,6 +101,9 @@ void headless_push_key(u16 key, u8 state);         // virtual-key code; state 0 
 void headless_push_char(u32 code);
 // Paths as given (use '/' separators); delivered as the 0-separated list of os.h.
 void headless_push_drop(const char* const* paths, i32 count);
+// What the file chooser answers from now on: these paths, queued as a drop
+// when it opens (count 0: the user closes it without a choice).
+void headless_set_chooser_answer(const char* const* paths, i32 count);
 void headless_push_focus(u8 gained);  // gaining focus also ends minimized state
 void headless_push_close();           // the system's close command
 // The window manager or the user moves and sizes the window (Alt-drag,

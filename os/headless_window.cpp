@@ -554,6 +554,7 @@ void headless_reset() {
     if (headless.presents.items) os_free(headless.presents.items);
     if (headless.screen.pixels) os_free(headless.screen.pixels);
     if (headless.clipboard) os_free(headless.clipboard);
+    if (headless.chooser_answer) os_free(headless.chooser_answer);
     memset(&headless, 0, sizeof(headless));
     monitors.count = 0;
     callback = nullptr;
@@ -666,6 +667,47 @@ void headless_push_drop(const char* const* paths, i32 count) {
     e.drop.paths = list;
     e.drop.count = count;
     queue_push(e);
+}
+
+void headless_set_chooser_answer(const char* const* paths, i32 count) {
+    if (headless.chooser_answer) os_free(headless.chooser_answer);
+    headless.chooser_answer = nullptr;
+    headless.chooser_answer_count = 0;
+    if (count <= 0) return;
+    i64 total = 1;
+    for (i32 i = 0; i < count; i++) total += (i64)strlen(paths[i]) + 1;
+    headless.chooser_answer = (char*)os_alloc((u32)total);
+    if (!headless.chooser_answer) return;
+    char* p = headless.chooser_answer;
+    for (i32 i = 0; i < count; i++) {
+        const size_t n = strlen(paths[i]);
+        memcpy(p, paths[i], n);
+        p += n;
+        *p++ = 0;
+    }
+    *p = 0;
+    headless.chooser_answer_count = count;
+}
+
+// The dialog answers at once: its choice is queued as the drop a desktop's
+// chooser would send later.
+u8 os_open_file_chooser(OsWindow*, Str) {
+    if (headless.chooser_none) return OS_CHOOSER_NONE;
+    headless.chooser_opens++;
+    if (!headless.chooser_answer) return OS_CHOOSER_OPENED;
+    const char* end = headless.chooser_answer;
+    while (*end) end += strlen(end) + 1;
+    const i64 size = end - headless.chooser_answer + 1;
+    char* list = (char*)os_alloc((u32)size);
+    if (!list) return OS_CHOOSER_OPENED;
+    memcpy(list, headless.chooser_answer, (size_t)size);
+    OsEvent e = blank_event(OS_EVENT_DROP_FILES);
+    e.drop.x = -1;
+    e.drop.y = -1;
+    e.drop.paths = list;
+    e.drop.count = headless.chooser_answer_count;
+    queue_push(e);
+    return OS_CHOOSER_OPENED;
 }
 
 void headless_push_focus(u8 gained) {

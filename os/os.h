@@ -211,6 +211,35 @@ void os_unlock_own_file(i64 handle);
 // file manager lists them (natural_compare).
 i32 os_expand_argument(Str argument, char** paths, i32* count);
 
+// A list of paths, each ended by a 0 byte, the whole ended by an empty
+// string: the layout of a drop. The block grows with os_realloc; free it with
+// os_path_list_free.
+struct OsPathList {
+    char* paths;  // null until the first path
+    i64 size;     // bytes used, the closing empty string included
+    i64 capacity;
+    i64 count;
+};
+// Appends one path; false (the list unchanged) when memory cannot be had.
+bool os_path_list_add(OsPathList* list, Str path);
+void os_path_list_free(OsPathList* list);
+
+enum : u8 {
+    OS_WALK_DONE = 0,
+    OS_WALK_NOT_FOLDER = 1,  // no folder at the path that could be listed: nothing added
+    OS_WALK_LIMIT = 2,       // the list holds `limit` paths: the rest of the walk was left
+    OS_WALK_NO_MEMORY = 3,   // the list could not grow: the rest of the walk was left
+};
+// Appends the paths of the regular files in a folder to list, folder by
+// folder: a link among them that leads to a regular file counts (the link is
+// what a row renames); folders, FIFOs, devices and sockets do not, nor
+// hidden files and folders (as for os_expand_argument: a name starting with
+// '.', the hidden or system mark on Windows). With recursive set, the folders below it too, without end in depth but never
+// through a link to a folder (the folder path itself may be one). A name whose
+// path would not fit OS_PATH_CAPACITY, and a folder below that cannot be read,
+// are left out and counted in *left_out. Stops once the list holds `limit` paths.
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out);
+
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'
 Str os_get_executable_name();       // the part after the last '/' or '\'
@@ -340,6 +369,7 @@ enum : u16 {
     OS_KEY_0 = 48,    // '0'..'9' are 48..57
     OS_KEY_A = 65,    // 'A'..'Z' are 65..90
     OS_KEY_F1 = 112,  // F1..F12 are 112..123
+    OS_KEY_F7 = 118,
     OS_KEY_F8 = 119,
     OS_KEY_F9 = 120,
     OS_KEY_F11 = 122,
@@ -387,7 +417,9 @@ struct OsEvent {
             i32 x, y;
             char* paths;
             i32 count;
-        } drop;  // client position; 0-separated list ended by ""
+            u8 shift;  // Shift was held at the drop, as the system saw it (the
+                       // drag's keys go to its source, not to this window)
+        } drop;        // client position; 0-separated list ended by ""
     };
 };
 
@@ -492,3 +524,19 @@ void os_window_set_frame_areas(OsWindow* window, Rect caption, i32 border);
 // The smallest client size the user may give the window through the window
 // manager (its resize keys and handles, tiling). 0 x 0: no minimum.
 void os_window_set_min_size(OsWindow* window, i32 width, i32 height);
+
+// ---------------------------------------------------------------------------
+// The desktop's file chooser (per backend).
+//
+// Opens the desktop's own dialog for choosing files to add, many at once, and
+// returns at once: the window goes on painting and taking input meanwhile.
+// The files chosen arrive later as one OS_EVENT_DROP_FILES at (-1, -1), as if
+// they had been dropped; a dialog closed without a choice sends nothing.
+// X11: the XDG desktop portal (FileChooser over D-Bus), else zenity, else
+// kdialog. Windows: the common item dialog.
+enum : u8 {
+    OS_CHOOSER_OPENED = 0,
+    OS_CHOOSER_BUSY = 1,  // one is open already
+    OS_CHOOSER_NONE = 2,  // the desktop has none (or it could not start)
+};
+u8 os_open_file_chooser(OsWindow* window, Str title);

@@ -41,6 +41,11 @@ wchar_t* win32_path_to_wide(Str path);
 
 // --- window layer (win32_window.cpp) ---------------------------------------
 
+// Posted by the file chooser (win32_file_chooser.cpp) with its choice:
+// wparam the count, lparam an os_alloc'd path list the window procedure
+// sends as OS_EVENT_DROP_FILES and frees.
+enum : UINT { WIN32_MESSAGE_CHOSEN_FILES = WM_APP + 1 };
+
 LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style);
 

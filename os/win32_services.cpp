@@ -577,9 +577,7 @@ u8 os_folder_folds_case(Str folder, Str) {
 }
 
 // Every Windows volume keeps Windows' rules for names, whatever its case.
-u8 os_folder_name_rules(Str folder, Str sample) {
-    return os_folder_folds_case(folder, sample) | OS_NAMES_WINDOWS;
-}
+u8 os_folder_name_rules(Str folder, Str sample) { return os_folder_folds_case(folder, sample) | OS_NAMES_WINDOWS; }
 
 // The shell leaves wildcards to the program here, as to every Windows program.
 // The folder is listed whole and matched by our own rule: the system's
@@ -878,4 +876,92 @@ void os_print(const char* format, ...) {
     va_start(args, format);
     stbsp_vsprintfcb(print_chunk, nullptr, buffer, format, args);
     va_end(args);
+}
+
+// ---------------------------------------------------------------------------
+// The regular files of a folder or a tree: folder by folder (breadth first,
+// no recursion however deep); hidden and system files and folders are left out. A folder that is a reparse point (a junction or
+// a link to a folder) is never entered below the folder given.
+
+// Lists one folder (path ends in '/'): files to list, folders below to pending.
+static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit, OsPathList* list, OsPathList* pending,
+                         i64* left_out) {
+    char pattern[OS_PATH_CAPACITY];
+    if (path_len + 1 > OS_PATH_CAPACITY - 1) return OS_WALK_NOT_FOLDER;
+    memcpy(pattern, path, (size_t)path_len);
+    pattern[path_len] = '*';
+    wchar_t* wide = win32_path_to_wide(Str{path_len + 1, pattern});
+    if (!wide) return OS_WALK_NOT_FOLDER;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(wide, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    os_free(wide);
+    if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? OS_WALK_DONE : OS_WALK_NOT_FOLDER;
+    char child[OS_PATH_CAPACITY];
+    u8 result = OS_WALK_DONE;
+    do {
+        const wchar_t* name = found.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+        const DWORD a = found.dwFileAttributes;
+        if (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;  // kept hidden, as Explorer does
+        const bool folder = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folder && (!recursive || (a & FILE_ATTRIBUTE_REPARSE_POINT))) continue;
+        if (a & FILE_ATTRIBUTE_DEVICE) continue;
+        // A name with no exact UTF-8 form could not be named again: left out.
+        Str utf8 = win32_wide_to_utf8(name, (i32)wcslen(name), 1);
+        if (!utf8.data || path_len + utf8.len + 1 > OS_PATH_CAPACITY - 1) {
+            if (utf8.data) os_free((void*)utf8.data);
+            if (left_out) (*left_out)++;
+            continue;
+        }
+        memcpy(child, path, (size_t)path_len);
+        memcpy(child + path_len, utf8.data, (size_t)utf8.len);
+        i64 n = path_len + utf8.len;
+        os_free((void*)utf8.data);
+        if (!folder) {
+            if (list->count >= limit) {
+                result = OS_WALK_LIMIT;
+                break;
+            }
+            if (!os_path_list_add(list, Str{n, child})) result = OS_WALK_NO_MEMORY;
+        } else {
+            child[n] = '/';
+            if (!os_path_list_add(pending, Str{n + 1, child})) result = OS_WALK_NO_MEMORY;
+        }
+    } while (result == OS_WALK_DONE && FindNextFileW(find, &found));
+    FindClose(find);
+    return result;
+}
+
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out) {
+    char path[OS_PATH_CAPACITY];
+    if (folder.len < 1 || !folder.data || folder.len > OS_PATH_CAPACITY - 2) return OS_WALK_NOT_FOLDER;
+    if (memchr(folder.data, 0, (size_t)folder.len)) return OS_WALK_NOT_FOLDER;
+    memcpy(path, folder.data, (size_t)folder.len);
+    i64 len = folder.len;
+    for (i64 i = 0; i < len; i++)
+        if (path[i] == '\\') path[i] = '/';
+    if (path[len - 1] != '/') path[len++] = '/';
+    path[len] = 0;
+    wchar_t* wide = win32_path_to_wide(Str{len, path});
+    if (!wide) return OS_WALK_NOT_FOLDER;
+    DWORD attributes = GetFileAttributesW(wide);
+    os_free(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return OS_WALK_NOT_FOLDER;
+    OsPathList pending = {nullptr, 0, 0, 0};
+    u8 result = win32_list_one(path, len, recursive, limit, list, &pending, left_out);
+    if (result == OS_WALK_NOT_FOLDER) return result;
+    for (i64 at = 0; result == OS_WALK_DONE && pending.paths && at < pending.size - 1;) {
+        const char* next = pending.paths + at;
+        const i64 n = (i64)strlen(next);
+        at += n + 1;
+        memcpy(path, next, (size_t)n + 1);
+        u8 one = win32_list_one(path, n, recursive, limit, list, &pending, left_out);
+        if (one == OS_WALK_NOT_FOLDER) {
+            if (left_out) (*left_out)++;
+        } else {
+            result = one;
+        }
+    }
+    os_path_list_free(&pending);
+    return result;
 }

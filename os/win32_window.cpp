@@ -530,9 +530,22 @@ LRESULT CALLBACK win32_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
             event_record.drop.y = win32_logical(point.y);
             event_record.drop.paths = list;
             event_record.drop.count = count;
+            event_record.drop.shift = GetKeyState(VK_SHIFT) < 0 ? 1 : 0;
             send_event(OS_EVENT_DROP_FILES);
             os_free(list);
         }
+        return 0;
+    }
+    case WIN32_MESSAGE_CHOSEN_FILES: {
+        char* list = (char*)lparam;
+        if (!list) return 0;
+        event_record.drop.x = -1;
+        event_record.drop.y = -1;
+        event_record.drop.paths = list;
+        event_record.drop.count = (i32)wparam;
+        event_record.drop.shift = 0;  // a choice of files, no folders to walk
+        send_event(OS_EVENT_DROP_FILES);
+        os_free(list);
         return 0;
     }
     case WM_MOUSELEAVE:

@@ -148,6 +148,14 @@ bool x11_drop_handle_selection_notify(OsWindow* window, XSelectionEvent* ev) {
     x11.event.drop.y = x11_logical(y);
     x11.event.drop.paths = list.paths;
     x11.event.drop.count = list.count;
+    // The keyboard is the drag source's while it drags: ask the server.
+    Window root_back, child_back;
+    int rx, ry, wx, wy;
+    unsigned int mask = 0;
+    x11.event.drop.shift =
+        XQueryPointer(x11.display, x11.root, &root_back, &child_back, &rx, &ry, &wx, &wy, &mask) && (mask & ShiftMask)
+            ? 1
+            : 0;
     x11_dispatch(window);
     os_free(list.paths);
     return true;

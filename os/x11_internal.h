@@ -149,5 +149,11 @@ bool x11_clipboard_wants_event(XEvent* ev);
 bool x11_clipboard_handle_event(XEvent* ev);
 
 // Drops (x11_drop.cpp).
+// The file chooser's thread (x11_file_chooser.cpp): the pipe the event wait
+// polls beside the display (-1 while no dialog is open), and the delivery of
+// its answer as a drop, made by the pump.
+int x11_chooser_wake_fd();
+void x11_chooser_deliver();
+
 bool x11_drop_handle_client_message(OsWindow* window, XClientMessageEvent* ev);
 bool x11_drop_handle_selection_notify(OsWindow* window, XSelectionEvent* ev);

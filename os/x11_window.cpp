@@ -989,8 +989,9 @@ void os_wait_for_message() {
     x11_map_all();
     // Xlib may already hold events read with an earlier reply: poll only when it holds none.
     if (XPending(x11.display)) return;
-    struct pollfd p = {ConnectionNumber(x11.display), POLLIN, 0};
-    while (poll(&p, 1, -1) < 0 && errno == EINTR) {}
+    // The file chooser's answer wakes the wait too.
+    struct pollfd p[2] = {{ConnectionNumber(x11.display), POLLIN, 0}, {x11_chooser_wake_fd(), POLLIN, 0}};
+    while (poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {}
 }
 
 i32 os_pump_messages() {
@@ -1003,6 +1004,7 @@ i32 os_pump_messages() {
         x11_handle_event(&ev);
         handled++;
     }
+    x11_chooser_deliver();
     return handled;
 }
 

@@ -20,6 +20,8 @@
 #include "rename/exif.h"
 #include "rename/file_data.h"
 #include "rename/fill.h"
+#include "rename/companions.h"
+#include "rename/filter.h"
 #include "rename/format.h"
 #include "rename/messages.h"
 #include "rename/name_rules.h"
@@ -180,6 +182,18 @@ static void draw_text_end(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 op
     draw_text(dst, clip, &ui_font, x + dots, y, opacity, 0, Str{text.len - start, text.data + start});
 }
 
+i32 status_count_text(char* out, i32 capacity, i32 to_rename, i32 rows, i32 shown) {
+    if (capacity < 1) return 0;
+    out[0] = 0;
+    if (rows <= 0) return 0;
+    // Thousands grouped as standard output's summary has them.
+    const char* noun = rows == 1 ? "row" : "rows";
+    // While a filter hides rows, what it shows comes first, and the bar stays short.
+    if (shown >= 0)
+        return format_bounded(out, capacity, "%'i of %'i %s shown, %'i to rename", shown, rows, noun, to_rename);
+    return format_bounded(out, capacity, "%'i of %'i %s to rename", to_rename, rows, noun);
+}
+
 // The front of the text that fits in `room` pixels, with "..." after it when
 // its end had to go; the whole text when it fits.
 static void draw_text_start(Bitmap* dst, Rect clip, i32 x, i32 y, i32 room, f32 opacity, Str text) {
@@ -257,23 +271,31 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{error_len, text});
         return;
     }
-    if (ui.rename_count > 0) {
-        char text[48];
-        i32 n = format_bounded(text, (i32)sizeof text, ui.rename_count == 1 ? "%i row to rename" : "%i rows to rename",
-                               ui.rename_count);
+    char text[128];
+    const i32 n =
+        status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count, filtering() ? shown_rows() : -1);
+    if (n > 0) {
         draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
         x += text_width(Str{n, text}) + 16;
     }
     if (view.path_row >= 0 && view.path_row < entry_list.count) {
         const FileEntry& f = entry_list.items[view.path_row];
         char path[2 * OS_PATH_CAPACITY];
+        // A companion's line shows the companion's path.
+        const bool companion = view.path_companion >= 0 && view.path_companion < f.companions.count;
+        const StrBuf& name = companion ? f.companions.items[view.path_companion].name : f.current_name;
         i32 n = os_display_path(str_of(f.directory), path, (i32)sizeof path);
-        n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)f.current_name.len, f.current_name.data);
+        n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)name.len, name.data);
         char reason[256];
         const char* problem = entry_reason_text(f, reason, (i32)sizeof reason) > 0 ? reason : apply_row_problem(f);
         if (!problem && (f.flags & ENTRY_LOOKALIKE_NAME)) problem = entry_mark_reason(f);
         if (!problem) problem = missing_reason(view.path_row);
-        if (problem) n += format_bounded(path + n, (i32)sizeof path - n, ": %s", problem);
+        if (companion)
+            n += format_bounded(path + n, (i32)sizeof path - n, " (follows %.*s)", (int)f.current_name.len,
+                                f.current_name.data);
+        else if (!problem && (f.flags & ENTRY_COMPANION_CLASH))
+            n += format_bounded(path + n, (i32)sizeof path - n, ": a companion file's new name is taken");
+        else if (problem) n += format_bounded(path + n, (i32)sizeof path - n, ": %s", problem);
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
     } else if (const Command* command = command_for_slot(ui.hovered_element)) {
         // The key of the button under the pointer, so the keys are learnt by using the mouse.
@@ -383,6 +405,7 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
         return;
     }
     if (e->kind == KIND_TOOL_BUTTON) {
+        if (e->rect.w <= 0 || e->rect.h <= 0) return;  // a button the bar has no room for ("Add files...")
         paint_bevel_button(dst, clip, e, hovered, &BEVEL_GREY);
         paint_label(dst, clip, e);
         return;
@@ -433,6 +456,18 @@ static void paint_element(Bitmap* dst, Rect clip, u16 slot) {
     case SLOT_TOGGLE_SORT_EXTENSION:
         // The toggles draw their own labels, faded when not selected.
         paint_toggle(dst, clip, e, hovered, sort_mode == sort_mode_of_toggle(slot));
+        return;
+    case SLOT_TOGGLE_FILTER: {
+        // Lit while it hides rows; its text says which rows show.
+        if (e->rect.w <= 0) return;
+        paint_toggle(dst, clip, e, hovered, filtering());
+        const Str label = filter_label(row_filter.mode);
+        draw_text(dst, clip, &ui_font, e->rect.x + (e->rect.w - text_width(label)) / 2, e->rect.y + 5,
+                  filtering() ? 1.0f : 0.6f, 0, label);
+        return;
+    }
+    case SLOT_CHECKBOX_COMPANIONS:
+        paint_checkbox(dst, clip, e, hovered, companions_enabled != 0);
         return;
     case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         paint_checkbox(dst, clip, e, hovered, lock_extensions != 0);

@@ -23,5 +23,9 @@ bool paint_window(OsWindow* window);
 Rect paint_bounds(const Bitmap* dst);
 // The part of dirty_rect inside paint_bounds: the clip of every painter.
 Rect paint_clip(const Bitmap* dst);
+// The count text of the top bar: "12 of 1,000 rows to rename", or while a
+// filter is on (shown >= 0) "240 of 1,000 rows shown, 12 to rename";
+// nothing for an empty list. Returns its length.
+i32 status_count_text(char* out, i32 capacity, i32 to_rename, i32 rows, i32 shown);
 // The four drawn parts of the name editor: EDIT_DELETE, EDIT_LEFT, EDIT_RIGHT, EDIT_SCROLLBAR.
 void paint_editor_column(Bitmap* dst, u16 slot, const Element* element);

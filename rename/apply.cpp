@@ -684,7 +684,7 @@ i32 select_failed_rows(bool before_extension) {
     for (i32 i = 0; i < entry_list.count; i++) {
         FileEntry* e = &entry_list.items[i];
         e->selections.count = 0;
-        if (!(e->flags & ENTRY_MOVE_FAILED)) continue;
+        if (!(e->flags & ENTRY_MOVE_FAILED) || entry_hidden(*e)) continue;
         const i32 end = (i32)(before_extension ? name_extension_start(str_of(e->new_name)) : e->new_name.len);
         Selection caret = {end, end};
         array_push(&e->selections, sizeof caret, &caret);
@@ -698,6 +698,7 @@ i32 select_failed_rows(bool before_extension) {
 static void reset_new_names(bool to_original) {
     for (i32 i = 0; i < entry_list.count; i++) {
         FileEntry* e = &entry_list.items[i];
+        if (entry_hidden(*e)) continue;  // the filter keeps hidden rows out of every edit
         const StrBuf& source = to_original ? e->original_name : e->current_name;
         e->selections.count = 0;
         set_name(&e->new_name, source.data, source.len);

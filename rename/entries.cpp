@@ -8,6 +8,11 @@
 #include <string.h>
 
 #include "rename/entries.h"
+
+#include "base/name_match.h"
+#include "base/names.h"
+#include "rename/companions.h"
+#include "rename/messages.h"
 #include "rename/row_index.h"
 
 EntryList entry_list;
@@ -203,6 +208,15 @@ void entry_free(FileEntry* entry) {
     strbuf_free(&entry->new_name);
     if (entry->selections.items) os_free(entry->selections.items);
     entry->selections = SelectionList{0, 0, nullptr};
+    if (entry->parked.items) os_free(entry->parked.items);
+    entry->parked = SelectionList{0, 0, nullptr};
+    entry_free_companions(entry);
+}
+
+void entry_free_companions(FileEntry* entry) {
+    for (i32 i = 0; i < entry->companions.count; i++) strbuf_free(&entry->companions.items[i].name);
+    if (entry->companions.items) os_free(entry->companions.items);
+    entry->companions = CompanionList{0, 0, nullptr};
 }
 
 void entry_list_remove_rows(i32 start, i32 n) {
@@ -364,7 +378,7 @@ static void free_spellings(FolderSpellings* f) {
 
 i64 drop_too_long;
 
-i64 add_dropped_files(const char* paths) {
+i64 add_dropped_files(const char* paths, OsPathList* not_files) {
     drop_too_long = 0;
     if (!paths) return 0;
     // Room for every row and every path, so the table never grows mid-drop.
@@ -414,6 +428,7 @@ i64 add_dropped_files(const char* paths) {
                                    : test_dropped_path(path, &id);
         if (!usable) {
             skipped++;
+            if (not_files) os_path_list_add(not_files, Str{len, path});
             if (len > OS_PATH_CAPACITY - 1) drop_too_long++;
             continue;
         }
@@ -481,4 +496,170 @@ i64 add_dropped_files(const char* paths) {
     strbuf_free(&last_folder);
     free_spellings(&spellings);
     return skipped;
+}
+
+// A folder's files come from the system in no useful order: each folder's
+// files by the bytes of their names, the folders by their paths, so that rows
+// added from a tree have the order a file manager shows and every folder's
+// files stay together (one look per folder when they become rows).
+static int compare_walked(const void* pa, const void* pb) {
+    const char* a = *(const char* const*)pa;
+    const char* b = *(const char* const*)pb;
+    const char* a_name = strrchr(a, '/');
+    const char* b_name = strrchr(b, '/');
+    const size_t a_dir = a_name ? (size_t)(a_name - a) : 0, b_dir = b_name ? (size_t)(b_name - b) : 0;
+    const int d = memcmp(a, b, a_dir < b_dir ? a_dir : b_dir);
+    if (d != 0) return d;
+    if (a_dir != b_dir) return a_dir < b_dir ? -1 : 1;
+    // Within a folder, the names as a file manager lists them (img2 before img10).
+    return natural_compare(Str{(i64)strlen(a + a_dir), a + a_dir}, Str{(i64)strlen(b + b_dir), b + b_dir});
+}
+
+static void sort_walked_paths(OsPathList* list) {
+    if (list->count < 2 || list->count > 0x0FFFFFFF) return;
+    const char** order = (const char**)os_alloc((u32)(list->count * (i64)sizeof(char*)));
+    char* sorted = order ? (char*)os_alloc((u32)list->size) : nullptr;
+    if (sorted) {
+        i64 k = 0;
+        for (const char* path = list->paths; *path; path += strlen(path) + 1) order[k++] = path;
+        qsort(order, (size_t)k, sizeof(char*), compare_walked);
+        char* at = sorted;
+        for (i64 i = 0; i < k; i++) {
+            const size_t n = strlen(order[i]) + 1;
+            memcpy(at, order[i], n);
+            at += n;
+        }
+        *at = 0;
+        memcpy(list->paths, sorted, (size_t)list->size);
+    }
+    if (order) os_free(order);
+    if (sorted) os_free(sorted);  // without the room, the walk's order stays
+}
+
+// Of the files a folder brings, those that are companions of others it
+// brings (rename/companions.h) come as companions, not as rows. Where two
+// would follow each other (IMG_0001.CR2 and IMG_0001.JPG share a stem), the
+// first by name leads. The list is in folder order (sort_walked_paths).
+static u32 name_hash(const char* bytes, i64 n) {
+    return row_hash_end(row_hash_bytes(row_hash_begin(), bytes, n, false));
+}
+
+static void keep_leaders(OsPathList* list) {
+    if (list->count < 2 || list->count > 0x0FFFFFFF) return;
+    const char** paths = (const char**)os_alloc((u32)(list->count * (i64)sizeof(char*)));
+    u8* follows = paths ? (u8*)os_alloc_zeroed((u32)list->count) : nullptr;
+    char* kept = follows ? (char*)os_alloc((u32)list->size) : nullptr;
+    RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
+    if (!kept) {
+        if (paths) os_free(paths);
+        if (follows) os_free(follows);
+        return;
+    }
+    i32 n = 0;
+    for (const char* p = list->paths; *p; p += strlen(p) + 1) paths[n++] = p;
+    auto name_of = [&](i32 i) {
+        const char* slash = strrchr(paths[i], '/');
+        const char* name = slash ? slash + 1 : paths[i];
+        return Str{(i64)strlen(name), name};
+    };
+    for (i32 start = 0, end = 0; start < n; start = end) {
+        const i64 dir_len = name_of(start).data - paths[start];
+        end = start + 1;
+        while (end < n && name_of(end).data - paths[end] == dir_len &&
+               memcmp(paths[end], paths[start], (size_t)dir_len) == 0)
+            end++;
+        if (end - start < 2 || !row_index_reset(&names, end - start) || !row_index_reset(&stems, end - start)) continue;
+        for (i32 i = start; i < end; i++) {
+            const Str name = name_of(i);
+            row_index_add(&names, name_hash(name.data, name.len), i);
+            const i64 ext = name_extension_start(name);
+            if (ext < name.len) row_index_add(&stems, name_hash(name.data, ext), i);
+        }
+        for (i32 i = start; i < end; i++) {
+            const Str name = name_of(i);
+            auto leads_me = [&](i32 j) {
+                if (j == i || follows[i]) return false;
+                const Str other = name_of(j);
+                if (companion_prefix(other, name) < 0) return false;
+                const bool mutual = companion_prefix(name, other) >= 0;
+                if (!mutual || strcmp(other.data, name.data) < 0) follows[i] = 1;
+                return false;
+            };
+            for (i64 p = 1; p < name.len - 1 && !follows[i]; p++) {
+                if (name.data[p] != '.') continue;
+                const u32 h = name_hash(name.data, p);
+                row_index_find(&names, h, leads_me);
+                row_index_find(&stems, h, leads_me);
+            }
+        }
+    }
+    char* at = kept;
+    i64 count = 0;
+    for (i32 i = 0; i < n; i++) {
+        if (follows[i]) continue;
+        const size_t len = strlen(paths[i]) + 1;
+        memcpy(at, paths[i], len);
+        at += len;
+        count++;
+    }
+    *at++ = 0;
+    memcpy(list->paths, kept, (size_t)(at - kept));
+    list->size = at - kept;
+    list->count = count;
+    row_index_free(&names);
+    row_index_free(&stems);
+    os_free(kept);
+    os_free(follows);
+    os_free(paths);
+}
+
+DropResult add_dropped_paths(const char* paths, u8 recursive) {
+    DropResult result = {0, 0, 0, OS_WALK_DONE};
+    const i32 first = entry_list.count;
+    OsPathList not_files = {nullptr, 0, 0, 0};
+    result.skipped = add_dropped_files(paths, &not_files);
+    if (!not_files.paths) {
+        find_companions(first);
+        return result;
+    }
+    // Only what is no file is looked at as a folder: a drop of files costs no
+    // more than before.
+    OsPathList walked = {nullptr, 0, 0, 0};
+    const char* stopped_in = nullptr;
+    for (const char* path = not_files.paths; *path; path += strlen(path) + 1) {
+        if (result.stopped != OS_WALK_DONE) break;
+        const i64 before_walk = walked.count;
+        u8 r = os_list_folder_files(Str{(i64)strlen(path), path}, recursive, DROP_FOLDER_FILE_LIMIT, &walked,
+                                    &result.left_out);
+        if (r == OS_WALK_NOT_FOLDER) continue;
+        result.folders++;
+        // A folder that brings no file is counted with the paths that bring none.
+        if (walked.count > before_walk) result.skipped--;
+        if (r != OS_WALK_DONE) {
+            result.stopped = r;
+            stopped_in = path;
+        }
+    }
+    if (walked.paths) {
+        sort_walked_paths(&walked);
+        if (companions_enabled) keep_leaders(&walked);
+        const i64 too_long = drop_too_long;
+        result.skipped += add_dropped_files(walked.paths);
+        drop_too_long += too_long;
+    }
+    if (stopped_in) {
+        const i32 shown = (i32)strlen(stopped_in) > 160 ? 160 : (i32)strlen(stopped_in);
+        if (result.stopped == OS_WALK_LIMIT)
+            message_postf(MESSAGE_WARNING, "Stopped at %'i files from folders: the rest of %.*s was not added",
+                          (i32)DROP_FOLDER_FILE_LIMIT, shown, stopped_in);
+        else
+            message_postf(MESSAGE_ERROR, "Out of memory after %'lli files: the rest of %.*s was not added",
+                          (long long)walked.count, shown, stopped_in);
+        // The path may hold control bytes: the terminal gets the count only.
+        os_print("tarnwick: stopped at %'lli files from folders; the rest was not added\n", (long long)walked.count);
+    }
+    os_path_list_free(&walked);
+    os_path_list_free(&not_files);
+    find_companions(first);
+    return result;
 }

@@ -13,8 +13,10 @@
 enum : u32 {
     ENTRY_DUPLICATE_NAME = 0x01,
     ENTRY_FILE_EXISTS = 0x02,
-    ENTRY_MOVE_FAILED = 0x04,     // the last Apply could not give it its new name
-    ENTRY_LOOKALIKE_NAME = 0x10,  // reads as another row's new name (rename/validate.h)
+    ENTRY_MOVE_FAILED = 0x04,      // the last Apply could not give it its new name
+    ENTRY_LOOKALIKE_NAME = 0x10,   // reads as another row's new name (rename/validate.h)
+    ENTRY_HIDDEN = 0x20,           // the filter hides it (rename/filter.h): out of every edit
+    ENTRY_COMPANION_CLASH = 0x40,  // a companion's new name is taken (rename/companions.h)
     // Bits 8..15: why the move failed (an OS_MOVE_ or APPLY_ code), see entry_failure.
     ENTRY_FAILURE_SHIFT = 8,
     ENTRY_FAILURE_MASK = 0xFF00,
@@ -22,6 +24,18 @@ enum : u32 {
     // Bits 16..23: which rule (a NAME_RULE_ code), see entry_name_rule.
     ENTRY_NAME_RULE_SHIFT = 16,
     ENTRY_NAME_RULE_MASK = 0xFF0000,
+};
+
+// A file that follows a row (rename/companions.h).
+struct Companion {
+    StrBuf name;    // its name in the row's folder
+    OsFileId file;  // the file, as when it was found
+};
+
+struct CompanionList {
+    i32 count;
+    i32 capacity;
+    Companion* items;
 };
 
 struct FileEntry {
@@ -43,6 +57,10 @@ struct FileEntry {
     StrBuf current_name;  // the name on disk as far as we know
     StrBuf new_name;      // the name the user wants
     SelectionList selections;
+    // The selections of a row the filter hides, kept until it is shown again
+    // (while hidden, selections is empty). Empty otherwise.
+    SelectionList parked;
+    CompanionList companions;  // in the order of their names; empty for most rows
 };
 
 struct EntryList {
@@ -72,18 +90,38 @@ void entry_list_init();
 // Appends a row for the file directory + name: the next id, all three names
 // equal to name, room for 16 selections. False when the list cannot grow.
 bool entry_list_add(Str directory, Str name);
+inline bool entry_hidden(const FileEntry& e) { return (e.flags & ENTRY_HIDDEN) != 0; }
 inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }
 inline u8 entry_name_rule(const FileEntry& e) {
     return (u8)((e.flags & ENTRY_NAME_RULE_MASK) >> ENTRY_NAME_RULE_SHIFT);
 }
 
-// Frees the five blocks an entry owns (not the record itself).
+// Frees the companions a row has and empties its list.
+void entry_free_companions(FileEntry* entry);
+// Frees the blocks an entry owns (not the record itself).
 void entry_free(FileEntry* entry);
 // Removes rows [start, start + n): frees what they own, keeps the others' order.
 void entry_list_remove_rows(i32 start, i32 n);
 
 // paths: UTF-8 paths, each ended by a 0 byte, the list ended by an empty string.
-// Returns how many paths were skipped because they name no regular file.
-i64 add_dropped_files(const char* paths);
+// Returns how many paths were skipped because they name no regular file; with
+// not_files given, those paths are appended to it.
+i64 add_dropped_files(const char* paths, OsPathList* not_files = nullptr);
+
+// The most files one drop takes from folders: a walk stops there.
+enum { DROP_FOLDER_FILE_LIMIT = 1000000 };
+
+struct DropResult {
+    i64 skipped;   // paths that bring no file: neither a regular file nor a folder with one
+    i64 folders;   // folders dropped whose files were taken
+    i64 left_out;  // names in them left out: too long a path, a folder below that cannot be read
+    u8 stopped;    // OS_WALK_LIMIT or OS_WALK_NO_MEMORY when a walk stopped before its end
+};
 // Of the paths the last drop skipped, those longer than any path buffer.
 extern i64 drop_too_long;
+
+// A drop of files and folders: the files become rows, and each folder brings
+// its regular files (with recursive set, those of its whole tree, never
+// through a link to a folder), at most DROP_FOLDER_FILE_LIMIT of them. A walk
+// that stops early posts a message saying so. The rows are not sorted.
+DropResult add_dropped_paths(const char* paths, u8 recursive);

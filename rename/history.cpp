@@ -452,6 +452,21 @@ void history_remove_rows(i32 start, i32 n) {
     }
     if (start >= entry_list.count || n < 1) return;
     if (n > entry_list.count - start) n = entry_list.count - start;
+    i32* rows = (i32*)os_alloc((u32)((i64)n * (i64)sizeof(i32)));
+    if (rows) {
+        for (i32 i = 0; i < n; i++) rows[i] = start + i;
+        history_remove_row_set(rows, n);
+        os_free(rows);
+        return;
+    }
+    history_clear();  // no room to keep them: nothing older can be undone past it
+    entry_list_remove_rows(start, n);
+}
+
+void history_remove_row_set(const i32* rows, i32 n) {
+    if (n < 1 || !rows) return;
+    for (i32 i = 0; i < n; i++)
+        if (rows[i] < 0 || rows[i] >= entry_list.count || (i > 0 && rows[i] <= rows[i - 1])) return;
     merge_open = false;
     HistoryStep step;
     memset(&step, 0, sizeof step);
@@ -467,15 +482,24 @@ void history_remove_rows(i32 start, i32 n) {
         step.holds_rows = 0;
         free_step(&step);
         history_clear();
-        entry_list_remove_rows(start, n);
+        for (i32 i = n - 1; i >= 0; i--) entry_list_remove_rows(rows[i], 1);
         return;
     }
     for (i32 i = 0; i < n; i++) {
-        step.removed[i] = entry_list.items[start + i];
-        step.positions[i] = start + i;
-        step.ids[i] = entry_list.items[start + i].id;
+        step.removed[i] = entry_list.items[rows[i]];
+        step.positions[i] = rows[i];
+        step.ids[i] = entry_list.items[rows[i]].id;
     }
-    array_remove_range(&entry_list, (i32)sizeof(FileEntry), start, n);
+    // One pass closes the gaps, keeping the others' order.
+    i32 out = rows[0], next = 0;
+    for (i32 i = rows[0]; i < entry_list.count; i++) {
+        if (next < n && rows[next] == i) {
+            next++;
+            continue;
+        }
+        entry_list.items[out++] = entry_list.items[i];
+    }
+    entry_list.count = out;
     push_step(step);
 }
 

@@ -35,6 +35,9 @@ void history_drop_if_unchanged();
 // Removes rows [start, start + n) of entry_list as one step (the rows are kept
 // for undo, not freed).
 void history_remove_rows(i32 start, i32 n);
+// Removes the rows at these entry indices (ascending, each once) as one step
+// that undo puts back where they were.
+void history_remove_row_set(const i32* rows, i32 n);
 // Call before sorting the rows into a new order: keeps the order and sort_mode.
 void history_record_order();
 // The carets moved, a click, a drop: the next edit starts a new step.

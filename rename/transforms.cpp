@@ -242,10 +242,12 @@ void insert_numbers(u8 incremental, i32 base) {
     i32 width = largest > 0 ? decimal_digits(largest) : 1;
 
     i64 counter = base;
+    i64 position = -1;  // the row's place among the shown rows: its index in the view
     for (i32 e = 0; e < entry_list.count; e++) {
         FileEntry* entry = &entry_list.items[e];
+        if (!entry_hidden(*entry)) position++;
         if (entry->selections.count == 0) continue;
-        i64 number = incremental ? counter++ : (i64)e + base;
+        i64 number = incremental ? counter++ : position + base;
         i32 digits = decimal_digits(number);
         if (digits < width) digits = width;  // wider numbers are written in full
         char text[24];
@@ -279,6 +281,7 @@ bool select_extensions() {
     if (lock_extensions) return false;
     for (i32 e = 0; e < entry_list.count; e++) {
         FileEntry* entry = &entry_list.items[e];
+        if (entry_hidden(*entry)) continue;
         i32 len = (i32)entry->new_name.len;
         i32 dot = extension_limit(&entry->new_name);
         Selection s = {dot < len ? dot + 1 : len, len};
@@ -292,6 +295,7 @@ bool select_occurrences(Str text, u8 add) {
     if (text.len <= 0) return false;
     for (i32 e = 0; e < entry_list.count; e++) {
         FileEntry* entry = &entry_list.items[e];
+        if (entry_hidden(*entry)) continue;
         if (!add) entry->selections.count = 0;
         const StrBuf* name = &entry->new_name;
         // With the extensions locked only matches in front of the extension

@@ -4,13 +4,13 @@ TARNWICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"  # JOBS=N in the environment caps it on a shared machine
 
 # Packages to build and run the program.
-BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont unicode-data libstb-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpcre2-dev"
+BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont unicode-data libstb-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libpcre2-dev libdbus-1-dev"
 # Packages of the Windows build (cross-compiled; resources with windres,
 # the installer with makensis).
 WINDOWS_BUILD_PACKAGES="g++ cmake ninja-build python3 unifont unicode-data libstb-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis
   pkg-config libpcre2-dev dpkg-dev"
 # Packages the test layers need on top.
-TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps
+TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps dbus-daemon
   x11-utils python3 python3-gi gir1.2-gtk-3.0 openbox clang libclang-rt-14-dev libfuzzer-14-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis wine wine64 desktop-file-utils libutf8proc-dev dosfstools"
 

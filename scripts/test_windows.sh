@@ -64,7 +64,7 @@ fail() { echo "FAILED: $1"; status=1; }
 echo "--- building Tarnwick.exe"
 bash scripts/build_windows.sh || exit 1
 if x86_64-w64-mingw32-objdump -p build-win/Tarnwick.exe | grep "DLL Name" \
-        | grep -qviE "KERNEL32|USER32|GDI32|SHELL32|msvcrt|api-ms-win-crt|ucrtbase"; then
+        | grep -qviE "KERNEL32|USER32|GDI32|SHELL32|ole32|msvcrt|api-ms-win-crt|ucrtbase"; then
     fail "Tarnwick.exe needs DLLs that are not part of the system:"
     x86_64-w64-mingw32-objdump -p build-win/Tarnwick.exe | grep "DLL Name"
 fi

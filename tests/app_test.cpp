@@ -583,7 +583,9 @@ TEST(Session, SortTogglesReorderRowsAndAreSaved) {
     }
 }
 
-TEST(Session, DropMarksTheEditorAndIgnoresFolders) {
+// A drop repaints the editor and the top bar's count, nothing else; the
+// folder dropped brings its file, which is a row once.
+TEST(Session, DropMarksTheEditorAndTheCount) {
     AppRun app;
     write_file(app.dir.file("one.txt"), "1");
     app.start();
@@ -593,7 +595,11 @@ TEST(Session, DropMarksTheEditorAndIgnoresFolders) {
     EXPECT_EQ(names_in_rows(), "one.txt");
     ASSERT_EQ(headless.presents.count, presents + 1);
     const Rect& ed = element_table[SLOT_EDITOR].rect;
-    EXPECT_TRUE(rect_is(headless.presents.items[presents], ed.x, ed.y, ed.w, ed.h));
+    const Rect& bar = element_table[SLOT_WINDOW_MOVE].rect;
+    const Rect p = headless.presents.items[presents];
+    EXPECT_TRUE(rect_is(p, bar.x < ed.x ? bar.x : ed.x, bar.y,
+                        (ed.x + ed.w > bar.x + bar.w ? ed.x + ed.w : bar.x + bar.w) - (bar.x < ed.x ? bar.x : ed.x),
+                        ed.y + ed.h - bar.y));
 }
 
 }  // namespace

@@ -117,6 +117,17 @@ TEST(Commands, NamedKeysRunTheirCommands) {
         EXPECT_EQ(from_buf(entry_list.items[r].new_name).find('2'), std::string::npos) << r;
 }
 
+// One key, one command: two rows of the table with the same chord would
+// leave the second one unreachable by its key.
+TEST(Commands, NoTwoCommandsShareAKey) {
+    for (i32 i = 0; i < command_count; i++)
+        for (i32 j = i + 1; j < command_count; j++) {
+            const Command &a = commands[i], &b = commands[j];
+            if (a.key == 0) continue;
+            EXPECT_FALSE(a.key == b.key && a.mods == b.mods) << a.name << " and " << b.name;
+        }
+}
+
 TEST(Commands, PaletteFiltersByTheLettersOfTheNames) {
     struct Case {
         const char* query;

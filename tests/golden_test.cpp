@@ -9,7 +9,9 @@
 
 #include "os/headless.h"
 #include "paint/painters.h"
+#include "rename/companions.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/messages.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
@@ -76,8 +78,11 @@ protected:
         array_push(&entry_list.items[row].selections, sizeof(Selection), &s);
     }
     void check(const std::string& name) {
+        editor_update_folder_labels();  // as the door does when rows come
+        filter_refresh();               // ... and the lines of the view
+        update_message_line();          // as the frame does before it paints: the top bar's room
         dirty_all();
-        update_rename_count();  // as the frame does before it paints
+        update_rename_count();
         paint_window(window);
         std::string diff = compare_with_golden(&window->backbuffer, name);
         EXPECT_TRUE(diff.empty()) << diff;
@@ -234,6 +239,58 @@ TEST_F(Golden, PathOfTheRowUnderThePointer) {
     check("hover_path_failed");
     view.path_row = 3;
     check("hover_path_failed_long");
+}
+
+// Rows from several folders: three cover.jpg of three albums and the songs
+// beside them. Each old name has its folder's last part in front of it (a
+// long one cut), the names aligned after it; the full path of the row under
+// the pointer is in the top bar. Rows of one folder have no label.
+TEST_F(Golden, FolderLabelsWhenRowsComeFromSeveralFolders) {
+    open_window(750, 500);
+    const char* albums[] = {"/home/ana/Music/Blue Train/", "/home/ana/Music/Kind of Blue/",
+                            "/home/ana/Music/A Love Supreme (Deluxe Edition, Remastered)/"};
+    for (const char* a : albums) {
+        add_entry(a, "cover.jpg");
+        add_entry(a, "01 - first track.flac");
+        add_entry(a, "02 - second track.flac");
+    }
+    set_new_name(3, "Kind of Blue.jpg");
+    ui.hovered_element = SLOT_EDIT_LEFT;
+    view.path_row = 6;
+    check("folder_labels");
+    // One folder: no label, the window as before.
+    reset_entry_list();
+    for (const char* n : {"cover.jpg", "01 - first track.flac"}) add_entry(albums[0], n);
+    view.path_row = -1;
+    ui.hovered_element = 0;
+    check("folder_labels_one_folder");
+}
+
+// Companion files under their rows, indented and dimmed, each with the name it
+// will have: the sidecars and the RAW of a renamed photo, the subtitles of a
+// film. A companion whose new name is taken turns its row red.
+TEST_F(Golden, CompanionsUnderTheirRows) {
+    open_window(750, 500);
+    const std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0001.CR2",   "IMG_0001.JPG.xmp", "IMG_0002.JPG",
+                                            "IMG_0002.xmp", "Holiday 02.xmp", "movie.mkv",        "movie.en.srt",
+                                            "movie.de.srt", "notes.txt"};
+    for (const std::string& n : names) write_file(dir.file(n), n);
+    std::string list;
+    for (const char* n : {"IMG_0001.JPG", "IMG_0002.JPG", "movie.mkv", "notes.txt"})
+        list += dir.file(n) + std::string(1, '\0');
+    list += std::string(1, '\0');
+    add_dropped_paths(list.data(), 0);
+    ASSERT_EQ(entry_list.count, 4);
+    set_new_name(0, "Holiday 01.jpg");
+    set_new_name(1, "Holiday 02.jpg");  // its sidecar's new name is a file that stays
+    set_new_name(2, "Film (1999).mkv");
+    check_duplicate_names();
+    check_companion_names();
+    check("companions");
+    // The view of the red rows: the row and its companion, the count of rows shown.
+    filter_set(FILTER_RED);
+    check("filter_red_rows");
+    filter_reset();
 }
 
 // A new name Windows' rules refuse: the row is red and the top bar gives the

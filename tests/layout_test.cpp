@@ -4,9 +4,11 @@
 #include <string.h>
 
 #include "app/app.h"
+#include "rename/messages.h"
 #include "render/font.h"
 #include "tests/golden_support.h"
 #include "ui/elements.h"
+#include "tests/test_support.h"
 #include "ui/layout.h"
 #include "ui/ui_state.h"
 
@@ -17,6 +19,8 @@ protected:
     void SetUp() override {
         load_embedded_assets();
         app_state_reset();
+        reset_entry_list();  // the filter's toggle takes room only while there are rows,
+        messages_reset();    // and the message's dismiss button while there is one
         init_element_tree();
     }
 };
@@ -47,7 +51,8 @@ TEST_F(Layout, StandardWindowPlacesTheChromeAndTheEditor) {
         {SLOT_SCALE_BOTTOM_LEFT, {0, 484, 16, 16}},
         {SLOT_SCALE_BOTTOM_RIGHT, {734, 484, 16, 16}},
         {SLOT_TOPBAR, {8, 8, 734, 24}},
-        {SLOT_WINDOW_MOVE, {8, 8, 542, 24}},
+        {SLOT_WINDOW_MOVE, {8, 8, 454, 24}},
+        {SLOT_BUTTON_ADD_FILES, {462, 8, 84, 24}},
         {SLOT_ALWAYS_ON_TOP, {554, 10, 20, 20}},
         {SLOT_MINIMIZE, {578, 8, 32, 24}},
         {SLOT_WINDOWIZE, {610, 8, 32, 24}},
@@ -97,11 +102,13 @@ TEST_F(Layout, StandardWindowFlowsTheBoxes) {
     EXPECT_EQ(right_of(SLOT_BUTTON_SEARCH_APPLY), right_of(SLOT_BOX_SELECT) - 10);
     EXPECT_GT(rect_of(SLOT_INPUT_SEARCH).w, 8 * 9 + 14);
 
-    // "Title Case" ends the first line of case buttons; each line's buttons
-    // share its width up to the box's inner right edge.
+    // The companion switch ends the first line of case buttons; each line's
+    // buttons share its width up to the box's inner right edge.
     EXPECT_EQ(element_table[SLOT_BUTTON_TITLECASE].line, 0);
+    EXPECT_EQ(element_table[SLOT_CHECKBOX_COMPANIONS].line, 0);
     EXPECT_EQ(element_table[SLOT_BUTTON_INCREMENTAL_0].line, 1);
-    EXPECT_EQ(right_of(SLOT_BUTTON_TITLECASE), 732);
+    EXPECT_EQ(right_of(SLOT_CHECKBOX_COMPANIONS), 732);
+    EXPECT_EQ(right_of(SLOT_BUTTON_TITLECASE) + 8, rect_of(SLOT_CHECKBOX_COMPANIONS).x);
     EXPECT_EQ(right_of(SLOT_BUTTON_INDEX_1), 732);
     EXPECT_EQ(rect_of(SLOT_BUTTON_UPPERCASE).x, 18);
     EXPECT_EQ(rect_of(SLOT_BUTTON_INCREMENTAL_0).x, 18);

@@ -305,7 +305,11 @@ TEST_F(Painters, TitleIsClippedToTheMoveArea) {
         const Rect pin = rect(SLOT_ALWAYS_ON_TOP);
         ASSERT_LE(move.x + move.w, pin.x) << w;
         EXPECT_EQ(count(pin, 0xffffffff), 0) << w;
-        const Rect beyond = {move.x + move.w, move.y, pin.x - (move.x + move.w), move.h};
+        // Up to the next element of the bar: "Add files..." where there is room for it.
+        const Rect add = rect(SLOT_BUTTON_ADD_FILES);
+        const i32 next = add.w > 0 ? add.x : pin.x;
+        ASSERT_LE(move.x + move.w, next) << w;
+        const Rect beyond = {move.x + move.w, move.y, next - (move.x + move.w), move.h};
         EXPECT_EQ(count(beyond, 0xffffffff), 0) << w;
         if (move.w > 40) {
             EXPECT_GT(count(move, 0xffffffff), 0) << w;  // what fits is still drawn

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <string.h>
+
+#include <algorithm>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -355,6 +358,75 @@ TEST(FolderCase, OrdinaryLinuxFoldersTellCaseApart) {
     EXPECT_EQ(os_folder_folds_case(to_str(dir.path), Str{0, ""}), 0);
     // /proc is no place for files, and no file system that folds case.
     EXPECT_EQ(os_folder_folds_case(to_str(std::string("/proc/")), Str{0, ""}), 0);
+}
+
+// The folder walk: what it lists, what it never enters, and where it stops.
+static std::vector<std::string> walked(const OsPathList& list, const std::string& base) {
+    std::vector<std::string> out;
+    for (const char* p = list.paths; p && *p; p += strlen(p) + 1) out.push_back(std::string(p).substr(base.size()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(FolderWalk, ListsFilesNeverFollowsFolderLinksAndStopsAtTheLimit) {
+    TempDir dir;
+    const std::string top = dir.file("top");
+    ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((top + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("outside").c_str(), 0755), 0);
+    write_file(top + "/a", "a");
+    write_file(top + "/sub/b", "b");
+    write_file(dir.file("outside") + "/o", "o");
+    ASSERT_EQ(symlink("a", (top + "/to_a").c_str()), 0);
+    ASSERT_EQ(symlink("../../outside", (top + "/sub/to_outside").c_str()), 0);
+    ASSERT_EQ(symlink("..", (top + "/sub/loop").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (top + "/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((top + "/pipe").c_str(), 0644), 0);
+    // A name that makes the path too long for a path buffer is left out and counted.
+    std::string deep = top + "/sub";
+    std::string long_name(200, 'x');
+    while (deep.size() < OS_PATH_CAPACITY - 150) {
+        deep += "/" + long_name.substr(0, 100);
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    int at = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    int made = openat(at, long_name.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(made, 0);
+    close(made);
+    close(at);
+
+    struct Case {
+        const char* why;
+        u8 recursive;
+        i64 limit;
+        u8 result;
+        std::vector<std::string> files;
+        i64 left_out;
+    };
+    const Case cases[] = {
+        {"its own files, a link to a file among them", 0, 100, OS_WALK_DONE, {"/a", "/to_a"}, 0},
+        {"the tree, never through a link to a folder", 1, 100, OS_WALK_DONE, {"/a", "/sub/b", "/to_a"}, 1},
+        {"stops once the list holds the limit", 1, 2, OS_WALK_LIMIT, {"/a", "/to_a"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        OsPathList list = {nullptr, 0, 0, 0};
+        i64 left_out = 0;
+        EXPECT_EQ(os_list_folder_files(to_str(top), c.recursive, c.limit, &list, &left_out), c.result);
+        EXPECT_EQ(walked(list, top), c.files);
+        EXPECT_EQ(list.count, (i64)c.files.size());
+        EXPECT_EQ(left_out, c.left_out);
+        os_path_list_free(&list);
+    }
+    // What is no folder lists nothing; a link to a folder given itself is followed.
+    OsPathList list = {nullptr, 0, 0, 0};
+    EXPECT_EQ(os_list_folder_files(to_str(top + "/a"), 1, 100, &list, nullptr), OS_WALK_NOT_FOLDER);
+    EXPECT_EQ(os_list_folder_files(to_str(dir.file("missing")), 1, 100, &list, nullptr), OS_WALK_NOT_FOLDER);
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(os_list_folder_files(to_str(top + "/sub/to_outside"), 0, 100, &list, nullptr), OS_WALK_DONE);
+    EXPECT_EQ(walked(list, top + "/sub/to_outside"), (std::vector<std::string>{"/o"}));
+    os_path_list_free(&list);
 }
 
 // Ordinary Linux folders keep no Windows rules for names; the paths shown are

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/settings.h"
 #include "os/headless.h"
+#include "rename/companions.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "tests/test_support.h"
@@ -125,12 +126,15 @@ TEST_F(Settings, ValuesNoSaveCouldHoldBecomeTheNearestSoundOnes) {
         f32 split;
         u8 want_mode, want_sort, want_on_top, want_lock;
         f32 want_split;
+        u8 want_companions;
     } cases[] = {
-        {7, 9, 5, 2, 1.5f, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 1, 1.0f},
-        {255, 4, 255, 255, -0.25f, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 1, 0.0f},
-        {2, 3, 1, 0, nan, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 0, 0.4f},  // not a number: the default
-        {0, 0, 0, 1, INFINITY, WINDOW_MODE_WINDOWED, SORT_ADDED, 0, 1, 1.0f},
-        {1, 2, 0, 0, 0.75f, WINDOW_MODE_MAXIMIZED, SORT_NEW_NAME, 0, 0, 0.75f},
+        // Byte 25: bit 1 turns companion files off; any other bit is the lock.
+        {7, 9, 5, 2, 1.5f, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 0, 1.0f, 0},
+        {255, 4, 255, 255, -0.25f, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 1, 0.0f, 0},
+        {2, 3, 1, 0, nan, WINDOW_MODE_FULLSCREEN, SORT_EXTENSION, 1, 0, 0.4f, 1},  // not a number: the default
+        {0, 0, 0, 1, INFINITY, WINDOW_MODE_WINDOWED, SORT_ADDED, 0, 1, 1.0f, 1},
+        {1, 2, 0, 0, 0.75f, WINDOW_MODE_MAXIMIZED, SORT_NEW_NAME, 0, 0, 0.75f, 1},
+        {1, 2, 0, 4, 0.75f, WINDOW_MODE_MAXIMIZED, SORT_NEW_NAME, 0, 1, 0.75f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((int)c.mode);
@@ -145,6 +149,7 @@ TEST_F(Settings, ValuesNoSaveCouldHoldBecomeTheNearestSoundOnes) {
         EXPECT_EQ(sort_mode, c.want_sort);
         EXPECT_EQ(ui.always_on_top, c.want_on_top);
         EXPECT_EQ(lock_extensions, c.want_lock);
+        EXPECT_EQ(companions_enabled, c.want_companions);
         EXPECT_FLOAT_EQ(ui.column_split, c.want_split);
     }
 }

@@ -5,7 +5,9 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/unicode.h"
 #include "os/win32_layer.h"
@@ -189,6 +191,47 @@ TEST(Win32Files, PathConversion) {
     ASSERT_NE(unc, nullptr);
     EXPECT_EQ(std::wstring(unc), L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'y'));
     os_free(unc);
+}
+
+// The folder walk: a folder's own files, its tree, and where it stops. A
+// junction (a link to a folder) is never entered below the folder given.
+TEST(Win32Files, FolderWalkListsFilesAndStopsAtTheLimit) {
+    TempDir dir;
+    ASSERT_TRUE(make_dir(dir.file("top")));
+    ASSERT_TRUE(make_dir(dir.file("top/sub")));
+    write_file(dir.file("top/a.txt"), "a");
+    write_file(dir.file("top/caf\xC3\xA9.txt"), "c");
+    write_file(dir.file("top/sub/b.txt"), "b");
+    struct Case {
+        u8 recursive;
+        i64 limit;
+        u8 result;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {0, 100, OS_WALK_DONE, {"a.txt", "caf\xC3\xA9.txt"}},
+        {1, 100, OS_WALK_DONE, {"a.txt", "caf\xC3\xA9.txt", "sub/b.txt"}},
+        {1, 2, OS_WALK_LIMIT, {"a.txt", "caf\xC3\xA9.txt"}},
+    };
+    const std::string top = dir.file("top/");
+    for (const Case& c : cases) {
+        OsPathList list = {nullptr, 0, 0, 0};
+        EXPECT_EQ(os_list_folder_files(to_str(dir.file("top")), c.recursive, c.limit, &list, nullptr), c.result);
+        std::vector<std::string> got;
+        for (const char* p = list.paths; p && *p; p += strlen(p) + 1) {
+            std::string path = p;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            std::string wanted = top;
+            std::replace(wanted.begin(), wanted.end(), '\\', '/');
+            got.push_back(path.compare(0, wanted.size(), wanted) == 0 ? path.substr(wanted.size()) : path);
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.files) << (int)c.recursive << " " << c.limit;
+        os_path_list_free(&list);
+    }
+    OsPathList list = {nullptr, 0, 0, 0};
+    EXPECT_EQ(os_list_folder_files(to_str(dir.file("top/a.txt")), 1, 100, &list, nullptr), OS_WALK_NOT_FOLDER);
+    EXPECT_EQ(list.count, 0);
 }
 
 TEST(Win32Process, ExecutableLocation) {

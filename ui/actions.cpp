@@ -9,7 +9,9 @@
 
 #include "os/input_state.h"
 #include "rename/apply.h"
+#include "rename/companions.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/pattern.h"
 #include "rename/messages.h"
@@ -98,15 +100,72 @@ void search_field_press() {
 
 void search_apply() { search_select(str_of(search_text), input_held(OS_KEY_CONTROL) ? 1 : 0); }
 
-void drop_files(const char* paths) {
+void drop_files(const char* paths, u8 recursive) {
     row_edit_begin(ROW_EDIT_ADD);  // typing after a drop is a step of its own
     const i32 before = entry_list.count;
-    add_dropped_files(paths);
+    add_dropped_paths(paths, recursive);
     if (entry_list.count != before) sort_entries();
     row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
 }
 
+void companions_checkbox_clicked() {
+    // Turned on, the rows' folders are looked at again; off, the companions go.
+    row_edit_begin(ROW_EDIT_CARETS);
+    companions_enabled = companions_enabled ? 0 : 1;
+    if (companions_enabled) find_companions(0);
+    else clear_companions();
+    row_edit_end(ROWS_LIST);
+    dirty_add_view(SLOT_CHECKBOX_COMPANIONS);
+    ui.settings_changed = 1;
+}
+
+void add_files_clicked() {
+    // The choice comes back later as a drop (drop_files).
+    static const char title[] = "Add files to rename";
+    switch (os_open_file_chooser(ui.main_window, Str{(i64)sizeof title - 1, title})) {
+    case OS_CHOOSER_NONE:
+        message_postf(MESSAGE_ERROR,
+                      "No file chooser answered: drop files on the window, or install "
+                      "xdg-desktop-portal or zenity");
+        break;
+    case OS_CHOOSER_BUSY:
+        message_postf(MESSAGE_INFO, "The file chooser is open already");
+        break;
+    default:
+        break;
+    }
+}
+
+void filter_step(i32 step) {
+    filter_choose((u8)((row_filter.mode + FILTER_COUNT + step % FILTER_COUNT) % FILTER_COUNT));
+}
+
+void filter_choose(u8 mode) {
+    if (mode == row_filter.mode) return;
+    row_edit_begin(ROW_EDIT_CARETS);  // typing after a switch is a step of its own
+    filter_set(mode);
+    view.hover_row = view.press_row = view.block_first = view.block_last = -1;
+    row_edit_end(ROWS_UNCHANGED);
+    clamp_scroll();
+    // The rows and the count of shown rows; no name changed, so the count of
+    // rows to rename is not taken again.
+    dirty_add_view(SLOT_ROOT);
+}
+
 void apply_clicked() {
+    // A companion's new name that is taken would have it left behind or replace a file.
+    if (any_companion_clash) {
+        message_postf(MESSAGE_WARNING, "A companion file's new name is taken: see the red rows (F7 shows them)");
+        return;
+    }
+    // Apply does not move companions yet: renaming their rows alone would
+    // leave them behind under the old names, as the window says they will not be.
+    if (companions_moving()) {
+        message_postf(MESSAGE_WARNING,
+                      "Companion files cannot follow Apply yet: turn off \"Companion files\" "
+                      "(Alt+F) to rename the rows without them");
+        return;
+    }
     row_edit_begin(ROW_EDIT_APPLY);
     apply_changes();
     // Undoing an Apply is not a matter of names in the list: after one that
@@ -185,8 +244,18 @@ void element_clicked(u16 slot) {
         sort_toggle_clicked(sort_mode_of_toggle(slot));
         dirty_add_view(slot);
         break;
+    case SLOT_BUTTON_ADD_FILES:
+        add_files_clicked();
+        break;
+    case SLOT_TOGGLE_FILTER:
+        // Each click the next view (Shift: the one before), as F7 does.
+        filter_step(input_held(OS_KEY_SHIFT) ? -1 : 1);
+        break;
     case SLOT_CHECKBOX_LOCK_EXTENSIONS:
         lock_checkbox_clicked();
+        break;
+    case SLOT_CHECKBOX_COMPANIONS:
+        companions_checkbox_clicked();
         break;
     case SLOT_BUTTON_SELECT_EXTENSIONS:
         row_edit_begin(ROW_EDIT_ALL);

@@ -32,7 +32,17 @@ void search_field_press();
 void search_apply();
 // Files dropped on the window (or given at start-up): they become rows, in
 // the window's sort order.
-void drop_files(const char* paths);
+// A drop: files become rows, folders bring their files (with recursive
+// set, those of their whole trees: Shift held during the drop).
+void drop_files(const char* paths, u8 recursive);
+// Turns companion files on or off (kept in the settings).
+void companions_checkbox_clicked();
+// Opens the desktop's file chooser; the files chosen arrive as a drop.
+void add_files_clicked();
+// Shows all rows, or only those a FILTER_ mode keeps (rename/filter.h).
+void filter_choose(u8 mode);
+// The next view of the rows (step 1), or the one before (-1).
+void filter_step(i32 step);
 // "Apply changes": renames the files on disk; the history starts again after
 // an Apply that ran.
 void apply_clicked();

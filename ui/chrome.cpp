@@ -10,6 +10,7 @@
 
 #include "os/input_state.h"
 #include "rename/changes.h"
+#include "rename/filter.h"
 #include "rename/messages.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
@@ -260,8 +261,11 @@ void chrome_button_clicked(u16 slot) {
 }
 
 void update_message_line() {
-    if (messages.serial == ui.message_serial) return;
+    // The filter's toggle takes room only while there are rows to filter.
+    const u8 filter = entry_list.count > 0 || filtering() ? 1 : 0;
+    if (messages.serial == ui.message_serial && filter == ui.filter_toggle_shown) return;
     ui.message_serial = messages.serial;
+    ui.filter_toggle_shown = filter;
     layout_all(ui.window_rect.w, ui.window_rect.h);
     dirty_add_view(SLOT_TOPBAR);
 }

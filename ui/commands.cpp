@@ -9,6 +9,7 @@
 
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/messages.h"
 #include "render/font.h"
 #include "ui/actions.h"
@@ -20,6 +21,11 @@ static void open_palette() { palette_open(); }
 static void undo() { text_field_undo(false); }
 static void redo() { text_field_undo(true); }
 static void dismiss_message() { message_dismiss(); }
+static void filter_back() { filter_step(-1); }
+static void show_all_rows() { filter_choose(FILTER_ALL); }
+static void show_rows_to_rename() { filter_choose(FILTER_CHANGING); }
+static void show_red_rows() { filter_choose(FILTER_RED); }
+static void show_failed_rows() { filter_choose(FILTER_FAILED); }
 
 enum : u16 {
     K_F1 = OS_KEY_F1,
@@ -57,7 +63,15 @@ const Command commands[] = {
     {"+ Incremental (1)", digit('2'), MOD_CTRL, 0, SLOT_BUTTON_INCREMENTAL_1, nullptr},
     {"+ Index (0)", digit('3'), MOD_CTRL, 0, SLOT_BUTTON_INDEX_0, nullptr},
     {"+ Index (1)", digit('4'), MOD_CTRL, 0, SLOT_BUTTON_INDEX_1, nullptr},
+    {"Add files...", letter('O'), MOD_CTRL, 0, SLOT_BUTTON_ADD_FILES, nullptr},
+    {"Companion files", letter('F'), MOD_ALT, 0, SLOT_CHECKBOX_COMPANIONS, nullptr},
     {"Caret in every failed row", OS_KEY_F8, 0, 0, 0, text_field_select_failed_rows},
+    {"Show: the next view of the rows", OS_KEY_F7, 0, 0, SLOT_TOGGLE_FILTER, nullptr},
+    {"Show: the view before", OS_KEY_F7, MOD_SHIFT, 0, 0, filter_back},
+    {"Show: all rows", 0, 0, 0, 0, show_all_rows},
+    {"Show: rows to rename", 0, 0, 0, 0, show_rows_to_rename},
+    {"Show: red rows", 0, 0, 0, 0, show_red_rows},
+    {"Show: failed rows", 0, 0, 0, 0, show_failed_rows},
     {"Take back the last Apply", OS_KEY_F9, 0, 0, 0, text_field_take_back_apply},
     {"Undo", letter('Z'), MOD_CTRL, COMMAND_FIELD_KEY, 0, undo},
     {"Redo", letter('Y'), MOD_CTRL, COMMAND_FIELD_KEY, 0, redo},

@@ -1,14 +1,18 @@
 // editor.cpp - what the five parts of the name editor do with element events.
 //
-// Rows have no state of their own: row r is entry r of entry_list, drawn
+// Rows have no state of their own: row r is the r-th row the filter shows,
+// entry shown_row(r) of entry_list (entry r when every row is shown), drawn
 // ROW_HEIGHT pixels high and scrolled up by scroll_y. The new-name column
 // turns presses and releases into block selections (one column range in every
 // row between the press and the release); the delete column removes runs of
 // rows; the resizer moves column_split; the wheel and the scroll bar scroll.
 #include "ui/editor.h"
 
+#include <string.h>
+
 #include "os/input_state.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
@@ -25,7 +29,7 @@ void editor_state_reset() { view = EditorView{}; }
 
 void clamp_scroll() {
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
-    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 total = shown_row_count() * ROW_HEIGHT;
     if (visible > total - view.scroll_y) view.scroll_y = total - visible > 0 ? total - visible : 0;
     if (entry_list.count == 0) view.scroll_column = 0;
 }
@@ -40,7 +44,7 @@ static i32 pointer_y() { return pointer_screen().y - ui.window_rect.y; }
 
 static i32 clamp_row(i32 r) {
     if (r < 0) return 0;
-    if (r > entry_list.count - 1) return entry_list.count - 1;
+    if (r > shown_row_count() - 1) return shown_row_count() - 1;
     return r;
 }
 
@@ -64,7 +68,50 @@ static i32 column_under_pointer() {
 // Caret positions a name column shows whole: columns 0 .. the result.
 static i32 visible_columns(u16 slot) {
     i32 inside = element_table[slot].rect.w - 2 - column_inset() - 1;
+    if (slot == SLOT_EDIT_LEFT) inside -= folder_label_room();
     return inside > 0 ? inside / column_advance() : 0;
+}
+
+Str folder_label(Str d) {
+    i64 end = d.len;
+    if (end > 0 && d.data[end - 1] == '/') end--;
+    i64 start = end;
+    while (start > 0 && d.data[start - 1] != '/') start--;
+    if (start == end) return Str{d.len, d.data};  // "/" itself, or no folder
+    return Str{end - start, d.data + start};
+}
+
+i32 folder_label_room() {
+    const i32 third = element_table[SLOT_EDIT_LEFT].rect.w / 3;
+    return view.folder_label_width < third ? view.folder_label_width : third;
+}
+
+static bool same_text(const StrBuf& a, const StrBuf& b) {
+    return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
+}
+
+void editor_update_folder_labels() {
+    bool many = false;
+    i32 widest = 0;
+    const StrBuf* first = nullptr;
+    const StrBuf* last = nullptr;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const StrBuf& d = entry_list.items[i].directory;
+        if (last && same_text(d, *last)) continue;  // the rows of a folder mostly come together
+        last = &d;
+        if (!first) first = &d;
+        else if (!same_text(d, *first)) many = true;
+        i32 w = 0, h = 0;
+        measure_text(folder_label(str_of(d)), &w, &h);
+        if (w > widest) widest = w;
+    }
+    // The painter keeps it to a third of the old names' column; a longer
+    // label is cut, and the full path is in the top bar under the pointer.
+    const i32 width = many ? widest + 12 : 0;
+    if (width != view.folder_label_width) {
+        view.folder_label_width = width;
+        dirty_add_view(SLOT_EDIT_LEFT);
+    }
 }
 
 // How far the names can scroll sideways: until the end of the widest name (and
@@ -104,8 +151,8 @@ void editor_follow_carets() {
     i32 lo = 0, hi = -1, lead = -1;
     const i32 first = view.scroll_y / ROW_HEIGHT;
     const i32 last = (view.scroll_y + r.h - 3) / ROW_HEIGHT;
-    for (i32 i = first < 0 ? 0 : first; i <= last && i < entry_list.count; i++) {
-        const FileEntry& e = entry_list.items[i];
+    for (i32 i = first < 0 ? 0 : first; i <= last && i < shown_row_count(); i++) {
+        const FileEntry& e = entry_list.items[shown_row(i)];
         for (i32 k = 0; k < e.selections.count; k++) {
             i32 c = text_column_of(str_of(e.new_name), e.selections.items[k].caret);
             if (lead == -1) lo = hi = lead = c;
@@ -125,7 +172,7 @@ void editor_follow_carets() {
 }
 
 void update_path_row() {
-    i32 row = -1;
+    i32 row = -1, companion = -1;
     const u16 h = ui.hovered_element;
     if (h == SLOT_EDIT_DELETE || h == SLOT_EDIT_LEFT || h == SLOT_EDIT_RIGHT) {
         const Rect& r = element_table[h].rect;
@@ -133,12 +180,16 @@ void update_path_row() {
         const i32 x = pointer_x();
         i32 at = row_under_pointer();
         bool inside = x >= r.x && x < r.x + r.w && y > r.y && y < r.y + r.h - 1;
-        if (inside && at >= 0 && at < entry_list.count) row = at;
+        if (inside && at >= 0 && at < shown_row_count()) {
+            row = shown_row(at);  // the entry
+            companion = shown_companion(at);
+        }
     }
     i32 id = row >= 0 ? entry_list.items[row].id : 0;
-    if (row != view.path_row || id != view.path_row_id) {
+    if (row != view.path_row || id != view.path_row_id || companion != view.path_companion) {
         view.path_row = row;
         view.path_row_id = id;
+        view.path_companion = companion;
         dirty_add_element(SLOT_WINDOW_MOVE);
     }
 }
@@ -151,7 +202,7 @@ static void wheel(u16 slot) {
         return;
     }
     i32 visible = element_table[slot].rect.h - 2;
-    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 total = shown_row_count() * ROW_HEIGHT;
     if (total > visible) {
         i32 step = (i32)(visible * 0.1 / ROW_HEIGHT);
         if (step < 1) step = 1;
@@ -166,7 +217,7 @@ static void wheel(u16 slot) {
 
 static void scrollbar_drag() {
     i32 visible = element_table[SLOT_EDIT_SCROLLBAR].rect.h - 2;
-    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 total = shown_row_count() * ROW_HEIGHT;
     i32 old = view.scroll_y;
     if (total <= visible) {
         view.scroll_y = 0;
@@ -191,7 +242,7 @@ static void scrollbar_drag() {
 }
 
 static void delete_column(u8 event) {
-    i32 n = entry_list.count;
+    i32 n = shown_row_count();
     switch (event) {
     case ELEMENT_PRESS: {
         i32 r = row_under_pointer();
@@ -213,7 +264,21 @@ static void delete_column(u8 event) {
             lo = clamp_row(lo);
             hi = clamp_row(hi);
             row_edit_begin(ROW_EDIT_REMOVE);
-            history_remove_rows(lo, hi - lo + 1);  // kept for undo
+            // Kept for undo. The shown rows of a filtered view are not
+            // neighbours in the list: only they go, the hidden ones between stay.
+            if (row_filter.indexed) {
+                // The rows of those lines (a companion's line is no row of its own).
+                i32* rows = (i32*)os_alloc((u32)((i64)(hi - lo + 1) * (i64)sizeof(i32)));
+                i32 k = 0;
+                for (i32 d = lo; rows && d <= hi; d++)
+                    if (line_is_row(d)) rows[k++] = shown_row(d);
+                if (rows) {
+                    history_remove_row_set(rows, k);
+                    os_free(rows);
+                }
+            } else {
+                history_remove_rows(lo, hi - lo + 1);
+            }
             row_edit_end(ROWS_LIST);
         }
         view.press_row = view.hover_row = -1;
@@ -292,9 +357,10 @@ static void apply_block_selection() {
     bool cut = input_held(OS_KEY_ALT) || (input_held(OS_KEY_CONTROL) && input_held(OS_KEY_SHIFT));
     i32 first = view.press_row < view.hover_row ? view.press_row : view.hover_row;
     i32 last = view.press_row < view.hover_row ? view.hover_row : view.press_row;
-    if (last > entry_list.count - 1) last = entry_list.count - 1;
+    if (last > shown_row_count() - 1) last = shown_row_count() - 1;
     for (i32 r = first; r <= last; r++) {
-        FileEntry* entry = &entry_list.items[r];
+        if (!line_is_row(r)) continue;  // a companion's line takes no selection
+        FileEntry* entry = &entry_list.items[shown_row(r)];
         // The columns become character boundaries of the part the mouse may
         // select; a column inside a wide character moves to its start.
         Str reach = Str{selectable_end(&entry->new_name), entry->new_name.data};

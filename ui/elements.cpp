@@ -9,6 +9,7 @@
 
 #include "ui/ui_state.h"
 
+#include "rename/filter.h"
 #include "rename/sort.h"
 
 enum : u8 {
@@ -42,6 +43,12 @@ Element element_table[ELEMENT_COUNT];
 Str element_label(u16 slot) {
     if (slot >= ELEMENT_COUNT || labels[slot].len == 0) return Str{0, nullptr};
     return labels[slot];
+}
+
+Str filter_label(u8 mode) {
+    static const char* const labels[FILTER_COUNT] = {"All rows", "To rename", "Red rows", "Failed rows"};
+    const char* text = labels[mode < FILTER_COUNT ? mode : (u8)FILTER_ALL];
+    return Str{(i64)strlen(text), text};
 }
 
 u8 sort_mode_of_toggle(u16 slot) {

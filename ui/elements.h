@@ -16,7 +16,7 @@ enum : u8 {
     KIND_BOX = 4,            // a group box around tools
     KIND_BUTTON = 5,         // the coloured buttons of the names box
     KIND_TOOL_BUTTON = 6,    // the grey push buttons of the tool boxes
-    KIND_TOGGLE = 7,         // the sort toggles and the search field's three
+    KIND_TOGGLE = 7,         // the sort toggles, the filter of the rows and the search field's three
     KIND_CHECKBOX = 8,
     KIND_CAPTION = 9,       // a text in front of a group of tools
     KIND_INPUT = 10,        // the search field and the fill line's field
@@ -59,6 +59,9 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
     X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
     X(MESSAGE_DISMISS, KIND_TOOL_BUTTON, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                \
       0) /* takes no room without a message */                                                                 \
+    X(BUTTON_ADD_FILES, KIND_TOOL_BUTTON, "Add files...", CENTER, 0, 2, 0, 0, 0, 4, 6, 6, 10, 10)              \
+    X(TOGGLE_FILTER, KIND_TOGGLE, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                       \
+      0) /* which rows show, while there are rows */                                                           \
     X(ALWAYS_ON_TOP, KIND_WINDOW_BUTTON, "", CENTER, 0, 2, 4, 4, 4, 4, 0, 0, 0, 0)                             \
     X(MINIMIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
     X(WINDOWIZE, KIND_WINDOW_BUTTON, "", 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                      \
@@ -92,7 +95,8 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
       10) /* the case and numbering buttons */                                                                 \
     X(BUTTON_UPPERCASE, KIND_TOOL_BUTTON, "UPPER CASE", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
     X(BUTTON_LOWERCASE, KIND_TOOL_BUTTON, "lower case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
-    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX | BRA, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)              \
+    X(BUTTON_TITLECASE, KIND_TOOL_BUTTON, "Title Case", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                    \
+    X(CHECKBOX_COMPANIONS, KIND_CHECKBOX, "Companion files", CENTER | BRA, 0, 2, 4, 4, 8, 4, 0, 0, 0, 0)       \
     X(BUTTON_INCREMENTAL_0, KIND_TOOL_BUTTON, "+ Incremental (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
     X(BUTTON_INCREMENTAL_1, KIND_TOOL_BUTTON, "+ Incremental (1)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)         \
     X(BUTTON_INDEX_0, KIND_TOOL_BUTTON, "+ Index (0)", GX, 0, 2, 4, 4, 4, 4, 5, 5, 10, 10)                     \
@@ -151,6 +155,10 @@ extern Element element_table[ELEMENT_COUNT];
 inline u16 slot_of(const Element* e) { return (u16)(e - element_table); }
 // The sort order a sort toggle stands for (SORT_ADDED for any other slot).
 u8 sort_mode_of_toggle(u16 slot);
+// What the filter's toggle says for a FILTER_ mode.
+Str filter_label(u8 mode);
+// What the filter's toggle says for a FILTER_ mode.
+Str filter_label(u8 mode);
 // The text an element shows: the buttons, toggles, the check box and the two
 // captions. (0, null) for elements without a label (the search field shows
 // its own text).

@@ -7,8 +7,8 @@
 // editor's parts are placed by their own rules. Runs on size changes only.
 #include "ui/layout.h"
 
+#include "rename/filter.h"
 #include "rename/messages.h"
-
 #include "render/font.h"
 #include "ui/commands.h"
 #include "ui/elements.h"
@@ -236,9 +236,31 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
         w = 20;
         h = 20;
         break;
-    case SLOT_CHECKBOX_LOCK_EXTENSIONS: {
+    case SLOT_BUTTON_ADD_FILES:
+        // Where the bar has room beside the window's buttons (Ctrl+O works without it).
+        if (avail_w < 420) {
+            e->rect.w = e->rect.h = 0;
+            *out_w = *out_h = 0;
+            return;
+        }
+        measure_text(element_label(slot), &w, &h);
+        break;
+    case SLOT_TOGGLE_FILTER:
+        // While there are rows to filter, and the bar has room beside the
+        // window's buttons (F7 works without it). As wide as its widest text,
+        // so a click never moves the window's parts.
+        if (!(entry_list.count > 0 || filtering()) || avail_w < 420) break;
+        for (u8 mode = 0; mode < FILTER_COUNT; mode++) {
+            i32 lw = 0, lh = 0;
+            measure_text(filter_label(mode), &lw, &lh);
+            if (lw + 20 > w) w = lw + 20;
+        }
+        h = 24;
+        break;
+    case SLOT_CHECKBOX_LOCK_EXTENSIONS:
+    case SLOT_CHECKBOX_COMPANIONS: {
         i32 lw = 0, lh = 0;
-        measure_text(element_label(SLOT_CHECKBOX_LOCK_EXTENSIONS), &lw, &lh);
+        measure_text(element_label(slot), &lw, &lh);
         i32 box = (i32)((f32)ui_font.line_height * CHECKBOX_BOX_FACTOR);
         i32 gap = (i32)((f32)ui_font.max_width * CHECKBOX_GAP_FACTOR);
         w = lw + box + gap;

@@ -2,6 +2,8 @@
 #include "ui/row_edit.h"
 
 #include "rename/file_data.h"
+#include "rename/companions.h"
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/pattern.h"
 #include "rename/validate.h"
@@ -68,6 +70,20 @@ void row_edit_end(u8 changed) {
     } else if (changed & (ROWS_NAMES | ROWS_LIST)) {
         check_duplicate_names();
     }
+    // The companions' new names follow their rows' names.
+    if (changed & (ROWS_DISK | ROWS_NAMES | ROWS_LIST)) check_companion_names();
+    // The filter decides again once rows came, went, moved or were renamed on
+    // disk, and after undo (which may give hidden rows selections), never
+    // while the names are typed: the row under the caret stays.
+    // Companions' lines are made again with the rows they follow.
+    if ((changed & (ROWS_LIST | ROWS_ORDER | ROWS_DISK)) || kind == ROW_EDIT_UNDO) {
+        const bool was_indexed = row_filter.indexed != 0;
+        filter_refresh();
+        if (was_indexed || row_filter.indexed) {
+            changed |= ROWS_LIST;                 // the view's lines are others: clamp and repaint
+            dirty_add_element(SLOT_WINDOW_MOVE);  // the count of shown rows
+        }
+    }
 
     if (changed & ROWS_DISK) {
         clamp_scroll();
@@ -79,6 +95,10 @@ void row_edit_end(u8 changed) {
         dirty_add_element(SLOT_EDIT_RIGHT);
     } else if (changed & ROWS_SELECTIONS) {
         dirty_add_view(SLOT_EDIT_RIGHT);
+    }
+    if (changed & ROWS_LIST) {
+        dirty_add_element(SLOT_WINDOW_MOVE);  // the top bar counts the rows
+        editor_update_folder_labels();        // rows of another folder came, or the last of one went
     }
     if (changed & ROWS_ORDER) ui.settings_changed = 1;  // the sort order is kept in the settings file
     // The names scroll sideways to show the carets an edit placed or moved,

@@ -17,6 +17,7 @@
 #include "os/input_state.h"
 #include "rename/apply.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
@@ -285,7 +286,7 @@ static void home_end(EntryList* list, bool end, bool shift) {
 }
 
 static void page_scroll(bool down) {
-    i32 total = entry_list.count * ROW_HEIGHT;
+    i32 total = shown_row_count() * ROW_HEIGHT;
     // A window too small for its editor gives it a negative height: no row
     // shows, and a page is one row, still in the key's direction.
     i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
@@ -317,6 +318,7 @@ static void select_all(EntryList* list) {
     if (!changed) {
         for (i32 e = 0; e < list->count; e++) {
             FileEntry* entry = &list->items[e];
+            if (entry_hidden(*entry)) continue;  // the filter keeps hidden rows out of every edit
             set_single_selection(entry, 0, stem_end(list, &entry->new_name));
         }
     }
@@ -470,12 +472,15 @@ static void show_row(i32 row) {
     }
 }
 
+// Rows below are positions in the view (shown_row gives the entry): the
+// carets move between the rows the filter shows.
+
 // First and last row with a selection; false when no row has one.
 static bool selected_rows(i32* first, i32* last) {
     *first = -1;
     *last = -1;
-    for (i32 r = 0; r < entry_list.count; r++) {
-        if (entry_list.items[r].selections.count == 0) continue;
+    for (i32 r = 0; r < shown_row_count(); r++) {
+        if (!line_is_row(r) || entry_list.items[shown_row(r)].selections.count == 0) continue;
         if (*first < 0) *first = r;
         *last = r;
     }
@@ -484,8 +489,8 @@ static bool selected_rows(i32* first, i32* last) {
 
 // The selections of row `from` put into row `to` at the same columns.
 static void copy_by_columns(i32 from, i32 to, bool carets_only) {
-    FileEntry* src = &entry_list.items[from];
-    FileEntry* dst = &entry_list.items[to];
+    FileEntry* src = &entry_list.items[shown_row(from)];
+    FileEntry* dst = &entry_list.items[shown_row(to)];
     for (i32 i = 0; i < src->selections.count; i++) {
         Selection s = src->selections.items[i];
         i32 caret = offset_in(dst, column_in(src, s.caret));
@@ -508,15 +513,18 @@ static void move_carets_between_rows(bool down) {
     Moved* moved = (Moved*)os_alloc((u32)((i64)total * (i64)sizeof(Moved)));
     if (!moved) return;
     i32 k = 0, edge = -1;
-    for (i32 r = 0; r < entry_list.count; r++) {
-        FileEntry* e = &entry_list.items[r];
-        i32 to = down ? (r + 1 < entry_list.count ? r + 1 : r) : (r > 0 ? r - 1 : r);
+    const i32 rows = shown_row_count();
+    for (i32 r = 0; r < rows; r++) {
+        if (!line_is_row(r)) continue;  // companions' lines are passed over
+        FileEntry* e = &entry_list.items[shown_row(r)];
+        const i32 next = next_row_line(r, down ? 1 : -1);
+        i32 to = next >= 0 ? next : r;
         for (i32 i = 0; i < e->selections.count; i++)
             moved[k++] = Moved{to, column_in(e, e->selections.items[i].caret)};
         e->selections.count = 0;
     }
     for (i32 i = 0; i < total; i++) {
-        FileEntry* e = &entry_list.items[moved[i].row];
+        FileEntry* e = &entry_list.items[shown_row(moved[i].row)];
         i32 at = offset_in(e, moved[i].column);
         Selection s = {at, at};
         array_push(&e->selections, (i32)sizeof(Selection), &s);
@@ -535,8 +543,8 @@ static void add_caret_row(bool down) {
     i32 first, last;
     if (!selected_rows(&first, &last)) return;
     i32 from = down ? last : first;
-    i32 to = down ? last + 1 : first - 1;
-    if (to < 0 || to >= entry_list.count) return;
+    i32 to = next_row_line(down ? last : first, down ? 1 : -1);
+    if (to < 0) return;
     copy_by_columns(from, to, true);
     show_row(to);
     dirty_add_element(SLOT_EDIT_RIGHT);
@@ -554,20 +562,22 @@ static void extend_block(bool down) {
     if (first == last) view.block_moves_last = down;
     i32 shown = -1;
     if (view.block_moves_last) {
-        if (down && last + 1 < entry_list.count) {
-            copy_by_columns(last, last + 1, false);
-            shown = ++last;
-        } else if (!down && last > first) {
-            entry_list.items[last].selections.count = 0;
-            shown = --last;
+        const i32 below = next_row_line(last, 1), above = next_row_line(last, -1);
+        if (down && below >= 0) {
+            copy_by_columns(last, below, false);
+            shown = last = below;
+        } else if (!down && last > first && above >= 0) {
+            entry_list.items[shown_row(last)].selections.count = 0;
+            shown = last = above;
         }
     } else {
-        if (!down && first > 0) {
-            copy_by_columns(first, first - 1, false);
-            shown = --first;
-        } else if (down && first < last) {
-            entry_list.items[first].selections.count = 0;
-            shown = ++first;
+        const i32 above = next_row_line(first, -1), below = next_row_line(first, 1);
+        if (!down && above >= 0) {
+            copy_by_columns(first, above, false);
+            shown = first = above;
+        } else if (down && first < last && below >= 0) {
+            entry_list.items[shown_row(first)].selections.count = 0;
+            shown = first = below;
         }
     }
     view.block_first = first;
@@ -579,7 +589,7 @@ static void extend_block(bool down) {
 // Ctrl with Up or Down scrolls the list by a row and leaves the carets.
 static void scroll_by_row(bool down) {
     const i32 visible = element_table[SLOT_EDITOR].rect.h - 2;
-    const i32 total = entry_list.count * ROW_HEIGHT;
+    const i32 total = shown_row_count() * ROW_HEIGHT;
     i32 y = view.scroll_y + (down ? ROW_HEIGHT : -ROW_HEIGHT);
     if (y > total - visible) y = total - visible;
     if (y < 0) y = 0;

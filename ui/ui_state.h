@@ -52,8 +52,9 @@ struct UiState {
     // geometry and mode, always-on-top, sort order, column split, extension lock).
     // The application writes the file once the event is handled and clears it.
     u8 settings_changed = 0;
-    u8 close_requested = 0;  // set by the close button; the application ends the main loop
-    u32 message_serial = 0;  // messages.serial when the top bar was last laid out for it
+    u8 close_requested = 0;      // set by the close button; the application ends the main loop
+    u32 message_serial = 0;      // messages.serial when the top bar was last laid out for it
+    u8 filter_toggle_shown = 0;  // the top bar was laid out with room for the filter's toggle (rows to filter)
     // High half of a UTF-16 surrogate pair waiting for its low half; 0 for none.
     u32 pending_high_surrogate = 0;
     // The row edit between row_edit_begin and row_edit_end, and whether its

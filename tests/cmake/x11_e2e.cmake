@@ -6,7 +6,9 @@ if(TARGET tarnwick_x11)
   # headless window, so the X11 library itself stays out).
   target_sources(tarnwick_tests PRIVATE
     ${CMAKE_SOURCE_DIR}/os/x11_uri_list.cpp
-    ${CMAKE_SOURCE_DIR}/os/x11_keys.cpp)
+    ${CMAKE_SOURCE_DIR}/os/x11_keys.cpp
+    ${CMAKE_SOURCE_DIR}/os/x11_portal.cpp)
+  target_link_libraries(tarnwick_tests PRIVATE PkgConfig::DBUS)
   target_include_directories(tarnwick_tests SYSTEM PRIVATE ${X11_INCLUDE_DIR})
 else()
   get_target_property(_x11_test_sources tarnwick_tests SOURCES)

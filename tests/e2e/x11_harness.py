@@ -262,9 +262,10 @@ class Session:
         subprocess.run([sys.executable, "-c", helper, str(int(self.window))], check=True, timeout=10)
 
     # --- drag and drop ---------------------------------------------------------
-    def drag_files(self, paths, to_x, to_y):
+    def drag_files(self, paths, to_x, to_y, hold=None):
         """Drags the files from a GTK drag source onto the program's client
-        point (to_x, to_y) with the real pointer."""
+        point (to_x, to_y) with the real pointer; with hold (a key name such
+        as "shift"), that key is held while the button is let go."""
         source = self.spawn([SYSTEM_PYTHON, os.path.join(HERE, "drag_source.py"), "30"] + list(paths),
                             stdout=subprocess.PIPE, env=GTK_ENV)
         lines = LineReader(source.stdout)
@@ -282,7 +283,13 @@ class Session:
             self.xdo("mousemove", "--window", self.window, to_x - 100 + step * 10, to_y)
             time.sleep(0.05)
         lines.wait_for(lambda l: l == "accepted", "the program did not accept the drag")
+        if hold:
+            self.xdo("keydown", hold)
+            time.sleep(0.2)
         self.xdo("mouseup", "1")
+        if hold:
+            time.sleep(0.3)
+            self.xdo("keyup", hold)
         lines.wait_for(lambda l: l == "end", "the drag did not end")
         source.wait(10)
         check("data" in lines.seen, "the program never asked the drag source for the files: %r" % lines.seen)

@@ -20,6 +20,7 @@ itself ignores every comment); $DIR stands for the fresh folder (no trailing /) 
   #! stdin TEXT            standard input of the run (Python escapes: \\0 is a 0 byte)
   #! dir NAME              create a folder before the run
   #! fifo NAME             create a FIFO before the run
+  #! link NAME TARGET      create a symbolic link NAME to TARGET before the run
 
 The run's current folder is the fresh folder, so relative paths name its files.
 Its settings and state folders are fresh ones beside it (not in the user's home).
@@ -65,6 +66,9 @@ def run(runner, script, folder, home):
             os.mkdir(folder + arg)
         elif name == "fifo":
             os.mkfifo(folder + arg)
+        elif name == "link":
+            link, target = shlex.split(arg)
+            os.symlink(target, folder + link)
     stdin = b""
     for name, *rest in checks:
         if name == "stdin":

@@ -1,0 +1,317 @@
+// companions.cpp - finding the files that follow a row, their new names, and
+// the check that none of those new names is taken.
+#include "rename/companions.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "base/ascii.h"
+#include "base/names.h"
+#include "rename/changes.h"
+#include "rename/format.h"
+#include "rename/row_index.h"
+
+u8 companions_enabled = 1;
+u8 any_companion_clash = 0;
+
+static bool same_bytes(const char* a, i64 an, const char* b, i64 bn) {
+    return an == bn && (an == 0 || memcmp(a, b, (size_t)an) == 0);
+}
+
+i64 companion_prefix(Str row, Str name) {
+    const i64 ext = name_extension_start(row);
+    if (ext >= row.len) return -1;  // no extension: no companions
+    if (same_bytes(row.data, row.len, name.data, name.len)) return -1;
+    if (name.len > row.len + 1 && memcmp(name.data, row.data, (size_t)row.len) == 0 && name.data[row.len] == '.')
+        return row.len;
+    if (name.len > ext + 1 && memcmp(name.data, row.data, (size_t)ext) == 0 && name.data[ext] == '.') return ext;
+    return -1;
+}
+
+void companion_new_name(const FileEntry* row, const Companion* c, StrBuf* out) {
+    strbuf_clear(out);
+    const Str name = str_of(c->name);
+    const i64 prefix = companion_prefix(str_of(row->current_name), name);
+    if (prefix < 0) {
+        strbuf_append(out, name.len, name.data);
+        return;
+    }
+    const Str renamed = str_of(row->new_name);
+    // The whole name it extended becomes the whole new name; the stem, the new stem.
+    const i64 base = prefix == row->current_name.len ? renamed.len : name_extension_start(renamed);
+    strbuf_append(out, base, renamed.data);
+    strbuf_append(out, name.len - prefix, name.data + prefix);
+}
+
+i32 companion_new_name_into(const FileEntry* row, const Companion* c, char* buf, i32 cap) {
+    const Str name = str_of(c->name);
+    const i64 prefix = companion_prefix(str_of(row->current_name), name);
+    const Str renamed = str_of(row->new_name);
+    const i64 base = prefix < 0 ? 0 : prefix == row->current_name.len ? renamed.len : name_extension_start(renamed);
+    const i64 rest = prefix < 0 ? name.len : name.len - prefix;
+    if (base + rest > cap) return -1;
+    if (base > 0) memcpy(buf, renamed.data, (size_t)base);
+    if (rest > 0) memcpy(buf + base, name.data + (name.len - rest), (size_t)rest);
+    return (i32)(base + rest);
+}
+
+static u32 bytes_hash(const char* bytes, i64 n, bool fold) {
+    return row_hash_end(row_hash_bytes(row_hash_begin(), bytes, n, fold));
+}
+
+static int compare_companions(const void* pa, const void* pb) {
+    const Companion* a = (const Companion*)pa;
+    const Companion* b = (const Companion*)pb;
+    const i64 n = a->name.len < b->name.len ? a->name.len : b->name.len;
+    const int d = memcmp(a->name.data, b->name.data, (size_t)n);
+    if (d != 0) return d;
+    return a->name.len < b->name.len ? -1 : (a->name.len > b->name.len ? 1 : 0);
+}
+
+// The rows of one folder (indices into entry_list) and tables of their names
+// and stems: one listing of the folder gives each of its files to the row it
+// follows.
+static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowIndex* names, RowIndex* stems) {
+    for (i32 k = 0; k < n; k++) entry_free_companions(&entry_list.items[rows[k]]);
+    if (!row_index_reset(names, n) || !row_index_reset(stems, n)) return;
+    for (i32 k = 0; k < n; k++) {
+        const StrBuf& name = entry_list.items[rows[k]].current_name;
+        const i64 ext = name_extension_start(str_of(name));
+        if (!row_index_add(names, bytes_hash(name.data, name.len, false), k)) return;
+        if (ext < name.len && !row_index_add(stems, bytes_hash(name.data, ext, false), k)) return;
+    }
+    OsPathList files = {nullptr, 0, 0, 0};
+    os_list_folder_files(str_of(folder), 0, 0x7FFFFFF0, &files, nullptr);
+    for (const char* path = files.paths; path && *path; path += strlen(path) + 1) {
+        const i64 path_len = (i64)strlen(path);
+        if (path_len <= folder.len) continue;
+        const char* name = path + folder.len;
+        const i64 len = path_len - folder.len;
+        auto is_row = [&](i32 k) {
+            const StrBuf& r = entry_list.items[rows[k]].current_name;
+            return same_bytes(r.data, r.len, name, len);
+        };
+        if (row_index_find(names, bytes_hash(name, len, false), is_row) >= 0) continue;  // a row itself
+        // Every prefix of the name before one of its dots may be a row's name
+        // or stem; the longest wins, and among equals the row added first.
+        i32 best = -1;
+        for (i64 p = 1; p < len - 1; p++) {
+            if (name[p] != '.') continue;
+            auto pick = [&](i32 k, bool whole) {
+                const StrBuf& r = entry_list.items[rows[k]].current_name;
+                const i64 ext = name_extension_start(str_of(r));
+                if (ext >= r.len) return false;  // no extension
+                if (whole ? !same_bytes(r.data, r.len, name, p) : !same_bytes(r.data, ext, name, p)) return false;
+                if (best < 0 || companion_prefix(str_of(entry_list.items[best].current_name), Str{len, name}) < p ||
+                    entry_list.items[rows[k]].id < entry_list.items[best].id)
+                    best = rows[k];
+                return false;  // look at every row of that name or stem
+            };
+            const u32 h = bytes_hash(name, p, false);
+            row_index_find(names, h, [&](i32 k) { return pick(k, true); });
+            row_index_find(stems, h, [&](i32 k) { return pick(k, false); });
+        }
+        if (best < 0) continue;
+        Companion c = {strbuf_from_bytes(len, name), OsFileId{0, 0, 0, 0}};
+        if (!c.name.data) continue;
+        os_path_identity(Str{path_len, path}, &c.file);
+        FileEntry* row = &entry_list.items[best];
+        const i32 before = row->companions.count;
+        array_push(&row->companions, (i32)sizeof c, &c);
+        if (row->companions.count == before) strbuf_free(&c.name);
+    }
+    os_path_list_free(&files);
+    for (i32 k = 0; k < n; k++) {
+        FileEntry* row = &entry_list.items[rows[k]];
+        if (row->companions.count > 1)
+            qsort(row->companions.items, (size_t)row->companions.count, sizeof(Companion), compare_companions);
+    }
+}
+
+void find_companions(i32 first) {
+    if (!companions_enabled || first >= entry_list.count) return;
+    const i32 n = entry_list.count;
+    // The folders of the new rows, each once, numbered in the order met.
+    RowIndex folders = {0, 0, nullptr};
+    i32* folder_of = (i32*)os_alloc((u32)((i64)n * (i64)sizeof(i32)));
+    i32* folder_row = (i32*)os_alloc((u32)((i64)n * (i64)sizeof(i32)));  // a row of each folder, by number
+    if (!folder_of || !folder_row || !row_index_reset(&folders, n - first)) {
+        if (folder_of) os_free(folder_of);
+        if (folder_row) os_free(folder_row);
+        row_index_free(&folders);
+        return;
+    }
+    i32 count = 0;
+    auto folder_number = [&](i32 i, bool add) {
+        const StrBuf& d = entry_list.items[i].directory;
+        const u32 h = bytes_hash(d.data, d.len, false);
+        i32 found = -1;
+        row_index_find(&folders, h, [&](i32 k) {
+            const StrBuf& o = entry_list.items[folder_row[k]].directory;
+            if (same_bytes(o.data, o.len, d.data, d.len)) found = k;
+            return found >= 0;
+        });
+        if (found < 0 && add && row_index_add(&folders, h, count)) {
+            folder_row[count] = i;
+            found = count++;
+        }
+        return found;
+    };
+    for (i32 i = first; i < n; i++) folder_of[i] = folder_number(i, true);
+    for (i32 i = 0; i < first; i++) folder_of[i] = folder_number(i, false);
+    // The rows of each folder together: counts, then places.
+    i32* start = (i32*)os_alloc_zeroed((u32)((i64)(count + 1) * (i64)sizeof(i32)));
+    i32* rows = (i32*)os_alloc((u32)((i64)n * (i64)sizeof(i32)));
+    if (start && rows) {
+        for (i32 i = 0; i < n; i++)
+            if (folder_of[i] >= 0) start[folder_of[i] + 1]++;
+        for (i32 k = 0; k < count; k++) start[k + 1] += start[k];
+        i32* fill = folder_row;  // reused: the next free place of each folder
+        for (i32 k = 0; k < count; k++) fill[k] = start[k];
+        for (i32 i = 0; i < n; i++)
+            if (folder_of[i] >= 0) rows[fill[folder_of[i]]++] = i;
+        RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
+        for (i32 k = 0; k < count; k++) {
+            const i32 m = start[k + 1] - start[k];
+            find_in_folder(entry_list.items[rows[start[k]]].directory, rows + start[k], m, &names, &stems);
+        }
+        row_index_free(&names);
+        row_index_free(&stems);
+    }
+    if (start) os_free(start);
+    if (rows) os_free(rows);
+    os_free(folder_of);
+    os_free(folder_row);
+    row_index_free(&folders);
+}
+
+bool companions_moving() {
+    for (i32 i = 0; i < entry_list.count; i++)
+        if (entry_list.items[i].companions.count > 0 && entry_changed(&entry_list.items[i])) return true;
+    return false;
+}
+
+void clear_companions() {
+    for (i32 i = 0; i < entry_list.count; i++) entry_free_companions(&entry_list.items[i]);
+}
+
+// ---------------------------------------------------------------------------
+// The check
+
+// One name that is, or will be, in a folder after Apply: a row's new name, a
+// moving companion's new name, a staying companion's name.
+struct TakenName {
+    i32 row;
+    i32 companion;  // -1: the row's own new name
+    StrBuf name;
+};
+
+struct TakenNames {
+    i32 count;
+    i32 capacity;
+    TakenName* items;
+};
+
+static bool names_equal(const StrBuf& a, const StrBuf& b, bool fold) {
+    if (a.len != b.len) return false;
+    if (!fold) return a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0;
+    for (i64 i = 0; i < a.len; i++)
+        if (fold_byte(a.data[i]) != fold_byte(b.data[i])) return false;
+    return true;
+}
+
+static u32 taken_hash(const FileEntry& row, const StrBuf& name) {
+    u64 h = row_hash_bytes(row_hash_begin(), row.directory.data, row.directory.len, false);
+    return row_hash_end(row_hash_bytes(h, name.data, name.len, true));  // folded: equal names meet either way
+}
+
+bool check_companion_names() {
+    any_companion_clash = 0;
+    bool any = false;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        entry_list.items[i].flags &= ~(u32)ENTRY_COMPANION_CLASH;
+        any = any || entry_list.items[i].companions.count > 0;
+    }
+    if (!any) return false;
+    TakenNames taken = {0, 0, nullptr};
+    RowIndex index = {0, 0, nullptr};
+    i32 moving = 0;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& row = entry_list.items[i];
+        TakenName own = {i, -1, strbuf_from_bytes(row.new_name.len, row.new_name.data)};
+        array_push(&taken, (i32)sizeof own, &own);
+        const bool renamed = entry_changed(&row);
+        for (i32 k = 0; k < row.companions.count; k++) {
+            TakenName t = {i, k, strbuf_from_bytes(0, nullptr)};
+            if (renamed) companion_new_name(&row, &row.companions.items[k], &t.name);
+            else strbuf_append(&t.name, row.companions.items[k].name.len, row.companions.items[k].name.data);
+            array_push(&taken, (i32)sizeof t, &t);
+            if (renamed) moving++;
+        }
+    }
+    bool ok = moving > 0 && row_index_reset(&index, taken.count);
+    // The files this Apply moves away from their names: renamed rows and their companions.
+    RowIndex movers = {0, 0, nullptr};
+    OsFileId* mover_ids = ok ? (OsFileId*)os_alloc((u32)((i64)taken.count * (i64)sizeof(OsFileId))) : nullptr;
+    i32 mover_count = 0;
+    ok = ok && mover_ids && row_index_reset(&movers, taken.count);
+    for (i32 t = 0; ok && t < taken.count; t++) {
+        const FileEntry& r = entry_list.items[taken.items[t].row];
+        if (!entry_changed(&r)) continue;
+        const OsFileId id = taken.items[t].companion < 0 ? r.file : r.companions.items[taken.items[t].companion].file;
+        if (!os_file_id_known(id)) continue;
+        mover_ids[mover_count] = id;
+        ok = row_index_add(&movers, row_hash_identity(id), mover_count++);
+    }
+    for (i32 t = 0; ok && t < taken.count; t++)
+        ok = row_index_add(&index, taken_hash(entry_list.items[taken.items[t].row], taken.items[t].name), t);
+    char path[OS_PATH_CAPACITY];
+    for (i32 t = 0; ok && t < taken.count; t++) {
+        const TakenName& c = taken.items[t];
+        FileEntry& row = entry_list.items[c.row];
+        if (c.companion < 0 || !entry_changed(&row)) continue;
+        const bool fold = row.case_sensitive == 0;
+        const Companion& own = row.companions.items[c.companion];
+        bool clash = false;
+        // Another name of the folder after Apply.
+        row_index_find(&index, taken_hash(row, c.name), [&](i32 o) {
+            const TakenName& other = taken.items[o];
+            if (o == t || !same_bytes(entry_list.items[other.row].directory.data,
+                                      entry_list.items[other.row].directory.len, row.directory.data, row.directory.len))
+                return false;
+            clash = clash || names_equal(other.name, c.name, fold);
+            return false;
+        });
+        // Something on disk under it that this Apply leaves there: a file
+        // that is neither a renamed row's nor a moving companion's.
+        if (!clash && path_join(path, str_of(row.directory), str_of(c.name)) > 0) {
+            OsFileId there = {0, 0, 0, 0};
+            const i32 len = (i32)strlen(path);
+            if (os_path_identity(Str{len, path}, &there) != OS_PATH_MISSING) {
+                bool moves_away = os_file_id_known(there) && os_file_id_equal(there, own.file);
+                if (!moves_away && os_file_id_known(there) && movers.capacity > 0)
+                    moves_away = row_index_find(&movers, row_hash_identity(there),
+                                                [&](i32 m) { return os_file_id_equal(mover_ids[m], there); }) >= 0;
+                clash = !moves_away;
+            }
+        }
+        if (clash) {
+            row.flags |= ENTRY_COMPANION_CLASH;
+            any_companion_clash = 1;
+        }
+    }
+    // Without the memory for the check, no renamed row's companions are taken as free.
+    for (i32 i = 0; !ok && moving > 0 && i < entry_list.count; i++) {
+        FileEntry& r = entry_list.items[i];
+        if (r.companions.count > 0 && entry_changed(&r)) {
+            r.flags |= ENTRY_COMPANION_CLASH;
+            any_companion_clash = 1;
+        }
+    }
+    for (i32 t = 0; t < taken.count; t++) strbuf_free(&taken.items[t].name);
+    if (taken.items) os_free(taken.items);
+    row_index_free(&index);
+    row_index_free(&movers);
+    if (mover_ids) os_free(mover_ids);
+    return any_companion_clash != 0;
+}

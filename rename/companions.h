@@ -1,0 +1,45 @@
+// companions.h - files that follow a row: the sidecar, the RAW beside the
+// JPEG, the subtitles beside the film.
+//
+// The rule: a file is a companion of a row when it is in the row's folder, is
+// no row itself, and its name is
+//   - the row's whole name, a dot and more (IMG_0001.JPG.xmp of IMG_0001.JPG), or
+//   - the row's stem (the name without its extension, base/names.h), a dot and
+//     more (IMG_0001.xmp, IMG_0001.CR2 of IMG_0001.JPG; movie.en.srt of movie.mkv).
+// A row whose name has no extension has no companions. Names are compared byte
+// for byte: letter case counts. A file that fits several rows follows the one
+// whose name or stem it extends the furthest; among those, the row added first.
+// When the row gets a new name, the companion's new name is the row's new name
+// (first form) or new stem (second form) followed by the rest of its own name.
+//
+// Companions are found when rows are added, with one look at each folder the
+// new rows are in; "Companion files" (kept in the settings) turns them off.
+#pragma once
+
+#include "rename/entries.h"
+
+extern u8 companions_enabled;  // the switch; 1 unless the settings say otherwise
+
+// How much of the row's name `name` extends: the length of the row's whole
+// name or of its stem, or -1 when `name` is no companion of a row so named.
+i64 companion_prefix(Str row_name, Str name);
+// The companion's new name into out, from its row's current and new names.
+void companion_new_name(const FileEntry* row, const Companion* companion, StrBuf* out);
+
+// The same into buf (cap bytes, no terminator written): its length, or -1
+// when it does not fit. For the painters, which allocate nothing.
+i32 companion_new_name_into(const FileEntry* row, const Companion* companion, char* buf, i32 cap);
+
+// Finds the companions of the rows of every folder that rows [first, count)
+// are in, again for the other rows of those folders (a row added may take a
+// companion of another, or be one). One listing of each folder.
+void find_companions(i32 first);
+// Every row's companions go (the switch was turned off).
+void clear_companions();
+// Sets ENTRY_COMPANION_CLASH on every row one of whose companions' new name
+// is taken: by another row's or companion's new name in the folder, or by a
+// file there that this Apply does not move away. Returns whether any was set.
+bool check_companion_names();
+extern u8 any_companion_clash;
+// Whether a row that Apply would rename has companions.
+bool companions_moving();
