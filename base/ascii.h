@@ -1,7 +1,10 @@
-// ascii.h - the one letter-case fold of the program.
+// ascii.h - the ASCII letter-case fold: 'A'-'Z' as 'a'-'z', every other byte
+// as itself.
 //
-// Sorting, the duplicate check and the row hashes all treat 'A'-'Z' as
-// 'a'-'z' and every other byte as itself (non-ASCII letters are not folded).
+// Names are compared by Unicode's rules (base/unicode.h: the folder's case
+// rule, natural order); this fold is for what is ASCII by nature (Windows'
+// wildcard patterns, the ASCII fast paths of the checks) and is the rule the
+// row hashes fold by eight bytes at once (rename/row_index.cpp).
 #pragma once
 
 #include "base/types.h"
