@@ -161,6 +161,14 @@ void filter_refresh() {
     if (filtering() || any_companions || row_filter.indexed) filter_set(row_filter.mode);
 }
 
+void filter_park_hidden() {
+    if (!filtering()) return;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        FileEntry* e = &entry_list.items[i];
+        if ((e->flags & ENTRY_HIDDEN) && e->selections.count > 0) set_hidden(e, true);
+    }
+}
+
 i32 next_row_line(i32 d, i32 step) {
     const i32 lines = shown_row_count();
     for (d += step; d >= 0 && d < lines; d += step)

@@ -4,9 +4,10 @@
 // Hidden rows stay in entry_list (the checks, Apply, the counts and the
 // history see every row); they carry ENTRY_HIDDEN, and their carets and
 // selections are parked in FileEntry.parked, so no edit, which only ever
-// acts on a row's selections, can reach them. The loops that give rows new
-// selections (Select extensions, the search, Ctrl+A, Revert, Restore) skip
-// hidden rows. The editor and the painters walk the shown rows through
+// acts on a row's selections, can reach them. Whatever gives rows new
+// selections (Select extensions, the searches, Ctrl+A, F8) gets them parked
+// again by the door (filter_park_hidden), and most of those loops skip hidden
+// rows in the first place. The editor and the painters walk the shown rows through
 // shown_row(): position d of the view is entry shown_row(d).
 //
 // Which rows are shown is decided when the filter is chosen and again when
@@ -59,5 +60,8 @@ i32 shown_position(i32 i);
 void filter_set(u8 mode);
 // Decides again with the same mode (after rows came, went or moved).
 void filter_refresh();
+// Parks whatever selections an edit gave hidden rows (the door calls it after
+// every change of the selections while a filter is on).
+void filter_park_hidden();
 // Frees the view and shows every row, giving hidden rows their selections back.
 void filter_reset();

@@ -137,6 +137,30 @@ TEST(FilterSession, EditsActOnTheShownRowsAndHiddenRowsKeepTheirCarets) {
     EXPECT_EQ(names(), (Names{"ya.txt", "b.txt", "yc.txt", "d.txt"}));
 }
 
+// The searches that ignore case or take a pattern give hidden rows no
+// selection either, so typing after them renames the shown rows only.
+TEST(FilterSession, EverySearchLeavesHiddenRowsOut) {
+    for (const char* toggle : {"alt+c", "alt+r"}) {
+        SCOPED_TRACE(toggle);
+        Filtered app;
+        app.start();
+        app.four_rows_two_changed();
+        app.run("key f7");  // the rows to rename: b and d
+        ASSERT_EQ(shown_names(), (Names{"1b.txt", "3d.txt"}));
+        if (lock_extensions) app.run("key ctrl+e");  // "t" is found in the extensions too
+        app.run("key ctrl+f");
+        app.run("type t");
+        app.run(std::string("key ") + toggle);
+        app.run("key enter");
+        EXPECT_EQ(sels(0), "") << "a hidden row was given a selection";
+        EXPECT_EQ(sels(2), "");
+        app.run("type Q");
+        EXPECT_NE(from_buf(entry_list.items[1].new_name), "1b.txt") << "the shown rows were edited";
+        EXPECT_EQ(from_buf(entry_list.items[0].new_name), "a.txt");
+        EXPECT_EQ(from_buf(entry_list.items[2].new_name), "c.txt");
+    }
+}
+
 // Up and Down move the carets between the shown rows, the delete column takes
 // only the shown rows it crosses, and undo brings them back where they were.
 TEST(FilterSession, CaretsMoveBetweenShownRowsAndDeletionSkipsHiddenOnes) {

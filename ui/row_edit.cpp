@@ -83,6 +83,8 @@ void row_edit_end(u8 changed) {
             changed |= ROWS_LIST;                 // the view's lines are others: clamp and repaint
             dirty_add_element(SLOT_WINDOW_MOVE);  // the count of shown rows
         }
+    } else if (changed & ROWS_SELECTIONS) {
+        filter_park_hidden();  // no edit may give a hidden row a caret
     }
 
     if (changed & ROWS_DISK) {
