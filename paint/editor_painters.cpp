@@ -156,6 +156,9 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
     };
     fill_column(dst, d, r, band_colour);
     const bool preview = template_preview_active();
+    // The preview's name and selections of one row, reused row after row.
+    StrBuf filled_name = {0, nullptr, 0};
+    SelectionList filled = {0, 0, nullptr};
     walk_rows(r, [&](i32 i, i32 top) {
         const FileEntry* entry = &entry_list.items[shown_row(i)];
         Rect band = {r.x + 1, top, r.w - 2, ROW_HEIGHT};
@@ -184,13 +187,9 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         if (preview && entry->selections.count > 0) {
             // The fill line's preview: the name as the template would make it,
             // its filled texts selected. Nothing of the row changes.
-            StrBuf name = {0, nullptr, 0};
-            SelectionList filled = {0, 0, nullptr};
-            const u8 missing = fill_row_text(i, &name, &filled);
-            draw_text_field(dst, str_of(name), &filled, -1, -1, d, r.x + 1, top, tx - sx, ty, lock_extensions);
+            const u8 missing = fill_row_text(shown_row(i), &filled_name, &filled);
+            draw_text_field(dst, str_of(filled_name), &filled, -1, -1, d, r.x + 1, top, tx - sx, ty, lock_extensions);
             if (missing) draw_rect(dst, d, Rect{r.x + r.w - 4, top + 1, 2, ROW_HEIGHT - 2}, COLOR_MISSING_MARK);
-            strbuf_free(&name);
-            if (filled.items) os_free(filled.items);
         } else {
             draw_text_field(dst, str_of(entry->new_name), &entry->selections, pa, pc, d, r.x + 1, top, tx - sx, ty,
                             lock_extensions);
@@ -198,6 +197,8 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         // A row that Apply would rename has a bar at the column's left edge.
         if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });
+    strbuf_free(&filled_name);
+    if (filled.items) os_free(filled.items);
     if (hovered && view.hover_column != -1) {
         const i32 advance = font_cell_width(&editor_font);
         draw_rect_blended(dst, d, Rect{r.x + tx + advance * view.hover_column - sx, r.y + 1, 2, r.h - 2},

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "os/headless.h"
 #include "rename/entries.h"
 #include "rename/fill.h"
+#include "rename/filter.h"
 #include "rename/history.h"
 #include "rename/messages.h"
 #include "rename/pattern.h"
@@ -123,6 +125,57 @@ TEST(FillSession, EscapeTakesThePreviewBackAndTheLayoutIsAsBefore) {
     app.run("key enter");
     // Each "00" became the counter, the stem before the fill and the x.
     EXPECT_EQ(names(), (Names{"001_001_a1x1_a1.txt", "002_002_b2x2_b2.txt"}));
+}
+
+// Under a filter the preview shows each shown row's own fill, as the same
+// rows alone in the list show it.
+TEST(FillSession, ThePreviewUnderAFilterShowsEachRowsOwnFill) {
+    auto new_names_on_screen = [] {
+        const Rect r = element_table[SLOT_EDIT_RIGHT].rect;
+        std::vector<u32> out;
+        for (i32 y = r.y; y < r.y + r.h; y++)
+            for (i32 x = r.x; x < r.x + r.w; x++) out.push_back(headless.screen.pixels[y * headless.screen.width + x]);
+        return out;
+    };
+    auto cell = [](i32 row) {
+        const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+        return std::to_string(r.x + 30) + " " + std::to_string(r.y + 1 + row * ROW_HEIGHT + ROW_HEIGHT / 2);
+    };
+    // Two rows given the same new name turn red; the search selects it and
+    // the fill line puts each row's old name in its place.
+    auto fill_red_rows = [&](FillRun& app, std::vector<i32> rows) {
+        for (i32 row : rows) {
+            app.run("click " + cell(row));
+            app.run("key ctrl+a");
+            app.run("type same");
+        }
+    };
+    auto preview = [&](FillRun& app) {
+        app.search("same");
+        app.run("key ctrl+h");
+        app.run("type {old}");
+        app.run("move 600 20");  // the pointer over none of the rows
+        return new_names_on_screen();
+    };
+    std::vector<u32> filtered, alone;
+    {
+        FillRun app;
+        app.start();
+        app.drop({"p.txt", "q.txt", "r.txt", "s.txt"});
+        fill_red_rows(app, {1, 3});
+        app.run("key f7");
+        app.run("key f7");  // the red rows: q and s
+        ASSERT_EQ(shown_row_count(), 2);
+        filtered = preview(app);
+    }
+    {
+        FillRun app;
+        app.start();
+        app.drop({"q.txt", "s.txt"});
+        fill_red_rows(app, {0, 1});
+        alone = preview(app);
+    }
+    EXPECT_TRUE(filtered == alone) << "a shown row previews another row's fill";
 }
 
 TEST(FillSession, ABadPatternOrTemplateChangesNoRowAndSaysWhy) {
