@@ -26,7 +26,6 @@
 
 #include <string.h>
 
-#include "base/ascii.h"
 #include "base/names.h"
 #include "rename/entries.h"
 #include "rename/format.h"
@@ -257,7 +256,6 @@ static u32 name_hash(const FileEntry& e, const StrBuf& name) {
 }
 
 static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
-    if (e.case_sensitive) return same_bytes(a, b);
     return names_equal_in_folder(e, str_of(a), str_of(b));
 }
 
@@ -693,8 +691,9 @@ i32 select_failed_rows(bool before_extension) {
     return count;
 }
 
-// Sets every new name back to the original or the current name, empties the selections
-// and re-runs both checks.
+// Sets every new name back to the original or the current name, empties the
+// selections and looks at the disk again (the caller's edit runs the
+// duplicate check).
 static void reset_new_names(bool to_original) {
     for (i32 i = 0; i < entry_list.count; i++) {
         FileEntry* e = &entry_list.items[i];
@@ -703,7 +702,6 @@ static void reset_new_names(bool to_original) {
         e->selections.count = 0;
         set_name(&e->new_name, source.data, source.len);
     }
-    check_duplicate_names();
     check_existing_files();
 }
 

@@ -540,10 +540,6 @@ static void sort_walked_paths(OsPathList* list) {
 // brings (rename/companions.h) come as companions, not as rows. Where two
 // would follow each other (IMG_0001.CR2 and IMG_0001.JPG share a stem), the
 // first by name leads. The list is in folder order (sort_walked_paths).
-static u32 name_hash(const char* bytes, i64 n) {
-    return row_hash_end(row_hash_bytes(row_hash_begin(), bytes, n, false));
-}
-
 static void keep_leaders(OsPathList* list) {
     if (list->count < 2 || list->count > 0x0FFFFFFF) return;
     const char** paths = (const char**)os_alloc((u32)(list->count * (i64)sizeof(char*)));
@@ -571,9 +567,9 @@ static void keep_leaders(OsPathList* list) {
         if (end - start < 2 || !row_index_reset(&names, end - start) || !row_index_reset(&stems, end - start)) continue;
         for (i32 i = start; i < end; i++) {
             const Str name = name_of(i);
-            row_index_add(&names, name_hash(name.data, name.len), i);
+            row_index_add(&names, text_hash(name.data, name.len), i);
             const i64 ext = name_extension_start(name);
-            if (ext < name.len) row_index_add(&stems, name_hash(name.data, ext), i);
+            if (ext < name.len) row_index_add(&stems, text_hash(name.data, ext), i);
         }
         for (i32 i = start; i < end; i++) {
             const Str name = name_of(i);
@@ -587,7 +583,7 @@ static void keep_leaders(OsPathList* list) {
             };
             for (i64 p = 1; p < name.len - 1 && !follows[i]; p++) {
                 if (name.data[p] != '.') continue;
-                const u32 h = name_hash(name.data, p);
+                const u32 h = text_hash(name.data, p);
                 row_index_find(&names, h, leads_me);
                 row_index_find(&stems, h, leads_me);
             }

@@ -437,7 +437,6 @@ static bool swap_rows(HistoryStep* s) {
     os_free(fresh);
     if (index) os_free(index);
     os_free(in_step);
-    check_duplicate_names();
     if (w.failed) clear_after_step = true;
     return true;
 }
@@ -644,7 +643,6 @@ static u8 step_across(StepStack* from, StepStack* to) {
         break;
     case STEP_REMOVAL:
         done = moved->holds_rows ? reinsert_rows(moved) : take_rows_again(moved);
-        if (done) check_duplicate_names();
         changed = HISTORY_CHANGED_LIST;
         break;
     case STEP_ORDER:

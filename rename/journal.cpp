@@ -38,7 +38,6 @@ enum : u8 {
 struct BatchHeader {
     u8 kind;  // SLOT_
     u8 state;
-    u32 rows;
     u64 seq;
     u64 undoes;
     u64 size;  // of the whole file, at most BATCH_LIMIT
@@ -271,10 +270,10 @@ u8 journal_check_batch(const u8* data, i64 size) {
 // What slot `slot` holds; for a batch, its header (the rest is checked when
 // the batch is read).
 static BatchHeader read_header(i32 slot) {
-    BatchHeader h = {SLOT_FREE, 0, 0, 0, 0, 0};
+    BatchHeader h = {SLOT_FREE, 0, 0, 0, 0};
     char path[OS_PATH_CAPACITY];
     i32 len = slot_path(path, slot);
-    if (len < 0) return BatchHeader{SLOT_FOREIGN, 0, 0, 0, 0, 0};
+    if (len < 0) return BatchHeader{SLOT_FOREIGN, 0, 0, 0, 0};
     const u8 kind = os_path_identity(Str{len, path}, nullptr);
     if (kind == OS_PATH_MISSING) return h;
     h.kind = SLOT_FOREIGN;
@@ -285,7 +284,6 @@ static BatchHeader read_header(i32 slot) {
         file.data[STATE_OFFSET] <= BATCH_DONE && get64(file.data + 32) <= BATCH_LIMIT) {
         h.kind = SLOT_BATCH;
         h.state = file.data[STATE_OFFSET];
-        h.rows = get32(file.data + 12);
         h.seq = get64(file.data + 16);
         h.undoes = get64(file.data + 24);
         h.size = get64(file.data + 32);

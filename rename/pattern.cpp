@@ -275,15 +275,10 @@ u8 search_select_matches(Str text, u8 options, u8 add, SearchError* error) {
     }
     Compiled c;
     if (!compile(text, options, &c, error)) return SEARCH_BAD_PATTERN;
-    bool keep_groups = false;
-    if (options & SEARCH_REGEX) {
-        u32 captures = 0;
-        pcre2_pattern_info(c.code, PCRE2_INFO_CAPTURECOUNT, &captures);
-        keep_groups = table_start(entry_list.count, (i32)captures + 1);
-        if (keep_groups) table_copy_names(c.code);
-    } else {
-        match_table_clear();
-    }
+    u32 captures = 0;
+    pcre2_pattern_info(c.code, PCRE2_INFO_CAPTURECOUNT, &captures);
+    bool keep_groups = table_start(entry_list.count, (i32)captures + 1);
+    if (keep_groups) table_copy_names(c.code);
     for (i32 e = 0; e < entry_list.count; e++) {
         FileEntry* entry = &entry_list.items[e];
         if (!add) entry->selections.count = 0;

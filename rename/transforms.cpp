@@ -258,7 +258,6 @@ void insert_numbers(u8 incremental, i32 base) {
         }
         entry_replace_selections(entry, digits, text);
     }
-    check_duplicate_names();
 }
 
 void toggle_lock_extensions() {

@@ -338,7 +338,7 @@ TEST_F(Transforms, NumberingWidthComesFromTheSelectedRows) {
 TEST_F(Transforms, NumberingWithoutSelectedRowsStillChecksDuplicates) {
     make_rows({"same", "same"});
     EXPECT_EQ(entry_list.items[0].flags & ENTRY_DUPLICATE_NAME, 0u);
-    insert_numbers(1, 0);
+    click(SLOT_BUTTON_INCREMENTAL_0);  // the button's edit runs the check, as every edit of the rows does
     EXPECT_EQ(names(), (std::vector<std::string>{"same", "same"}));
     EXPECT_NE(entry_list.items[0].flags & ENTRY_DUPLICATE_NAME, 0u);
     EXPECT_NE(entry_list.items[1].flags & ENTRY_DUPLICATE_NAME, 0u);
