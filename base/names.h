@@ -1,6 +1,6 @@
-// names.h - where a file name's extension starts: the one rule that the
-// extension lock, the mouse, the keys, F8, the sort by type and the painters
-// all follow.
+// names.h - rules of a file name that every layer follows: where its
+// extension starts (the extension lock, the mouse, the keys, F8, the sort by
+// type and the painters), and the characters no typed name may hold.
 #pragma once
 
 #include "base/types.h"
@@ -13,4 +13,23 @@ inline i64 name_extension_start(Str name) {
     for (i64 i = name.len - 1; i > 0; i--)
         if (name.data[i] == '.') return i;
     return name.len;
+}
+
+// The characters no typed name may hold: '/' and those Windows refuses
+// ("*:<>?\|). Control characters are refused besides, by the callers.
+inline bool name_char_refused(u32 c) {
+    switch (c) {
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
+        return true;
+    default:
+        return false;
+    }
 }

@@ -253,7 +253,6 @@ void os_set_executable_path(Str path);
 u64 os_get_ticks();
 u64 os_ticks_to_microseconds(u64 ticks);
 void os_init_process();
-void os_printf(const char* format, ...);
 void os_write_stdout(i64 size, const void* bytes);
 void os_print(const char* format, ...);  // bounded formatting in 512-byte chunks
 void os_write_stderr(i64 size, const void* bytes);

@@ -834,14 +834,6 @@ void os_init_process() {
     // Nothing to declare on Linux: X11 coordinates are already physical pixels.
 }
 
-void os_printf(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    vprintf(format, args);
-    va_end(args);
-    fflush(stdout);  // os_write_stdout bypasses stdio; keep the order of lines
-}
-
 void os_write_stdout(i64 size, const void* bytes) {
     const char* p = (const char*)bytes;
     while (size > 0) {

@@ -847,14 +847,6 @@ void os_write_stderr(i64 size, const void* bytes) { write_standard(STD_ERROR_HAN
 
 static char* print_chunk(const char* buffer, void* user, int len);
 
-void os_printf(const char* format, ...) {
-    char buffer[STB_SPRINTF_MIN];
-    va_list args;
-    va_start(args, format);
-    stbsp_vsprintfcb(print_chunk, nullptr, buffer, format, args);
-    va_end(args);
-}
-
 i64 os_read_stdin(void* buf, i64 cap) {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (!buf || cap <= 0 || in == nullptr || in == INVALID_HANDLE_VALUE) return -1;

@@ -111,12 +111,12 @@ bool x11_open_display() {
     failed = true;
     const char* name = getenv("DISPLAY");
     if (!name || !name[0]) {
-        os_printf("Tarnwick needs an X display: DISPLAY is not set.\n");
+        os_print("Tarnwick needs an X display: DISPLAY is not set.\n");
         return false;
     }
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
-        os_printf("Tarnwick needs an X display: cannot open display \"%s\".\n", name);
+        os_print("Tarnwick needs an X display: cannot open display \"%s\".\n", name);
         return false;
     }
     x11.display = d;
@@ -131,7 +131,7 @@ bool x11_open_display() {
     if (!x11_visual_fits(d, x11.visual, x11.depth)) {
         XVisualInfo info;
         if (!XMatchVisualInfo(d, x11.screen, 24, TrueColor, &info) || !x11_visual_fits(d, info.visual, 24)) {
-            os_printf("Tarnwick needs an X display with 24-bit TrueColor.\n");
+            os_print("Tarnwick needs an X display with 24-bit TrueColor.\n");
             XCloseDisplay(d);
             x11.display = nullptr;
             return false;
@@ -1107,7 +1107,7 @@ static bool x11_append(char** data, i64* size, i64* capacity, const unsigned cha
 static u64 x11_now_ms() { return os_ticks_to_microseconds(os_get_ticks()) / 1000; }
 
 static void x11_say_cut_off(const char* what, i64 bytes, u64 ms) {
-    os_printf(
+    os_print(
         "Tarnwick: the %s from another program was cut off after %llu.%llu s and %lld bytes "
         "(limits: %d s, %d MiB); nothing was taken from it.\n",
         what, (unsigned long long)(ms / 1000), (unsigned long long)(ms % 1000 / 100), (long long)bytes,

@@ -227,12 +227,9 @@ static u32 taken_hash(const FileEntry& row, const StrBuf& name) {
 
 bool check_companion_names() {
     any_companion_clash = 0;
-    bool any = false;
-    for (i32 i = 0; i < entry_list.count; i++) {
-        entry_list.items[i].flags &= ~(u32)ENTRY_COMPANION_CLASH;
-        any = any || entry_list.items[i].companions.count > 0;
-    }
-    if (!any) return false;
+    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(u32)ENTRY_COMPANION_CLASH;
+    // Only a companion that moves can clash: nothing to look at before one does.
+    if (!companions_moving()) return false;
     TakenNames taken = {0, 0, nullptr};
     RowIndex index = {0, 0, nullptr};
     i32 moving = 0;

@@ -290,22 +290,6 @@ void template_case(Str text, u8 upper, StrBuf* out) {
 
 // Bytes no name may hold become '_' (a control byte goes): a value from a
 // file (a camera model "A/B") cannot make a path of a name.
-static bool is_unsafe(u8 c) {
-    switch (c) {
-    case '"':
-    case '*':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '\\':
-    case '|':
-        return true;
-    default:
-        return false;
-    }
-}
 
 struct Writer {
     StrBuf* out;
@@ -328,7 +312,7 @@ static void write_text(Writer* w, Str text) {
             i++;
             continue;
         }
-        if (step == 1 && is_unsafe(c)) strbuf_append(clean, 1, "_");
+        if (step == 1 && name_char_refused(c)) strbuf_append(clean, 1, "_");
         else strbuf_append(clean, step, text.data + i);
         i += step;
     }

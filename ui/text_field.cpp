@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "base/geometry.h"
+#include "base/names.h"
 #include "base/utf8.h"
 #include "os/input_state.h"
 #include "rename/apply.h"
@@ -37,23 +38,7 @@ void text_field_reset() { ui.pending_high_surrogate = 0; }
 
 // Bytes a name may never contain: the control characters (the line feed
 // only separates pasted lines) and the characters Windows refuses.
-static bool is_forbidden_name_byte(u32 c) {
-    if (c < 32 || c == 127) return true;
-    switch (c) {
-    case '"':
-    case '*':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '\\':
-    case '|':
-        return true;
-    default:
-        return false;
-    }
-}
+static bool is_forbidden_name_byte(u32 c) { return c < 32 || c == 127 || name_char_refused(c); }
 
 // Where the keys may edit a name up to: the stem of a file name while the
 // extensions are locked (the search text is no file name), else all of it.
