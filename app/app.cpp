@@ -323,7 +323,6 @@ void app_reset() {
     app_state_reset();
     editor_state_reset();
     filter_reset();
-    text_field_reset();
     for (i32 i = 0; i < entry_list.count; i++) entry_free(&entry_list.items[i]);
     if (entry_list.items) os_free(entry_list.items);
     entry_list = EntryList{0, 0, nullptr};

@@ -8,8 +8,7 @@
 #include "rename/messages.h"
 #include "rename/format.h"
 #include "rename/sort.h"
-#include "rename/messages.h"
-#include "ui/row_edit.h"
+#include "ui/actions.h"
 #include "ui/ui_state.h"
 
 // One line per option. The code says what it does (see command_line_before_start).
@@ -282,11 +281,8 @@ void command_line_drop_files() {
     CommandLine* line = &startup_command_line;
     i64 skipped = line->unusable, too_long = line->too_long;
     if (line->paths) {
-        row_edit_begin(ROW_EDIT_ADD);
-        skipped += add_dropped_paths(line->paths, line->given[CLI_RECURSIVE]).skipped;
+        skipped += drop_files(line->paths, line->given[CLI_RECURSIVE]).skipped;
         too_long += drop_too_long;
-        sort_entries();
-        row_edit_end(ROWS_LIST);
     }
     // The true reason for each: too long a path is not "not a regular file".
     char text[160];

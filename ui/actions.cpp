@@ -100,12 +100,13 @@ void search_field_press() {
 
 void search_apply() { search_select(str_of(search_text), input_held(OS_KEY_CONTROL) ? 1 : 0); }
 
-void drop_files(const char* paths, u8 recursive) {
+DropResult drop_files(const char* paths, u8 recursive) {
     row_edit_begin(ROW_EDIT_ADD);  // typing after a drop is a step of its own
     const i32 before = entry_list.count;
-    add_dropped_paths(paths, recursive);
+    const DropResult result = add_dropped_paths(paths, recursive);
     if (entry_list.count != before) sort_entries();
     row_edit_end(entry_list.count != before ? ROWS_LIST : ROWS_UNCHANGED);
+    return result;
 }
 
 void companions_checkbox_clicked() {

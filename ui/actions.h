@@ -3,6 +3,7 @@
 #pragma once
 
 #include "os/os.h"
+#include "rename/entries.h"
 
 // Sends an element event (ELEMENT_PRESS ... ELEMENT_WHEEL) to the element in slot.
 void element_action(u16 slot, u8 event);
@@ -34,7 +35,7 @@ void search_apply();
 // the window's sort order.
 // A drop: files become rows, folders bring their files (with recursive
 // set, those of their whole trees: Shift held during the drop).
-void drop_files(const char* paths, u8 recursive);
+DropResult drop_files(const char* paths, u8 recursive);
 // Turns companion files on or off (kept in the settings).
 void companions_checkbox_clicked();
 // Opens the desktop's file chooser; the files chosen arrive as a drop.

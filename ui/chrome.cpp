@@ -261,13 +261,20 @@ void chrome_button_clicked(u16 slot) {
 }
 
 void update_message_line() {
-    // The filter's toggle takes room only while there are rows to filter.
-    const u8 filter = entry_list.count > 0 || filtering() ? 1 : 0;
-    if (messages.serial == ui.message_serial && filter == ui.filter_toggle_shown) return;
-    ui.message_serial = messages.serial;
-    ui.filter_toggle_shown = filter;
-    layout_all(ui.window_rect.w, ui.window_rect.h);
-    dirty_add_view(SLOT_TOPBAR);
+    // The filter's toggle takes room only while there are rows to filter, the
+    // dismiss button only while there is a message: the bar is laid out again
+    // when either comes or goes, and repainted when a message changes.
+    const u8 filter = filter_toggle_wanted() ? 1 : 0;
+    const bool dismiss = message_current() != nullptr;
+    if (filter != ui.filter_toggle_shown || dismiss != (element_table[SLOT_MESSAGE_DISMISS].rect.w > 0)) {
+        ui.filter_toggle_shown = filter;
+        layout_all(ui.window_rect.w, ui.window_rect.h);
+        dirty_add_view(SLOT_TOPBAR);
+    }
+    if (messages.serial != ui.message_serial) {
+        ui.message_serial = messages.serial;
+        dirty_add_view(SLOT_TOPBAR);
+    }
 }
 
 void update_rename_count() {

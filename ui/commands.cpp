@@ -17,10 +17,8 @@
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
 
-static void open_palette() { palette_open(); }
 static void undo() { text_field_undo(false); }
 static void redo() { text_field_undo(true); }
-static void dismiss_message() { message_dismiss(); }
 static void filter_back() { filter_step(-1); }
 static void show_all_rows() { filter_choose(FILTER_ALL); }
 static void show_rows_to_rename() { filter_choose(FILTER_CHANGING); }
@@ -76,14 +74,14 @@ const Command commands[] = {
     {"Undo", letter('Z'), MOD_CTRL, COMMAND_FIELD_KEY, 0, undo},
     {"Redo", letter('Y'), MOD_CTRL, COMMAND_FIELD_KEY, 0, redo},
     {"Select all", letter('A'), MOD_CTRL, COMMAND_FIELD_KEY, 0, text_field_select_all},
-    {"Dismiss the message", OS_KEY_ESCAPE, 0, COMMAND_FIELD_KEY, 0, dismiss_message},
+    {"Dismiss the message", OS_KEY_ESCAPE, 0, COMMAND_FIELD_KEY, 0, message_dismiss},
     {"Always on top", letter('T'), MOD_ALT, 0, SLOT_ALWAYS_ON_TOP, nullptr},
     {"Minimize", letter('M'), MOD_CTRL, 0, SLOT_MINIMIZE, nullptr},
     {"Windowed", letter('N'), MOD_CTRL | MOD_SHIFT, 0, SLOT_WINDOWIZE, nullptr},
     {"Maximize", letter('M'), MOD_CTRL | MOD_SHIFT, 0, SLOT_MAXIMIZE, nullptr},
     {"Fullscreen", OS_KEY_F11, 0, 0, 0, text_field_toggle_fullscreen},
     {"Close Tarnwick", letter('Q'), MOD_CTRL, 0, SLOT_CLOSE, nullptr},
-    {"Command palette", letter('P'), MOD_CTRL | MOD_SHIFT, 0, 0, open_palette},
+    {"Command palette", letter('P'), MOD_CTRL | MOD_SHIFT, 0, 0, palette_open},
 };
 const i32 command_count = (i32)(sizeof commands / sizeof commands[0]);
 static_assert(sizeof commands / sizeof commands[0] <= COMMAND_CAPACITY, "the palette's match list holds every command");
@@ -189,7 +187,7 @@ void palette_refilter() {
     i32 scores[COMMAND_CAPACITY];
     i32 n = 0;
     for (i32 i = 0; i < command_count; i++) {
-        if (commands[i].run == open_palette) continue;  // the palette lists what it can run
+        if (commands[i].run == palette_open) continue;  // the palette lists what it can run
         const i32 s = command_match_score(query, Str{(i64)strlen(commands[i].name), commands[i].name});
         if (s < 0) continue;
         // Best first; among equals, table order (an insertion keeps it stable).
@@ -206,7 +204,6 @@ void palette_refilter() {
     ui.palette_choice = 0;
     ui.palette_first = 0;
     palette_place();
-    dirty_add_view(SLOT_EDITOR);
 }
 
 void palette_place() {
@@ -224,7 +221,7 @@ void palette_place() {
                               : PALETTE_LINES;
         r = Rect{e.x + (e.w - w) / 2, e.y + 8, w, 8 + palette_field_height() + 4 + lines * palette_line_height() + 4};
     }
-    dirty_add_view(SLOT_EDITOR);
+    // Where it was and where it is: the editor under it is painted again there.
     if (dirty_before.w > 0) dirty_add_rect(dirty_before);
     if (r.w > 0) dirty_add_rect(r);
 }
@@ -283,12 +280,10 @@ bool palette_on_key(u16 key) {
         choose(ui.palette_choice + PALETTE_LINES);
         return true;
     case OS_KEY_ENTER:
-        ui.swallow_char = 1;  // Enter's own character types nothing in the field it goes back to
         run_choice(ui.palette_choice);
         return true;
     case OS_KEY_ESCAPE:
     case OS_KEY_TAB:
-        ui.swallow_char = 1;
         palette_close();
         return true;
     default:

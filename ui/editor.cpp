@@ -153,12 +153,24 @@ void editor_follow_carets() {
     const i32 last = (view.scroll_y + r.h - 3) / ROW_HEIGHT;
     for (i32 i = first < 0 ? 0 : first; i <= last && i < shown_row_count(); i++) {
         const FileEntry& e = entry_list.items[shown_row(i)];
-        for (i32 k = 0; k < e.selections.count; k++) {
-            i32 c = text_column_of(str_of(e.new_name), e.selections.items[k].caret);
-            if (lead == -1) lo = hi = lead = c;
-            if (c < lo) lo = c;
-            if (c > hi) hi = c;
+        if (e.selections.count == 0) continue;
+        // A column grows with its offset: a row's extremes are those of its
+        // first and last caret offsets, measured once each (measuring every
+        // caret walks the name again for each one).
+        i32 low = e.selections.items[0].caret, high = low;
+        for (i32 k = 1; k < e.selections.count; k++) {
+            const i32 at = e.selections.items[k].caret;
+            if (at < low) low = at;
+            if (at > high) high = at;
         }
+        const Str name = str_of(e.new_name);
+        const i32 c_low = text_column_of(name, low), c_high = text_column_of(name, high);
+        if (lead == -1) {
+            lead = text_column_of(name, e.selections.items[0].caret);
+            lo = hi = lead;
+        }
+        if (c_low < lo) lo = c_low;
+        if (c_high > hi) hi = c_high;
     }
     if (lead == -1) return;
     if (hi - lo > visible) lo = hi = lead;

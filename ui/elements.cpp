@@ -51,6 +51,8 @@ Str filter_label(u8 mode) {
     return Str{(i64)strlen(text), text};
 }
 
+bool filter_toggle_wanted() { return entry_list.count > 0 || filtering(); }
+
 u8 sort_mode_of_toggle(u16 slot) {
     switch (slot) {
     case SLOT_TOGGLE_SORT_OLD_NAME:

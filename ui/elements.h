@@ -157,8 +157,8 @@ inline u16 slot_of(const Element* e) { return (u16)(e - element_table); }
 u8 sort_mode_of_toggle(u16 slot);
 // What the filter's toggle says for a FILTER_ mode.
 Str filter_label(u8 mode);
-// What the filter's toggle says for a FILTER_ mode.
-Str filter_label(u8 mode);
+// The filter's toggle is there while there are rows to filter (or a filter is on).
+bool filter_toggle_wanted();
 // The text an element shows: the buttons, toggles, the check box and the two
 // captions. (0, null) for elements without a label (the search field shows
 // its own text).

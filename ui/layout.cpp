@@ -249,7 +249,7 @@ void layout_element(u16 slot, i32 x, i32 y, i32 avail_w, i32 avail_h, i32* out_w
         // While there are rows to filter, and the bar has room beside the
         // window's buttons (F7 works without it). As wide as its widest text,
         // so a click never moves the window's parts.
-        if (!(entry_list.count > 0 || filtering()) || avail_w < 420) break;
+        if (!filter_toggle_wanted() || avail_w < 420) break;
         for (u8 mode = 0; mode < FILTER_COUNT; mode++) {
             i32 lw = 0, lh = 0;
             measure_text(filter_label(mode), &lw, &lh);

@@ -453,7 +453,7 @@ static void show_row(i32 row) {
     if (y != view.scroll_y) {
         view.scroll_y = y;
         clamp_scroll();
-        dirty_add_element(SLOT_EDITOR);
+        dirty_add_view(SLOT_EDITOR);
     }
 }
 
@@ -519,7 +519,6 @@ static void move_carets_between_rows(bool down) {
         if (entry_list.items[r].selections.count > 1) selections_normalize(&entry_list.items[r]);
     os_free(moved);
     show_row(edge);
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 // Ctrl+Alt, Shift+Alt or Ctrl+Shift with Up or Down: a caret more in the row
@@ -532,7 +531,6 @@ static void add_caret_row(bool down) {
     if (to < 0) return;
     copy_by_columns(from, to, true);
     show_row(to);
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 // Shift with Up or Down grows or shrinks a block of rows, as a block
@@ -568,7 +566,6 @@ static void extend_block(bool down) {
     view.block_first = first;
     view.block_last = last;
     if (shown >= 0) show_row(shown);
-    dirty_add_element(SLOT_EDIT_RIGHT);
 }
 
 // Ctrl with Up or Down scrolls the list by a row and leaves the carets.
@@ -580,7 +577,7 @@ static void scroll_by_row(bool down) {
     if (y < 0) y = 0;
     if (y != view.scroll_y) {
         view.scroll_y = y;
-        dirty_add_element(SLOT_EDITOR);
+        dirty_add_view(SLOT_EDITOR);
     }
 }
 
@@ -764,9 +761,24 @@ static void on_key(EntryList* list, u16 key) {
 
 void text_field_undo(bool redo) { undo_or_redo(redo); }
 
+// The list the typing focus edits: the rows, or one of the fields; null for none.
+static EntryList* focused_list() {
+    switch (ui.text_focus) {
+    case SLOT_EDIT_RIGHT:
+        return &entry_list;
+    case SLOT_INPUT_SEARCH:
+        return &search_list;
+    case SLOT_INPUT_TEMPLATE:
+        return &template_list;
+    case SLOT_PALETTE:
+        return &palette_list;
+    default:
+        return nullptr;
+    }
+}
+
 void text_field_select_all() {
-    if (ui.text_focus == SLOT_INPUT_SEARCH) select_all(&search_list);
-    else select_all(&entry_list);
+    if (EntryList* list = focused_list()) select_all(list);
 }
 
 void text_field_focus_search() { focus_search(); }
@@ -811,7 +823,11 @@ void text_field_on_event(OsEvent* event) {
     if (event->type == OS_EVENT_KEY && event->key.state != 0) {
         const u16 key = event->key.key;
         // The open palette takes its keys (Up, Down, Enter, Escape...) first.
-        if (ui.text_focus == SLOT_PALETTE && palette_on_key(key)) return;
+        // Its Enter, Escape or Tab then types nothing in the field it goes back to.
+        if (ui.text_focus == SLOT_PALETTE && palette_on_key(key)) {
+            ui.swallow_char = 1;
+            return;
+        }
         const u8 mods = (u8)((input_held(OS_KEY_CONTROL) ? MOD_CTRL : 0) | (input_held(OS_KEY_SHIFT) ? MOD_SHIFT : 0) |
                              (input_held(OS_KEY_ALT) ? MOD_ALT : 0));
         if (const Command* c = command_for_key(key, mods)) {
@@ -824,12 +840,8 @@ void text_field_on_event(OsEvent* event) {
         ui.swallow_char = 0;
         return;
     }
-    EntryList* list;
-    if (ui.text_focus == SLOT_EDIT_RIGHT) list = &entry_list;
-    else if (ui.text_focus == SLOT_INPUT_SEARCH) list = &search_list;
-    else if (ui.text_focus == SLOT_INPUT_TEMPLATE) list = &template_list;
-    else if (ui.text_focus == SLOT_PALETTE) list = &palette_list;
-    else return;
+    EntryList* list = focused_list();
+    if (!list) return;
 
     if (event->type == OS_EVENT_KEY) {
         const u16 key = event->key.key;
