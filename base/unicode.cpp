@@ -616,47 +616,6 @@ i64 utf8_loose_key(const char* in, i64 n, char* out, i64 cap) {
 // ---------------------------------------------------------------------------
 // Natural order
 
-i64 utf8_natural_key(const char* in, i64 n, char* out, i64 cap) {
-    Out o = {out, cap, 0, nullptr, false};
-    for (i64 i = 0; i < n;) {
-        u8 b = (u8)in[i];
-        if (b >= '0' && b <= '9') {
-            // A run of digits: '0', the count of its digits from the first
-            // that is not 0 (two bytes, high first), then those digits.
-            i64 end = i;
-            while (end < n && in[end] >= '0' && in[end] <= '9') end++;
-            i64 first = i;
-            while (first < end && in[first] == '0') first++;
-            i64 count = end - first;
-            put_byte(&o, '0');
-            if (count > 0xFFFF) count = 0xFFFF;
-            put_byte(&o, (char)(count >> 8));
-            put_byte(&o, (char)(count & 0xFF));
-            for (i64 k = first; k < end; k++) put_byte(&o, in[k]);
-            i = end;
-            continue;
-        }
-        if (b < 0x80) {
-            put_byte(&o, (char)(b >= 'A' && b <= 'Z' ? b + 0x20 : b));
-            i++;
-            continue;
-        }
-        u32 code;
-        i32 len = utf8_next(in, n, i, &code);
-        if (code == UTF8_INVALID) {
-            for (i32 k = 0; k < len; k++) put_byte(&o, in[i + k]);
-        } else {
-            put_code(&o, unicode_simple_case(code, UNICODE_FOLD));
-        }
-        i += len;
-    }
-    // Equal so far: the bytes decide. 0 sorts below every byte that starts a
-    // piece of the key, so a key that ends first is the smaller one.
-    put_byte(&o, 0);
-    for (i64 i = 0; i < n; i++) put_byte(&o, in[i]);
-    return o.len;
-}
-
 namespace {
 
 // The bytes of a natural key, one at a time, without the key.
@@ -713,6 +672,14 @@ static int key_stream_next(KeyStream* s) {
     }
     s->at += len;
     return (u8)s->pending[s->pending_at++];
+}
+
+// The key is the stream written out, so the two can never disagree.
+i64 utf8_natural_key(const char* in, i64 n, char* out, i64 cap) {
+    Out o = {out, cap, 0, nullptr, false};
+    KeyStream s = {in, n, 0, false, {0}, 0, 0, 0, 0};
+    for (int b; (b = key_stream_next(&s)) >= 0;) put_byte(&o, (char)b);
+    return o.len;
 }
 
 int utf8_natural_compare(const char* a, i64 na, const char* b, i64 nb) {
