@@ -191,8 +191,8 @@ static i64 control_count(const StrBuf& s) {
     return n;
 }
 
-// Dots anywhere: with the lock on, a hidden file's leading dot starts an
-// extension too.
+// Dots anywhere: a typed or pasted dot may move where the lock's extension
+// starts (a hidden file's leading dot starts none).
 static i64 dot_count(const StrBuf& s) {
     i64 n = 0;
     for (i64 i = 0; i < s.len; i++) n += s.data[i] == '.';

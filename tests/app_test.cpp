@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/settings.h"
+#include "base/geometry.h"
 #include "os/input_state.h"
 #include "rename/messages.h"
 #include "paint/painters.h"
@@ -243,15 +244,7 @@ TEST(FrameCycle, HoverMarksExactlyTheTwoButtonsAndTheKeyInTheTitle) {
     EXPECT_EQ(ui.hovered_element, SLOT_TOGGLE_SORT_OLD_NAME);
     // The two buttons, and the title's status, which shows the hovered button's key.
     const Rect last = headless.presents.items[headless.presents.count - 1];
-    Rect want = a;
-    for (const Rect& r : {b, element_table[SLOT_WINDOW_MOVE].rect}) {
-        const i32 right = want.x + want.w > r.x + r.w ? want.x + want.w : r.x + r.w;
-        const i32 bottom = want.y + want.h > r.y + r.h ? want.y + want.h : r.y + r.h;
-        want.x = want.x < r.x ? want.x : r.x;
-        want.y = want.y < r.y ? want.y : r.y;
-        want.w = right - want.x;
-        want.h = bottom - want.y;
-    }
+    const Rect want = rect_union(rect_union(a, b), element_table[SLOT_WINDOW_MOVE].rect);
     EXPECT_TRUE(rect_is(last, want.x, want.y, want.w, want.h));
 
     // Moving inside the same button, or over empty space to empty space, paints nothing.

@@ -85,15 +85,17 @@ struct CompanionFolder : ::testing::Test {
         reset_entry_list();
         companions_enabled = 1;
     }
-    void TearDown() override { reset_entry_list(); }
+    void TearDown() override {
+        reset_entry_list();
+        companions_enabled = 1;  // the program's default, for the tests after this one
+    }
     void files(const std::vector<std::string>& names) {
         for (const std::string& n : names) write_file(dir.file(n), n);
     }
     void drop(const std::vector<std::string>& names) {
-        std::string list;
-        for (const std::string& n : names) list += dir.file(n) + std::string(1, '\0');
-        list += std::string(1, '\0');
-        add_dropped_paths(list.data(), 0);
+        std::vector<std::string> paths;
+        for (const std::string& n : names) paths.push_back(dir.file(n));
+        add_dropped_paths(drop_list(paths).data(), 0);
     }
 };
 
@@ -127,7 +129,7 @@ TEST_F(CompanionFolder, EachFileFollowsTheRowItExtendsFurthest) {
 // name leads. Named on their own, they are rows.
 TEST_F(CompanionFolder, AFolderBringsItsCompanionsUnderTheirRows) {
     files({"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0001.JPG.xmp", "movie.en.srt", "movie.mkv", "notes.txt"});
-    std::string list = dir.path + std::string(1, '\0') + std::string(1, '\0');
+    const std::string list = drop_list({dir.path});
     add_dropped_paths(list.data(), 0);
     std::vector<std::string> rows;
     for (i32 i = 0; i < entry_list.count; i++) rows.push_back(from_buf(entry_list.items[i].current_name));

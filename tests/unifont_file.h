@@ -62,7 +62,6 @@ inline void expected_glyph_into(std::vector<u32>& out, const std::vector<u8>& ro
         }
 }
 
-// Code point by code point, for UTF-8 text of the Basic Multilingual Plane.
 // Rows at the top of a Unifont glyph without ink, up to `most`: by so many
 // the program raises the glyph towards the font's baseline.
 inline i32 empty_top_rows(const std::vector<u8>& rows, i32 most) {
@@ -74,15 +73,4 @@ inline i32 empty_top_rows(const std::vector<u8>& rows, i32 most) {
         if (!empty) break;
     }
     return n;
-}
-
-inline std::vector<u32> code_points(const std::string& s) {
-    std::vector<u32> out;
-    for (size_t i = 0; i < s.size();) {
-        u8 b = (u8)s[i];
-        if (b < 0x80) out.push_back(b), i += 1;
-        else if (b < 0xE0) out.push_back((b & 0x1Fu) << 6 | ((u8)s[i + 1] & 0x3F)), i += 2;
-        else out.push_back((b & 0x0Fu) << 12 | ((u8)s[i + 1] & 0x3Fu) << 6 | ((u8)s[i + 2] & 0x3F)), i += 3;
-    }
-    return out;
 }

@@ -128,16 +128,6 @@ def full_decomposition(ucd, code):
     return out
 
 
-def canonical_order(ucd, seq):
-    seq = list(seq)
-    for i in range(1, len(seq)):  # insertion sort of marks by class, stable
-        j = i
-        while j > 0 and ucd['ccc'].get(seq[j], 0) and ucd['ccc'].get(seq[j - 1], 0) > ucd['ccc'].get(seq[j], 0):
-            seq[j - 1], seq[j] = seq[j], seq[j - 1]
-            j -= 1
-    return seq
-
-
 def loose_key(ucd, code):
     # base/unicode.cpp: simple upper case, full fold, full decomposition, simple fold.
     out = []
