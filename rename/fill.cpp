@@ -6,6 +6,7 @@
 #include "base/geometry.h"
 #include "rename/file_data.h"
 #include "rename/pattern.h"
+#include "rename/row_index.h"
 #include "rename/transforms.h"
 
 FillState fill;
@@ -17,45 +18,31 @@ void fill_reset() {
     fill = FillState{};
 }
 
-static u64 hash_bytes(Str s) {
-    u64 h = 1469598103934665603ull;
-    for (i64 i = 0; i < s.len; i++) h = (h ^ (u8)s.data[i]) * 1099511628211ull;
-    return h;
-}
-
 // Per folder, the selections of the rows above each row: one pass over the
-// rows with an open-addressing table from a folder to its running count.
+// rows with a table from a folder to the first row of it, whose slot in
+// `count` keeps the folder's running count.
 static bool count_per_folder() {
     const i32 rows = entry_list.count;
-    u32 capacity = 16;
-    while (capacity < (u32)rows * 2u) capacity *= 2;
-    i32* slot_row = (i32*)os_alloc(capacity * 4u);  // a row of the folder, -1 empty
-    i32* slot_count = (i32*)os_alloc(capacity * 4u);
-    if (!slot_row || !slot_count) {
-        if (slot_row) os_free(slot_row);
-        if (slot_count) os_free(slot_count);
-        return false;
-    }
-    memset(slot_row, 0xff, (size_t)capacity * 4u);
-    for (i32 r = 0; r < rows; r++) {
-        const Str dir = str_of(entry_list.items[r].directory);
-        u32 k = (u32)hash_bytes(dir) & (capacity - 1);
-        for (;;) {
-            if (slot_row[k] < 0) {
-                slot_row[k] = r;
-                slot_count[k] = 0;
-                break;
-            }
-            const Str other = str_of(entry_list.items[slot_row[k]].directory);
-            if (other.len == dir.len && memcmp(other.data, dir.data, (size_t)dir.len) == 0) break;
-            k = (k + 1) & (capacity - 1);
+    RowIndex folders = {0, 0, nullptr};
+    i32* count = (i32*)os_alloc_zeroed((u32)rows * 4u);
+    const bool ok = count && row_index_reset(&folders, rows);
+    for (i32 r = 0; ok && r < rows; r++) {
+        const StrBuf& dir = entry_list.items[r].directory;
+        const u32 h = row_hash_end(row_hash_bytes(row_hash_begin(), dir.data, dir.len, false));
+        i32 first = row_index_find(&folders, h, [&](i32 k) {
+            const StrBuf& other = entry_list.items[k].directory;
+            return other.len == dir.len && memcmp(other.data, dir.data, (size_t)dir.len) == 0;
+        });
+        if (first < 0) {
+            row_index_add(&folders, h, r);  // room for every row was made
+            first = r;
         }
-        fill.folder_before[r] = slot_count[k];
-        slot_count[k] += entry_list.items[r].selections.count;
+        fill.folder_before[r] = count[first];
+        count[first] += entry_list.items[r].selections.count;
     }
-    os_free(slot_row);
-    os_free(slot_count);
-    return true;
+    if (count) os_free(count);
+    row_index_free(&folders);
+    return ok;
 }
 
 bool fill_prepare(Str source) {

@@ -13,9 +13,9 @@ set -u
 . "$(dirname "$0")/common.sh"
 cd "$TARNWICK_ROOT"
 
-ensure_packages cmake ninja-build python3 unifont unicode-data libstb-dev googletest g++-mingw-w64-x86-64 wine wine64 \
-    xvfb xauth xdotool xclip x11-apps python3 python3-gi gir1.2-gtk-3.0 openbox \
-    || { echo "Package installation failed" >&2; exit 1; }
+# shellcheck disable=SC2086
+ensure_packages $WINDOWS_BUILD_PACKAGES googletest wine wine64 xvfb xauth xdotool xclip x11-apps python3-gi \
+    gir1.2-gtk-3.0 openbox || { echo "Package installation failed" >&2; exit 1; }
 export LANG=C.UTF-8
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
@@ -62,7 +62,8 @@ status=0
 fail() { echo "FAILED: $1"; status=1; }
 
 echo "--- building Tarnwick.exe"
-bash scripts/build_windows.sh || exit 1
+# The test command's Linux build has the icon tool already (else the script makes one).
+TARNWICK_ICON_EXPORT="$(pwd)/${TARNWICK_LINUX_BUILD:-build}/tarnwick-icon-export" bash scripts/build_windows.sh || exit 1
 if x86_64-w64-mingw32-objdump -p build-win/Tarnwick.exe | grep "DLL Name" \
         | grep -qviE "KERNEL32|USER32|GDI32|SHELL32|ole32|msvcrt|api-ms-win-crt|ucrtbase"; then
     fail "Tarnwick.exe needs DLLs that are not part of the system:"
