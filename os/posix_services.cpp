@@ -547,7 +547,17 @@ static u8 probe_case(const char* folder_path, i64 folder_len, Str sample) {
     a[folder_len + sample.len] = b[folder_len + sample.len] = 0;
     struct stat sa, sb;
     if (lstat(a, &sa) != 0 || lstat(b, &sb) != 0) return 0;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return 1;
+    // Some FUSE file systems (fusefat) give each spelling an inode number of
+    // its own: the swapped spelling is then a second file only when the
+    // folder lists it.
+    DIR* dir = opendir(folder_len > 0 ? folder_path : ".");
+    if (!dir) return 0;
+    const char* swapped = b + folder_len;
+    bool listed = false;
+    for (struct dirent* d = readdir(dir); d && !listed; d = readdir(dir)) listed = strcmp(d->d_name, swapped) == 0;
+    closedir(dir);
+    return listed ? 0 : 1;
 }
 
 // FUSE mounts say what they are only in the mount table: the type of the

@@ -12,7 +12,7 @@ WINDOWS_BUILD_PACKAGES="g++ cmake ninja-build python3 unifont unicode-data libst
 # Packages the test layers need on top.
 TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps dbus-daemon
   x11-utils python3 python3-gi gir1.2-gtk-3.0 openbox clang libclang-rt-14-dev libfuzzer-14-dev
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis wine wine64 desktop-file-utils libutf8proc-dev dosfstools"
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis wine wine64 desktop-file-utils libutf8proc-dev dosfstools fusefat"
 
 # Installs whatever of the named Debian packages is missing (apt-get update first).
 ensure_packages() {

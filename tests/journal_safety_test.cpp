@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/unicode.h"
 #include "rename/apply.h"
 #include "rename/format.h"
 #include "rename/journal.h"
@@ -783,5 +784,44 @@ TEST_F(CaseOnlyRename, IsNotRedAndGoesThroughATemporaryName) {
         }
     }
 }
+
+#ifndef _WIN32
+// A FAT image mounted through FUSE (fusefat): each spelling of a name gets an
+// inode number of its own, so only the folder's listing tells that it folds
+// case. It has neither a no-replace rename nor links, so Apply must refuse
+// to move rather than risk replacing a file.
+TEST_F(CaseOnlyRename, OnAFuseFatMountIsNotRedAndNothingIsReplaced) {
+    if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 || system("command -v fusefat mkfs.vfat >/dev/null"))
+        GTEST_SKIP() << "needs root, /dev/fuse, fusefat and mkfs.vfat";
+    TempDir image_dir;
+    const std::string image = image_dir.file("fat.img"), mount = image_dir.file("mnt");
+    ASSERT_TRUE(make_dir(mount));
+    const std::string make = "truncate -s 16M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null 2>&1";
+    ASSERT_EQ(system(make.c_str()), 0);
+    if (system(("fusefat -o rw+ '" + image + "' '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "fusefat could not mount here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { (void)!system(("umount '" + at + "' 2>/dev/null || fusermount -u '" + at + "'").c_str()); }
+    } unmount{mount};
+    const std::string folder = mount + "/";
+    write_file(folder + "photo.JPG", "jpeg");
+    write_file(folder + "Other.txt", "text");
+    EXPECT_EQ(os_folder_folds_case(to_str(folder), to_str(std::string("photo.JPG"))), UNICODE_MATCH_UPPER);
+    drop_files({folder + "photo.JPG", folder + "Other.txt"});
+    ASSERT_EQ(entry_list.count, 2);
+    EXPECT_EQ(entry_list.items[0].case_sensitive, 0);
+    set_new_name(0, "PHOTO.JPG");  // case only: the row's own entry
+    set_new_name(1, "Other.md");
+    check_duplicate_names();
+    check_existing_files();
+    EXPECT_EQ(entry_list.items[0].flags & ENTRY_FILE_EXISTS, 0u);
+    quiet_apply();
+    EXPECT_EQ(list_dir(folder), (Names{"Other.txt", "photo.JPG"}));
+    EXPECT_EQ(read_file(folder + "photo.JPG"), "jpeg");
+    EXPECT_EQ(read_file(folder + "Other.txt"), "text");
+    EXPECT_EQ(entry_failure(entry_list.items[0]), OS_MOVE_UNSUPPORTED);
+}
+#endif
 
 }  // namespace
