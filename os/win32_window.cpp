@@ -152,7 +152,10 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
         window_class.hIconSm =
             (HICON)LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR);
-        if (!RegisterClassExW(&window_class)) return nullptr;
+        if (!RegisterClassExW(&window_class)) {
+            os_print("Tarnwick: the window class could not be registered (error %u)\n", (u32)GetLastError());
+            return nullptr;
+        }
         class_instance = instance;
     }
 
@@ -185,7 +188,10 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     HWND hwnd = CreateWindowExW(ex_style, WINDOW_CLASS_NAME, wide_title ? wide_title : L"Window", style, x, y, w, h,
                                 nullptr, nullptr, class_instance, nullptr);
     if (wide_title) os_free(wide_title);
-    if (!hwnd) return nullptr;
+    if (!hwnd) {
+        os_print("Tarnwick: the window could not be made (error %u)\n", (u32)GetLastError());
+        return nullptr;
+    }
 
     OsWindow* window = (OsWindow*)os_alloc_zeroed(sizeof(OsWindow));
     if (!window || !add_live_window(window)) {

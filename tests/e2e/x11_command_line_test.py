@@ -34,7 +34,7 @@ def test(s):
     # The Insert chords are the clipboard keys too: copy the stems, paste a prefix over them.
     s.key("ctrl+a")
     s.key("ctrl+Insert")
-    s.wait_for(lambda: s.clipboard_read() == b"b\na\nc d", lambda: "clipboard: %r" % s.clipboard_read())
+    s.expect_clipboard(b"b\na\nc d", "clipboard")
     s.clipboard_write(b"x_")
     s.key("shift+Insert")
     s.click(*INDEX_0)

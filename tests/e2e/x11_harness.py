@@ -297,13 +297,18 @@ class Session:
 
     # --- clipboard ---------------------------------------------------------------
     def clipboard_read(self):
-        """The clipboard's text, or None when the owner does not answer in time."""
+        """The clipboard's text, or None when the owner does not answer in time
+        or offers no text (yet: a program that was just asked to copy may take
+        the clipboard, or announce its formats, a moment later)."""
         try:
             r = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=3)
         except subprocess.TimeoutExpired:
             return None
-        check(r.returncode == 0, "xclip could not read the clipboard: %r" % r.stderr)
-        return r.stdout
+        return r.stdout if r.returncode == 0 else None
+
+    def expect_clipboard(self, expected, what):
+        """The clipboard comes to hold expected (bytes)."""
+        self.wait_for(lambda: self.clipboard_read() == expected, lambda: "%s: %r" % (what, self.clipboard_read()))
 
     def clipboard_write(self, data):
         """Makes xclip the owner of the clipboard with this data and waits

@@ -57,8 +57,7 @@ def test(s):
 
     s.key("ctrl+a")
     s.key("ctrl+Insert")
-    copied = s.clipboard_read()
-    check(copied == "beta\nalpha\ncaf\u00e9".encode(), "Ctrl+Insert copied %r" % copied)
+    s.expect_clipboard("beta\nalpha\ncaf\u00e9".encode(), "Ctrl+Insert copied")
     s.clipboard_write(b"one\ntwo\nthree")
     s.key("shift+Insert")
     s.key("ctrl+a")

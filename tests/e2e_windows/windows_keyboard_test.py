@@ -21,8 +21,7 @@ def test(s):
     s.key("alt")
     s.key("ctrl+a")
     s.key("ctrl+c")
-    copied = s.clipboard_read()
-    check(copied == b"onexy", "clipboard: %r" % copied)
+    s.expect_clipboard(b"onexy", "clipboard")
 
     s.xdo("key", "--clearmodifiers", "alt+F4")
     check(s.wait_for_exit() == 0, "Alt+F4 did not end the program with status 0")

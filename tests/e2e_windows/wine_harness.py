@@ -72,7 +72,10 @@ class WineSession(Session):
             if ids:
                 return ids[-1]
             if self.program is not None and self.program.poll() is not None:
-                raise Failure("the program exited with status %s" % self.program.returncode)
+                self.log.flush()
+                with open(self.log.name, errors="replace") as f:
+                    said = f.read()[-2000:]
+                raise Failure("the program exited with status %s; it said: %r" % (self.program.returncode, said))
             time.sleep(0.2)
         raise Failure("no window appeared")
 
@@ -115,8 +118,14 @@ class WineSession(Session):
 
     def close(self):
         super().close()
-        subprocess.run(["wineserver", "-k"], env=dict(os.environ, **wine_env()), timeout=20,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Killed, and gone before the next test's wine starts: a wine that
+        # reaches a server on its way out fails at its start.
+        for how in ("-k", "-w"):
+            try:
+                subprocess.run(["wineserver", how], env=dict(os.environ, **wine_env()), timeout=20,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired:
+                pass
 
 
 def run(test):
