@@ -811,7 +811,12 @@ TEST_F(CaseOnlyRename, OnAFuseFatMountIsNotRedAndNothingIsReplaced) {
     drop_files({folder + "photo.JPG", folder + "Other.txt"});
     ASSERT_EQ(entry_list.count, 2);
     EXPECT_EQ(entry_list.items[0].case_sensitive, 0);
+    // Two new names that differ only in letter case are one name here.
     set_new_name(0, "PHOTO.JPG");  // case only: the row's own entry
+    set_new_name(1, "photo.jpg");
+    check_duplicate_names();
+    EXPECT_NE(entry_list.items[0].flags & ENTRY_DUPLICATE_NAME, 0u);
+    EXPECT_NE(entry_list.items[1].flags & ENTRY_DUPLICATE_NAME, 0u);
     set_new_name(1, "Other.md");
     check_duplicate_names();
     check_existing_files();
