@@ -95,10 +95,7 @@ i32 app_start() {
 
     ui.main_window = os_window_create(ui.saved_rect.w, ui.saved_rect.h, str_make("Tarnwick", 8),
                                       OS_WINDOW_BORDERLESS | OS_WINDOW_BACKBUFFER);
-    if (!ui.main_window) {
-        os_print("Tarnwick: could not open its window.\n");
-        return 1;
-    }
+    if (!ui.main_window) return 1;  // the backend said why
 
     os_window_set_min_size(ui.main_window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
     if (ui.window_mode == WINDOW_MODE_MAXIMIZED || ui.window_mode == WINDOW_MODE_FULLSCREEN) {
