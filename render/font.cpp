@@ -7,9 +7,11 @@
 // for a font whose glyphs have one (the editor font), plain white otherwise. Invalid bytes and characters Unifont lacks are
 // drawn as the font's missing-glyph box (glyph 0), one column each; a
 // combining mark is drawn over the character before it, in its cell
-// (render/text_columns.h), and an accented Latin letter is the font's own
-// letter with Unifont's marks over it. Unifont glyphs stand on the font's
-// baseline. In the monospaced grid a wide glyph
+// (render/text_columns.h). An accented Latin letter is the font's own letter
+// with the font's own marks (cells 128..142 of its art) over or under it,
+// and so is an ASCII letter followed by combining marks the font has, so
+// "café" reads the same in either normalization. Unifont glyphs stand on the
+// font's baseline. In the monospaced grid a wide glyph
 // takes two columns. A font whose atlas did not decode has no glyph table;
 // drawing with it draws no characters.
 #include "render/font.h"
@@ -182,6 +184,87 @@ static i32 latin_composition(u32 code, u32* base, u32* marks) {
     return n - 1;
 }
 
+// The font's own marks (cells 128..140 of its art) for the combining marks
+// the accented Latin letters decompose into; 0 for a mark it has no art for.
+enum { CELL_DOTLESS_I = 141, CELL_DOTLESS_J = 142 };
+
+static i32 mark_cell(const Font* font, u32 mark) {
+    static const u32 marks[] = {0x300, 0x301, 0x302, 0x303, 0x304, 0x306, 0x307,
+                                0x308, 0x30A, 0x30B, 0x30C, 0x327, 0x328};
+    for (i32 k = 0; k < (i32)(sizeof marks / sizeof marks[0]); k++) {
+        if (marks[k] != mark) continue;
+        // A font without the art has the missing-glyph box there.
+        const Glyph& g = font->glyphs[128 + k];
+        const Glyph& missing = font->glyphs[0];
+        return g.w > 0 && (g.w != missing.w || g.h != missing.h) ? 128 + k : 0;
+    }
+    return 0;
+}
+
+static bool mark_goes_below(u32 mark) { return mark == 0x327 || mark == 0x328; }
+
+// The glyph of an i or j that carries a mark over it: without its dot.
+static const Glyph* glyph_under_mark(const Font* font, const Glyph* base, u32 code, u32 mark) {
+    if ((code != 'i' && code != 'j') || mark_goes_below(mark) || !mark_cell(font, mark)) return base;
+    const Glyph* dotless = &font->glyphs[code == 'i' ? CELL_DOTLESS_I : CELL_DOTLESS_J];
+    return dotless->w > 0 && dotless->h < base->h ? dotless : base;
+}
+
+// An i or j under a mark loses its dot: the mark of a composed letter, or
+// a combining mark that follows it (at byte `next` of text).
+static const Glyph* dotless_if_marked(const Font* font, const Glyph* gl, u32 code, Str text, i64 next, i32 mark_count,
+                                      const u32* marks) {
+    if (mark_count) return glyph_under_mark(font, gl, code, marks[0]);
+    if (next >= text.len) return gl;
+    u32 mark;
+    utf8_next(text.data, text.len, next, &mark);
+    return character_rides_on_previous(mark) ? glyph_under_mark(font, gl, code, mark) : gl;
+}
+
+// Where marks go on a letter of the font: its inked box as drawn, and the
+// tops and bottoms that marks already drawn on it reach, so that a second
+// mark goes over the first.
+struct MarkedLetter {
+    i32 x, w;
+    i32 top, bottom;  // the inked rows of the letter and its marks: [top, bottom)
+    u8 tall;          // d, l, t or L: a caron is written beside it, as an apostrophe
+};
+
+static MarkedLetter marked_letter(const Glyph* gl, u32 code, i32 gx, i32 gy) {
+    const bool tall = code == 'd' || code == 'l' || code == 't' || code == 'L';
+    return MarkedLetter{gx, gl->w, gy, gy + gl->h, (u8)tall};
+}
+
+// Draws the font's mark over (or under) a letter: one empty row between
+// their strokes (their outlines share a row), centred over the letter; an
+// ogonek hangs at its right. False when the font has no art for the mark or
+// the letter no ink (a space: the mark is drawn from Unifont in its place).
+static bool draw_font_mark(Bitmap* dst, Rect clip, const Font* font, MarkedLetter* letter, u32 mark, f32 opacity) {
+    const i32 cell = mark_cell(font, mark);
+    if (!cell || letter->bottom <= letter->top) return false;
+    const i32 shared = font->outlined ? 1 : -1;  // the outline row both have, or the empty row between
+    if (mark == 0x30C && letter->tall) {
+        // ď, ľ, ť, Ľ: the acute's stroke at the top right, beside the stem.
+        const Glyph* m = &font->glyphs[mark_cell(font, 0x301)];
+        if (m->w <= 0) return false;
+        draw_bitmap_faded(dst, clip, &font->atlas, Rect{m->x, m->y, m->w, m->h}, letter->x + letter->w - shared,
+                          letter->top, opacity);
+        return true;
+    }
+    const Glyph* m = &font->glyphs[cell];
+    const i32 mx = mark == 0x328 ? letter->x + letter->w - m->w : letter->x + (letter->w - m->w) / 2;
+    i32 my;
+    if (mark_goes_below(mark)) {
+        my = letter->bottom - shared;
+        letter->bottom = my + m->h;
+    } else {
+        my = letter->top - m->h + shared;
+        letter->top = my;
+    }
+    draw_bitmap_faded(dst, clip, &font->atlas, Rect{m->x, m->y, m->w, m->h}, mx, my, opacity);
+    return true;
+}
+
 static const u32 GLYPH_WHITE = 0xffffffffu, GLYPH_OUTLINE = 0xff000000u;
 
 // Draws a Unifont glyph's box with its top-left at x, y: 16 rows of 8 or 16
@@ -256,7 +339,9 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
     if (!font->glyphs || !text.data) return;
     i32 pen_x = x, pen_y = y;
     const i32 cell = font_cell_width(font);
-    i32 last_x = x, last_w = 0;  // the place of the character before, for a mark over it
+    i32 last_x = x, last_w = 0;     // the place of the character before, for a mark over it
+    MarkedLetter last_letter = {};  // the font's own letter drawn there, if any
+    bool last_is_letter = false;
     i64 i = 0;
     while (i < text.len) {
         if (text.data[i] == '\n') {
@@ -271,13 +356,16 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
         bool wide = false;
         const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
         if (rows && at > 0 && text.data[at - 1] != '\n' && character_rides_on_previous(code)) {
-            // A combining mark: over the character before it, in its place.
+            // A combining mark: over the character before it, in its place;
+            // over a letter of the font, the font's own mark where it has one.
+            if (last_is_letter && draw_font_mark(dst, clip, font, &last_letter, code, opacity)) continue;
             const i32 w = 8 + (font->outlined ? 2 : 0);
             draw_unifont_glyph(dst, clip, rows, false, font->outlined, last_x + (last_w - w) / 2,
                                unifont_mark_top(font, pen_y), opacity);
             continue;
         }
         last_x = pen_x;
+        last_is_letter = false;
         u32 marks[UNICODE_MAX_DECOMPOSITION];
         const i32 mark_count = latin_composition(code, &code, marks);
         if (mark_count) rows = nullptr;
@@ -295,7 +383,7 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             last_w = span;
             continue;
         }
-        const Glyph* gl = atlas_glyph(font, code);
+        const Glyph* gl = dotless_if_marked(font, atlas_glyph(font, code), code, text, i, mark_count, marks);
         last_w = monospace ? font->max_width : gl->w;
         bool outside = pen_x + font->max_width <= clip.x || pen_x >= clip.x + clip.w ||
                        pen_y + font->line_height <= clip.y || pen_y >= clip.y + clip.h;
@@ -303,7 +391,10 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             i32 gx = monospace ? pen_x + (font->max_width - gl->w) / 2 : pen_x;
             draw_bitmap_faded(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, pen_y + gl->y_offset,
                               opacity);
+            last_letter = marked_letter(gl, code, gx, pen_y + gl->y_offset);
+            last_is_letter = true;
             for (i32 k = 0; k < mark_count; k++) {
+                if (draw_font_mark(dst, clip, font, &last_letter, marks[k], opacity)) continue;
                 bool mark_wide;
                 const u8* mark = glyph_rows(marks[k], &mark_wide);
                 const i32 w = 8 + (font->outlined ? 2 : 0);
@@ -376,6 +467,8 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
         i32 pen = xs;
         const i32 adv = font_cell_width(font);
         i32 last_pen = pen, last_span = 0;  // the cells of the character before, for a mark over it
+        MarkedLetter last_letter = {};      // the font's own letter drawn there, if any
+        bool last_is_letter = false;
         for (i64 i = 0; i < text.len && pen < clip.x + clip.w;) {
             u32 code;
             const i64 at = i;
@@ -383,6 +476,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
             bool wide = false;
             const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
             if (rows && at > 0 && character_rides_on_previous(code)) {
+                if (last_is_letter && draw_font_mark(dst, clip, font, &last_letter, code, 1.0f)) continue;
                 const i32 w = 8 + (font->outlined ? 2 : 0);
                 const i32 gx = last_pen + (last_span - w) / 2;
                 if (gx + w > clip.x)
@@ -391,6 +485,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
                 continue;
             }
             last_pen = pen;
+            last_is_letter = false;
             u32 marks[UNICODE_MAX_DECOMPOSITION];
             const i32 mark_count = latin_composition(code, &code, marks);
             if (mark_count) rows = nullptr;
@@ -406,12 +501,15 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
                 continue;
             }
             last_span = font->max_width;
-            const Glyph* gl = atlas_glyph(font, code);
+            const Glyph* gl = dotless_if_marked(font, atlas_glyph(font, code), code, text, i, mark_count, marks);
             i32 gx = pen + (font->max_width - gl->w) / 2;
             if (gx + gl->w > clip.x) {
                 draw_bitmap(dst, clip, &font->atlas, Rect{gl->x, gl->y, gl->w, gl->h}, gx, y + dy + gl->y_offset);
             }
+            last_letter = marked_letter(gl, code, gx, y + dy + gl->y_offset);
+            last_is_letter = true;
             for (i32 k = 0; k < mark_count; k++) {
+                if (draw_font_mark(dst, clip, font, &last_letter, marks[k], 1.0f)) continue;
                 bool mark_wide;
                 const u8* mark = glyph_rows(marks[k], &mark_wide);
                 const i32 w = 8 + (font->outlined ? 2 : 0);

@@ -44,6 +44,14 @@ const char* const outlined_boxes =
     "0/2/7/10 0/2/7/10 0/2/5/8 0/2/7/8 0/1/6/9 0/2/7/8 0/2/7/8 0/2/9/8 0/2/7/8 0/2/7/10 "
     "0/2/6/8 0/0/5/11 0/0/3/11 1/0/5/11 0/3/8/4";
 
+// And of the cells 128..142: the marks over and under letters, the dotless i and j.
+const char* const plain_art_boxes =
+    "1/1/3/2 2/1/3/2 2/1/5/2 1/1/6/2 1/1/6/1 1/1/6/2 1/1/2/1 1/1/5/1 1/1/4/3 1/1/6/2 1/1/5/2 1/1/3/2 1/1/3/2 1/3/3/6 "
+    "1/3/3/8";
+const char* const outlined_art_boxes =
+    "0/0/4/4 0/0/4/4 0/0/5/4 0/0/7/4 0/0/6/3 0/0/6/4 0/0/3/3 0/0/5/3 0/0/5/5 0/0/6/4 0/0/5/4 0/0/4/4 0/0/4/4 0/2/4/8 "
+    "0/2/4/10";
+
 struct Box {
     i32 left, top, w, h;
 };
@@ -63,15 +71,18 @@ struct FreeFontAtEnd {
     }
 };
 
-// 256 boxes: the printable ones from the table, the missing-glyph box elsewhere.
-std::vector<Box> expected_boxes(const char* table, Box missing) {
+// 256 boxes: the printable ones and the art past them from the tables, the
+// missing-glyph box elsewhere.
+std::vector<Box> expected_boxes(const char* table, const char* art_table, Box missing) {
     std::vector<Box> boxes(256, missing);
-    std::istringstream in(table);
-    std::string item;
-    for (int code = 32; in >> item; code++) {
-        Box b{};
-        EXPECT_EQ(std::sscanf(item.c_str(), "%d/%d/%d/%d", &b.left, &b.top, &b.w, &b.h), 4);
-        boxes[code] = b;
+    for (auto [first, text] : {std::pair<int, const char*>{32, table}, {128, art_table}}) {
+        std::istringstream in(text);
+        std::string item;
+        for (int code = first; in >> item; code++) {
+            Box b{};
+            EXPECT_EQ(std::sscanf(item.c_str(), "%d/%d/%d/%d", &b.left, &b.top, &b.w, &b.h), 4);
+            boxes[code] = b;
+        }
     }
     return boxes;
 }
@@ -109,7 +120,7 @@ TEST(EmbeddedImages, PlainFontGlyphBoxesAndMetrics) {
     EXPECT_EQ(font.max_width, 9);
     EXPECT_EQ(font.line_height, 12);
     EXPECT_EQ(font.spacing, 1);
-    expect_glyphs(font, expected_boxes(plain_boxes, Box{1, 1, 7, 8}));
+    expect_glyphs(font, expected_boxes(plain_boxes, plain_art_boxes, Box{1, 1, 7, 8}));
     EXPECT_EQ(font.glyphs[32].w, 4);
     EXPECT_EQ(font.glyphs[32].h, 0);
 
@@ -142,13 +153,13 @@ TEST(EmbeddedImages, OutlinedFontGlyphBoxesAndOutline) {
     EXPECT_EQ(font.max_width, 10);
     EXPECT_EQ(font.line_height, 12);
     EXPECT_EQ(font.spacing, -1);
-    expect_glyphs(font, expected_boxes(outlined_boxes, Box{0, 0, 8, 10}));
+    expect_glyphs(font, expected_boxes(outlined_boxes, outlined_art_boxes, Box{0, 0, 8, 10}));
     EXPECT_EQ(font.glyphs[32].w, 4);
     EXPECT_EQ(font.glyphs[32].h, 0);
 
     // In the drawable cells a pixel is black exactly when it is not a white stroke
     // and touches one side by side; nothing else is inked.
-    for (i32 g = 0; g < 128; g++) {
+    for (i32 g = 0; g <= 142; g++) {
         i32 cx = (g % 16) * 12, cy = (g / 16) * 12;
         auto white = [&](i32 x, i32 y) {
             return x >= cx && x < cx + 12 && y >= cy && y < cy + 12 && is_grey(font.atlas, x, y, 255);

@@ -184,33 +184,83 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
 }
 
 // An accented Latin letter that decomposes into an ASCII letter and marks is
-// drawn as the editor font's letter with the marks over it: the pixels of
-// the letter followed by its combining marks, in one column.
+// drawn as the font's letter with the font's own marks over (or under) it,
+// as the letter followed by its combining marks is, in one column; in both
+// fonts. The mark keeps off the letter: the letter's own rows (below its
+// outline's) are the plain letter's; an i under a mark has no dot.
 TEST_F(Glyphs, AccentedLatinLettersAreTheFontsLettersWithMarks) {
     const auto& file = unifont_file();
     if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
     const struct {
         const char* composed;
         const char* decomposed;
+        char letter;  // the plain letter whose rows the drawing keeps; 0: not compared
+        i32 mark_cell;
     } cases[] = {
-        {"\xC3\xA9", "e\xCC\x81"},          // é
-        {"\xC3\x9C", "U\xCC\x88"},          // Ü
-        {"\xC4\x8D", "c\xCC\x8C"},          // č
-        {"\xC3\xA7", "c\xCC\xA7"},          // ç
-        {"\xC7\x95", "U\xCC\x88\xCC\x84"},  // Ǖ lies beyond Latin Extended-A: from Unifont
+        {"\xC3\xA9", "e\xCC\x81", 'e', 129},      // é
+        {"\xC3\x9C", "U\xCC\x88", 'U', 135},      // Ü
+        {"\xC4\x8D", "c\xCC\x8C", 'c', 138},      // č
+        {"\xC3\xA7", "c\xCC\xA7", 'c', 139},      // ç, under the letter
+        {"\xC4\x85", "a\xCC\xA8", 'a', 140},      // ą
+        {"\xC3\xAD", "i\xCC\x81", 0, 129},        // í, on a dotless i
+        {"\xC7\x95", "U\xCC\x88\xCC\x84", 0, 0},  // Ǖ lies beyond Latin Extended-A: from Unifont
     };
     const i32 W = 60, H = 30, x = 4, top = 6, dx = 5;
     for (const auto& c : cases) {
-        Canvas composed(W, H), decomposed(W, H);
+        SCOPED_TRACE(c.composed);
+        Canvas composed(W, H), decomposed(W, H), letter(W, H);
         draw_text_field(&composed.bitmap, S(std::string(c.composed) + "x"), nullptr, -1, -1, composed.all(), x, top, dx,
                         3, 0);
         draw_text_field(&decomposed.bitmap, S(std::string(c.decomposed) + "x"), nullptr, -1, -1, decomposed.all(), x,
                         top, dx, 3, 0);
         const bool latin = (u8)c.composed[0] < 0xC6;  // U+0000..U+017F
-        EXPECT_EQ(composed.store == decomposed.store, latin) << c.composed;
+        EXPECT_EQ(composed.store == decomposed.store, latin);
         EXPECT_EQ(text_columns(S(c.composed)), 1);
         EXPECT_EQ(text_columns(S(c.decomposed)), 1);
+        if (c.letter) {
+            draw_text_field(&letter.bitmap, S(std::string(1, c.letter) + "x"), nullptr, -1, -1, letter.all(), x, top,
+                            dx, 3, 0);
+            const Glyph& g = editor_font.glyphs[(u8)c.letter];
+            const i32 letter_top = top + 3 + g.y_offset;
+            i32 changed = 0, white = 0;
+            for (i32 py = 0; py < H; py++)
+                for (i32 px = 0; px < W; px++) {
+                    const bool same = composed.at(px, py) == letter.at(px, py);
+                    if (py > letter_top && py < letter_top + g.h - 1) {
+                        EXPECT_TRUE(same) << px << "," << py;
+                    }
+                    changed += !same;
+                    white += !same && composed.at(px, py) == 0xffffffffu;
+                }
+            // The mark's strokes are the font's art for it.
+            const Glyph& m = editor_font.glyphs[c.mark_cell];
+            i32 art_white = 0;
+            for (i32 ay = m.y; ay < m.y + m.h; ay++)
+                for (i32 ax = m.x; ax < m.x + m.w; ax++)
+                    art_white += editor_font.atlas.pixels[ay * editor_font.atlas.width + ax] == 0xffffffffu;
+            EXPECT_GT(changed, 0);
+            EXPECT_EQ(white, art_white);
+        }
+        if (latin) {
+            Canvas plain_composed(W, H), plain_decomposed(W, H);
+            draw_text(&plain_composed.bitmap, plain_composed.all(), &ui_font, x, top, 1.0f, 0, S(c.composed));
+            draw_text(&plain_decomposed.bitmap, plain_decomposed.all(), &ui_font, x, top, 1.0f, 0, S(c.decomposed));
+            EXPECT_EQ(plain_composed.store, plain_decomposed.store);
+        }
     }
+    // Two marks over one letter: the second over the first.
+    Canvas one(W, H), two(W, H);
+    draw_text_field(&one.bitmap, S("e\xCC\x82"), nullptr, -1, -1, one.all(), x, top, dx, 3, 0);
+    draw_text_field(&two.bitmap, S("e\xCC\x82\xCC\x81"), nullptr, -1, -1, two.all(), x, top, dx, 3, 0);
+    i32 first_changed_row = H;
+    for (i32 py = 0; py < H; py++)
+        for (i32 px = 0; px < W; px++)
+            if (one.at(px, py) != two.at(px, py)) first_changed_row = std::min(first_changed_row, py);
+    i32 circumflex_top = H;
+    for (i32 py = 0; py < H; py++)
+        for (i32 px = 0; px < W; px++)
+            if (one.at(px, py) != BG) circumflex_top = std::min(circumflex_top, py);
+    EXPECT_LT(first_changed_row, circumflex_top + 1);
 }
 
 // The plain interface font draws them plain white (no outline), centred on

@@ -47,6 +47,17 @@ PLAIN_MAX_WIDTH = 9
 OUTLINED_MAX_WIDTH = 10
 SPACE_WIDTH = 4
 SWATCH_FIRST, SWATCH_LAST = 240, 252
+# Cells past ASCII with art of their own: the marks of the accented Latin
+# letters (grave, acute, circumflex, tilde, macron, breve, dot above,
+# diaeresis, ring above, double acute, caron, cedilla, ogonek) and the dotless
+# i and j that carry a mark. Their inked boxes, as above:
+ART_FIRST, ART_LAST = 128, 142
+PLAIN_ART_BOXES = """
+1/1/3/2 2/1/3/2 2/1/5/2 1/1/6/2 1/1/6/1 1/1/6/2 1/1/2/1 1/1/5/1 1/1/4/3 1/1/6/2 1/1/5/2 1/1/3/2 1/1/3/2 1/3/3/6 1/3/3/8
+"""
+OUTLINED_ART_BOXES = """
+0/0/4/4 0/0/4/4 0/0/5/4 0/0/7/4 0/0/6/3 0/0/6/4 0/0/3/3 0/0/5/3 0/0/5/5 0/0/6/4 0/0/5/4 0/0/4/4 0/0/4/4 0/2/4/8 0/2/4/10
+"""
 
 # Palettes. Index 0 is transparent in every image, index 1 too in the icon sheet.
 SWATCH = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0), (0, 255, 255), (255, 0, 255),
@@ -91,6 +102,12 @@ def parse_boxes(text):
     return {32 + i: box for i, box in enumerate(boxes)}
 
 
+def parse_art_boxes(text):
+    boxes = [tuple(int(v) for v in item.split('/')) for item in text.split()]
+    assert len(boxes) == ART_LAST - ART_FIRST + 1
+    return boxes
+
+
 def read_font_art(path):
     """Returns {code: 12 x 12 list of bools} plus the 'missing' cell under key None."""
     cells = {}
@@ -122,7 +139,7 @@ def read_font_art(path):
     for key, rows in cells.items():
         if len(rows) != CELL:
             fail('%s: cell %s has %d rows, not 12' % (path, key, len(rows)))
-    for code in range(32, 127):
+    for code in list(range(32, 127)) + list(range(ART_FIRST, ART_LAST + 1)):
         if code not in cells:
             fail('%s: cell %d (%r) is missing' % (path, code, chr(code)))
     if None not in cells:
@@ -152,11 +169,15 @@ def box_of(pixels, x0, y0, w, h):
     return (min(xs) - x0, min(ys) - y0, max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
 
 
+def has_art(g):
+    return 32 <= g <= 126 or ART_FIRST <= g <= ART_LAST
+
+
 def build_atlas(cells, outlined):
     """Paints the 16 x 16 grid of cells into a 192 x 192 list of palette indices."""
     atlas = [[0] * ATLAS for _ in range(ATLAS)]
     for g in range(256):
-        strokes = cells.get(g) if 32 <= g <= 126 else cells.get(None)
+        strokes = cells.get(g) if has_art(g) else cells.get(None)
         if strokes is None or len(strokes) != CELL:
             continue
         if outlined:
@@ -178,16 +199,16 @@ def build_atlas(cells, outlined):
     return atlas
 
 
-def check_atlas(name, atlas, boxes, missing_box, max_width):
+def check_atlas(name, atlas, boxes, art_boxes, missing_box, max_width):
     widest = 0
     for g in range(256):
         cx, cy = (g % 16) * CELL, (g // 16) * CELL
         got = box_of(atlas, cx, cy, CELL, CELL)
-        want = boxes[g] if 32 <= g <= 126 else missing_box
+        want = boxes[g] if 32 <= g <= 126 else art_boxes[g - ART_FIRST] if has_art(g) else missing_box
         if g == 32:
             want = (0, 0, 0, 0)
         if got != want:
-            label = repr(chr(g)) if 32 <= g <= 126 else 'box'
+            label = repr(chr(g)) if 32 <= g <= 126 else 'art' if has_art(g) else 'box'
             fail('%s cell %d %s: inked box %d/%d/%d/%d, wanted %d/%d/%d/%d'
                  % ((name, g, label) + got + want))
         widest = max(widest, SPACE_WIDTH if g == 32 else got[2])
@@ -272,8 +293,10 @@ def main():
 
     plain = build_atlas(plain_cells, outlined=False)
     outlined = build_atlas(outlined_cells, outlined=True)
-    check_atlas('plain', plain, parse_boxes(PLAIN_BOXES), PLAIN_MISSING_BOX, PLAIN_MAX_WIDTH)
-    check_atlas('outlined', outlined, parse_boxes(OUTLINED_BOXES), OUTLINED_MISSING_BOX, OUTLINED_MAX_WIDTH)
+    check_atlas('plain', plain, parse_boxes(PLAIN_BOXES), parse_art_boxes(PLAIN_ART_BOXES), PLAIN_MISSING_BOX,
+                PLAIN_MAX_WIDTH)
+    check_atlas('outlined', outlined, parse_boxes(OUTLINED_BOXES), parse_art_boxes(OUTLINED_ART_BOXES),
+                OUTLINED_MISSING_BOX, OUTLINED_MAX_WIDTH)
     check_icons(icon_pixels)
     if errors:
         sys.exit('\n'.join(errors))
