@@ -359,7 +359,9 @@ TEST_F(Validate, VfatFolderFoldsByUpperCase) {
     std::filesystem::create_directories(mount_point);
     std::string make = "truncate -s 4M '" + image + "' && mkfs.vfat '" + image + "' >/dev/null 2>&1";
     if (system(make.c_str()) != 0) GTEST_SKIP() << "mkfs.vfat is missing (dosfstools)";
-    std::string mount = "mount -o loop,utf8 '" + image + "' '" + mount_point + "' 2>/dev/null";
+    // The kernel's vfat, or else FAT through FUSE (fusefat) where the kernel has no vfat.
+    std::string mount = "mount -o loop,utf8 '" + image + "' '" + mount_point + "' 2>/dev/null || fusefat -o rw+ '" +
+                        image + "' '" + mount_point + "' >/dev/null 2>&1";
     if (system(mount.c_str()) != 0) GTEST_SKIP() << "this machine refuses to mount a vfat image here";
     write_file(mount_point + "apfel.txt", "1");
     write_file(mount_point + "other.txt", "2");
