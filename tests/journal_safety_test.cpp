@@ -511,6 +511,35 @@ TEST_F(JournalLock, TwoInstancesStartedTogetherLoseNoBatch) {
 
 class InodeReuse : public JournalFixture {
 protected:
+    // On a small ext4 of its own where the machine allows it (root): there
+    // nothing else takes the freed inode numbers, which tests running at the
+    // same time on the shared /tmp do.
+    void SetUp() override {
+        JournalFixture::SetUp();
+        folder = d.path;
+#ifndef _WIN32
+        const std::string image = d.file("ext4.img"), point = d.file("mnt");
+        if (geteuid() == 0 && make_dir(point) &&
+            system(("truncate -s 8M '" + image + "' && mkfs.ext4 -q -F '" + image +
+                    "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + point + "' 2>/dev/null")
+                       .c_str()) == 0) {
+            mounted = point;
+            folder = point + "/files/";
+            make_dir(folder);
+        }
+#endif
+    }
+    void TearDown() override {
+        JournalFixture::TearDown();
+        if (!mounted.empty()) (void)!system(("umount '" + mounted + "'").c_str());
+    }
+    std::string at(const std::string& name) const { return folder + name; }
+    void files_here(const Names& names) {
+        for (const std::string& n : names) {
+            write_file(at(n), n + "!");
+            drop_files({at(n)});
+        }
+    }
     // Makes a new file at `path` until it gets inode `wanted` (file systems
     // hand out a freed number again soon, ext4 at once). False when it never did.
     static bool make_with_inode(const std::string& path, OsFileId wanted, const std::string& bytes) {
@@ -522,43 +551,44 @@ protected:
         }
         return false;
     }
+    std::string folder, mounted;
 };
 
 TEST_F(InodeReuse, UndoLeavesANewFileWithTheOldInodeAlone) {
-    files({"a"});
-    if (identity_of(d.file("a")).stamp == 0) GTEST_SKIP() << "no birth time nor generation here";
+    files_here({"a"});
+    if (identity_of(at("a")).stamp == 0) GTEST_SKIP() << "no birth time nor generation here";
     set_new_name(0, "b");
     quiet_apply();
-    const OsFileId old_b = identity_of(d.file("b"));
-    remove_tree(d.file("b"));
-    if (!make_with_inode(d.file("b"), old_b, "unrelated")) GTEST_SKIP() << "the file system did not reuse the inode";
+    const OsFileId old_b = identity_of(at("b"));
+    remove_tree(at("b"));
+    if (!make_with_inode(at("b"), old_b, "unrelated")) GTEST_SKIP() << "the file system did not reuse the inode";
     restart();
     ASSERT_EQ(quiet_undo(), 1);
     EXPECT_EQ(entry_failure(entry_list.items[0]), APPLY_NOT_FOUND);
     quiet_apply();
-    EXPECT_EQ(list_dir(d.path), Names{"b"});
-    EXPECT_EQ(read_file(d.file("b")), "unrelated");
+    EXPECT_EQ(list_dir(folder), Names{"b"});
+    EXPECT_EQ(read_file(at("b")), "unrelated");
 }
 
 TEST_F(InodeReuse, RecoveryDoesNotTakeANewFileForAMissingOne) {
-    files({"a", "c"});
-    if (identity_of(d.file("a")).stamp == 0) GTEST_SKIP() << "no birth time nor generation here";
+    files_here({"a", "c"});
+    if (identity_of(at("a")).stamp == 0) GTEST_SKIP() << "no birth time nor generation here";
     set_new_name(0, "b");
     set_new_name(1, "d");
     u8 moves[2] = {1, 1};
     ASSERT_EQ(journal_begin(moves, 2), JOURNAL_WRITTEN);
-    ASSERT_EQ(os_move_file(to_str(d.file("c")), to_str(d.file("d"))), OS_MOVE_OK);  // then the program died
-    const OsFileId a = identity_of(d.file("a"));
-    remove_tree(d.file("a"));  // the user deleted a
+    ASSERT_EQ(os_move_file(to_str(at("c")), to_str(at("d"))), OS_MOVE_OK);  // then the program died
+    const OsFileId a = identity_of(at("a"));
+    remove_tree(at("a"));  // the user deleted a
     // A new file under c's old name, with a's inode number.
-    if (!make_with_inode(d.file("c"), a, "unrelated")) GTEST_SKIP() << "the file system did not reuse the inode";
+    if (!make_with_inode(at("c"), a, "unrelated")) GTEST_SKIP() << "the file system did not reuse the inode";
     restart();
     ASSERT_EQ(quiet_recover(), 2);
     EXPECT_EQ(entry_failure(entry_list.items[0]), APPLY_NOT_FOUND);
     EXPECT_EQ(from_buf(entry_list.items[0].current_name), "a");
     quiet_apply();
-    EXPECT_EQ(list_dir(d.path), (Names{"c", "d"}));
-    EXPECT_EQ(read_file(d.file("c")), "unrelated");
+    EXPECT_EQ(list_dir(folder), (Names{"c", "d"}));
+    EXPECT_EQ(read_file(at("c")), "unrelated");
 }
 
 // ---------------------------------------------------------------------------
