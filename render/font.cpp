@@ -359,8 +359,9 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
             // A combining mark: over the character before it, in its place;
             // over a letter of the font, the font's own mark where it has one.
             if (last_is_letter && draw_font_mark(dst, clip, font, &last_letter, code, opacity)) continue;
-            const i32 w = 8 + (font->outlined ? 2 : 0);
-            draw_unifont_glyph(dst, clip, rows, false, font->outlined, last_x + (last_w - w) / 2,
+            // Unifont draws some marks (Devanagari's, Thai's) 16 pixels wide, over a wide letter.
+            const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
+            draw_unifont_glyph(dst, clip, rows, wide, font->outlined, last_x + (last_w - w) / 2,
                                unifont_mark_top(font, pen_y), opacity);
             continue;
         }
@@ -477,11 +478,10 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
             const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
             if (rows && at > 0 && character_rides_on_previous(code)) {
                 if (last_is_letter && draw_font_mark(dst, clip, font, &last_letter, code, 1.0f)) continue;
-                const i32 w = 8 + (font->outlined ? 2 : 0);
+                const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);
                 const i32 gx = last_pen + (last_span - w) / 2;
                 if (gx + w > clip.x)
-                    draw_unifont_glyph(dst, clip, rows, false, font->outlined, gx, unifont_mark_top(font, y + dy),
-                                       1.0f);
+                    draw_unifont_glyph(dst, clip, rows, wide, font->outlined, gx, unifont_mark_top(font, y + dy), 1.0f);
                 continue;
             }
             last_pen = pen;

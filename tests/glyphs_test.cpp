@@ -183,6 +183,23 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
     }
 }
 
+// A mark Unifont draws 16 pixels wide (Devanagari's vowel signs) is drawn
+// whole over the wide letter before it, as Unifont places it.
+TEST_F(Glyphs, WideMarksAreDrawnWholeOverTheirLetter) {
+    const auto& file = unifont_file();
+    if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
+    const u32 letter = 0x915, mark = 0x941;  // क and the vowel sign u under it
+    ASSERT_EQ(file.at(mark).size(), 32u);
+    const i32 W = 80, H = 30, x = 4, top = 6, dx = 5;
+    Canvas got(W, H);
+    draw_text_field(&got.bitmap, S(utf8(letter) + utf8(mark)), nullptr, -1, -1, got.all(), x, top, dx, 3, 0);
+    std::vector<u32> want =
+        expected_glyph(file.at(letter), true, x + dx, top - empty_top_rows(file.at(letter), 3), W, H);
+    expected_glyph_into(want, file.at(mark), true, x + dx, top, W, H);
+    EXPECT_EQ(got.store, want);
+    EXPECT_EQ(text_columns(S(utf8(letter) + utf8(mark))), 2);
+}
+
 // An accented Latin letter that decomposes into an ASCII letter and marks is
 // drawn as the font's letter with the font's own marks over (or under) it,
 // as the letter followed by its combining marks is, in one column; in both
