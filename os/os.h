@@ -61,6 +61,7 @@ enum : u8 {
                                  // new name, could not be removed
     OS_MOVE_UNSUPPORTED = 10,    // the file system cannot do it at all (a move: not without
                                  // the risk of replacing a file)
+    OS_MOVE_OTHER_FILE = 11,     // something else than the file asked for has the old name
 };
 
 // What is at a path, the final link not followed.
@@ -111,6 +112,14 @@ void os_close_folder(OsFolder* folder);
 // os_path_identity and os_move_file for a name in the folder.
 u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id);
 i32 os_move_name(const OsFolder* folder, Str from, Str to);
+// os_move_name pinned to the file `expected` where the system can rename an
+// open file (Windows): the file is opened, checked to be `expected` and
+// renamed through that one handle, so no other file can take the name
+// between the look and the move; OS_MOVE_OTHER_FILE, and nothing moves, when
+// anything else has the name. Where the system renames by name only (Linux),
+// the name moves as os_move_name moves it: the caller looked at it before,
+// and Apply looks at every new name after its moves.
+i32 os_move_name_pinned(const OsFolder* folder, Str from, Str to, OsFileId expected);
 // Swaps the names of two files of the folder in one step: each ends under the
 // other's name, nothing is replaced and neither is ever without a name.
 // 0 success, else an OS_MOVE_ code; OS_MOVE_UNSUPPORTED where the file system

@@ -332,6 +332,9 @@ i32 os_move_name(const OsFolder* folder, Str from, Str to) {
     return move_at(dir, src, dst);
 }
 
+// Linux renames by name: nothing pins the file (see os/os.h).
+i32 os_move_name_pinned(const OsFolder* folder, Str from, Str to, OsFileId) { return os_move_name(folder, from, to); }
+
 i32 os_swap_names(const OsFolder* folder, Str a, Str b) {
     char first[OS_PATH_CAPACITY];
     char second[OS_PATH_CAPACITY];

@@ -293,6 +293,62 @@ i32 os_move_name(const OsFolder* folder, Str from, Str to) {
     return os_move_file(Str{folder->path.len + from.len, src}, Str{folder->path.len + to.len, dst});
 }
 
+// The identity of an open file, as os_path_identity gives it.
+static OsFileId win32_identity(const BY_HANDLE_FILE_INFORMATION& info) {
+    // The creation time tells a new file from a deleted one whose index it
+    // got (FAT and ReFS reuse indexes; NTFS's carries a sequence number).
+    const u64 born = (u64)info.ftCreationTime.dwHighDateTime << 32 | info.ftCreationTime.dwLowDateTime;
+    return OsFileId{(u32)info.dwVolumeSerialNumber, (u32)info.nFileIndexLow, (u32)info.nFileIndexHigh,
+                    (u32)(born ^ (born >> 32))};
+}
+
+// The file is opened for renaming (DELETE access, sharing everything, the
+// link itself and not its target), its identity read from the handle, and
+// the handle renamed: the file checked is the file moved.
+i32 os_move_name_pinned(const OsFolder* folder, Str from, Str to, OsFileId expected) {
+    char src[OS_PATH_CAPACITY];
+    char dst[OS_PATH_CAPACITY];
+    if (!win32_join_name(src, folder, from)) return OS_MOVE_SOURCE_MISSING;
+    if (!win32_join_name(dst, folder, to)) return OS_MOVE_BAD_NAME;
+    const Str target = {folder->path.len + to.len, dst};
+    if (name_loses_its_end(target)) return OS_MOVE_BAD_NAME;
+    wchar_t* wide_from = win32_path_to_wide(Str{folder->path.len + from.len, src});
+    wchar_t* wide_to = win32_path_to_wide(target);
+    i32 result = !wide_from ? OS_MOVE_SOURCE_MISSING : !wide_to ? OS_MOVE_BAD_NAME : OS_MOVE_OK;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (result == OS_MOVE_OK) {
+        file = CreateFileW(wide_from, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE) result = win32_move_failure(GetLastError(), wide_from);
+    }
+    if (result == OS_MOVE_OK) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+            GetFileType(file) != FILE_TYPE_DISK || !os_file_id_equal(win32_identity(info), expected))
+            result = OS_MOVE_OTHER_FILE;
+    }
+    if (result == OS_MOVE_OK) {
+        // Never replacing: ReplaceIfExists stays false.
+        const size_t name_bytes = wcslen(wide_to) * sizeof(wchar_t);
+        const size_t size = offsetof(FILE_RENAME_INFO, FileName) + name_bytes + sizeof(wchar_t);
+        FILE_RENAME_INFO* rename = (FILE_RENAME_INFO*)os_alloc_zeroed((u32)size);
+        if (!rename) {
+            result = OS_MOVE_FAILED;
+        } else {
+            rename->FileNameLength = (DWORD)name_bytes;
+            memcpy(rename->FileName, wide_to, name_bytes);
+            if (!SetFileInformationByHandle(file, FileRenameInfo, rename, (DWORD)size))
+                result = win32_move_failure(GetLastError(), wide_from);
+            os_free(rename);
+        }
+    }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (wide_from) os_free(wide_from);
+    if (wide_to) os_free(wide_to);
+    return result;
+}
+
 // Windows has no exchange of two names in one step.
 i32 os_swap_names(const OsFolder*, Str, Str) { return OS_MOVE_UNSUPPORTED; }
 
@@ -318,13 +374,7 @@ u8 os_path_identity(Str path, OsFileId* id) {
     if (file == INVALID_HANDLE_VALUE) return kind;
     if (kind == OS_PATH_FILE && GetFileType(file) != FILE_TYPE_DISK) kind = OS_PATH_OTHER;
     BY_HANDLE_FILE_INFORMATION info;
-    if (id && GetFileInformationByHandle(file, &info)) {
-        // The creation time tells a new file from a deleted one whose index it
-        // got (FAT and ReFS reuse indexes; NTFS's carries a sequence number).
-        const u64 born = (u64)info.ftCreationTime.dwHighDateTime << 32 | info.ftCreationTime.dwLowDateTime;
-        *id = OsFileId{(u32)info.dwVolumeSerialNumber, (u32)info.nFileIndexLow, (u32)info.nFileIndexHigh,
-                       (u32)(born ^ (born >> 32))};
-    }
+    if (id && GetFileInformationByHandle(file, &info)) *id = win32_identity(info);
     CloseHandle(file);
     return kind;
 }

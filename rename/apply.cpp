@@ -143,7 +143,9 @@ i32 apply_move_checked(void*, i32 row, Str from, Str to) {
     i32 code = check_row_file(row, from);
     if (code) return code;
     const OsFolder* folder = folder_of(row);
-    code = os_move_name(folder, from, to);
+    // Where the system can, the move itself is pinned to the file just checked.
+    code = os_move_name_pinned(folder, from, to, entry_list.items[row].file);
+    if (code == OS_MOVE_OTHER_FILE) code = APPLY_FILE_CHANGED;
     // Where the id goes with the name's place (FAT on Windows), the file that
     // was just checked and moved has the id of its new place from now on, or
     // its next step (from a temporary name) would take it for another file.
