@@ -163,9 +163,40 @@ Font font_from_png(Str data, f32 spacing) {
     return font;
 }
 
+// The font's own cells for Latin letters past ASCII that are no letter with
+// a mark (the art's cells 141 and up); 0 for every other character.
+static i32 latin_letter_cell(u32 code) {
+    static const u32 letters[] = {0xD8, 0xF8, 0x141, 0x142, 0x110, 0xD0, 0x111, 0x126, 0x127, 0x166, 0x167,
+                                  0xC6, 0xE6, 0x152, 0x153, 0xDF,  0xF0, 0xDE,  0xFE,  0x14A, 0x14B};
+    if (code == 0x131) return 141;  // dotless i
+    if (code == 0x237) return 142;  // dotless j
+    for (i32 k = 0; k < (i32)(sizeof letters / sizeof letters[0]); k++)
+        if (letters[k] == code) return 143 + k;
+    return 0;
+}
+
+// Whether the font has art of its own in a cell past ASCII: a font without
+// it has the missing-glyph box there.
+static bool font_has_art(const Font* font, i32 cell) {
+    const Glyph& g = font->glyphs[cell];
+    const Glyph& missing = font->glyphs[0];
+    return g.w > 0 && (g.w != missing.w || g.h != missing.h || g.y_offset != missing.y_offset);
+}
+
+// Whether a character is drawn from the font's atlas rather than from Unifont.
+static bool drawn_from_atlas(const Font* font, u32 code) {
+    const i32 cell = latin_letter_cell(code);
+    return cell && font->glyphs && font_has_art(font, cell);
+}
+
 // The atlas glyph of a character that is not drawn from the Unifont glyphs:
-// ASCII is its own glyph, anything else the missing-glyph box.
-static const Glyph* atlas_glyph(const Font* font, u32 code) { return &font->glyphs[code < 0x80 ? code : 0]; }
+// ASCII and the Latin letters above are their own glyphs, anything else the
+// missing-glyph box.
+static const Glyph* atlas_glyph(const Font* font, u32 code) {
+    if (code < 0x80) return &font->glyphs[code];
+    const i32 cell = latin_letter_cell(code);
+    return &font->glyphs[cell && font_has_art(font, cell) ? cell : 0];
+}
 
 // An accented Latin letter (Latin-1 Supplement, Latin Extended-A) that
 // decomposes into an ASCII letter and marks Unifont draws: drawn as the
@@ -193,10 +224,7 @@ static i32 mark_cell(const Font* font, u32 mark) {
                                 0x308, 0x30A, 0x30B, 0x30C, 0x327, 0x328};
     for (i32 k = 0; k < (i32)(sizeof marks / sizeof marks[0]); k++) {
         if (marks[k] != mark) continue;
-        // A font without the art has the missing-glyph box there.
-        const Glyph& g = font->glyphs[128 + k];
-        const Glyph& missing = font->glyphs[0];
-        return g.w > 0 && (g.w != missing.w || g.h != missing.h) ? 128 + k : 0;
+        return font_has_art(font, 128 + k) ? 128 + k : 0;
     }
     return 0;
 }
@@ -354,7 +382,7 @@ void draw_text(Bitmap* dst, Rect clip, const Font* font, i32 x, i32 y, f32 opaci
         const i64 at = i;
         i += utf8_next(text.data, text.len, i, &code);
         bool wide = false;
-        const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
+        const u8* rows = code >= 0x80 && !drawn_from_atlas(font, code) ? glyph_rows(code, &wide) : nullptr;
         if (rows && at > 0 && text.data[at - 1] != '\n' && character_rides_on_previous(code)) {
             // A combining mark: over the character before it, in its place;
             // over a letter of the font, the font's own mark where it has one.
@@ -426,7 +454,7 @@ void measure_text(Str text, i32* width, i32* height) {
             // drawn over the character before it
         } else if (latin_composition(code, &code, marks)) {
             if (ui_font.glyphs) line_width += atlas_glyph(&ui_font, code)->w + ui_font.spacing;
-        } else if (code >= 0x80 && glyph_rows(code, &wide)) {
+        } else if (code >= 0x80 && !drawn_from_atlas(&ui_font, code) && glyph_rows(code, &wide)) {
             line_width += (wide ? 16 : 8) + (ui_font.outlined ? 2 : 0) + ui_font.spacing;
         } else if (ui_font.glyphs) {
             line_width += atlas_glyph(&ui_font, code)->w + ui_font.spacing;
@@ -475,7 +503,7 @@ void draw_text_field(Bitmap* dst, Str text, const SelectionList* selections, i32
             const i64 at = i;
             i += utf8_next(text.data, text.len, i, &code);
             bool wide = false;
-            const u8* rows = code >= 0x80 ? glyph_rows(code, &wide) : nullptr;
+            const u8* rows = code >= 0x80 && !drawn_from_atlas(font, code) ? glyph_rows(code, &wide) : nullptr;
             if (rows && at > 0 && character_rides_on_previous(code)) {
                 if (last_is_letter && draw_font_mark(dst, clip, font, &last_letter, code, 1.0f)) continue;
                 const i32 w = (wide ? 16 : 8) + (font->outlined ? 2 : 0);

@@ -44,13 +44,16 @@ const char* const outlined_boxes =
     "0/2/7/10 0/2/7/10 0/2/5/8 0/2/7/8 0/1/6/9 0/2/7/8 0/2/7/8 0/2/9/8 0/2/7/8 0/2/7/10 "
     "0/2/6/8 0/0/5/11 0/0/3/11 1/0/5/11 0/3/8/4";
 
-// And of the cells 128..142: the marks over and under letters, the dotless i and j.
+// And of the cells 128..163: the marks over and under letters, the dotless i and j,
+// the Latin letters that are no letter with a mark.
 const char* const plain_art_boxes =
     "1/1/3/2 2/1/3/2 2/1/5/2 1/1/6/2 1/1/6/1 1/1/6/2 1/1/2/1 1/1/5/1 1/1/4/3 1/1/6/2 1/1/5/2 1/1/3/2 1/1/3/2 1/3/3/6 "
-    "1/3/3/8";
+    "1/3/3/8 1/1/8/8 1/3/6/6 1/1/5/8 1/1/4/8 1/1/8/8 1/1/8/8 1/1/6/8 1/1/7/8 1/1/7/8 1/1/5/8 1/2/4/7 1/1/7/8 1/3/8/6 "
+    "1/1/7/8 1/3/8/6 1/1/6/8 1/1/6/8 1/1/6/8 1/1/6/10 1/1/6/10 1/3/6/8";
 const char* const outlined_art_boxes =
     "0/0/4/4 0/0/4/4 0/0/5/4 0/0/7/4 0/0/6/3 0/0/6/4 0/0/3/3 0/0/5/3 0/0/5/5 0/0/6/4 0/0/5/4 0/0/4/4 0/0/4/4 0/2/4/8 "
-    "0/2/4/10";
+    "0/2/4/10 0/0/9/10 0/2/8/8 0/0/7/10 0/0/6/10 0/0/9/10 0/0/9/10 0/0/8/10 0/0/9/10 0/0/8/10 0/0/7/10 0/1/6/9 "
+    "0/0/9/10 0/2/9/8 0/0/9/10 0/2/9/8 0/0/7/10 0/0/7/10 0/0/7/10 0/0/7/12 0/0/7/12 0/2/7/10";
 
 struct Box {
     i32 left, top, w, h;
@@ -159,7 +162,7 @@ TEST(EmbeddedImages, OutlinedFontGlyphBoxesAndOutline) {
 
     // In the drawable cells a pixel is black exactly when it is not a white stroke
     // and touches one side by side; nothing else is inked.
-    for (i32 g = 0; g <= 142; g++) {
+    for (i32 g = 0; g <= 163; g++) {
         i32 cx = (g % 16) * 12, cy = (g / 16) * 12;
         auto white = [&](i32 x, i32 y) {
             return x >= cx && x < cx + 12 && y >= cy && y < cy + 12 && is_grey(font.atlas, x, y, 255);

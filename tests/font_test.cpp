@@ -229,7 +229,8 @@ TEST_F(Fonts, MeasureText) {
         {"a b", 19, 12},
         {"ab\ncde", 21, 24},
         {"cde\nab", 21, 24},
-        {"\xC3\x9F", 9, 12},          // a narrow Unifont glyph (ß): 8 + 1
+        {"\xCE\xA9", 9, 12},          // a narrow Unifont glyph (Ω): 8 + 1
+        {"\xC3\x9F", 7, 12},          // ß, the font's own: 6 + 1
         {"\xE6\x97\xA5", 17, 12},     // a wide one: 16 + 1
         {"\x80\xF8", 16, 12},         // two invalid bytes, two missing-glyph boxes of 7 + 1
         {"\xF0\x9F\x98\x80", 8, 12},  // beyond the glyphs Unifont has: one box

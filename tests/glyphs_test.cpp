@@ -134,8 +134,8 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
         u32 code;
         i32 box_width;
     } cases[] = {
-        {0xF8, 10},    // ø (no decomposition)
-        {0xDF, 10},    // ß
+        {0x3A9, 10},   // Ω
+        {0x5D0, 10},   // א
         {0x416, 10},   // Ж
         {0x65E5, 18},  // 日, wide
         {0x3042, 18},  // あ, wide
@@ -180,6 +180,34 @@ TEST_F(Glyphs, TheEditorDrawsUnifontGlyphsOutlinedInTheirCells) {
         draw_text_field(&field.bitmap, S(utf8(c.code)), nullptr, -1, -1, field.all(), x, top, dx, 3, 0);
         draw_text(&left.bitmap, left.all(), &editor_font, x + dx, top + 3, 1.0f, 1, S(utf8(c.code)));
         EXPECT_EQ(field.store, left.store) << std::hex << c.code;
+    }
+}
+
+// The Latin letters that are no letter with a mark (ø, ł, æ, ß, Đ, Ŧ, ...)
+// are the fonts' own art too, in both fonts, one column each: their white
+// pixels are those of their cell.
+TEST_F(Glyphs, LatinLettersWithoutAMarkAreTheFontsOwn) {
+    const struct {
+        const char* letter;
+        i32 cell;
+    } cases[] = {{"\xC3\xB8", 144}, {"\xC5\x82", 146}, {"\xC3\xA6", 155}, {"\xC3\x9F", 158},
+                 {"\xC4\x90", 147}, {"\xC5\xA6", 152}, {"\xC4\xB1", 141}};
+    const i32 W = 40, H = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letter);
+        EXPECT_EQ(text_columns(S(c.letter)), 1);
+        for (const Font* font : {&editor_font, &ui_font}) {
+            Canvas got(W, H);
+            draw_text(&got.bitmap, got.all(), font, 4, 6, 1.0f, 0, S(c.letter));
+            const Glyph& g = font->glyphs[c.cell];
+            i32 drawn = 0, art = 0;
+            for (u32 p : got.store) drawn += p == 0xffffffffu;
+            for (i32 y = g.y; y < g.y + g.h; y++)
+                for (i32 x = g.x; x < g.x + g.w; x++)
+                    art += font->atlas.pixels[y * font->atlas.width + x] == 0xffffffffu;
+            EXPECT_GT(art, 0);
+            EXPECT_EQ(drawn, art);
+        }
     }
 }
 
@@ -286,7 +314,7 @@ TEST_F(Glyphs, TheInterfaceFontDrawsThemPlainAndProportional) {
     const auto& file = unifont_file();
     if (file.empty()) GTEST_SKIP() << "cannot read " << TARNWICK_UNIFONT_HEX;
     const i32 W = 80, H = 30, x = 7, y = 8;
-    for (u32 code : {0xF8u, 0x416u, 0x65E5u}) {
+    for (u32 code : {0x3A9u, 0x416u, 0x65E5u}) {
         Canvas got(W, H);
         draw_text(&got.bitmap, got.all(), &ui_font, x, y, 1.0f, 0, S(utf8(code)));
         const i32 raised = empty_top_rows(file.at(code), 3);

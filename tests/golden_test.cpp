@@ -485,7 +485,7 @@ TEST_F(Golden, NamesInManyScriptsAndAnInvalidByte) {
     const Bitmap* b = &window->backbuffer;
     const Rect left = element_table[SLOT_EDIT_LEFT].rect;
     const Rect right = element_table[SLOT_EDIT_RIGHT].rect;
-    expect_glyph_at(b, left, 1, 4, 0xDF);     // ß of Straße (é is the font's e with an accent)
+    expect_glyph_at(b, left, 7, 1, 0x3BB);    // λ of Ελληνικά (ß and é are the font's own)
     expect_glyph_at(b, left, 2, 0, 0x416);    // Ж
     expect_glyph_at(b, right, 2, 1, 0x451);   // ё
     expect_glyph_at(b, left, 3, 0, 0x65E5);   // 日, columns 0 and 1

@@ -49,14 +49,16 @@ SPACE_WIDTH = 4
 SWATCH_FIRST, SWATCH_LAST = 240, 252
 # Cells past ASCII with art of their own: the marks of the accented Latin
 # letters (grave, acute, circumflex, tilde, macron, breve, dot above,
-# diaeresis, ring above, double acute, caron, cedilla, ogonek) and the dotless
-# i and j that carry a mark. Their inked boxes, as above:
-ART_FIRST, ART_LAST = 128, 142
+# diaeresis, ring above, double acute, caron, cedilla, ogonek), the dotless
+# i and j that carry a mark, and the Latin letters that are no letter with a
+# mark (O, o, L, l, D, d, H, h, T, t with a stroke, Eth, AE, OE, sharp s,
+# eth, Thorn, Eng). Their inked boxes, as above:
+ART_FIRST, ART_LAST = 128, 163
 PLAIN_ART_BOXES = """
-1/1/3/2 2/1/3/2 2/1/5/2 1/1/6/2 1/1/6/1 1/1/6/2 1/1/2/1 1/1/5/1 1/1/4/3 1/1/6/2 1/1/5/2 1/1/3/2 1/1/3/2 1/3/3/6 1/3/3/8
+1/1/3/2 2/1/3/2 2/1/5/2 1/1/6/2 1/1/6/1 1/1/6/2 1/1/2/1 1/1/5/1 1/1/4/3 1/1/6/2 1/1/5/2 1/1/3/2 1/1/3/2 1/3/3/6 1/3/3/8 1/1/8/8 1/3/6/6 1/1/5/8 1/1/4/8 1/1/8/8 1/1/8/8 1/1/6/8 1/1/7/8 1/1/7/8 1/1/5/8 1/2/4/7 1/1/7/8 1/3/8/6 1/1/7/8 1/3/8/6 1/1/6/8 1/1/6/8 1/1/6/8 1/1/6/10 1/1/6/10 1/3/6/8
 """
 OUTLINED_ART_BOXES = """
-0/0/4/4 0/0/4/4 0/0/5/4 0/0/7/4 0/0/6/3 0/0/6/4 0/0/3/3 0/0/5/3 0/0/5/5 0/0/6/4 0/0/5/4 0/0/4/4 0/0/4/4 0/2/4/8 0/2/4/10
+0/0/4/4 0/0/4/4 0/0/5/4 0/0/7/4 0/0/6/3 0/0/6/4 0/0/3/3 0/0/5/3 0/0/5/5 0/0/6/4 0/0/5/4 0/0/4/4 0/0/4/4 0/2/4/8 0/2/4/10 0/0/9/10 0/2/8/8 0/0/7/10 0/0/6/10 0/0/9/10 0/0/9/10 0/0/8/10 0/0/9/10 0/0/8/10 0/0/7/10 0/1/6/9 0/0/9/10 0/2/9/8 0/0/9/10 0/2/9/8 0/0/7/10 0/0/7/10 0/0/7/10 0/0/7/12 0/0/7/12 0/2/7/10
 """
 
 # Palettes. Index 0 is transparent in every image, index 1 too in the icon sheet.
