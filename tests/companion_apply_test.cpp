@@ -1,0 +1,200 @@
+// Companions in Apply: they follow their rows through chains and cycles, the
+// journal takes them back, and a taken name is never written over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rename/apply.h"
+#include "rename/companions.h"
+#include "rename/journal.h"
+#include "rename/messages.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The rotation a.JPG -> b.JPG -> c.JPG -> a.JPG, each with two companions.
+const char* const LEADERS[] = {"a", "b", "c"};
+const char* const SUFFIXES[] = {".JPG", ".xmp", ".JPG.xmp"};
+
+// A move of the test's own may put a stranger under a name just before the
+// program's mover looks (what another program could do at that moment).
+std::string stranger_at;  // the full path; empty: none
+i32 put_stranger_first(void* context, i32 row, Str from, Str to) {
+    const std::string dir = from_buf(plan_row(row).directory);
+    if (!stranger_at.empty() && dir + from_str(to) == stranger_at) {
+        write_file(stranger_at, "stranger");
+        stranger_at.clear();
+    }
+    return apply_move_checked(context, row, from, to);
+}
+i32 no_trades(void*, i32, Str, i32, Str) { return OS_MOVE_UNSUPPORTED; }
+
+struct CompanionApply : ::testing::Test {
+    TempDir d, state;
+    void SetUp() override {
+        reset_entry_list();
+        journal_reset_memory();
+        journal_set_folder(to_str(state.path));
+        companions_enabled = 1;
+        messages_reset();
+    }
+    void TearDown() override {
+        apply_mover = apply_move_checked;
+        apply_swapper = apply_swap_checked;
+        stranger_at.clear();
+        journal_set_folder(Str{0, ""});
+        journal_reset_memory();
+        reset_entry_list();
+    }
+    void drop(const Names& names) {
+        Names paths;
+        for (const std::string& n : names) paths.push_back(d.file(n));
+        add_dropped_paths(drop_list(paths).data(), 0);
+    }
+    void rotation() {
+        for (const char* l : LEADERS)
+            for (const char* s : SUFFIXES) write_file(d.file(std::string(l) + s), std::string(l) + s);
+        drop({"a.JPG", "b.JPG", "c.JPG"});
+        ASSERT_EQ(entry_list.count, 3);
+        for (i32 i = 0; i < 3; i++) set_new_name(i, std::string(LEADERS[(i + 1) % 3]) + ".JPG");
+    }
+    // Every file of the rotation once, holding its first name's bytes, under
+    // its first name (shift 0) or the next leader's (shift 1).
+    void expect_rotated(int shift) {
+        Names want;
+        for (const char* l : LEADERS)
+            for (const char* s : SUFFIXES) want.push_back(std::string(l) + s);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(list_dir(d.path), want);
+        for (int k = 0; k < 3; k++)
+            for (const char* s : SUFFIXES)
+                EXPECT_EQ(read_file(d.file(LEADERS[(k + shift) % 3] + std::string(s))), LEADERS[k] + std::string(s));
+    }
+    Names companions_of(i32 row) const {
+        Names out;
+        for (i32 k = 0; k < entry_list.items[row].companions.count; k++)
+            out.push_back(from_buf(entry_list.items[row].companions.items[k].name));
+        return out;
+    }
+};
+
+// The companions of a rotation form rotations of their own, by trades where
+// names can be traded and by temporary names where not. Their lines show the
+// names they have now, and the undo (in the same session, where they follow
+// their rows, or at the next start, where the journal lists them as rows)
+// puts every file back.
+TEST_F(CompanionApply, ARotationCarriesItsCompanionsAndTheUndoTakesThemBack) {
+    for (bool trades : {true, false})
+        for (bool next_start : {false, true}) {
+            SCOPED_TRACE(std::string(trades ? "trades" : "temporary names") + (next_start ? ", next start" : ""));
+            TearDown();
+            SetUp();
+            for (const std::string& n : list_dir(d.path)) remove_tree(d.file(n));
+            for (const std::string& n : list_dir(state.path)) remove_tree(state.file(n));
+            apply_swapper = trades ? apply_swap_checked : no_trades;
+            rotation();
+            testing::internal::CaptureStdout();
+            apply_changes();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(apply_last_wanted, 9);
+            EXPECT_EQ(apply_last_failed, 0);
+            expect_rotated(1);
+            ASSERT_EQ(entry_list.count, 3);
+            EXPECT_EQ(companions_of(0), (Names{"b.JPG.xmp", "b.xmp"}));
+            EXPECT_EQ(companions_of(2), (Names{"a.JPG.xmp", "a.xmp"}));
+
+            if (next_start) {
+                reset_entry_list();
+                journal_reset_memory();
+            }
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(journal_load_undo(), 9);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(entry_list.count, next_start ? 9 : 3);
+            testing::internal::CaptureStdout();
+            apply_changes();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(apply_last_failed, 0);
+            expect_rotated(0);
+        }
+}
+
+// A companion's new name that another file holds: Apply does not start
+// while the check sees it; a file put there after the check is left alone,
+// and the companion, no longer following its renamed row, becomes a row of
+// its own marked with the reason. A row that fails lets its companions go
+// on their own.
+TEST_F(CompanionApply, ATakenNameIsNeverWrittenOver) {
+    struct Case {
+        const char* why;
+        const char* taken_before;  // a file there before Apply
+        const char* taken_during;  // put there just before the move to it
+        Names disk;                // the folder after Apply
+        Names rows;                // the rows' current names
+        const char* failed_row;    // the row marked failed, or null
+    };
+    const Case cases[] = {
+        {"taken before Apply", "b.xmp", nullptr, {"a.JPG", "a.xmp", "b.xmp"}, {"a.JPG"}, nullptr},
+        {"taken during Apply", nullptr, "b.xmp", {"a.xmp", "b.JPG", "b.xmp"}, {"b.JPG", "a.xmp"}, "a.xmp"},
+        {"the row's own name taken during Apply",
+         nullptr,
+         "b.JPG",
+         {"a.JPG", "b.JPG", "b.xmp"},
+         {"a.JPG", "b.xmp"},
+         "a.JPG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        SetUp();
+        for (const std::string& n : list_dir(d.path)) remove_tree(d.file(n));
+        write_file(d.file("a.JPG"), "a.JPG");
+        write_file(d.file("a.xmp"), "a.xmp");
+        if (c.taken_before) write_file(d.file(c.taken_before), "stranger");
+        drop({"a.JPG"});
+        ASSERT_EQ(companions_of(0), (Names{"a.xmp"}));
+        set_new_name(0, "b.JPG");
+        if (c.taken_during) stranger_at = d.file(c.taken_during);
+        apply_mover = put_stranger_first;
+        testing::internal::CaptureStdout();
+        apply_changes();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(list_dir(d.path), c.disk);
+        const char* stranger = c.taken_before ? c.taken_before : c.taken_during;
+        EXPECT_EQ(read_file(d.file(stranger)), "stranger") << "written over";
+        for (const std::string& n : c.disk)
+            if (n != stranger) {
+                EXPECT_EQ(read_file(d.file(n)).substr(0, 1), "a") << n;
+            }
+        Names rows;
+        for (i32 i = 0; i < entry_list.count; i++) rows.push_back(from_buf(entry_list.items[i].current_name));
+        EXPECT_EQ(rows, c.rows);
+        ASSERT_NE(message_current(), nullptr);
+        if (!c.failed_row) {
+            EXPECT_TRUE(entry_list.items[0].flags & ENTRY_COMPANION_CLASH);
+            EXPECT_EQ(message_current()->kind, MESSAGE_WARNING);
+            continue;
+        }
+        for (i32 i = 0; i < entry_list.count; i++) {
+            const FileEntry& e = entry_list.items[i];
+            const bool marked = from_buf(e.current_name) == c.failed_row;
+            EXPECT_EQ((e.flags & ENTRY_MOVE_FAILED) != 0, marked) << from_buf(e.current_name);
+            if (marked) {
+                EXPECT_STREQ(apply_row_problem(e), "the new name is taken");
+            }
+        }
+        // The moved companion's row keeps what it was, and a later Apply of
+        // the failed one finishes it once its name is free.
+        EXPECT_EQ(from_buf(entry_list.items[1].original_name), "a.xmp");
+        EXPECT_EQ(message_current()->kind, MESSAGE_ERROR);
+        const std::string message = message_current()->text;
+        EXPECT_NE(message.find(std::string(c.failed_row) + ": the new name is taken"), std::string::npos) << message;
+        EXPECT_NE(out.find("Not renamed: " + d.file(c.failed_row)), std::string::npos) << out;
+    }
+}
+
+}  // namespace
