@@ -4,10 +4,12 @@
 // state at byte 8: 0 while the batch runs, 1 once it is done, three zero
 // bytes, u32 rows, u64 sequence number, u64 the sequence number of the batch
 // it takes back or 0, u64 the file's size, u32 CRC-32C, four zero bytes),
-// then per row: u64 volume, u64 index, u32 identity stamp, i32 temporary-name
-// row, u32 folder length, u32 old-name length, u32 new-name length, and the
-// three byte strings. The checksum covers every byte but the magic, the
-// version, the state (written in place later) and itself. The file is
+// then per row (one per file that moves: a row's, or a companion's that
+// follows it): u64 volume, u64 index, u32 identity stamp, i32 temporary-name
+// number (the file's place in the Apply's plan), u32 folder length, u32
+// old-name length, u32 new-name length, and the three byte strings. The
+// checksum covers every byte but the magic, the version, the state (written
+// in place later) and itself. The file is
 // written whole to a temporary file and renamed into place
 // (os_replace_own_file), then the folder is synced, so a crash leaves the old
 // batch or the whole new one; "done" is one byte written in place and synced.
