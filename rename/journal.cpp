@@ -9,10 +9,10 @@
 // number (the file's place in the Apply's plan), u32 folder length, u32
 // old-name length, u32 new-name length, and the three byte strings. The
 // checksum covers every byte but the magic, the version, the state (written
-// in place later) and itself. The file is
-// written whole to a temporary file and renamed into place
-// (os_replace_own_file), then the folder is synced, so a crash leaves the old
-// batch or the whole new one; "done" is one byte written in place and synced.
+// in place later) and itself. The file is written whole to a temporary file
+// and renamed into place (os_replace_own_file), then the folder is synced, so
+// a crash leaves the old batch or the whole new one; "done" is one byte
+// written in place and synced.
 #include "rename/journal.h"
 
 #include <string.h>
