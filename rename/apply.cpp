@@ -24,9 +24,12 @@
 // edits and is reported on standard output with its reason.
 //
 // A renamed row's companions (rename/companions.h) are files of the plan like
-// the rows' own, after them: each waits for the name it wants or frees one
-// another wants, so the companions of a cycle of rows form a cycle of their
-// own, and each move is checked and journaled as a row's.
+// the rows' own, after them, journaled with them, and moved once the rows
+// have moved: each goes where its row went (to its new name when the row got
+// its own; aside to a temporary name when the row's file is on its way, so
+// that it never sits beside another row's file under a name of that row's;
+// nowhere when the row stayed). The companions of a cycle of rows form a
+// cycle of their own, moved as the rows' are.
 #include "rename/apply.h"
 
 #include <string.h>
@@ -98,6 +101,8 @@ const char* apply_failure_text(u8 reason) {
         return "another file took its place just before the move and has the new name now";
     case APPLY_JOURNAL_BUSY:
         return "another Tarnwick is renaming files with this journal";
+    case APPLY_ROW_STAYED:
+        return "the file it follows could not be renamed";
     }
     return "the system refused the move";
 }
@@ -167,12 +172,13 @@ i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
 // The plan and the moves
 
 enum : u8 {
-    ROW_STILL = 0,          // not to be moved
-    ROW_PENDING = 1,        // to be moved, not yet tried
-    ROW_DONE = 2,           // under its new name
-    ROW_FAILED = 3,         // not renamed, under its old name
-    ROW_AT_TEMP = 4,        // stepped aside to break a cycle, on its way
-    ROW_FAILED_AT_TEMP = 5  // not renamed, under its temporary name
+    ROW_STILL = 0,           // not to be moved
+    ROW_PENDING = 1,         // to be moved, not yet tried
+    ROW_DONE = 2,            // under its new name
+    ROW_FAILED = 3,          // not renamed, under its old name
+    ROW_AT_TEMP = 4,         // stepped aside to break a cycle, on its way
+    ROW_FAILED_AT_TEMP = 5,  // not renamed, under its temporary name
+    ROW_HELD = 6             // a companion waiting for its row to move
 };
 
 enum : u8 { STEP_OLD_TO_NEW, STEP_OLD_TO_TEMP, STEP_TEMP_TO_NEW, STEP_TEMP_TO_OLD };
@@ -264,19 +270,20 @@ static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
     return names_equal_in_folder(e, str_of(a), str_of(b));
 }
 
-// Finds for every row to be moved the row whose old name it wants. False when
-// there is no memory for the table.
+// Finds for every file to be moved (or held) the file whose old name it wants.
+// False when there is no memory for the table.
 static bool link_rows(ApplyRun* run, i32 n) {
     static RowIndex old_names;
     if (!row_index_reset(&old_names, n)) return false;
+    auto to_move = [&](i32 r) { return run->state[r] == ROW_PENDING || run->state[r] == ROW_HELD; };
     for (i32 r = 0; r < n; r++)
-        if (run->state[r] == ROW_PENDING) row_index_add(&old_names, name_hash(plan_row(r), plan_name(r)), r);
+        if (to_move(r)) row_index_add(&old_names, name_hash(plan_row(r), plan_name(r)), r);
     for (i32 r = 0; r < n; r++) {
         run->waits_on[r] = -1;
         run->waiter[r] = -1;
     }
     for (i32 r = 0; r < n; r++) {
-        if (run->state[r] != ROW_PENDING) continue;
+        if (!to_move(r)) continue;
         const FileEntry& e = plan_row(r);
         const StrBuf& wanted = plan_new_name(r);
         i32 s = row_index_find(&old_names, name_hash(e, wanted), [&](i32 row) {
@@ -405,6 +412,53 @@ static void run_moves(ApplyRun* run, i32 n) {
     for (i32 r = 0; r < n; r++)
         if (run->state[r] == ROW_FAILED_AT_TEMP && do_step(run, r, STEP_TEMP_TO_OLD) == OS_MOVE_OK)
             run->state[r] = ROW_FAILED;
+}
+
+// A file that waits, directly or through others, for a held one's name is
+// held too: the moves start only at names that are free or freed.
+static void hold_waiters(ApplyRun* run, i32 n) {
+    for (i32 h = 0; h < n; h++)
+        if (run->state[h] == ROW_HELD)
+            for (i32 r = run->waiter[h]; r >= 0 && run->state[r] == ROW_PENDING; r = run->waiter[r])
+                run->state[r] = ROW_HELD;
+}
+
+// Once its row has moved, each companion goes where the row went: to its new
+// name beside the renamed row; nowhere beside a row still under its old
+// name; aside to a temporary name when the row's file is anywhere else, since
+// the row's old name may hold another row's file now. A row held because it
+// wants a companion's name goes with the companions. They move as the rows
+// did, in chains and cycles, round after round while some are still held
+// (the companions of a row that was held wait for the next round).
+static void follow_rows(ApplyRun* run, i32 rows, i32 n) {
+    for (;;) {
+        for (i32 m = 0; m < n; m++) {
+            if (run->state[m] != ROW_HELD) continue;
+            const i32 row = plan_leader(m);
+            const u8 went = row < 0 ? (u8)ROW_DONE : run->state[row];
+            if (went == ROW_HELD) continue;  // the next round
+            if (went == ROW_DONE) run->state[m] = ROW_PENDING;
+            else if (went == ROW_STILL || (went == ROW_FAILED && run->held[row] < 0))
+                fail(run, m, ROW_FAILED, APPLY_ROW_STAYED, STEP_OLD_TO_NEW);
+            else if (i32 code = step_aside(run, m)) fail(run, m, ROW_FAILED, code, STEP_OLD_TO_TEMP);
+            else run->state[m] = ROW_AT_TEMP;  // not ROW_FAILED_AT_TEMP yet: run_moves would put it back
+        }
+        bool linked = link_rows(run, n);
+        if (linked) hold_waiters(run, n);
+        i32 pending = 0;
+        for (i32 m = 0; m < n; m++) {
+            if (!linked && (run->state[m] == ROW_PENDING || run->state[m] == ROW_HELD))
+                fail(run, m, ROW_FAILED, OS_MOVE_FAILED, STEP_OLD_TO_NEW);
+            pending += run->state[m] == ROW_PENDING;
+        }
+        if (pending == 0) break;
+        run_moves(run, n);
+    }
+    for (i32 m = 0; m < n; m++) {
+        if (run->state[m] == ROW_HELD) fail(run, m, ROW_FAILED, APPLY_ROW_STAYED, STEP_OLD_TO_NEW);
+        if (m >= rows && run->state[m] == ROW_AT_TEMP)
+            fail(run, m, ROW_FAILED_AT_TEMP, APPLY_ROW_STAYED, STEP_OLD_TO_TEMP);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -626,7 +680,13 @@ void apply_changes() {
         if (plan_row(r).directory.len + longest > OS_PATH_CAPACITY - 1)
             fail(&run, r, ROW_FAILED, APPLY_PATH_TOO_LONG, 0);
     }
-    if (!link_rows(&run, n)) {
+    // The journal covers the companions; they wait for their rows to move (follow_rows).
+    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
+    for (i32 r = rows; r < n; r++)
+        if (run.state[r] == ROW_PENDING) run.state[r] = ROW_HELD;
+    const bool linked = link_rows(&run, n);
+    if (linked) hold_waiters(&run, n);
+    if (!linked) {
         os_print("Not renamed: no memory for the plan of %i files\n", rows);
         message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", rows);
         companion_moves_free();
@@ -634,7 +694,6 @@ void apply_changes() {
         return;
     }
     // The journal is on disk before the first move.
-    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
     const u8 journal = journal_begin(moves, n);
     if (journal == JOURNAL_BUSY) {
         // Another instance is renaming with this journal: nothing moves now.
@@ -660,6 +719,7 @@ void apply_changes() {
                       journal_rows_left_out);
     }
     run_moves(&run, n);
+    follow_rows(&run, rows, n);
     close_folders();
     verify_moves(&run, n, left);
     for (i32 r = 0; r < n; r++) {

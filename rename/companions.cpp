@@ -192,6 +192,39 @@ bool companions_moving() {
     return false;
 }
 
+static RowIndex movers;  // renamed rows with companions, by each companion's identity
+
+bool companion_movers_index() {
+    i32 count = 0;
+    for (i32 i = 0; i < entry_list.count; i++)
+        if (entry_changed(&entry_list.items[i])) count += entry_list.items[i].companions.count;
+    if (!row_index_reset(&movers, count)) return false;
+    for (i32 i = 0; i < entry_list.count && count > 0; i++) {
+        const FileEntry& row = entry_list.items[i];
+        if (!entry_changed(&row)) continue;
+        for (i32 k = 0; k < row.companions.count; k++)
+            if (os_file_id_known(row.companions.items[k].file))
+                row_index_add(&movers, row_hash_identity(row.companions.items[k].file), i);
+    }
+    return true;
+}
+
+bool companion_moves_away(const StrBuf& directory, OsFileId id) {
+    if (!os_file_id_known(id) || movers.count == 0) return false;
+    return row_index_find(&movers, row_hash_identity(id), [&](i32 i) {
+               const FileEntry& row = entry_list.items[i];
+               if (!same_bytes(row.directory.data, row.directory.len, directory.data, directory.len)) return false;
+               for (i32 k = 0; k < row.companions.count; k++) {
+                   const Companion& c = row.companions.items[k];
+                   if (!os_file_id_equal(c.file, id)) continue;
+                   char name[OS_PATH_CAPACITY];
+                   const i32 len = companion_new_name_into(&row, &c, name, (i32)sizeof name);
+                   return len >= 0 && !same_bytes(name, len, c.name.data, c.name.len);
+               }
+               return false;
+           }) >= 0;
+}
+
 void clear_companions() {
     for (i32 i = 0; i < entry_list.count; i++) entry_free_companions(&entry_list.items[i]);
 }

@@ -43,6 +43,12 @@ bool check_companion_names();
 extern u8 any_companion_clash;
 // Whether a row that Apply would rename has companions.
 bool companions_moving();
+// For the existing-file check (rename/validate.h): whether the file `id` in
+// `directory` is a companion that Apply moves away, so a row may take its
+// name. companion_movers_index makes the table it looks in (false: no memory,
+// and nothing is found).
+bool companion_movers_index();
+bool companion_moves_away(const StrBuf& directory, OsFileId id);
 
 // ---------------------------------------------------------------------------
 // Companions in Apply
@@ -92,6 +98,8 @@ inline OsFileId& plan_file(i32 m) {
     return entry_list.items[c.row].companions.items[c.companion].file;
 }
 inline i32 plan_count() { return entry_list.count + companion_moves.count; }
+// The row file m follows, or -1 for a row's own file.
+inline i32 plan_leader(i32 m) { return m < entry_list.count ? -1 : companion_moves.items[m - entry_list.count].row; }
 
 // After Apply has set every moved companion's name to where its file is now:
 // a companion whose name no longer extends its row's name (one of the two

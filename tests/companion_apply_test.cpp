@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,7 @@ TEST_F(CompanionApply, ARotationCarriesItsCompanionsAndTheUndoTakesThemBack) {
 // A companion's new name that another file holds: Apply does not start
 // while the check sees it; a file put there after the check is left alone,
 // and the companion, no longer following its renamed row, becomes a row of
-// its own marked with the reason. A row that fails lets its companions go
-// on their own.
+// its own marked with the reason. A row that fails keeps its companions.
 TEST_F(CompanionApply, ATakenNameIsNeverWrittenOver) {
     struct Case {
         const char* why;
@@ -140,12 +140,7 @@ TEST_F(CompanionApply, ATakenNameIsNeverWrittenOver) {
     const Case cases[] = {
         {"taken before Apply", "b.xmp", nullptr, {"a.JPG", "a.xmp", "b.xmp"}, {"a.JPG"}, nullptr},
         {"taken during Apply", nullptr, "b.xmp", {"a.xmp", "b.JPG", "b.xmp"}, {"b.JPG", "a.xmp"}, "a.xmp"},
-        {"the row's own name taken during Apply",
-         nullptr,
-         "b.JPG",
-         {"a.JPG", "b.JPG", "b.xmp"},
-         {"a.JPG", "b.xmp"},
-         "a.JPG"},
+        {"the row's own name taken during Apply", nullptr, "b.JPG", {"a.JPG", "a.xmp", "b.JPG"}, {"a.JPG"}, "a.JPG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -187,13 +182,63 @@ TEST_F(CompanionApply, ATakenNameIsNeverWrittenOver) {
                 EXPECT_STREQ(apply_row_problem(e), "the new name is taken");
             }
         }
-        // The moved companion's row keeps what it was, and a later Apply of
-        // the failed one finishes it once its name is free.
-        EXPECT_EQ(from_buf(entry_list.items[1].original_name), "a.xmp");
+        // The companion's row keeps the name it had; a companion of a row
+        // that stayed stays under it.
+        if (entry_list.count > 1) {
+            EXPECT_EQ(from_buf(entry_list.items[1].original_name), "a.xmp");
+        } else {
+            EXPECT_EQ(companions_of(0), (Names{"a.xmp"}));
+        }
         EXPECT_EQ(message_current()->kind, MESSAGE_ERROR);
         const std::string message = message_current()->text;
         EXPECT_NE(message.find(std::string(c.failed_row) + ": the new name is taken"), std::string::npos) << message;
         EXPECT_NE(out.find("Not renamed: " + d.file(c.failed_row)), std::string::npos) << out;
+    }
+}
+
+// A row of the rotation whose file refuses every move: the others move as
+// far as they can, and every companion ends beside the file it follows (its
+// stem's name, or a temporary name while that file waits under one), never
+// beside another row's file. Once the file lets go, Apply finishes all.
+i32 refuse_row_0(void* context, i32 row, Str from, Str to) {
+    return row == 0 ? (i32)OS_MOVE_DENIED : apply_move_checked(context, row, from, to);
+}
+i32 refuse_trades_of_row_0(void* context, i32 row, Str name, i32 other, Str other_name) {
+    return row == 0 || other == 0 ? (i32)OS_MOVE_DENIED : apply_swap_checked(context, row, name, other, other_name);
+}
+
+TEST_F(CompanionApply, ARowThatCannotMoveKeepsItsCompanionsAndNoneJoinsAnotherRow) {
+    for (bool trades : {true, false}) {
+        SCOPED_TRACE(trades ? "trades" : "temporary names");
+        TearDown();
+        SetUp();
+        for (const std::string& n : list_dir(d.path)) remove_tree(d.file(n));
+        rotation();
+        apply_mover = refuse_row_0;
+        apply_swapper = trades ? refuse_trades_of_row_0 : no_trades;
+        testing::internal::CaptureStdout();
+        apply_changes();
+        testing::internal::GetCapturedStdout();
+        EXPECT_GT(apply_last_failed, 0);
+        // Where each leader's bytes are ("a" for a.JPG, "" for a temporary
+        // name), and where its companions' are.
+        std::map<char, std::string> stem;
+        std::map<char, Names> companions;
+        for (const std::string& n : list_dir(d.path)) {
+            const std::string text = read_file(d.file(n));
+            const std::string at = n.rfind("__TWK__TEMP__", 0) == 0 ? "" : n.substr(0, 1);
+            if (text.substr(1) == ".JPG") stem[text[0]] = at;
+            else companions[text[0]].push_back(at);
+        }
+        EXPECT_EQ(stem['a'], "a") << "the refused file stays";
+        for (char k : {'a', 'b', 'c'}) {
+            EXPECT_EQ(companions[k], (Names{stem[k], stem[k]})) << "where " << k << "'s companions are";
+        }
+        apply_mover = apply_move_checked;
+        apply_swapper = apply_swap_checked;
+        apply_changes();
+        EXPECT_EQ(apply_last_failed, 0);
+        expect_rotated(1);
     }
 }
 
