@@ -459,6 +459,27 @@ static void follow_rows(ApplyRun* run, i32 rows, i32 n) {
         if (m >= rows && run->state[m] == ROW_AT_TEMP)
             fail(run, m, ROW_FAILED_AT_TEMP, APPLY_ROW_STAYED, STEP_OLD_TO_TEMP);
     }
+    // A companion that could not move while its row did is under a name of
+    // the row's old stem, where another row's file may be now, or on its way
+    // under another companion's name: it steps aside, and tries its new name
+    // once more from there (the names the others freed may let it).
+    for (i32 m = rows; m < n; m++) {
+        const i32 row = plan_leader(m);
+        if (run->state[m] != ROW_FAILED || run->reason[m] == APPLY_ROW_STAYED || run->state[row] != ROW_DONE) continue;
+        if (run->held[m] < 0) {
+            OsFileId id;
+            const u8 kind = os_name_identity(folder_of(m), str_of(plan_name(row)), &id);
+            if (kind == OS_PATH_MISSING || os_file_id_equal(id, plan_file(row))) continue;  // nobody else there
+        }
+        if (step_aside(run, m) == 0) run->state[m] = ROW_AT_TEMP;
+    }
+    for (i32 m = rows; m < n; m++) {
+        if (run->state[m] != ROW_AT_TEMP) continue;
+        const i32 code = do_step(run, m, STEP_TEMP_TO_NEW);
+        run->came_from[m] = CAME_FROM_TEMP;
+        if (code == OS_MOVE_OK) run->state[m] = ROW_DONE;
+        else fail(run, m, ROW_FAILED_AT_TEMP, code, STEP_TEMP_TO_NEW);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,88 @@ TEST_F(CompanionApply, ARowThatCannotMoveKeepsItsCompanionsAndNoneJoinsAnotherRo
         apply_changes();
         EXPECT_EQ(apply_last_failed, 0);
         expect_rotated(1);
+    }
+}
+
+// Random lists of rows whose new names make chains and cycles, each row with
+// none, one or two companions, where the file system refuses a random set of
+// new names: whatever could not move, no companion ends beside another row's
+// file under that row's stem, nothing is lost, and an Apply without the
+// refusals then puts every file under its new name.
+std::set<std::string> refused;  // new names the file system refuses
+i32 refuse_names(void* context, i32 row, Str from, Str to) {
+    return refused.count(from_str(to)) ? (i32)OS_MOVE_BAD_NAME : apply_move_checked(context, row, from, to);
+}
+i32 refuse_name_trades(void* context, i32 row, Str name, i32 other, Str other_name) {
+    if (refused.count(from_str(name)) || refused.count(from_str(other_name))) return OS_MOVE_BAD_NAME;
+    return apply_swap_checked(context, row, name, other, other_name);
+}
+
+TEST_F(CompanionApply, RefusedNamesNeverLeaveACompanionBesideAnotherRowsFile) {
+    const unsigned seed = (unsigned)time(nullptr);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const KINDS[] = {".xmp", ".JPG.xmp"};
+    for (int trial = 0; trial < 150; trial++) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        TearDown();
+        SetUp();
+        for (const std::string& n : list_dir(d.path)) remove_tree(d.file(n));
+        std::vector<std::string> pool = {"s0", "s1", "s2", "s3", "s4", "s5"};
+        std::shuffle(pool.begin(), pool.end(), random);
+        std::vector<std::string> from(pool.begin(), pool.begin() + 4), to = from;
+        std::shuffle(pool.begin(), pool.end(), random);
+        if (random() % 2) to.assign(pool.begin(), pool.begin() + 4);  // chains into free names
+        else std::shuffle(to.begin(), to.end(), random);              // cycles only
+        std::map<std::string, std::string> target;                    // every file's new name
+        Names leaders;
+        for (int k = 0; k < 4; k++) {
+            write_file(d.file(from[k] + ".JPG"), from[k] + ".JPG");
+            leaders.push_back(from[k] + ".JPG");
+            target[from[k] + ".JPG"] = to[k] + ".JPG";
+            for (const char* kind : KINDS)
+                if (random() % 3) {
+                    write_file(d.file(from[k] + kind), from[k] + kind);
+                    target[from[k] + kind] = to[k] + kind;
+                }
+        }
+        drop(leaders);
+        ASSERT_EQ(entry_list.count, 4);
+        for (i32 i = 0; i < 4; i++) set_new_name(i, target[from_buf(entry_list.items[i].current_name)]);
+        refused.clear();
+        for (const auto& t : target)
+            if (random() % 4 == 0) refused.insert(t.second);
+        apply_mover = refuse_names;
+        apply_swapper = random() % 2 ? refuse_name_trades : no_trades;
+        testing::internal::CaptureStdout();
+        apply_changes();
+        testing::internal::GetCapturedStdout();
+
+        std::set<std::string> seen;
+        for (const std::string& n : list_dir(d.path)) {
+            const std::string text = read_file(d.file(n));
+            ASSERT_TRUE(target.count(text) && seen.insert(text).second) << n << " holds " << text;
+            const size_t dot = text.find('.');
+            const std::string kind = text.substr(dot);
+            if (kind == ".JPG" || n.rfind("__TWK__TEMP__", 0) == 0) continue;
+            ASSERT_TRUE(n.size() > kind.size() && n.compare(n.size() - kind.size(), kind.size(), kind) == 0)
+                << text << " is under " << n;
+            const std::string beside = n.substr(0, n.size() - kind.size()) + ".JPG";
+            if (path_exists(d.file(beside))) {
+                EXPECT_EQ(read_file(d.file(beside)), text.substr(0, dot) + ".JPG")
+                    << text << " is under " << n << ", beside another row's file";
+            }
+        }
+        EXPECT_EQ(seen.size(), target.size()) << "files are missing";
+
+        apply_mover = apply_move_checked;
+        apply_swapper = apply_swap_checked;
+        testing::internal::CaptureStdout();
+        apply_changes();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(apply_last_failed, 0) << out;
+        for (const auto& t : target) EXPECT_EQ(read_file(d.file(t.second)), t.first) << "after the second Apply";
+        if (HasFailure()) break;
     }
 }
 
