@@ -431,6 +431,7 @@ static void hold_waiters(ApplyRun* run, i32 n) {
 // did, in chains and cycles, round after round while some are still held
 // (the companions of a row that was held wait for the next round).
 static void follow_rows(ApplyRun* run, i32 rows, i32 n) {
+    if (n == rows) return;  // no companion moves: nothing is held
     for (;;) {
         for (i32 m = 0; m < n; m++) {
             if (run->state[m] != ROW_HELD) continue;
