@@ -658,7 +658,8 @@ void apply_changes() {
         for (i32 i = 0; i < entry_list.count; i++) red += (entry_list.items[i].flags & ENTRY_COMPANION_CLASH) != 0;
         message_postf(MESSAGE_WARNING, "Nothing renamed: %i red %s companion files whose new names are taken", red,
                       red == 1 ? "row has" : "rows have");
-        os_print("Not renamed: %i rows have companion files whose new names are taken\n", red);
+        os_print("Not renamed: %i %s companion files whose new names are taken\n", red,
+                 red == 1 ? "row has" : "rows have");
         return;
     }
     // The plan's files: the rows', then the companions that move with them.
