@@ -22,11 +22,20 @@
 // and only after every other move does it try to go back to its old name (if
 // that is still free). Every row that was not renamed is marked, keeps its
 // edits and is reported on standard output with its reason.
+//
+// A renamed row's companions (rename/companions.h) are files of the plan like
+// the rows' own, after them, journaled with them, and moved once the rows
+// have moved: each goes where its row went (to its new name when the row got
+// its own; aside to a temporary name when the row's file is on its way, so
+// that it never sits beside another row's file under a name of that row's;
+// nowhere when the row stayed). The companions of a cycle of rows form a
+// cycle of their own, moved as the rows' are.
 #include "rename/apply.h"
 
 #include <string.h>
 
 #include "base/names.h"
+#include "rename/companions.h"
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/journal.h"
@@ -92,6 +101,8 @@ const char* apply_failure_text(u8 reason) {
         return "another file took its place just before the move and has the new name now";
     case APPLY_JOURNAL_BUSY:
         return "another Tarnwick is renaming files with this journal";
+    case APPLY_ROW_STAYED:
+        return "the file it follows could not be renamed";
     }
     return "the system refused the move";
 }
@@ -113,7 +124,7 @@ static void close_folders() {
 }
 
 static const OsFolder* folder_of(i32 row) {
-    const Str path = str_of(entry_list.items[row].directory);
+    const Str path = str_of(plan_row(row).directory);
     for (const OsFolder& f : open_folders)
         if (f.path.len == path.len && memcmp(f.path.data, path.data, (size_t)path.len) == 0) return &f;
     OsFolder* f = &open_folders[oldest_folder];
@@ -124,9 +135,9 @@ static const OsFolder* folder_of(i32 row) {
     return f;
 }
 
-// 0 when the file under `name` is row `row`'s, else why not.
+// 0 when the file under `name` is file `row`'s of the plan, else why not.
 static i32 check_row_file(i32 row, Str name) {
-    FileEntry* e = &entry_list.items[row];
+    OsFileId* file = &plan_file(row);
     OsFileId id;
     u8 kind = os_name_identity(folder_of(row), name, &id);
     if (kind == OS_PATH_MISSING) return OS_MOVE_SOURCE_MISSING;
@@ -134,8 +145,8 @@ static i32 check_row_file(i32 row, Str name) {
     // name is something else, even where it got the freed inode number.
     if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) return APPLY_FILE_CHANGED;
     // A row made without looking at the disk learns its file here.
-    if (!os_file_id_known(e->file)) e->file = id;
-    else if (!os_file_id_equal(e->file, id)) return APPLY_FILE_CHANGED;
+    if (!os_file_id_known(*file)) *file = id;
+    else if (!os_file_id_equal(*file, id)) return APPLY_FILE_CHANGED;
     return 0;
 }
 
@@ -149,8 +160,7 @@ i32 apply_move_checked(void*, i32 row, Str from, Str to) {
     // Where the id goes with the name's place (FAT on Windows), the file that
     // was just checked and moved has the id of its new place from now on, or
     // its next step (from a temporary name) would take it for another file.
-    if (code == OS_MOVE_OK && !folder_keeps_ids[folder - open_folders])
-        os_name_identity(folder, to, &entry_list.items[row].file);
+    if (code == OS_MOVE_OK && !folder_keeps_ids[folder - open_folders]) os_name_identity(folder, to, &plan_file(row));
     return code;
 }
 
@@ -164,12 +174,13 @@ i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
 // The plan and the moves
 
 enum : u8 {
-    ROW_STILL = 0,          // not to be moved
-    ROW_PENDING = 1,        // to be moved, not yet tried
-    ROW_DONE = 2,           // under its new name
-    ROW_FAILED = 3,         // not renamed, under its old name
-    ROW_AT_TEMP = 4,        // stepped aside to break a cycle, on its way
-    ROW_FAILED_AT_TEMP = 5  // not renamed, under its temporary name
+    ROW_STILL = 0,           // not to be moved
+    ROW_PENDING = 1,         // to be moved, not yet tried
+    ROW_DONE = 2,            // under its new name
+    ROW_FAILED = 3,          // not renamed, under its old name
+    ROW_AT_TEMP = 4,         // stepped aside to break a cycle, on its way
+    ROW_FAILED_AT_TEMP = 5,  // not renamed, under its temporary name
+    ROW_HELD = 6             // a companion waiting for its row to move
 };
 
 enum : u8 { STEP_OLD_TO_NEW, STEP_OLD_TO_TEMP, STEP_TEMP_TO_NEW, STEP_TEMP_TO_OLD };
@@ -195,17 +206,17 @@ static bool fits_path(const FileEntry& e, Str name) { return e.directory.len + n
 // name: its own old name, or another row's on the way round a cycle. (The
 // rows' current names change only after all the moves.)
 static i32 name_holder(const ApplyRun* run, i32 r) { return run->held[r] >= 0 ? run->held[r] : r; }
-static Str where_now(const ApplyRun* run, i32 r) { return str_of(entry_list.items[name_holder(run, r)].current_name); }
+static Str where_now(const ApplyRun* run, i32 r) { return str_of(plan_name(name_holder(run, r))); }
 
 static i32 do_step(ApplyRun* run, i32 r, u8 step) {
-    const FileEntry& e = entry_list.items[r];
+    const FileEntry& e = plan_row(r);
     char temp[64];
     Str temp_name = {apply_temp_name(temp, sizeof temp, r, run->temp_try[r]), temp};
     bool from_temp = step == STEP_TEMP_TO_NEW || step == STEP_TEMP_TO_OLD;
     Str from = from_temp ? temp_name : where_now(run, r);
     Str to = step == STEP_OLD_TO_TEMP   ? temp_name
-             : step == STEP_TEMP_TO_OLD ? str_of(e.current_name)
-                                        : str_of(e.new_name);
+             : step == STEP_TEMP_TO_OLD ? str_of(plan_name(r))
+                                        : str_of(plan_new_name(r));
     // The old and new names were checked to fit a path before; a temporary
     // name that does not fit is refused, never cut.
     if (!fits_path(e, from) || !fits_path(e, to)) return APPLY_PATH_TOO_LONG;
@@ -261,23 +272,24 @@ static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
     return names_equal_in_folder(e, str_of(a), str_of(b));
 }
 
-// Finds for every row to be moved the row whose old name it wants. False when
-// there is no memory for the table.
+// Finds for every file to be moved (or held) the file whose old name it wants.
+// False when there is no memory for the table.
 static bool link_rows(ApplyRun* run, i32 n) {
     static RowIndex old_names;
     if (!row_index_reset(&old_names, n)) return false;
-    const FileEntry* items = entry_list.items;
+    auto to_move = [&](i32 r) { return run->state[r] == ROW_PENDING || run->state[r] == ROW_HELD; };
     for (i32 r = 0; r < n; r++)
-        if (run->state[r] == ROW_PENDING) row_index_add(&old_names, name_hash(items[r], items[r].current_name), r);
+        if (to_move(r)) row_index_add(&old_names, name_hash(plan_row(r), plan_name(r)), r);
     for (i32 r = 0; r < n; r++) {
         run->waits_on[r] = -1;
         run->waiter[r] = -1;
     }
     for (i32 r = 0; r < n; r++) {
-        if (run->state[r] != ROW_PENDING) continue;
-        const FileEntry& e = items[r];
-        i32 s = row_index_find(&old_names, name_hash(e, e.new_name), [&](i32 row) {
-            return same_bytes(items[row].directory, e.directory) && same_name(e, items[row].current_name, e.new_name);
+        if (!to_move(r)) continue;
+        const FileEntry& e = plan_row(r);
+        const StrBuf& wanted = plan_new_name(r);
+        i32 s = row_index_find(&old_names, name_hash(e, wanted), [&](i32 row) {
+            return same_bytes(plan_row(row).directory, e.directory) && same_name(e, plan_name(row), wanted);
         });
         // Two rows can want one name only when the duplicate check let them
         // (it looks at a name's first 512 bytes): the second just tries, and
@@ -337,7 +349,7 @@ static bool trade_back(ApplyRun* run, i32 first) {
     while (run->held[first] >= 0) {
         const i32 placed = run->held[first];
         const i32 before = run->waits_on[placed];  // placed's file is under before's old name
-        if (trade(run, first, placed, str_of(entry_list.items[before].current_name)) != OS_MOVE_OK) return false;
+        if (trade(run, first, placed, str_of(plan_name(before))) != OS_MOVE_OK) return false;
         run->state[placed] = ROW_PENDING;
         run->held[first] = before == first ? -1 : before;
     }
@@ -360,12 +372,11 @@ static bool trade_round(ApplyRun* run, i32 first) {
     // alone, and only a move writes it.
     i32 r = first;
     do {
-        const StrBuf& taken = entry_list.items[run->waits_on[r]].current_name;
-        if (!same_bytes(entry_list.items[r].new_name, taken)) return false;
+        if (!same_bytes(plan_new_name(r), plan_name(run->waits_on[r]))) return false;
         r = run->waiter[r];
     } while (r != first);
     for (r = run->waiter[first]; r != first; r = run->waiter[r]) {
-        if (trade(run, first, r, str_of(entry_list.items[r].current_name)) == OS_MOVE_OK) {
+        if (trade(run, first, r, str_of(plan_name(r))) == OS_MOVE_OK) {
             run->state[r] = ROW_DONE;
             run->came_from[r] = CAME_BY_TRADE;
             run->held[first] = r;
@@ -405,6 +416,75 @@ static void run_moves(ApplyRun* run, i32 n) {
             run->state[r] = ROW_FAILED;
 }
 
+// A file that waits, directly or through others, for a held one's name is
+// held too: the moves start only at names that are free or freed.
+static void hold_waiters(ApplyRun* run, i32 n) {
+    for (i32 h = 0; h < n; h++)
+        if (run->state[h] == ROW_HELD)
+            for (i32 r = run->waiter[h]; r >= 0 && run->state[r] == ROW_PENDING; r = run->waiter[r])
+                run->state[r] = ROW_HELD;
+}
+
+// Once its row has moved, each companion goes where the row went: to its new
+// name beside the renamed row; nowhere beside a row still under its old
+// name; aside to a temporary name when the row's file is anywhere else, since
+// the row's old name may hold another row's file now. A row held because it
+// wants a companion's name goes with the companions. They move as the rows
+// did, in chains and cycles, round after round while some are still held
+// (the companions of a row that was held wait for the next round).
+static void follow_rows(ApplyRun* run, i32 rows, i32 n) {
+    if (n == rows) return;  // no companion moves: nothing is held
+    for (;;) {
+        for (i32 m = 0; m < n; m++) {
+            if (run->state[m] != ROW_HELD) continue;
+            const i32 row = plan_leader(m);
+            const u8 went = row < 0 ? (u8)ROW_DONE : run->state[row];
+            if (went == ROW_HELD) continue;  // the next round
+            if (went == ROW_DONE) run->state[m] = ROW_PENDING;
+            else if (went == ROW_STILL || (went == ROW_FAILED && run->held[row] < 0))
+                fail(run, m, ROW_FAILED, APPLY_ROW_STAYED, STEP_OLD_TO_NEW);
+            else if (i32 code = step_aside(run, m)) fail(run, m, ROW_FAILED, code, STEP_OLD_TO_TEMP);
+            else run->state[m] = ROW_AT_TEMP;  // not ROW_FAILED_AT_TEMP yet: run_moves would put it back
+        }
+        bool linked = link_rows(run, n);
+        if (linked) hold_waiters(run, n);
+        i32 pending = 0;
+        for (i32 m = 0; m < n; m++) {
+            if (!linked && (run->state[m] == ROW_PENDING || run->state[m] == ROW_HELD))
+                fail(run, m, ROW_FAILED, OS_MOVE_FAILED, STEP_OLD_TO_NEW);
+            pending += run->state[m] == ROW_PENDING;
+        }
+        if (pending == 0) break;
+        run_moves(run, n);
+    }
+    for (i32 m = 0; m < n; m++) {
+        if (run->state[m] == ROW_HELD) fail(run, m, ROW_FAILED, APPLY_ROW_STAYED, STEP_OLD_TO_NEW);
+        if (m >= rows && run->state[m] == ROW_AT_TEMP)
+            fail(run, m, ROW_FAILED_AT_TEMP, APPLY_ROW_STAYED, STEP_OLD_TO_TEMP);
+    }
+    // A companion that could not move while its row did is under a name of
+    // the row's old stem, where another row's file may be now, or on its way
+    // under another companion's name: it steps aside, and tries its new name
+    // once more from there (the names the others freed may let it).
+    for (i32 m = rows; m < n; m++) {
+        const i32 row = plan_leader(m);
+        if (run->state[m] != ROW_FAILED || run->reason[m] == APPLY_ROW_STAYED || run->state[row] != ROW_DONE) continue;
+        if (run->held[m] < 0) {
+            OsFileId id;
+            const u8 kind = os_name_identity(folder_of(m), str_of(plan_name(row)), &id);
+            if (kind == OS_PATH_MISSING || os_file_id_equal(id, plan_file(row))) continue;  // nobody else there
+        }
+        if (step_aside(run, m) == 0) run->state[m] = ROW_AT_TEMP;
+    }
+    for (i32 m = rows; m < n; m++) {
+        if (run->state[m] != ROW_AT_TEMP) continue;
+        const i32 code = do_step(run, m, STEP_TEMP_TO_NEW);
+        run->came_from[m] = CAME_FROM_TEMP;
+        if (code == OS_MOVE_OK) run->state[m] = ROW_DONE;
+        else fail(run, m, ROW_FAILED_AT_TEMP, code, STEP_TEMP_TO_NEW);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // After the moves
 
@@ -430,13 +510,12 @@ static void verify_piece(void* context, i32 piece) {
         const bool unstable = job->wrong[r] != 0;
         job->wrong[r] = 0;
         if (job->run->state[r] != ROW_DONE || unstable) continue;
-        const FileEntry& e = entry_list.items[r];
-        i32 len = path_join(path, str_of(e.directory), str_of(e.new_name));
+        i32 len = path_join(path, str_of(plan_row(r).directory), str_of(plan_new_name(r)));
         OsFileId id;
         const u8 kind = len >= 0 ? os_path_identity(Str{len, path}, &id) : (u8)OS_PATH_MISSING;
         // Gone since (moved on by the user or another program) is no stranger.
         if (kind == OS_PATH_MISSING) continue;
-        job->wrong[r] = (kind != OS_PATH_FILE && kind != OS_PATH_LINK) || !os_file_id_equal(id, e.file);
+        job->wrong[r] = (kind != OS_PATH_FILE && kind != OS_PATH_LINK) || !os_file_id_equal(id, plan_file(r));
     }
 }
 
@@ -447,7 +526,7 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
     const StrBuf* last = nullptr;
     u8 keeps = 1;
     for (i32 r = 0; r < n; r++) {
-        const StrBuf& d = entry_list.items[r].directory;
+        const StrBuf& d = plan_row(r).directory;
         if (run->state[r] == ROW_DONE && (!last || !same_bytes(*last, d))) {
             keeps = os_folder_keeps_ids(str_of(d));
             last = &d;
@@ -459,13 +538,13 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
     char from[OS_PATH_CAPACITY], to[OS_PATH_CAPACITY], temp[64];
     for (i32 r = 0; r < n; r++) {
         if (!wrong[r]) continue;
-        const FileEntry& e = entry_list.items[r];
+        const FileEntry& e = plan_row(r);
         i32 code = APPLY_SWAPPED_STAYS;
         const i32 came = run->came_from[r];
         if (came != CAME_BY_TRADE) {
             Str back = came == CAME_FROM_TEMP ? Str{apply_temp_name(temp, sizeof temp, r, run->temp_try[r]), temp}
-                                              : str_of(entry_list.items[came].current_name);
-            i32 from_len = path_join(from, str_of(e.directory), str_of(e.new_name));
+                                              : str_of(plan_name(came));
+            i32 from_len = path_join(from, str_of(e.directory), str_of(plan_new_name(r)));
             i32 to_len = path_join(to, str_of(e.directory), back);
             if (from_len >= 0 && to_len >= 0 && os_move_file(Str{from_len, from}, Str{to_len, to}) == OS_MOVE_OK)
                 code = APPLY_SWAPPED_BACK;
@@ -486,11 +565,11 @@ static void report(const ApplyRun* run, i32 n) {
     for (i32 r = 0; r < n; r++) {
         if (run->state[r] != ROW_FAILED && run->state[r] != ROW_FAILED_AT_TEMP) continue;
         if (first_failed < 0) first_failed = r;
-        const FileEntry& e = entry_list.items[r];
+        const FileEntry& e = plan_row(r);
         // Names are escaped: a file name must not drive the terminal.
         print_escaped("Not renamed: ", str_of(e.directory));
-        print_escaped("", str_of(e.current_name));
-        print_escaped(" -> ", str_of(e.new_name));
+        print_escaped("", str_of(plan_name(r)));
+        print_escaped(" -> ", str_of(plan_new_name(r)));
         os_print(": %s", apply_failure_text(run->reason[r]));
         if (run->state[r] == ROW_FAILED_AT_TEMP) {
             char temp[64];
@@ -498,11 +577,12 @@ static void report(const ApplyRun* run, i32 n) {
             os_print("; the file waits under %s", temp);
         }
         if (run->state[r] == ROW_FAILED && run->held[r] >= 0)
-            print_escaped("; the file waits under ", str_of(entry_list.items[run->held[r]].current_name));
+            print_escaped("; the file waits under ", str_of(plan_name(run->held[r])));
         if (run->reason[r] == OS_MOVE_STRAY_LINK) {
             char temp[64];
             apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
-            Str stray = run->failed_step[r] == STEP_OLD_TO_TEMP ? Str{(i64)strlen(temp), temp} : str_of(e.new_name);
+            Str stray =
+                run->failed_step[r] == STEP_OLD_TO_TEMP ? Str{(i64)strlen(temp), temp} : str_of(plan_new_name(r));
             print_escaped(" (", str_of(e.directory));
             print_escaped("", stray);
             os_print(")");
@@ -515,9 +595,8 @@ static void report(const ApplyRun* run, i32 n) {
     format_count(failed, sizeof failed, apply_last_failed);
     if (apply_last_failed) {
         os_print("Renamed %s of %s files; %s failed\n", done, wanted, failed);
-        const FileEntry& e = entry_list.items[first_failed];
         char name[MESSAGE_TEXT_CAPACITY];
-        format_escaped(name, 96, str_of(e.current_name));
+        format_escaped(name, 96, str_of(plan_name(first_failed)));
         message_postf(MESSAGE_ERROR, "Renamed %s of %s files; %s failed (%s: %s)", done, wanted, failed, name,
                       apply_failure_text(run->reason[first_failed]));
     } else {
@@ -575,12 +654,25 @@ void apply_changes() {
         refuse_red_rows();
         return;
     }
-    const i32 n = entry_list.count;
-    // One block for the run's arrays: 4 x i32 and 6 x u8 per row.
-    u8* block = (u8*)os_alloc((u32)n * 22);
+    // A companion whose new name is taken would be left behind: nothing starts.
+    if (check_companion_names()) {
+        i32 red = 0;
+        for (i32 i = 0; i < entry_list.count; i++) red += (entry_list.items[i].flags & ENTRY_COMPANION_CLASH) != 0;
+        message_postf(MESSAGE_WARNING, "Nothing renamed: %i red %s companion files whose new names are taken", red,
+                      red == 1 ? "row has" : "rows have");
+        os_print("Not renamed: %i %s companion files whose new names are taken\n", red,
+                 red == 1 ? "row has" : "rows have");
+        return;
+    }
+    // The plan's files: the rows', then the companions that move with them.
+    const i32 rows = entry_list.count;
+    const i32 n = companion_moves_plan() ? plan_count() : -1;
+    // One block for the run's arrays: 4 x i32 and 6 x u8 per file.
+    u8* block = n > 0 ? (u8*)os_alloc((u32)n * 22) : nullptr;
     if (!block) {
-        os_print("Not renamed: no memory for the plan of %i files\n", n);
-        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
+        os_print("Not renamed: no memory for the plan of %i files\n", rows);
+        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", rows);
+        companion_moves_free();
         return;
     }
     ApplyRun run;
@@ -592,41 +684,50 @@ void apply_changes() {
     run.reason = run.state + n;
     run.temp_try = run.reason + n;
     run.failed_step = run.temp_try + n;
-    u8* moves = run.failed_step + n;  // which rows the journal covers, then which files moved
-    u8* left = moves + n;             // rows of the journal not renamed; first, the after-move check's
+    u8* moves = run.failed_step + n;  // which files the journal covers, then which moved
+    u8* left = moves + n;             // files of the journal not renamed; first, the after-move check's
 
     char temp[64];
     for (i32 r = 0; r < n; r++) {
-        const FileEntry& e = entry_list.items[r];
+        const StrBuf& name = plan_name(r);
+        const StrBuf& wanted = plan_new_name(r);
         run.held[r] = -1;
         run.came_from[r] = CAME_BY_TRADE;
         run.reason[r] = 0;
         run.temp_try[r] = 0;
         run.failed_step[r] = 0;
-        run.state[r] = same_bytes(e.current_name, e.new_name) ? ROW_STILL : ROW_PENDING;
+        run.state[r] = same_bytes(name, wanted) ? ROW_STILL : ROW_PENDING;
         if (run.state[r] == ROW_STILL) continue;
         apply_last_wanted++;
         // Both names must fit a path buffer. A temporary name that does not fit
         // is refused when it is needed, before anything moves.
-        i64 longest = e.current_name.len > e.new_name.len ? e.current_name.len : e.new_name.len;
-        if (e.directory.len + longest > OS_PATH_CAPACITY - 1) fail(&run, r, ROW_FAILED, APPLY_PATH_TOO_LONG, 0);
+        i64 longest = name.len > wanted.len ? name.len : wanted.len;
+        if (plan_row(r).directory.len + longest > OS_PATH_CAPACITY - 1)
+            fail(&run, r, ROW_FAILED, APPLY_PATH_TOO_LONG, 0);
     }
-    if (!link_rows(&run, n)) {
-        os_print("Not renamed: no memory for the plan of %i files\n", n);
-        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
+    // The journal covers the companions; they wait for their rows to move (follow_rows).
+    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
+    for (i32 r = rows; r < n; r++)
+        if (run.state[r] == ROW_PENDING) run.state[r] = ROW_HELD;
+    const bool linked = link_rows(&run, n);
+    if (linked) hold_waiters(&run, n);
+    if (!linked) {
+        os_print("Not renamed: no memory for the plan of %i files\n", rows);
+        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", rows);
+        companion_moves_free();
         os_free(block);
         return;
     }
     // The journal is on disk before the first move.
-    for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
     const u8 journal = journal_begin(moves, n);
     if (journal == JOURNAL_BUSY) {
         // Another instance is renaming with this journal: nothing moves now.
-        for (i32 r = 0; r < n; r++)
+        for (i32 r = 0; r < rows; r++)
             if (run.state[r] != ROW_STILL) {
                 entry_list.items[r].flags |= ENTRY_MOVE_FAILED | ((u32)APPLY_JOURNAL_BUSY << ENTRY_FAILURE_SHIFT);
                 apply_last_failed++;
             }
+        companion_moves_free();
         os_free(block);
         return;
     }
@@ -643,6 +744,7 @@ void apply_changes() {
                       journal_rows_left_out);
     }
     run_moves(&run, n);
+    follow_rows(&run, rows, n);
     close_folders();
     verify_moves(&run, n, left);
     for (i32 r = 0; r < n; r++) {
@@ -650,32 +752,30 @@ void apply_changes() {
         moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
     }
 
-    // A file left under another row's old name (a trade round a cycle, then
-    // every way on refused) is there now; taken before that row's name changes.
+    // A file left under another file's old name (a trade round a cycle, then
+    // every way on refused) is there now; taken before that file's name changes.
     for (i32 r = 0; r < n; r++)
         if (run.state[r] == ROW_FAILED && run.held[r] >= 0) {
-            const StrBuf& there = entry_list.items[run.held[r]].current_name;
-            set_name(&entry_list.items[r].current_name, there.data, there.len);
+            const StrBuf& there = plan_name(run.held[r]);
+            set_name(&plan_name(r), there.data, there.len);
         }
     for (i32 r = 0; r < n; r++) {
-        FileEntry* e = &entry_list.items[r];
-        switch (run.state[r]) {
-        case ROW_DONE:
-            set_name(&e->current_name, e->new_name.data, e->new_name.len);
-            break;
-        case ROW_FAILED_AT_TEMP: {
-            i32 len = apply_temp_name(temp, sizeof temp, r, run.temp_try[r]);
-            set_name(&e->current_name, temp, len);
+        StrBuf* name = &plan_name(r);
+        const bool failed = run.state[r] == ROW_FAILED || run.state[r] == ROW_FAILED_AT_TEMP;
+        if (run.state[r] == ROW_DONE) set_name(name, plan_new_name(r).data, plan_new_name(r).len);
+        if (run.state[r] == ROW_FAILED_AT_TEMP) {
+            const i32 len = apply_temp_name(temp, sizeof temp, r, run.temp_try[r]);
+            set_name(name, temp, len);
         }
-            [[fallthrough]];
-        case ROW_FAILED:
-            e->flags |= ENTRY_MOVE_FAILED | ((u32)run.reason[r] << ENTRY_FAILURE_SHIFT);
-            apply_last_failed++;
-            break;
-        }
+        apply_last_failed += failed;
+        // A companion's mark goes to the row it becomes (companions_settle).
+        if (failed && r < rows)
+            entry_list.items[r].flags |= ENTRY_MOVE_FAILED | ((u32)run.reason[r] << ENTRY_FAILURE_SHIFT);
+        if (!failed) run.reason[r] = 0;
     }
     journal_finish(moves, left, n);
     report(&run, n);
+    companions_settle(run.reason + rows);
     os_free(block);
 }
 

@@ -21,6 +21,7 @@ enum : u8 {
                                // the after-move check put it back
     APPLY_SWAPPED_STAYS = 25,  // ... and it could not be put back: it has the new name
     APPLY_JOURNAL_BUSY = 26,   // another instance holds the journal's lock: nothing moved
+    APPLY_ROW_STAYED = 27,     // a companion whose row could not be renamed: it stays with the row
 };
 
 // A short English phrase for a reason code ("the new name is taken").

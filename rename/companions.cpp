@@ -13,6 +13,7 @@
 
 u8 companions_enabled = 1;
 u8 any_companion_clash = 0;
+CompanionMoves companion_moves;
 
 static bool same_bytes(const char* a, i64 an, const char* b, i64 bn) {
     return an == bn && (an == 0 || memcmp(a, b, (size_t)an) == 0);
@@ -191,6 +192,39 @@ bool companions_moving() {
     return false;
 }
 
+static RowIndex movers;  // renamed rows with companions, by each companion's identity
+
+bool companion_movers_index() {
+    i32 count = 0;
+    for (i32 i = 0; i < entry_list.count; i++)
+        if (entry_changed(&entry_list.items[i])) count += entry_list.items[i].companions.count;
+    if (!row_index_reset(&movers, count)) return false;
+    for (i32 i = 0; i < entry_list.count && count > 0; i++) {
+        const FileEntry& row = entry_list.items[i];
+        if (!entry_changed(&row)) continue;
+        for (i32 k = 0; k < row.companions.count; k++)
+            if (os_file_id_known(row.companions.items[k].file))
+                row_index_add(&movers, row_hash_identity(row.companions.items[k].file), i);
+    }
+    return true;
+}
+
+bool companion_moves_away(const StrBuf& directory, OsFileId id) {
+    if (!os_file_id_known(id) || movers.count == 0) return false;
+    return row_index_find(&movers, row_hash_identity(id), [&](i32 i) {
+               const FileEntry& row = entry_list.items[i];
+               if (!same_bytes(row.directory.data, row.directory.len, directory.data, directory.len)) return false;
+               for (i32 k = 0; k < row.companions.count; k++) {
+                   const Companion& c = row.companions.items[k];
+                   if (!os_file_id_equal(c.file, id)) continue;
+                   char name[OS_PATH_CAPACITY];
+                   const i32 len = companion_new_name_into(&row, &c, name, (i32)sizeof name);
+                   return len >= 0 && !same_bytes(name, len, c.name.data, c.name.len);
+               }
+               return false;
+           }) >= 0;
+}
+
 void clear_companions() {
     for (i32 i = 0; i < entry_list.count; i++) entry_free_companions(&entry_list.items[i]);
 }
@@ -311,4 +345,89 @@ bool check_companion_names() {
     row_index_free(&movers);
     if (mover_ids) os_free(mover_ids);
     return any_companion_clash != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Companions in Apply
+
+void companion_moves_free() {
+    for (i32 k = 0; k < companion_moves.count; k++) {
+        strbuf_free(&companion_moves.items[k].before);
+        strbuf_free(&companion_moves.items[k].new_name);
+    }
+    if (companion_moves.items) os_free(companion_moves.items);
+    companion_moves = CompanionMoves{0, 0, nullptr};
+}
+
+bool companion_moves_plan() {
+    companion_moves_free();
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& row = entry_list.items[i];
+        if (row.companions.count == 0 || !entry_changed(&row)) continue;
+        for (i32 j = 0; j < row.companions.count; j++) {
+            const StrBuf& name = row.companions.items[j].name;
+            CompanionMove m = {i, j, strbuf_from_bytes(name.len, name.data), strbuf_from_bytes(0, nullptr)};
+            companion_new_name(&row, &row.companions.items[j], &m.new_name);
+            const bool whole = m.before.data && m.new_name.data && m.before.len == name.len;
+            const bool same = whole && same_bytes(m.new_name.data, m.new_name.len, name.data, name.len);
+            const i32 before = companion_moves.count;
+            if (whole && !same) array_push(&companion_moves, (i32)sizeof m, &m);
+            if (companion_moves.count > before) continue;
+            strbuf_free(&m.before);
+            strbuf_free(&m.new_name);
+            if (!same) {  // no memory: no companion is left out of a plan unsaid
+                companion_moves_free();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Companion c of row `row` as a row of its own, after the row; move is its
+// move of this Apply or null. False when the list cannot grow.
+static bool companion_to_row(i32 row, const Companion& c, const CompanionMove* move, u8 reason) {
+    if (!entry_list_add(str_of(entry_list.items[row].directory), str_of(c.name))) return false;
+    const FileEntry& leader = entry_list.items[row];
+    FileEntry& e = entry_list.items[entry_list.count - 1];
+    e.file = c.file;
+    e.case_sensitive = leader.case_sensitive;
+    e.windows_names = leader.windows_names;
+    e.fold_rule = leader.fold_rule;
+    if (move) {
+        strbuf_clear(&e.original_name);
+        strbuf_append(&e.original_name, move->before.len, move->before.data);
+        strbuf_clear(&e.new_name);
+        strbuf_append(&e.new_name, move->new_name.len, move->new_name.data);
+    }
+    if (reason) e.flags |= ENTRY_MOVE_FAILED | ((u32)reason << ENTRY_FAILURE_SHIFT);
+    return true;
+}
+
+i32 companions_settle(const u8* reason) {
+    const i32 n = entry_list.count;
+    i32 made = 0;
+    i32 k = 0;  // the moves are in the order of the rows and their companions
+    for (i32 i = 0; i < n; i++) {
+        i32 kept = 0;
+        for (i32 j = 0; j < entry_list.items[i].companions.count; j++) {
+            const CompanionMove* move = k < companion_moves.count && companion_moves.items[k].row == i &&
+                                                companion_moves.items[k].companion == j
+                                            ? &companion_moves.items[k++]
+                                            : nullptr;
+            const Companion c = entry_list.items[i].companions.items[j];
+            const bool follows = companion_prefix(str_of(entry_list.items[i].current_name), str_of(c.name)) >= 0;
+            // Without room for a row, it stays listed under its row, under its name now.
+            if (!follows && companion_to_row(i, c, move, move ? reason[move - companion_moves.items] : 0)) {
+                Companion gone = c;
+                strbuf_free(&gone.name);
+                made++;
+                continue;
+            }
+            entry_list.items[i].companions.items[kept++] = c;
+        }
+        entry_list.items[i].companions.count = kept;
+    }
+    companion_moves_free();
+    return made;
 }

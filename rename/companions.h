@@ -43,3 +43,69 @@ bool check_companion_names();
 extern u8 any_companion_clash;
 // Whether a row that Apply would rename has companions.
 bool companions_moving();
+// For the existing-file check (rename/validate.h): whether the file `id` in
+// `directory` is a companion that Apply moves away, so a row may take its
+// name. companion_movers_index makes the table it looks in (false: no memory,
+// and nothing is found).
+bool companion_movers_index();
+bool companion_moves_away(const StrBuf& directory, OsFileId id);
+
+// ---------------------------------------------------------------------------
+// Companions in Apply
+//
+// Apply moves each companion as it moves a row: a planned move of its own
+// (never replacing anything, checked against the file's identity, in chains
+// and cycles with the others, recorded in the journal). The plan's files are
+// numbered: 0 .. entry_list.count - 1 are the rows' own files, and
+// entry_list.count + k is companion k of companion_moves.
+
+struct CompanionMove {
+    i32 row;          // the row it follows
+    i32 companion;    // its place in that row's companions
+    StrBuf before;    // its name before the moves
+    StrBuf new_name;  // the name it is to have
+};
+
+struct CompanionMoves {
+    i32 count;
+    i32 capacity;
+    CompanionMove* items;
+};
+
+extern CompanionMoves companion_moves;
+
+// Lists every companion of a row with a new name whose own new name differs
+// from its name. False when there is no memory for the list (then it is empty).
+bool companion_moves_plan();
+void companion_moves_free();
+
+// File m of the plan: its row (folder and the folder's rules), the name it
+// is under before the moves, the name it is to have, and its identity.
+inline FileEntry& plan_row(i32 m) {
+    return entry_list.items[m < entry_list.count ? m : companion_moves.items[m - entry_list.count].row];
+}
+inline StrBuf& plan_name(i32 m) {
+    if (m < entry_list.count) return entry_list.items[m].current_name;
+    const CompanionMove& c = companion_moves.items[m - entry_list.count];
+    return entry_list.items[c.row].companions.items[c.companion].name;
+}
+inline const StrBuf& plan_new_name(i32 m) {
+    return m < entry_list.count ? entry_list.items[m].new_name : companion_moves.items[m - entry_list.count].new_name;
+}
+inline OsFileId& plan_file(i32 m) {
+    if (m < entry_list.count) return entry_list.items[m].file;
+    const CompanionMove& c = companion_moves.items[m - entry_list.count];
+    return entry_list.items[c.row].companions.items[c.companion].file;
+}
+inline i32 plan_count() { return entry_list.count + companion_moves.count; }
+// The row file m follows, or -1 for a row's own file.
+inline i32 plan_leader(i32 m) { return m < entry_list.count ? -1 : companion_moves.items[m - entry_list.count].row; }
+
+// After Apply has set every moved companion's name to where its file is now:
+// a companion whose name no longer extends its row's name (one of the two
+// was renamed and the other not, or the row's new name has no extension)
+// leaves its row and becomes a row of its own, under the name it is under,
+// with the new name it was to have and the name before as its original
+// name, marked failed with reason[k] when move k did not reach its new name
+// (0: it did). The list of moves is emptied. Returns how many rows were made.
+i32 companions_settle(const u8* reason);

@@ -4,19 +4,22 @@
 // state at byte 8: 0 while the batch runs, 1 once it is done, three zero
 // bytes, u32 rows, u64 sequence number, u64 the sequence number of the batch
 // it takes back or 0, u64 the file's size, u32 CRC-32C, four zero bytes),
-// then per row: u64 volume, u64 index, u32 identity stamp, i32 temporary-name
-// row, u32 folder length, u32 old-name length, u32 new-name length, and the
-// three byte strings. The checksum covers every byte but the magic, the
-// version, the state (written in place later) and itself. The file is
-// written whole to a temporary file and renamed into place
-// (os_replace_own_file), then the folder is synced, so a crash leaves the old
-// batch or the whole new one; "done" is one byte written in place and synced.
+// then per row (one per file that moves: a row's, or a companion's that
+// follows it): u64 volume, u64 index, u32 identity stamp, i32 temporary-name
+// number (the file's place in the Apply's plan), u32 folder length, u32
+// old-name length, u32 new-name length, and the three byte strings. The
+// checksum covers every byte but the magic, the version, the state (written
+// in place later) and itself. The file is written whole to a temporary file
+// and renamed into place (os_replace_own_file), then the folder is synced, so
+// a crash leaves the old batch or the whole new one; "done" is one byte
+// written in place and synced.
 #include "rename/journal.h"
 
 #include <string.h>
 
 #include "base/utf8.h"
 #include "rename/apply.h"
+#include "rename/companions.h"
 #include "rename/entries.h"
 #include "rename/format.h"
 #include "rename/messages.h"
@@ -363,9 +366,10 @@ static Str batch_folder(FolderCache* cache, const StrBuf& directory) {
     return cache->answer = cache->kind ? absolute : Str{0, ""};
 }
 
-// Builds a batch of the rows marked in `pick`: with `rest`, rows an undo did
+// Builds a batch of the files of the plan (rename/companions.h: the rows',
+// then their companions') marked in `pick`: with `rest`, files an undo did
 // not take back, as a batch from the name before (their new names) to the
-// name they are under now; otherwise from the current to the new name. Rows
+// name they are under now; otherwise from the current to the new name. Files
 // the batch may not hold are unmarked and counted. Null on failure.
 static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state, u32* size_out, i32* left_out) {
     u64 size = HEADER_SIZE;
@@ -374,9 +378,9 @@ static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state
     folders.valid = false;
     for (i32 r = 0; r < n; r++) {
         if (!pick[r]) continue;
-        FileEntry* e = &entry_list.items[r];
-        const StrBuf& from = rest ? e->new_name : e->current_name;
-        const StrBuf& to = rest ? e->current_name : e->new_name;
+        const FileEntry* e = &plan_row(r);
+        const StrBuf& from = rest ? plan_new_name(r) : plan_name(r);
+        const StrBuf& to = rest ? plan_name(r) : plan_new_name(r);
         const Str d = batch_folder(&folders, e->directory);
         if (d.len == 0 || !journal_name_ok(str_of(from), d) || !journal_name_ok(str_of(to), d)) {
             pick[r] = 0;
@@ -384,10 +388,10 @@ static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state
             continue;
         }
         // A row made without looking at the disk: its file is what is there now.
-        if (!os_file_id_known(e->file)) {
+        if (!os_file_id_known(plan_file(r))) {
             char path[OS_PATH_CAPACITY];
-            i32 len = path_join(path, str_of(e->directory), str_of(e->current_name));
-            if (len >= 0) os_path_identity(Str{len, path}, &e->file);
+            i32 len = path_join(path, str_of(e->directory), str_of(plan_name(r)));
+            if (len >= 0) os_path_identity(Str{len, path}, &plan_file(r));
         }
         size += ROW_FIXED + (u64)d.len + (u64)from.len + (u64)to.len;
         rows++;
@@ -406,13 +410,13 @@ static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state
     u8* p = block + HEADER_SIZE;
     for (i32 r = 0; r < n; r++) {
         if (!pick[r]) continue;
-        const FileEntry& e = entry_list.items[r];
-        const Str d = batch_folder(&folders, e.directory);
-        const Str parts[3] = {d, str_of(rest ? e.new_name : e.current_name),
-                              str_of(rest ? e.current_name : e.new_name)};
-        put64(p, e.file.volume);
-        put64(p + 8, os_file_id_index(e.file));
-        put32(p + 16, e.file.stamp);
+        const Str d = batch_folder(&folders, plan_row(r).directory);
+        const Str parts[3] = {d, str_of(rest ? plan_new_name(r) : plan_name(r)),
+                              str_of(rest ? plan_name(r) : plan_new_name(r))};
+        const OsFileId file = plan_file(r);
+        put64(p, file.volume);
+        put64(p + 8, os_file_id_index(file));
+        put32(p + 16, file.stamp);
         put32(p + 20, (u32)r);
         for (i32 k = 0; k < 3; k++) put32(p + 24 + 4 * k, (u32)parts[k].len);
         p += ROW_FIXED;
@@ -485,7 +489,7 @@ void journal_finish(const u8* moved, const u8* left, i32 n) {
     const StrBuf* last = nullptr;
     for (i32 r = 0; r < n; r++) {
         if (!moved[r]) continue;
-        const StrBuf& d = entry_list.items[r].directory;
+        const StrBuf& d = plan_row(r).directory;
         if (last && last->len == d.len && memcmp(last->data, d.data, (size_t)d.len) == 0) continue;
         os_sync_folder(str_of(d));
         last = &d;
@@ -598,10 +602,21 @@ static void find_traders(const OsFileData& file, bool undo, i32 first_added, i32
     }
 }
 
+// The companions of the listed rows (rename/companions.h), by identity: a
+// batch's file that is one already follows its row.
+static RowIndex listed_companions;
+static OsFileId* companion_ids;
+
+static bool companion_listed(OsFileId id) {
+    return row_index_find(&listed_companions, row_hash_identity(id),
+                          [&](i32 k) { return os_file_id_equal(companion_ids[k], id); }) >= 0;
+}
+
 // Adds the rows of one batch. undo: new names are the old ones, and the file
 // is looked for under its new name first. Returns rows added; counts in
 // *unfinished the rows not yet under their wanted names, in *missing the
-// files found nowhere. Files already listed (by identity) are skipped.
+// files found nowhere. Files already listed (by identity) are skipped; a
+// listed row's companion follows that row's new name.
 static i32 load_batch(const OsFileData& file, bool undo, RowIndex* listed, i32* unfinished, i32* missing) {
     u64 at = HEADER_SIZE;
     BatchRow row;
@@ -619,6 +634,10 @@ static i32 load_batch(const OsFileData& file, bool undo, RowIndex* listed, i32* 
                 entry_list.items[known].selections.count = 0;
                 added++;
             }
+            continue;
+        }
+        if (companion_listed(row.id)) {
+            added += undo;
             continue;
         }
         char temp[64];
@@ -656,12 +675,25 @@ static bool reset_listed(RowIndex* listed, u32 more) {
     static RowIndex index;
     *listed = RowIndex{0, 0, nullptr};
     if (!row_index_reset(&index, entry_list.count + (i32)more)) return false;
+    i32 companions = 0;
     for (i32 r = 0; r < entry_list.count; r++) {
         const OsFileId id = entry_list.items[r].file;
+        companions += entry_list.items[r].companions.count;
         if (!os_file_id_known(id)) continue;
         row_index_add(&index, row_hash_identity(id), r);
     }
     *listed = index;
+    if (companion_ids) os_free(companion_ids);
+    companion_ids = companions > 0 ? (OsFileId*)os_alloc((u32)((i64)companions * (i64)sizeof(OsFileId))) : nullptr;
+    if (!row_index_reset(&listed_companions, companions) || (companions > 0 && !companion_ids)) return false;
+    i32 k = 0;
+    for (i32 r = 0; r < entry_list.count; r++)
+        for (i32 c = 0; c < entry_list.items[r].companions.count; c++) {
+            companion_ids[k] = entry_list.items[r].companions.items[c].file;
+            if (os_file_id_known(companion_ids[k]))
+                row_index_add(&listed_companions, row_hash_identity(companion_ids[k]), k);
+            k++;
+        }
     return true;
 }
 

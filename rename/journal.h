@@ -5,9 +5,10 @@
 // A batch is one file, "batch-<slot>.journal", in journal_folder; the last
 // JOURNAL_SLOTS batches are kept (the oldest finished slot is written over,
 // and an undo's batch takes the place of the batch it takes back). Each
-// holds, for every row that is to move: its folder, its file's identity, its
-// old name, the row number of its temporary name and its new name, and a
-// checksum over all of it. A batch is believed only whole: one whose
+// holds, for every file that is to move (a row's, or a companion's that
+// follows its row: each is a record of its own), its folder, its identity,
+// its old name, the plan number of its temporary name and its new name, and
+// a checksum over all of it. A batch is believed only whole: one whose
 // checksum, sizes or fields do not hold, or that names a folder that is not
 // absolute or a name a file could not be given by typing it, is refused.
 //
@@ -34,20 +35,22 @@ enum : u8 {
     JOURNAL_BUSY = 2,     // another instance holds the lock: Apply must not start
 };
 
-// Apply's side. journal_begin writes the batch of the rows marked in `moves`
-// (nonzero: to be moved) and makes sure it is on disk. Rows whose folder or
+// Apply's side. journal_begin writes the batch of the files of the plan
+// (plan_name and the others, rename/companions.h) marked in `moves`
+// (nonzero: to be moved) and makes sure it is on disk. Files whose folder or
 // names a batch may not hold (a control character in a name, a folder with
 // '..' steps) are left out of it and counted in journal_rows_left_out.
 // journal_finish syncs the folders touched, and marks the batch done; after
-// an undo, the rows marked in `left` (in the batch, not taken back) are
+// an undo, the files marked in `left` (in the batch, not taken back) are
 // written as a batch of their own, under the names they have now, so that
 // the next undo offers them again. It releases the lock.
 u8 journal_begin(const u8* moves, i32 n);
 void journal_finish(const u8* moved, const u8* left, i32 n);
 extern i32 journal_rows_left_out;
 
-// At start-up: the rows of every batch that was not marked done, appended to
-// the list: the current name is wherever the file is now (found by its
+// At start-up: the files of every batch that was not marked done, appended
+// to the list as rows (a companion too: half way through, it may not follow
+// its row's name): the current name is wherever the file is now (found by its
 // identity among its old, temporary and new names, or another row's old name
 // for a file that was trading its way round a cycle), the original name is the
 // one before that Apply, the new name the intended one. A file found nowhere
@@ -58,7 +61,8 @@ extern i32 journal_rows_left_out;
 i32 journal_recover();
 
 // For "undo": the rows of the last finished batch that no later batch took
-// back, with new names that are the names before it; a file whose identity is
+// back, with new names that are the names before it (a companion of a listed
+// row follows that row instead); a file whose identity is
 // not found under its new name is marked failed. The next Apply records that
 // it takes this batch back, so the undo after it reaches the batch before.
 // Returns how many rows were added (0: nothing to undo, -1: another instance

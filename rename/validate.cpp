@@ -24,6 +24,7 @@
 #include "rename/entries.h"
 #include "rename/name_rules.h"
 #include "rename/format.h"
+#include "rename/companions.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
@@ -444,9 +445,10 @@ void check_existing_files() {
         // The file on disk may be one of ours that Apply moves out of the way.
         if (!built) {
             indexed = build_current_index();
+            companion_movers_index();
             built = true;
         }
-        if (!is_listed(e->directory, e->new_name, id, indexed)) {
+        if (!is_listed(e->directory, e->new_name, id, indexed) && !companion_moves_away(e->directory, id)) {
             e->flags |= ENTRY_FILE_EXISTS;
             any_file_exists = 1;
         }

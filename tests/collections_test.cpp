@@ -117,20 +117,21 @@ TEST(CollectionsSession, CompanionLinesAreNoRowsOfTheirOwn) {
     app.click(SLOT_CHECKBOX_COMPANIONS);
     EXPECT_EQ(shown_row_count(), 4) << "on again: the folders are looked at again";
 
-    // Apply does not move companions yet: it does not start while a renamed
-    // row has some, so none is left behind; with the switch off it renames the row.
+    // Apply takes the companions along, and their lines show the names they
+    // have now; with the switch off it renames the row alone.
     app.run("click " + std::to_string(right.x + 7) + " " + line_y(0));
     app.run("type x");
-    messages_reset();
     app.click(SLOT_BUTTON_SAVE);
-    EXPECT_TRUE(path_exists(app.dir.file("a.jpg")));
-    EXPECT_TRUE(path_exists(app.dir.file("a.xmp")));
-    ASSERT_NE(message_current(), nullptr);
-    EXPECT_EQ(message_current()->kind, MESSAGE_WARNING);
+    EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"b.jpg", "xa.jpg", "xa.jpg.xmp", "xa.xmp"}));
+    ASSERT_EQ(entry_list.count, 2);
+    EXPECT_EQ(from_buf(entry_list.items[0].companions.items[0].name), "xa.jpg.xmp");
+    EXPECT_EQ(from_buf(entry_list.items[0].companions.items[1].name), "xa.xmp");
+    EXPECT_EQ(shown_row_count(), 4);
     app.click(SLOT_CHECKBOX_COMPANIONS);
+    app.run("click " + std::to_string(right.x + 7) + " " + line_y(0));
+    app.run("type y");
     app.click(SLOT_BUTTON_SAVE);
-    EXPECT_TRUE(path_exists(app.dir.file("xa.jpg")));
-    EXPECT_TRUE(path_exists(app.dir.file("a.xmp")));
+    EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"b.jpg", "xa.jpg.xmp", "xa.xmp", "yxa.jpg"}));
 }
 
 }  // namespace

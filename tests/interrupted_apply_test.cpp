@@ -33,6 +33,7 @@
 #include <set>
 
 #include "rename/apply.h"
+#include "rename/companions.h"
 #include "rename/journal.h"
 #include "tests/test_support.h"
 
@@ -77,6 +78,47 @@ void prepare(const std::string& dir) {
     ASSERT_TRUE(drop_and_name(dir));
 }
 
+// The rotation of three rows a.JPG -> b.JPG -> c.JPG -> a.JPG, each with two
+// companions (a.xmp, a.JPG.xmp), whose child ends itself before its move
+// number kill_after: every moment between two moves can be tried.
+const char* const LEADERS[] = {"a", "b", "c"};
+const char* const SUFFIXES[] = {".JPG", ".xmp", ".JPG.xmp"};
+int kill_after = -1;  // -1: the child runs to its end
+bool trades = true;   // whether names may be traded (else cycles take temporary names)
+int steps_taken = 0;
+void end_child_now();
+
+void step_or_die() {
+    if (steps_taken++ == kill_after) end_child_now();
+}
+i32 counting_mover(void* context, i32 row, Str from, Str to) {
+    step_or_die();
+    return apply_move_checked(context, row, from, to);
+}
+i32 counting_swapper(void* context, i32 row, Str name, i32 other, Str other_name) {
+    if (!trades) return OS_MOVE_UNSUPPORTED;
+    step_or_die();
+    return apply_swap_checked(context, row, name, other, other_name);
+}
+
+bool drop_rotation(const std::string& dir) {
+    reset_entry_list();
+    companions_enabled = 1;
+    add_dropped_paths(drop_list({dir + "a.JPG", dir + "b.JPG", dir + "c.JPG"}).data(), 0);
+    if (entry_list.count != 3) return false;
+    for (i32 i = 0; i < 3; i++) set_new_name(i, std::string(LEADERS[(i + 1) % 3]) + ".JPG");
+    apply_mover = counting_mover;
+    apply_swapper = counting_swapper;
+    steps_taken = 0;
+    return true;
+}
+
+void prepare_rotation(const std::string& dir) {
+    for (const char* l : LEADERS)
+        for (const char* x : SUFFIXES) write_file(dir + l + x, std::string(l) + x);
+    ASSERT_TRUE(drop_rotation(dir));
+}
+
 #ifdef _WIN32
 // Windows has no fork: the child is this program started again with the
 // folder in its environment. It runs the Apply here, during start-up and
@@ -84,7 +126,10 @@ void prepare(const std::string& dir) {
 const wchar_t* const CHILD_FOLDER = L"TARNWICK_INTERRUPTED_APPLY_FOLDER";
 const wchar_t* const CHILD_ROTATE = L"TARNWICK_INTERRUPTED_APPLY_ROTATE";
 const wchar_t* const CHILD_JOURNAL = L"TARNWICK_INTERRUPTED_APPLY_JOURNAL";
+const wchar_t* const CHILD_COMPANIONS = L"TARNWICK_INTERRUPTED_APPLY_COMPANIONS";  // "<kill_after> <trades>"
 const DWORD KILLED = 0xdead;
+bool companions_child = false;  // the next child runs the rotation with companions
+void end_child_now() { TerminateProcess(GetCurrentProcess(), KILLED); }
 
 int run_apply_child_if_asked() {
     const wchar_t* dir = _wgetenv(CHILD_FOLDER);
@@ -93,7 +138,12 @@ int run_apply_child_if_asked() {
     const wchar_t* journal = _wgetenv(CHILD_JOURNAL);
     std::string journal_dir = journal ? std::filesystem::path(journal).u8string() : std::string();
     journal_set_folder(to_str(journal_dir));
-    if (!drop_and_name(std::filesystem::path(dir).u8string())) ExitProcess(3);
+    if (const wchar_t* c = _wgetenv(CHILD_COMPANIONS)) {
+        int t = 1;
+        if (swscanf(c, L"%d %d", &kill_after, &t) != 2) ExitProcess(3);
+        trades = t != 0;
+        if (!drop_rotation(std::filesystem::path(dir).u8string())) ExitProcess(3);
+    } else if (!drop_and_name(std::filesystem::path(dir).u8string())) ExitProcess(3);
     apply_changes();
     ExitProcess(0);
 }
@@ -109,6 +159,8 @@ bool child_start(const std::string& dir, Child* c) {
     SetEnvironmentVariableW(CHILD_FOLDER, std::filesystem::u8path(dir).wstring().c_str());
     SetEnvironmentVariableW(CHILD_ROTATE, rotate ? L"1" : nullptr);
     SetEnvironmentVariableW(CHILD_JOURNAL, std::filesystem::u8path(from_str(journal_folder())).wstring().c_str());
+    const std::wstring companions = std::to_wstring(kill_after) + L" " + (trades ? L"1" : L"0");
+    SetEnvironmentVariableW(CHILD_COMPANIONS, companions_child ? companions.c_str() : nullptr);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -131,6 +183,9 @@ void child_wait(Child* c, bool* killed, bool* ok) {
     *ok = code == 0;
 }
 #else
+bool companions_child = false;  // (a forked child has the parent's list as it is)
+void end_child_now() { kill(getpid(), SIGKILL); }
+
 struct Child {
     pid_t pid = 0;
     int status = 0;
@@ -284,6 +339,94 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
     // A child that finished before the kill, or was killed before its first
     // move, tells nothing; it may happen now and then.
     EXPECT_GE(inside, trials / 2);
+    journal_set_folder(Str{0, ""});
+    journal_reset_memory();
+    reset_entry_list();
+}
+
+// Every file of the rotation once, holding its first name's bytes, under a
+// name of its own kind (a.xmp's under some *.xmp) or a temporary name; with
+// at_shift 0 or 1, all under their first or their new names.
+void check_rotation(const std::string& dir, int at_shift) {
+    std::set<std::string> seen;
+    for (const std::string& name : list_dir(dir)) {
+        const std::string text = read_file(dir + name);
+        ASSERT_TRUE(seen.insert(text).second) << "two files hold " << text;
+        const std::string kind = text.substr(1);
+        const bool temp = name.rfind("__TWK__TEMP__", 0) == 0;
+        ASSERT_TRUE(temp || (name.size() == text.size() && name.substr(1) == kind && name[0] >= 'a' && name[0] <= 'c'))
+            << text << " ended up as " << name;
+        if (at_shift >= 0) {
+            const int k = text[0] - 'a';
+            EXPECT_EQ(name, LEADERS[(k + at_shift) % 3] + kind);
+        }
+    }
+    EXPECT_EQ(seen.size(), 9u) << "files are missing";
+}
+
+// The rotation with its companions, ended at every moment between two of its
+// moves (with trades, and with temporary names), then started again: the
+// journal brings all nine files back as rows, and Apply finishes the
+// rotation, or Restore then Apply takes it back, leaving no temporary name.
+TEST(InterruptedApply, ARotationWithCompanionsKilledBetweenAnyTwoMovesIsRecovered) {
+    for (bool trading : {true, false}) {
+        trades = trading;
+        // The moves of a whole run.
+        int steps = 0;
+        {
+            TempDir d, state;
+            journal_reset_memory();
+            journal_set_folder(to_str(state.path));
+            prepare_rotation(d.path);
+            kill_after = -1;
+            testing::internal::CaptureStdout();
+            apply_changes();
+            testing::internal::GetCapturedStdout();
+            steps = steps_taken;
+            check_rotation(d.path, 1);
+            if (HasFatalFailure()) break;
+            EXPECT_GE(steps, trading ? 6 : 12) << "three cycles of three files";
+        }
+        for (kill_after = 0; kill_after <= steps; kill_after++) {
+            SCOPED_TRACE(std::string(trading ? "trades" : "temporary names") + ", killed before move " +
+                         std::to_string(kill_after));
+            TempDir d, state;
+            prepare_rotation(d.path);
+            if (HasFatalFailure()) break;
+            journal_reset_memory();
+            journal_set_folder(to_str(state.path));
+            companions_child = true;
+            Child child;
+            ASSERT_TRUE(child_start(d.path, &child));
+            bool killed = false, ok = false;
+            child_wait(&child, &killed, &ok);
+            companions_child = false;
+            EXPECT_EQ(killed, kill_after < steps);
+            check_rotation(d.path, kill_after == steps ? 1 : -1);
+            if (HasFatalFailure()) break;
+
+            reset_entry_list();
+            journal_reset_memory();
+            apply_mover = apply_move_checked;
+            apply_swapper = apply_swap_checked;
+            testing::internal::CaptureStdout();
+            const i32 recovered = journal_recover();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(recovered, kill_after < steps ? 9 : 0);
+            if (recovered == 0) continue;
+            const bool take_back = kill_after % 2 == 1;
+            if (take_back) restore_original_names();
+            testing::internal::CaptureStdout();
+            apply_changes();
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(apply_last_failed, 0);
+            check_rotation(d.path, take_back ? 0 : 1);
+            if (HasFatalFailure()) break;
+        }
+    }
+    kill_after = -1;
+    apply_mover = apply_move_checked;
+    apply_swapper = apply_swap_checked;
     journal_set_folder(Str{0, ""});
     journal_reset_memory();
     reset_entry_list();

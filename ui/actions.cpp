@@ -154,25 +154,15 @@ void filter_choose(u8 mode) {
 }
 
 void apply_clicked() {
-    // A companion's new name that is taken would have it left behind or replace a file.
-    if (any_companion_clash) {
-        message_postf(MESSAGE_WARNING, "A companion file's new name is taken: see the red rows (F7 shows them)");
-        return;
-    }
-    // Apply does not move companions yet: renaming their rows alone would
-    // leave them behind under the old names, as the window says they will not be.
-    if (companions_moving()) {
-        message_postf(MESSAGE_WARNING,
-                      "Companion files cannot follow Apply yet: turn off \"Companion files\" "
-                      "(Alt+F) to rename the rows without them");
-        return;
-    }
     row_edit_begin(ROW_EDIT_APPLY);
+    const i32 rows = entry_list.count;
     apply_changes();
     // Undoing an Apply is not a matter of names in the list: after one that
-    // ran, the history of edits starts again.
-    const bool ran = !any_duplicate_name && !any_file_exists && !any_bad_name && entry_list.count > 0;
-    row_edit_end(ran ? ROWS_DISK : ROWS_NAMES);
+    // ran, the history of edits starts again. Companions that no longer
+    // follow their rows' names came as rows of their own.
+    const bool ran =
+        !any_duplicate_name && !any_file_exists && !any_bad_name && !any_companion_clash && entry_list.count > 0;
+    row_edit_end(!ran ? ROWS_NAMES : entry_list.count != rows ? ROWS_DISK | ROWS_LIST : ROWS_DISK);
 }
 
 void element_action(u16 slot, u8 event) {
