@@ -155,7 +155,7 @@ i32 apply_move_checked(void*, i32 row, Str from, Str to) {
     if (code) return code;
     const OsFolder* folder = folder_of(row);
     // Where the system can, the move itself is pinned to the file just checked.
-    code = os_move_name_pinned(folder, from, to, entry_list.items[row].file);
+    code = os_move_name_pinned(folder, from, to, plan_file(row));
     if (code == OS_MOVE_OTHER_FILE) code = APPLY_FILE_CHANGED;
     // Where the id goes with the name's place (FAT on Windows), the file that
     // was just checked and moved has the id of its new place from now on, or
