@@ -129,8 +129,68 @@ static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowInde
     }
 }
 
+// Rows [first, count) that are companions of another of them in their
+// folder stop being rows, so that the folder's listing makes them
+// companions: selecting every file of a folder and dropping them brings the
+// sidecars under their photos, as dropping the folder does. Of two that
+// would follow each other (IMG_0001.CR2 and IMG_0001.JPG), the first by name
+// leads. A file dropped apart from its row stays a row of its own.
+static void drop_new_followers(i32 first) {
+    const i32 n = entry_list.count - first;
+    if (n < 2) return;
+    RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
+    u8* follows = (u8*)os_alloc_zeroed((u32)n);
+    if (!follows || !row_index_reset(&names, n) || !row_index_reset(&stems, n)) {
+        if (follows) os_free(follows);
+        row_index_free(&names);
+        row_index_free(&stems);
+        return;
+    }
+    const FileEntry* rows = entry_list.items + first;
+    for (i32 k = 0; k < n; k++) {
+        const StrBuf& name = rows[k].current_name;
+        const i64 ext = name_extension_start(str_of(name));
+        row_index_add(&names, bytes_hash(name.data, name.len, false), k);
+        if (ext < name.len) row_index_add(&stems, bytes_hash(name.data, ext, false), k);
+    }
+    for (i32 k = 0; k < n; k++) {
+        const Str name = str_of(rows[k].current_name);
+        const StrBuf& folder = rows[k].directory;
+        auto leads = [&](i32 j) {
+            if (j == k || follows[k]) return false;
+            const Str other = str_of(rows[j].current_name);
+            if (!same_bytes(rows[j].directory.data, rows[j].directory.len, folder.data, folder.len) ||
+                companion_prefix(other, name) < 0)
+                return false;
+            const bool mutual = companion_prefix(name, other) >= 0;
+            const i64 shorter = other.len < name.len ? other.len : name.len;
+            const int order = memcmp(other.data, name.data, (size_t)shorter);
+            if (!mutual || order < 0 || (order == 0 && other.len < name.len)) follows[k] = 1;
+            return false;
+        };
+        for (i64 p = 1; p < name.len - 1 && !follows[k]; p++) {
+            if (name.data[p] != '.') continue;
+            const u32 h = bytes_hash(name.data, p, false);
+            row_index_find(&names, h, leads);
+            row_index_find(&stems, h, leads);
+        }
+    }
+    row_index_free(&names);
+    row_index_free(&stems);
+    // One pass keeps the leaders in their order.
+    i32 kept = first;
+    for (i32 k = 0; k < n; k++) {
+        FileEntry* e = &entry_list.items[first + k];
+        if (follows[k]) entry_free(e);
+        else entry_list.items[kept++] = *e;
+    }
+    entry_list.count = kept;
+    os_free(follows);
+}
+
 void find_companions(i32 first) {
     if (!companions_enabled || first >= entry_list.count) return;
+    drop_new_followers(first);
     const i32 n = entry_list.count;
     // The folders of the new rows, each once, numbered in the order met.
     RowIndex folders = {0, 0, nullptr};

@@ -32,7 +32,8 @@ i32 companion_new_name_into(const FileEntry* row, const Companion* companion, ch
 
 // Finds the companions of the rows of every folder that rows [first, count)
 // are in, again for the other rows of those folders (a row added may take a
-// companion of another, or be one). One listing of each folder.
+// companion of another, or be one). One listing of each folder. Rows of
+// [first, count) that follow another of them first stop being rows.
 void find_companions(i32 first);
 // Every row's companions go (the switch was turned off).
 void clear_companions();

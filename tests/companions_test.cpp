@@ -102,7 +102,8 @@ struct CompanionFolder : ::testing::Test {
 TEST_F(CompanionFolder, EachFileFollowsTheRowItExtendsFurthest) {
     files({"IMG_0001.JPG", "IMG_0001.CR2", "IMG_0001.xmp", "IMG_0001.JPG.xmp", "IMG_0002.JPG", "IMG_00010.JPG",
            "movie.mkv", "movie.en.mkv", "movie.srt", "movie.en.srt", "notes.txt"});
-    drop({"IMG_0001.JPG", "IMG_0002.JPG", "movie.mkv", "movie.en.mkv"});
+    drop({"IMG_0001.JPG", "IMG_0002.JPG", "movie.mkv"});
+    drop({"movie.en.mkv"});  // on its own: a row, though it would follow movie.mkv
     ASSERT_EQ(entry_list.count, 4);
     EXPECT_EQ(companions_of(0), (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.JPG.xmp", "IMG_0001.xmp"}));
     EXPECT_EQ(companions_of(1), (std::vector<std::string>{}));
@@ -125,8 +126,9 @@ TEST_F(CompanionFolder, EachFileFollowsTheRowItExtendsFurthest) {
 }
 
 // A folder's files that are companions of others it brings come as
-// companions, not rows; of two that would follow each other, the first by
-// name leads. Named on their own, they are rows.
+// companions, not rows, and so do files dropped together with their row; of
+// two that would follow each other, the first by name leads. Named on their
+// own, they are rows.
 TEST_F(CompanionFolder, AFolderBringsItsCompanionsUnderTheirRows) {
     files({"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0001.JPG.xmp", "movie.en.srt", "movie.mkv", "notes.txt"});
     const std::string list = drop_list({dir.path});
@@ -135,6 +137,15 @@ TEST_F(CompanionFolder, AFolderBringsItsCompanionsUnderTheirRows) {
     for (i32 i = 0; i < entry_list.count; i++) rows.push_back(from_buf(entry_list.items[i].current_name));
     EXPECT_EQ(rows, (std::vector<std::string>{"IMG_0001.CR2", "movie.mkv", "notes.txt"}));
     EXPECT_EQ(companions_of(0), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0001.JPG.xmp"}));
+    EXPECT_EQ(companions_of(1), (std::vector<std::string>{"movie.en.srt"}));
+    // Every file of the folder dropped at once (a file manager's "select
+    // all"): the same rows, the same companions.
+    reset_entry_list();
+    drop({"notes.txt", "IMG_0001.JPG.xmp", "movie.mkv", "IMG_0001.JPG", "movie.en.srt", "IMG_0001.CR2"});
+    rows.clear();
+    for (i32 i = 0; i < entry_list.count; i++) rows.push_back(from_buf(entry_list.items[i].current_name));
+    EXPECT_EQ(rows, (std::vector<std::string>{"notes.txt", "movie.mkv", "IMG_0001.CR2"})) << "in the drop's order";
+    EXPECT_EQ(companions_of(2), (std::vector<std::string>{"IMG_0001.JPG", "IMG_0001.JPG.xmp"}));
     EXPECT_EQ(companions_of(1), (std::vector<std::string>{"movie.en.srt"}));
     // Off, a folder brings every file as a row.
     reset_entry_list();
