@@ -93,7 +93,7 @@ static void check_list(const std::vector<RefEntry>& ref, i32 first_id) {
             FUZZ_CHECK(n->data[n->len] == 0 && n->cap >= n->len);
         }
         FUZZ_CHECK(e.original_name.data != e.current_name.data && e.current_name.data != e.new_name.data);
-        FUZZ_CHECK(e.selections.count == 0 && e.selections.capacity == 16);
+        FUZZ_CHECK(e.selections.count == 0);
     }
 }
 

@@ -192,8 +192,6 @@ bool entry_list_add(Str directory, Str name) {
     entry.original_name = strbuf_from_bytes(name.len, name.data);
     entry.current_name = strbuf_from_bytes(name.len, name.data);
     entry.new_name = strbuf_from_bytes(name.len, name.data);
-    entry.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
-    entry.selections.capacity = entry.selections.items ? 16 : 0;
     const i32 before = entry_list.count;
     array_push(&entry_list, (i32)sizeof(FileEntry), &entry);
     if (entry_list.count > before) return true;

@@ -88,7 +88,8 @@ void selections_normalize(FileEntry* entry);
 // Creates the global list with room for 128 entries (capacity 0 on failure).
 void entry_list_init();
 // Appends a row for the file directory + name: the next id, all three names
-// equal to name, room for 16 selections. False when the list cannot grow.
+// equal to name, no selections (nor room for them: most rows of a long list
+// never get one). False when the list cannot grow.
 bool entry_list_add(Str directory, Str name);
 inline bool entry_hidden(const FileEntry& e) { return (e.flags & ENTRY_HIDDEN) != 0; }
 inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }

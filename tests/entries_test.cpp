@@ -189,8 +189,6 @@ TEST_F(DropTest, MakesEntriesWithThreeSeparateNameCopies) {
     EXPECT_NE(e.current_name.data, e.new_name.data);
     EXPECT_NE(e.original_name.data, e.new_name.data);
     EXPECT_EQ(e.selections.count, 0);
-    EXPECT_EQ(e.selections.capacity, 16);
-    EXPECT_NE(e.selections.items, nullptr);
 }
 
 TEST_F(DropTest, SkipsDuplicatesFoldersAndMissingFiles) {
