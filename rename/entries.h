@@ -52,6 +52,9 @@ struct FileEntry {
     // or UNICODE_MATCH_FOLD (base/unicode.h). 0, not known: names equal by
     // either rule clash.
     u8 fold_rule;
+    // The folder and the names start out borrowed (STRBUF_BORROWED): the
+    // folder shared with the rows of the same folder added with it, the
+    // current and new names sharing the original's bytes.
     StrBuf directory;  // up to and including the last '/'; may be empty
     StrBuf original_name;
     StrBuf current_name;  // the name on disk as far as we know
@@ -72,10 +75,19 @@ struct EntryList {
 extern EntryList entry_list;
 extern i32 entry_counter;
 
+// A string whose bytes belong to a shared block (a row's folder and names as
+// they were added): readable as any other, never written through. Every
+// strbuf_ function below that writes gives it a block of its own first; code
+// that writes into data itself calls strbuf_unshare before.
+enum : i64 { STRBUF_BORROWED = -1 };
+
 StrBuf strbuf_from_bytes(i64 n, const void* bytes);
 void strbuf_append(StrBuf* s, i64 n, const void* bytes);
-void strbuf_clear(StrBuf* s);  // len 0, first byte 0; the block stays
-void strbuf_free(StrBuf* s);
+void strbuf_clear(StrBuf* s);  // len 0, first byte 0; an owned block stays
+void strbuf_free(StrBuf* s);   // a borrowed string only lets go of its block
+// Gives a borrowed string a block of its own with the same bytes; true when
+// it has one (it did already, or it got one), false without memory.
+bool strbuf_unshare(StrBuf* s);
 
 // list points at any array with the ArrayHeader layout.
 void array_push(void* list, i32 element_size, const void* element);

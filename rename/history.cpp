@@ -326,7 +326,7 @@ static void keep_in_front_of_extension(FileEntry* e) {
 
 // Writes a kept row back into its row.
 static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, const Selection* selections) {
-    if (e->new_name.data && e->new_name.cap >= head.name_len) {
+    if (e->new_name.data && e->new_name.cap >= head.name_len) {  // never a borrowed name: its cap is negative
         memcpy(e->new_name.data, name, (size_t)head.name_len);
         e->new_name.len = head.name_len;
         e->new_name.data[e->new_name.len] = 0;
@@ -681,8 +681,10 @@ static i64 step_bytes(const HistoryStep* s) {
         if (s->holds_rows) {
             for (i32 i = 0; i < s->count; i++) {
                 const FileEntry& e = s->removed[i];
-                bytes += e.directory.cap + e.original_name.cap + e.current_name.cap + e.new_name.cap + 4 +
-                         (i64)e.selections.capacity * (i64)sizeof(Selection);
+                // Borrowed text (cap < 0) is the shared blocks', not the step's.
+                const StrBuf* texts[] = {&e.directory, &e.original_name, &e.current_name, &e.new_name};
+                for (const StrBuf* t : texts) bytes += t->cap >= 0 ? t->cap + 1 : 0;
+                bytes += (i64)e.selections.capacity * (i64)sizeof(Selection);
             }
         }
         break;
