@@ -387,9 +387,10 @@ static u32 file_hash(const char* directory, i64 directory_len, const char* name,
 }
 
 // Every row by its file's identity, or by (directory, current name) while its
-// identity is not known; rebuilt at each drop: rows change names, order and
+// identity is not known; rebuilt at each drop (rows change names, order and
 // number between drops in too many places to keep it current, and one pass
-// over the list costs far less than the drop's existence tests.
+// over the list costs far less than the drop's existence tests) and freed
+// after it: at a million rows it is 16 MiB that nothing reads until the next.
 static RowIndex known_files;
 
 static u32 known_hash(const FileEntry& e) {
@@ -639,6 +640,7 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
     }
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
+    row_index_free(&known_files);
     strbuf_free(&case_folder);
     strbuf_free(&last_folder);
     free_spellings(&spellings);
