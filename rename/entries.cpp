@@ -358,8 +358,7 @@ void entry_free(FileEntry* entry) {
     strbuf_free(&entry->new_name);
     if (entry->selections.items) os_free(entry->selections.items);
     entry->selections = SelectionList{0, 0, nullptr};
-    if (entry->parked.items) os_free(entry->parked.items);
-    entry->parked = SelectionList{0, 0, nullptr};
+    entry->parked_count = 0;
     entry_free_companions(entry);
 }
 

@@ -52,6 +52,11 @@ struct FileEntry {
     // or UNICODE_MATCH_FOLD (base/unicode.h). 0, not known: names equal by
     // either rule clash.
     u8 fold_rule;
+    // The selections of a row the filter hides stay in the list's block,
+    // their count here and the list's count 0 until it is shown again
+    // (rename/filter.cpp). 0 otherwise. Here it fills the gap before the
+    // strings.
+    i32 parked_count;
     // The folder and the names start out borrowed (STRBUF_BORROWED): the
     // folder shared with the rows of the same folder added with it, the
     // current and new names sharing the original's bytes.
@@ -60,9 +65,6 @@ struct FileEntry {
     StrBuf current_name;  // the name on disk as far as we know
     StrBuf new_name;      // the name the user wants
     SelectionList selections;
-    // The selections of a row the filter hides, kept until it is shown again
-    // (while hidden, selections is empty). Empty otherwise.
-    SelectionList parked;
     CompanionList companions;  // in the order of their names; empty for most rows
 };
 
