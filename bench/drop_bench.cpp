@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,10 +112,21 @@ BENCHMARK(BM_DropFiles)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The memory benchmark's files: 100 folders on a tmpfs (/dev/shm, which makes
-// a million files in seconds; /tmp without it), names of 20 to 40 bytes.
+// Where the memory benchmark's files go: a tmpfs (/dev/shm) makes a million
+// files in seconds, when it has room for them (it also has a limit of files);
+// /tmp otherwise.
+static const char* memory_files_home(i32 n) {
+    struct statvfs fs;
+    if (access("/dev/shm", W_OK) == 0 && statvfs("/dev/shm", &fs) == 0 && fs.f_favail > (u64)n + 1000 &&
+        (u64)fs.f_bavail * fs.f_frsize > (u64)n * 4096)
+        return "/dev/shm";
+    return "/tmp";
+}
+
+// The memory benchmark's files: 100 folders, names of 20 to 40 bytes.
 struct MemoryFolders {
-    BenchDir dir{"memory", access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp"};
+    BenchDir dir;
+    explicit MemoryFolders(i32 n) : dir("memory", memory_files_home(n)) {}
     std::string file;  // the drop's path list, folder by folder
     ~MemoryFolders() { unlink(file.c_str()); }
 };
@@ -134,7 +146,7 @@ static MemoryFolders* memory_folders(i32 n) {
     static std::unique_ptr<MemoryFolders> made;  // removed with its files at exit
     static i32 made_n;
     if (made && made_n == n) return made.get();
-    made.reset(new MemoryFolders);
+    made.reset(new MemoryFolders(n));
     made_n = n;
     const i32 folders = n < 100 ? 1 : 100;
     std::string list;
