@@ -164,6 +164,18 @@ static bool unshare(StrBuf* s, i64 more) {
 
 bool strbuf_unshare(StrBuf* s) { return unshare(s, 0); }
 
+void strbuf_share(StrBuf* to, const StrBuf& from) {
+    if (to == &from) return;
+    if (from.cap == STRBUF_BORROWED) {
+        borrow_text(from.data);  // first: `to` may be the block's last other borrower
+        strbuf_free(to);
+        *to = from;
+        return;
+    }
+    strbuf_clear(to);
+    strbuf_append(to, from.len, from.data);
+}
+
 void strbuf_append(StrBuf* s, i64 n, const void* bytes) {
     if (n < 1) return;
     if (!unshare(s, n)) return;

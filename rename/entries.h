@@ -90,6 +90,9 @@ void strbuf_free(StrBuf* s);   // a borrowed string only lets go of its block
 // Gives a borrowed string a block of its own with the same bytes; true when
 // it has one (it did already, or it got one), false without memory.
 bool strbuf_unshare(StrBuf* s);
+// Makes `to` hold the bytes of `from`: borrowed from the same block when
+// `from` is borrowed (nothing copied), else a copy. What `to` held goes.
+void strbuf_share(StrBuf* to, const StrBuf& from);
 
 // list points at any array with the ArrayHeader layout.
 void array_push(void* list, i32 element_size, const void* element);

@@ -431,3 +431,35 @@ TEST_F(SharedText, BlocksStayWhileAnyRowBorrows) {
     EXPECT_EQ(from_buf(entry_list.items[1].new_name), "five.txt");
     EXPECT_EQ(from_buf(entry_list.items[1].directory), "/photos/trip/");
 }
+
+// A step that goes back to the names the rows were added with keeps no copy
+// of them; an undo writes them back from the shared text, which an edit, an
+// undo and a redo leave as it was.
+TEST_F(SharedText, UndoToTheOriginalNamesReadsTheSharedText) {
+    const std::vector<std::string> added = texts();
+    for (i32 i = 0; i < entry_list.count; i++) set_sels(i, {{0, 0}});
+    ASSERT_TRUE(history_record_rows(HISTORY_TYPING, HISTORY_ROWS_SELECTED));
+    const i64 first = history_bytes();
+    for (i32 i = 0; i < entry_list.count; i++) entry_replace_selections(&entry_list.items[i], 1, "x");
+    const std::vector<std::string> typed = texts();
+    EXPECT_EQ(typed[7], "xtwo.txt");
+    // The same step of names other than the originals holds their bytes too.
+    history_break();
+    ASSERT_TRUE(history_record_rows(HISTORY_TYPING, HISTORY_ROWS_SELECTED));
+    EXPECT_EQ(history_bytes() - first, first + (i64)strlen("xone.txtxtwo.txtxthree.txt"));
+    history_drop_if_unchanged();
+    ASSERT_EQ(history_undo_count(), 1);
+    EXPECT_EQ(history_undo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(texts(), added);
+    EXPECT_EQ(history_redo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(texts(), typed);
+    // A row whose new name is borrowed again gets the original shared back.
+    strbuf_free(&entry_list.items[2].new_name);
+    strbuf_share(&entry_list.items[2].new_name, entry_list.items[2].current_name);
+    EXPECT_EQ(entry_list.items[2].new_name.data, entry_list.items[2].original_name.data);
+    entry_list_remove_rows(0, 1);  // the step's row 0 is gone: undo leaves it out
+    EXPECT_EQ(history_undo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(texts(), std::vector<std::string>(added.begin() + 4, added.end()));
+    EXPECT_EQ(entry_list.items[1].new_name.data, entry_list.items[1].original_name.data);
+    history_clear();
+}
