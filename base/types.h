@@ -27,12 +27,13 @@ struct Str {
 
 inline Str str_make(const char* data, i64 len) { return Str{len, data}; }
 
-// Owned, growable, NUL-terminated byte string. The first two fields have the
-// layout of Str, so str_of() can hand it to anything that reads a Str.
+// Growable, NUL-terminated byte string, owned or borrowed from a shared block
+// (cap < 0, see STRBUF_BORROWED in rename/entries.h). The first two fields
+// have the layout of Str, so str_of() can hand it to anything that reads a Str.
 struct StrBuf {
     i64 len;
-    char* data;  // cap + 1 bytes; data[len] is always 0
-    i64 cap;     // capacity, terminator not counted
+    char* data;  // cap + 1 bytes (len + 1 when borrowed); data[len] is always 0
+    i64 cap;     // capacity, terminator not counted; negative: borrowed, never written through
 };
 
 inline Str str_of(const StrBuf& s) { return Str{s.len, s.data}; }

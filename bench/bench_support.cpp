@@ -37,8 +37,8 @@ static void remove_folder(const std::string& path) {
     rmdir(path.c_str());
 }
 
-BenchDir::BenchDir(const char* tag) {
-    std::string pattern = std::string("/tmp/tarnwick-bench-") + tag + "-XXXXXX";
+BenchDir::BenchDir(const char* tag, const char* under) {
+    std::string pattern = std::string(under) + "/tarnwick-bench-" + tag + "-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) {

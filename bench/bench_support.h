@@ -15,10 +15,11 @@ bool bench_small();
 // The full size, or a small one under TARNWICK_BENCH_SMALL.
 i32 bench_rows(i32 full);
 
-// A fresh folder under /tmp (path ends in '/'), removed with its files at exit.
+// A fresh folder under /tmp, or under the folder given (path ends in '/'),
+// removed with its files at exit.
 struct BenchDir {
     std::string path;
-    explicit BenchDir(const char* tag);
+    explicit BenchDir(const char* tag, const char* under = "/tmp");
     ~BenchDir();
     BenchDir(const BenchDir&) = delete;
     BenchDir& operator=(const BenchDir&) = delete;

@@ -7,9 +7,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "app/app.h"
@@ -17,9 +20,12 @@
 #include "os/headless.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/transforms.h"
 #include "rename/sort.h"
 #include "rename/validate.h"
+#include "ui/actions.h"
 #include "ui/elements.h"
+#include "ui/fill_line.h"
 #include "ui/ui_state.h"
 
 // One folder of files per size, made once and kept until exit.
@@ -106,30 +112,149 @@ BENCHMARK(BM_DropFiles)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Where the memory benchmark's files go: a tmpfs (/dev/shm) makes a million
+// files in seconds, when it has room for them (it also has a limit of files);
+// /tmp otherwise.
+static const char* memory_files_home(i32 n) {
+    struct statvfs fs;
+    if (access("/dev/shm", W_OK) == 0 && statvfs("/dev/shm", &fs) == 0 && fs.f_favail > (u64)n + 1000 &&
+        (u64)fs.f_bavail * fs.f_frsize > (u64)n * 4096)
+        return "/dev/shm";
+    return "/tmp";
+}
+
+// The memory benchmark's files: 100 folders, names of 20 to 40 bytes.
+struct MemoryFolders {
+    BenchDir dir;
+    explicit MemoryFolders(i32 n) : dir("memory", memory_files_home(n)) {}
+    std::string file;  // the drop's path list, folder by folder
+    ~MemoryFolders() { unlink(file.c_str()); }
+};
+
+static std::string memory_name(i32 i) {
+    static const char* const words[] = {"IMG", "holiday", "scan", "birthday", "DSC", "report", "P", "family"};
+    char head[32];
+    snprintf(head, sizeof head, "%s_%07d", words[i % 8], i);
+    std::string name = head;
+    const size_t len = 20 + (size_t)((i * 7919u) % 21);  // 20..40 with the extension
+    static const char pad[] = "_the_quick_brown_fox_jumps_over";
+    for (size_t k = 0; name.size() + 4 < len; k++) name.push_back(pad[k % (sizeof pad - 1)]);
+    return name + ".jpg";
+}
+
+static MemoryFolders* memory_folders(i32 n) {
+    static std::unique_ptr<MemoryFolders> made;  // removed with its files at exit
+    static i32 made_n;
+    if (made && made_n == n) return made.get();
+    made.reset(new MemoryFolders(n));
+    made_n = n;
+    const i32 folders = n < 100 ? 1 : 100;
+    std::string list;
+    for (i32 f = 0, i = 0; f < folders; f++) {
+        char sub[32];
+        snprintf(sub, sizeof sub, "folder_%02d/", f);
+        const std::string dir = made->dir.file(sub);
+        mkdir(dir.c_str(), 0755);
+        std::vector<std::string> names;
+        for (const i32 end = (i32)((i64)n * (f + 1) / folders); i < end; i++) names.push_back(memory_name(i));
+        bench_create_files(dir, names);
+        for (const std::string& name : names) {
+            list += dir + name;
+            list.push_back('\0');
+        }
+    }
+    list.push_back('\0');
+    made->file = made->dir.path.substr(0, made->dir.path.size() - 1) + ".paths";
+    FILE* out = fopen(made->file.c_str(), "wb");
+    if (out) {
+        fwrite(list.data(), 1, list.size(), out);
+        fclose(out);
+    }
+    return made.get();
+}
+
+// What the child reports, in bytes per row over the started, empty program.
+struct MemoryFigures {
+    i32 rows;
+    f64 after_drop;  // resident after the drop
+    f64 drop_peak;   // the highest resident size during the drop
+    f64 peak;        // the highest during the whole session
+};
+
+static i64 resident_kib() { return bench_status_kib("VmRSS"); }
+// Starts the peak resident size (VmHWM) over from the present size.
+static void reset_peak() {
+    FILE* f = fopen("/proc/self/clear_refs", "w");
+    if (f) {
+        fputs("5", f);
+        fclose(f);
+    }
+}
+
+static bool rows_end_with(char c) {
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const StrBuf& s = entry_list.items[i].new_name;
+        if (s.len < 1 || (s.data[s.len - 1] == c) != (c != 0)) return false;
+    }
+    return true;
+}
+
 // Child: read the drop's path list (so its bytes are part of the empty
-// program), start the program and note its peak resident size, then drop the
-// files, sort them, type into every row and repaint; print the growth of the
-// peak per row.
+// program), start the program, then drop the files as the window's event
+// does and note the resident size; then a session: a caret in every row,
+// three characters typed, one undo, the sort by old name and by new name,
+// a search that selects something in every row, each with its frame. Prints
+// the rows and the growth of the sizes per row.
 static int memory_child(const char* path_file) {
     std::string list;
     FILE* in = fopen(path_file, "rb");
     if (!in) return 1;
-    char buf[65536];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, in)) > 0) list.append(buf, got);
+    fseek(in, 0, SEEK_END);
+    list.resize((size_t)ftell(in));  // one block of the exact size: no copies while reading
+    fseek(in, 0, SEEK_SET);
+    const bool read = fread(&list[0], 1, list.size(), in) == list.size();
     fclose(in);
+    if (!read) return 1;
     bench_start_app(1920, 1080);
-    i64 empty = bench_status_kib("VmHWM");
-    set_sort_mode(SORT_OLD_NAME);
+    lock_extensions = 0;  // the carets at the ends of the names, and every typed character there
+    const i64 empty = resident_kib();
+    reset_peak();
     drop(list);
+    const i64 after_drop = resident_kib();
+    const i64 drop_peak = bench_status_kib("VmHWM");
+    const i32 n = entry_list.count;
+    bool right = n > 0;
+
     bench_caret_in_every_row();
-    headless_push_char('x');
+    dirty_all();
+    paint_window(ui.main_window);
+    for (const char* c = "abc"; *c; c++) {
+        headless_push_char((u8)*c);
+        app_loop_turn();
+    }
+    right = right && rows_end_with('c');
+    headless_push_key(OS_KEY_CONTROL, 1);
+    headless_push_key((u16)(OS_KEY_A + ('Z' - 'A')), 1);
+    headless_push_key((u16)(OS_KEY_A + ('Z' - 'A')), 0);
+    headless_push_key(OS_KEY_CONTROL, 0);
+    app_loop_turn();
+    right = right && rows_end_with(0) && entry_list.count == n;  // one step: the typing run
+    sort_toggle_clicked(SORT_OLD_NAME);
+    paint_window(ui.main_window);
+    sort_toggle_clicked(SORT_NEW_NAME);
+    paint_window(ui.main_window);
+    search_run(Str{1, "_"}, 0);
     app_loop_turn();
     dirty_all();
     paint_window(ui.main_window);
-    i64 peak = bench_status_kib("VmHWM");
-    if (empty < 0 || peak < 0 || entry_list.count == 0) return 1;
-    printf("%d %.1f\n", entry_list.count, (f64)(peak - empty) * 1024.0 / entry_list.count);
+    i32 selected = 0;
+    for (i32 i = 0; i < entry_list.count; i++) selected += entry_list.items[i].selections.count > 0;
+    right = right && selected == n;
+    const i64 peak = bench_status_kib("VmHWM");
+    if (!right || empty < 0 || peak < 0) return 1;
+    const f64 kib = 1024.0 / n;
+    printf("%d %.1f %.1f %.1f\n", n, (f64)(after_drop - empty) * kib, (f64)(drop_peak - empty) * kib,
+           (f64)(peak - empty) * kib);
     return 0;
 }
 
@@ -146,22 +271,22 @@ static int memory_child(const char* path_file) {
 
 static void BM_MemoryPerRow(benchmark::State& state) {
     const i32 n = (i32)state.range(0);
-    DropFolder* folder = drop_folder(n);
-    std::string file = folder->dir.path.substr(0, folder->dir.path.size() - 1) + ".paths";
-    FILE* out = fopen(file.c_str(), "wb");
-    fwrite(folder->list.data(), 1, folder->list.size(), out);
-    fclose(out);
-    f64 per_row = 0;
-    i32 rows = 0;
+    MemoryFolders* folders = memory_folders(n);
+    MemoryFigures got = {0, 0, 0, 0};
     for (auto _ : state) {
-        std::string command = "TARNWICK_BENCH_MEMORY_CHILD='" + file + "' /proc/" + std::to_string(getpid()) + "/exe";
+        std::string command =
+            "TARNWICK_BENCH_MEMORY_CHILD='" + folders->file + "' /proc/" + std::to_string(getpid()) + "/exe";
         FILE* child = popen(command.c_str(), "r");
-        if (!child || fscanf(child, "%d %lf", &rows, &per_row) != 2) rows = 0;
+        if (!child || fscanf(child, "%d %lf %lf %lf", &got.rows, &got.after_drop, &got.drop_peak, &got.peak) != 4)
+            got.rows = 0;
         if (child) pclose(child);
     }
-    unlink(file.c_str());
-    if (rows != n) state.SkipWithError("the child did not report its memory");
-    state.counters["rows"] = rows;
-    state.counters["bytes_per_row"] = per_row;
+    if (got.rows != n) state.SkipWithError("the child failed its session or did not report its memory");
+    state.counters["rows"] = got.rows;
+    state.counters["bytes_per_row"] = got.after_drop;
+    state.counters["goal_bytes_per_row"] = 200;
+    state.counters["drop_peak_bytes_per_row"] = got.drop_peak;
+    state.counters["peak_bytes_per_row"] = got.peak;
+    state.counters["goal_peak_bytes_per_row"] = 250;
 }
-BENCHMARK(BM_MemoryPerRow)->Arg(bench_rows(100000))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPerRow)->Arg(bench_rows(1000000))->Iterations(1)->Unit(benchmark::kMillisecond);

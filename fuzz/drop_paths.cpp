@@ -90,10 +90,11 @@ static void check_list(const std::vector<RefEntry>& ref, i32 first_id) {
         const StrBuf* names[] = {&e.original_name, &e.current_name, &e.new_name};
         for (const StrBuf* n : names) {
             FUZZ_CHECK(std::string(n->data, n->len) == ref[i].name);
-            FUZZ_CHECK(n->data[n->len] == 0 && n->cap >= n->len);
+            FUZZ_CHECK(n->data[n->len] == 0 && n->cap == STRBUF_BORROWED);
         }
-        FUZZ_CHECK(e.original_name.data != e.current_name.data && e.current_name.data != e.new_name.data);
-        FUZZ_CHECK(e.selections.count == 0 && e.selections.capacity == 16);
+        // One copy of the name for the three until one of them is written.
+        FUZZ_CHECK(e.original_name.data == e.current_name.data && e.current_name.data == e.new_name.data);
+        FUZZ_CHECK(e.selections.count == 0);
     }
 }
 

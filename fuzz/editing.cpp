@@ -246,7 +246,7 @@ static bool same_bytes(const StrBuf& a, const StrBuf& b) {
 
 static void check_name(const FileEntry& e, bool lock_reach) {
     const StrBuf& n = e.new_name;
-    EDIT_CHECK(n.data && n.len >= 0 && n.len <= n.cap && n.data[n.len] == 0);
+    EDIT_CHECK(n.data && n.len >= 0 && (n.cap == STRBUF_BORROWED || n.len <= n.cap) && n.data[n.len] == 0);
     EDIT_CHECK(e.selections.count >= 0 && e.selections.count <= e.selections.capacity);
     i64 reach = lock_reach ? locked_reach(n) : n.len;
     for (i32 i = 0; i < e.selections.count; i++) {

@@ -21,6 +21,110 @@ i32 entry_counter;
 static const i64 GROW_STEP = 0x800000;  // 8 MiB
 
 // ---------------------------------------------------------------------------
+// Shared text
+//
+// A row's folder and its three names start out borrowed from blocks of text
+// written once: a million rows of a hundred folders hold each name once, not
+// three times, and each folder once per run of rows, not once per row. A
+// borrowed string (cap STRBUF_BORROWED) is never written through: the strbuf_
+// functions give it a block of its own first. Each block counts the strings
+// that borrow from it. Rows are edited on the worker threads (typing into
+// every row), so the counts change atomically there; blocks are freed only on
+// the window's thread, once their count is 0 (sweep_text_blocks).
+
+struct TextBlock {
+    char* bytes;
+    i64 used, size;
+    i64 borrowers;
+};
+
+struct TextBlocks {
+    i32 count;
+    i32 capacity;
+    TextBlock* items;  // in the order of their addresses
+    char* filling;     // the block new text goes into, or null
+    u8 idle;           // some count reached 0 since the last sweep
+};
+
+static TextBlocks text_blocks;
+static const i64 TEXT_BLOCK_SIZE = 0x100000;  // 1 MiB: the system's pages, handed back whole
+static char empty_text[1];                    // what a cleared borrowed string points at
+
+static TextBlock* text_block_of(const char* p) {
+    i32 lo = 0, hi = text_blocks.count;  // the first block past p
+    while (lo < hi) {
+        const i32 mid = (lo + hi) / 2;
+        if (text_blocks.items[mid].bytes <= p) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo == 0) return nullptr;
+    TextBlock* b = &text_blocks.items[lo - 1];
+    return p < b->bytes + b->size ? b : nullptr;
+}
+
+// Copies n bytes and a 0 into the block being filled (a new one when they do
+// not fit) and counts `borrowers` strings borrowing them. Null without memory.
+static char* store_text(const char* bytes, i64 n, i64 borrowers) {
+    TextBlock* b = text_blocks.filling ? text_block_of(text_blocks.filling) : nullptr;
+    if (!b || b->size - b->used < n + 1) {
+        const i64 size = n + 1 > TEXT_BLOCK_SIZE ? n + 1 : TEXT_BLOCK_SIZE;
+        if (size > 0xFFFFFFFFll) return nullptr;
+        TextBlock fresh = {(char*)os_alloc((u32)size), 0, size, 0};
+        if (!fresh.bytes) return nullptr;
+        const i32 before = text_blocks.count;
+        array_push(&text_blocks, (i32)sizeof fresh, &fresh);
+        if (text_blocks.count == before) {
+            os_free(fresh.bytes);
+            return nullptr;
+        }
+        i32 at = before;
+        for (; at > 0 && text_blocks.items[at - 1].bytes > fresh.bytes; at--)
+            text_blocks.items[at] = text_blocks.items[at - 1];
+        text_blocks.items[at] = fresh;
+        text_blocks.filling = fresh.bytes;
+        b = &text_blocks.items[at];
+    }
+    char* at = b->bytes + b->used;
+    if (n > 0) memcpy(at, bytes, (size_t)n);
+    at[n] = 0;
+    b->used += n + 1;
+    b->borrowers += borrowers;
+    return at;
+}
+
+static void borrow_text(const char* p) {
+    TextBlock* b = text_block_of(p);
+    if (b) __atomic_add_fetch(&b->borrowers, 1, __ATOMIC_RELAXED);
+}
+
+static void release_text(const char* p) {
+    if (p == empty_text) return;
+    TextBlock* b = text_block_of(p);
+    if (b && __atomic_sub_fetch(&b->borrowers, 1, __ATOMIC_RELAXED) == 0)
+        __atomic_store_n(&text_blocks.idle, (u8)1, __ATOMIC_RELAXED);
+}
+
+// Frees the blocks nothing borrows from any more. Window thread only, with
+// no worker task running.
+static void sweep_text_blocks() {
+    if (!text_blocks.idle) return;
+    text_blocks.idle = 0;
+    i32 out = 0;
+    for (i32 i = 0; i < text_blocks.count; i++) {
+        TextBlock b = text_blocks.items[i];
+        if (b.borrowers > 0) {
+            text_blocks.items[out++] = b;
+            continue;
+        }
+        if (b.bytes == text_blocks.filling) text_blocks.filling = nullptr;
+        os_free(b.bytes);
+    }
+    text_blocks.count = out;
+}
+
+static StrBuf borrowed(char* data, i64 len) { return StrBuf{len, data, STRBUF_BORROWED}; }
+
+// ---------------------------------------------------------------------------
 // Strings
 
 StrBuf strbuf_from_bytes(i64 n, const void* bytes) {
@@ -40,8 +144,41 @@ StrBuf strbuf_from_bytes(i64 n, const void* bytes) {
     return s;
 }
 
+// A borrowed string's own copy with room for `more` bytes: the room rounded
+// so that the block fills the allocator's chunk (8 bytes of header, 16-byte
+// steps), which leaves a few bytes for typing at no cost.
+static bool unshare(StrBuf* s, i64 more) {
+    if (s->cap != STRBUF_BORROWED) return true;
+    i64 cap = 7;
+    while (cap < s->len + more) cap += 16;
+    if (cap + 1 > 0xFFFFFFFFll) return false;
+    char* data = (char*)os_alloc((u32)(cap + 1));
+    if (!data) return false;
+    if (s->len > 0) memcpy(data, s->data, (size_t)s->len);
+    data[s->len] = 0;
+    release_text(s->data);
+    s->data = data;
+    s->cap = cap;
+    return true;
+}
+
+bool strbuf_unshare(StrBuf* s) { return unshare(s, 0); }
+
+void strbuf_share(StrBuf* to, const StrBuf& from) {
+    if (to == &from) return;
+    if (from.cap == STRBUF_BORROWED) {
+        borrow_text(from.data);  // first: `to` may be the block's last other borrower
+        strbuf_free(to);
+        *to = from;
+        return;
+    }
+    strbuf_clear(to);
+    strbuf_append(to, from.len, from.data);
+}
+
 void strbuf_append(StrBuf* s, i64 n, const void* bytes) {
     if (n < 1) return;
+    if (!unshare(s, n)) return;
     if (s->cap < s->len + n || !s->data) {
         // A string whose block could not be had starts over at 32 bytes
         // (doubling a capacity of 0 would never end).
@@ -62,12 +199,18 @@ void strbuf_append(StrBuf* s, i64 n, const void* bytes) {
 }
 
 void strbuf_clear(StrBuf* s) {
+    if (s->cap == STRBUF_BORROWED) {
+        release_text(s->data);
+        *s = borrowed(empty_text, 0);
+        return;
+    }
     s->len = 0;
     if (s->data) s->data[0] = 0;
 }
 
 void strbuf_free(StrBuf* s) {
-    if (s->data) os_free(s->data);
+    if (s->cap == STRBUF_BORROWED) release_text(s->data);
+    else if (s->data) os_free(s->data);
     s->data = nullptr;
     s->len = 0;
     s->cap = 0;
@@ -184,16 +327,35 @@ void entry_list_init() {
     entry_list.capacity = entry_list.items ? 128 : 0;
 }
 
+static bool bytes_equal(const StrBuf& s, const char* bytes, i64 n) {
+    return s.len == n && (n == 0 || memcmp(s.data, bytes, (size_t)n) == 0);
+}
+
 bool entry_list_add(Str directory, Str name) {
+    sweep_text_blocks();
+    if (directory.len < 0 || name.len < 0) return false;
     FileEntry entry;
     memset(&entry, 0, sizeof entry);
+    // The rows of one folder come one after another: the folder's text is
+    // the last row's when it is the same and borrowed.
+    const FileEntry* last = entry_list.count > 0 ? &entry_list.items[entry_list.count - 1] : nullptr;
+    if (last && last->directory.cap == STRBUF_BORROWED && bytes_equal(last->directory, directory.data, directory.len)) {
+        borrow_text(last->directory.data);
+        entry.directory = last->directory;
+    } else {
+        char* folder = store_text(directory.data, directory.len, 1);
+        if (!folder) return false;
+        entry.directory = borrowed(folder, directory.len);
+    }
+    // The current and the new name share the original's text until an
+    // Apply or an edit gives them their own.
+    char* text = store_text(name.data, name.len, 3);
+    if (!text) {
+        strbuf_free(&entry.directory);
+        return false;
+    }
+    entry.original_name = entry.current_name = entry.new_name = borrowed(text, name.len);
     entry.id = ++entry_counter;
-    entry.directory = strbuf_from_bytes(directory.len, directory.data);
-    entry.original_name = strbuf_from_bytes(name.len, name.data);
-    entry.current_name = strbuf_from_bytes(name.len, name.data);
-    entry.new_name = strbuf_from_bytes(name.len, name.data);
-    entry.selections.items = (Selection*)os_alloc(16 * sizeof(Selection));
-    entry.selections.capacity = entry.selections.items ? 16 : 0;
     const i32 before = entry_list.count;
     array_push(&entry_list, (i32)sizeof(FileEntry), &entry);
     if (entry_list.count > before) return true;
@@ -208,8 +370,7 @@ void entry_free(FileEntry* entry) {
     strbuf_free(&entry->new_name);
     if (entry->selections.items) os_free(entry->selections.items);
     entry->selections = SelectionList{0, 0, nullptr};
-    if (entry->parked.items) os_free(entry->parked.items);
-    entry->parked = SelectionList{0, 0, nullptr};
+    entry->parked_count = 0;
     entry_free_companions(entry);
 }
 
@@ -228,10 +389,7 @@ void entry_list_remove_rows(i32 start, i32 n) {
     if (n > entry_list.count - start) n = entry_list.count - start;
     for (i32 i = start; i < start + n; i++) entry_free(&entry_list.items[i]);
     array_remove_range(&entry_list, (i32)sizeof(FileEntry), start, n);
-}
-
-static bool bytes_equal(const StrBuf& s, const char* bytes, i64 n) {
-    return s.len == n && (n == 0 || memcmp(s.data, bytes, (size_t)n) == 0);
+    sweep_text_blocks();
 }
 
 static u32 file_hash(const char* directory, i64 directory_len, const char* name, i64 name_len) {
@@ -240,9 +398,10 @@ static u32 file_hash(const char* directory, i64 directory_len, const char* name,
 }
 
 // Every row by its file's identity, or by (directory, current name) while its
-// identity is not known; rebuilt at each drop: rows change names, order and
+// identity is not known; rebuilt at each drop (rows change names, order and
 // number between drops in too many places to keep it current, and one pass
-// over the list costs far less than the drop's existence tests.
+// over the list costs far less than the drop's existence tests) and freed
+// after it: at a million rows it is 16 MiB that nothing reads until the next.
 static RowIndex known_files;
 
 static u32 known_hash(const FileEntry& e) {
@@ -492,6 +651,7 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
     }
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
+    row_index_free(&known_files);
     strbuf_free(&case_folder);
     strbuf_free(&last_folder);
     free_spellings(&spellings);

@@ -52,14 +52,19 @@ struct FileEntry {
     // or UNICODE_MATCH_FOLD (base/unicode.h). 0, not known: names equal by
     // either rule clash.
     u8 fold_rule;
+    // The selections of a row the filter hides stay in the list's block,
+    // their count here and the list's count 0 until it is shown again
+    // (rename/filter.cpp). 0 otherwise. Here it fills the gap before the
+    // strings.
+    i32 parked_count;
+    // The folder and the names start out borrowed (STRBUF_BORROWED): the
+    // folder shared with the rows of the same folder added with it, the
+    // current and new names sharing the original's bytes.
     StrBuf directory;  // up to and including the last '/'; may be empty
     StrBuf original_name;
     StrBuf current_name;  // the name on disk as far as we know
     StrBuf new_name;      // the name the user wants
     SelectionList selections;
-    // The selections of a row the filter hides, kept until it is shown again
-    // (while hidden, selections is empty). Empty otherwise.
-    SelectionList parked;
     CompanionList companions;  // in the order of their names; empty for most rows
 };
 
@@ -72,10 +77,22 @@ struct EntryList {
 extern EntryList entry_list;
 extern i32 entry_counter;
 
+// A string whose bytes belong to a shared block (a row's folder and names as
+// they were added): readable as any other, never written through. Every
+// strbuf_ function below that writes gives it a block of its own first; code
+// that writes into data itself calls strbuf_unshare before.
+enum : i64 { STRBUF_BORROWED = -1 };
+
 StrBuf strbuf_from_bytes(i64 n, const void* bytes);
 void strbuf_append(StrBuf* s, i64 n, const void* bytes);
-void strbuf_clear(StrBuf* s);  // len 0, first byte 0; the block stays
-void strbuf_free(StrBuf* s);
+void strbuf_clear(StrBuf* s);  // len 0, first byte 0; an owned block stays
+void strbuf_free(StrBuf* s);   // a borrowed string only lets go of its block
+// Gives a borrowed string a block of its own with the same bytes; true when
+// it has one (it did already, or it got one), false without memory.
+bool strbuf_unshare(StrBuf* s);
+// Makes `to` hold the bytes of `from`: borrowed from the same block when
+// `from` is borrowed (nothing copied), else a copy. What `to` held goes.
+void strbuf_share(StrBuf* to, const StrBuf& from);
 
 // list points at any array with the ArrayHeader layout.
 void array_push(void* list, i32 element_size, const void* element);
@@ -88,7 +105,8 @@ void selections_normalize(FileEntry* entry);
 // Creates the global list with room for 128 entries (capacity 0 on failure).
 void entry_list_init();
 // Appends a row for the file directory + name: the next id, all three names
-// equal to name, room for 16 selections. False when the list cannot grow.
+// equal to name, no selections (nor room for them: most rows of a long list
+// never get one). False when the list cannot grow.
 bool entry_list_add(Str directory, Str name);
 inline bool entry_hidden(const FileEntry& e) { return (e.flags & ENTRY_HIDDEN) != 0; }
 inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }

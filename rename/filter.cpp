@@ -19,31 +19,24 @@ static bool row_wanted(const FileEntry* e, u8 mode) {
     }
 }
 
-// Hiding swaps the row's two lists: its selections go to parked and the
-// (empty) parked list takes their place; showing swaps them back. No copy
-// and no memory either way, so a switch at a million rows is one pass.
+// Hiding parks the row's selections where they are: parked_count takes their
+// count and the list's count goes to 0, so no edit sees them; showing gives
+// the count back. No copy and no memory either way, so a switch at a million
+// rows is one pass. Selections a hidden row got since (an undo) are newer:
+// they are what is parked, and what a row shown again keeps.
 static void set_hidden(FileEntry* e, bool hidden) {
-    const bool was = (e->flags & ENTRY_HIDDEN) != 0;
-    if (hidden == was) {
-        // An undo may have given a hidden row selections again: park them.
-        if (hidden && e->selections.count > 0) {
-            SelectionList t = e->parked;
-            e->parked = e->selections;
-            e->selections = t;
-            e->selections.count = 0;
-        }
+    if (e->selections.count > 0 && (hidden || entry_hidden(*e))) {
+        e->parked_count = e->selections.count;
+        e->selections.count = 0;
+    }
+    if (hidden) {
+        e->flags |= ENTRY_HIDDEN;
         return;
     }
-    SelectionList t = e->parked;
-    e->parked = e->selections;
-    e->selections = t;
-    if (hidden) {
-        e->selections.count = 0;
-        e->flags |= ENTRY_HIDDEN;
-    } else {
-        e->parked.count = 0;
-        e->flags &= ~ENTRY_HIDDEN;
-    }
+    if (!entry_hidden(*e)) return;
+    e->flags &= ~ENTRY_HIDDEN;
+    e->selections.count = e->parked_count <= e->selections.capacity ? e->parked_count : e->selections.capacity;
+    e->parked_count = 0;
 }
 
 // A switch is two passes over the rows, each cut into pieces for the worker

@@ -3,7 +3,7 @@
 //
 // Hidden rows stay in entry_list (the checks, Apply, the counts and the
 // history see every row); they carry ENTRY_HIDDEN, and their carets and
-// selections are parked in FileEntry.parked, so no edit, which only ever
+// selections are parked (FileEntry.parked_count), so no edit, which only ever
 // acts on a row's selections, can reach them. Whatever gives rows new
 // selections (Select extensions, the searches, Ctrl+A, F8) gets them parked
 // again by the door (filter_park_hidden), and most of those loops skip hidden

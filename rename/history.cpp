@@ -26,10 +26,17 @@ enum : u8 {
 // selections follow it.
 struct KeptRow {
     i32 id;
-    i32 row;  // where the row was when it was kept
-    i32 name_len;
+    i32 row;       // where the row was when it was kept
+    i32 name_len;  // or KEPT_ORIGINAL
     i32 selection_count;
 };
+
+// The name of a kept row that was its original name, byte for byte: no bytes
+// are kept, and the name written back shares the original's text again. The
+// first edit of a long list keeps every row so, at a third of the bytes.
+enum : i32 { KEPT_ORIGINAL = -1 };
+
+static i64 kept_name_bytes(const KeptRow& head) { return head.name_len > 0 ? head.name_len : 0; }
 
 struct HistoryStep {
     u8 kind;
@@ -168,9 +175,11 @@ static bool row_taken(u8 which, i32 r) {
 // Appends the row's id, index, name and selections to a block; false
 // without memory (the block may then hold part of the row).
 static bool keep_row(StrBuf* block, const FileEntry* e, i32 r) {
-    KeptRow head = {e->id, r, (i32)e->new_name.len, e->selections.count};
+    const bool original = same_text(e->new_name, e->original_name);
+    KeptRow head = {e->id, r, original ? KEPT_ORIGINAL : (i32)e->new_name.len, e->selections.count};
+    const i64 name_bytes = kept_name_bytes(head);
     const i64 selection_bytes = (i64)head.selection_count * (i64)sizeof(Selection);
-    const i64 n = (i64)sizeof head + head.name_len + selection_bytes;
+    const i64 n = (i64)sizeof head + name_bytes + selection_bytes;
     const i64 at = block->len;
     if (!block->data || block->cap - at < n) {
         strbuf_append(block, n, nullptr);  // grows by the usual rule
@@ -178,8 +187,8 @@ static bool keep_row(StrBuf* block, const FileEntry* e, i32 r) {
     }
     char* out = block->data + at;
     memcpy(out, &head, sizeof head);
-    if (head.name_len > 0) memcpy(out + sizeof head, e->new_name.data, (size_t)head.name_len);
-    if (selection_bytes > 0) memcpy(out + sizeof head + head.name_len, e->selections.items, (size_t)selection_bytes);
+    if (name_bytes > 0) memcpy(out + sizeof head, e->new_name.data, (size_t)name_bytes);
+    if (selection_bytes > 0) memcpy(out + sizeof head + name_bytes, e->selections.items, (size_t)selection_bytes);
     block->len = at + n;
     block->data[block->len] = 0;
     return true;
@@ -191,7 +200,7 @@ static KeptRow read_kept(const StrBuf* block, i64* at, const char** name, const 
     memcpy(&head, block->data + *at, sizeof head);
     *at += (i64)sizeof head;
     *name = block->data + *at;
-    *at += head.name_len;
+    *at += kept_name_bytes(head);
     *selections = (const Selection*)(block->data + *at);  // copied out with memcpy: may be unaligned
     *at += (i64)head.selection_count * (i64)sizeof(Selection);
     return head;
@@ -278,8 +287,13 @@ bool history_record_rows(u8 group, u8 which) {
 }
 
 static bool same_state(const KeptRow& head, const char* name, const Selection* selections, const FileEntry* e) {
-    if (head.name_len != e->new_name.len || head.selection_count != e->selections.count) return false;
-    if (head.name_len > 0 && memcmp(name, e->new_name.data, (size_t)head.name_len) != 0) return false;
+    if (head.selection_count != e->selections.count) return false;
+    if (head.name_len == KEPT_ORIGINAL) {
+        if (!same_text(e->new_name, e->original_name)) return false;
+    } else if (head.name_len != e->new_name.len ||
+               (head.name_len > 0 && memcmp(name, e->new_name.data, (size_t)head.name_len) != 0)) {
+        return false;
+    }
     return head.selection_count == 0 ||
            memcmp(selections, e->selections.items, (size_t)head.selection_count * sizeof(Selection)) == 0;
 }
@@ -326,13 +340,21 @@ static void keep_in_front_of_extension(FileEntry* e) {
 
 // Writes a kept row back into its row.
 static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, const Selection* selections) {
-    if (e->new_name.data && e->new_name.cap >= head.name_len) {
-        memcpy(e->new_name.data, name, (size_t)head.name_len);
-        e->new_name.len = head.name_len;
-        e->new_name.data[e->new_name.len] = 0;
+    const bool original = head.name_len == KEPT_ORIGINAL;
+    const char* bytes = original ? e->original_name.data : name;
+    const i64 len = original ? e->original_name.len : head.name_len;
+    // A name of its own is written over in place: undo and redo go back and
+    // forth without a block freed or made. A borrowed name (its cap is
+    // negative) gets the original's text shared, or a block of its own.
+    if (e->new_name.data && e->new_name.cap >= len) {
+        if (len > 0) memcpy(e->new_name.data, bytes, (size_t)len);
+        e->new_name.len = len;
+        e->new_name.data[len] = 0;
+    } else if (original) {
+        strbuf_share(&e->new_name, e->original_name);
     } else {
         strbuf_clear(&e->new_name);
-        strbuf_append(&e->new_name, head.name_len, name);
+        strbuf_append(&e->new_name, len, bytes);
     }
     e->selections.count = 0;
     if (head.selection_count <= e->selections.capacity && e->selections.items) {
@@ -346,7 +368,7 @@ static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, con
         }
     }
     keep_in_front_of_extension(e);
-    return e->new_name.len == head.name_len && e->selections.count <= head.selection_count;
+    return e->new_name.len == len && e->selections.count <= head.selection_count;
 }
 
 // Moves *at past the kept row there.
@@ -354,7 +376,7 @@ static void skip_kept(const StrBuf* block, i64* at, i32* row) {
     KeptRow head;
     memcpy(&head, block->data + *at, sizeof head);
     *row = head.row;
-    *at += (i64)sizeof head + head.name_len + (i64)head.selection_count * (i64)sizeof(Selection);
+    *at += (i64)sizeof head + kept_name_bytes(head) + (i64)head.selection_count * (i64)sizeof(Selection);
 }
 
 static void swap_block(void* context, i32 b) {
@@ -681,8 +703,10 @@ static i64 step_bytes(const HistoryStep* s) {
         if (s->holds_rows) {
             for (i32 i = 0; i < s->count; i++) {
                 const FileEntry& e = s->removed[i];
-                bytes += e.directory.cap + e.original_name.cap + e.current_name.cap + e.new_name.cap + 4 +
-                         (i64)e.selections.capacity * (i64)sizeof(Selection);
+                // Borrowed text (cap < 0) is the shared blocks', not the step's.
+                const StrBuf* texts[] = {&e.directory, &e.original_name, &e.current_name, &e.new_name};
+                for (const StrBuf* t : texts) bytes += t->cap >= 0 ? t->cap + 1 : 0;
+                bytes += (i64)e.selections.capacity * (i64)sizeof(Selection);
             }
         }
         break;

@@ -45,7 +45,9 @@ void entry_replace_selections(FileEntry* entry, i64 n, const char* text) {
     // A list that could not be sorted (no memory) is left unedited.
     for (i32 i = 1; i < count; i++)
         if (sel_max(list->items[i - 1]) >= sel_min(list->items[i])) return;
-    if (!name->data) return;
+    bool changes = n > 0;  // carets only and no text: nothing to write
+    for (i32 i = 0; i < count && !changes; i++) changes = list->items[i].anchor != list->items[i].caret;
+    if (!changes || !name->data || !strbuf_unshare(name)) return;  // the squeeze below writes in place
 
     // Squeeze out the selected bytes; each selection becomes a caret at its start.
     i64 write = sel_min(list->items[0]);
@@ -174,6 +176,10 @@ static void transform_row_case(FileEntry* entry, int mode) {
     copy_to(at, len);
     pos[len] = (i32)written;
     bool changed = written != len || memcmp(out, name->data, (size_t)len) != 0;
+    if (changed && !strbuf_unshare(name)) {
+        changed = false;  // no block of its own to write in: the row stays as it was
+        written = -1;
+    }
     if (changed && written > name->cap) {
         // Room first: without it the row stays as it was.
         strbuf_append(name, written - len, nullptr);

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "rename/entries.h"
+#include "rename/history.h"
+#include "rename/transforms.h"
 #include "rename/validate.h"
 #include "tests/test_support.h"
 
@@ -172,7 +174,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(DropTest, MakesEntriesWithThreeSeparateNameCopies) {
+TEST_F(DropTest, MakesEntriesThatShareTheirText) {
     write_file(dir.file("a.txt"), "A");
     write_file(dir.file("b.txt"), "B");
     drop_files({dir.file("a.txt"), dir.file("b.txt")});
@@ -185,12 +187,13 @@ TEST_F(DropTest, MakesEntriesWithThreeSeparateNameCopies) {
     EXPECT_EQ(from_buf(e.original_name), "a.txt");
     EXPECT_EQ(from_buf(e.current_name), "a.txt");
     EXPECT_EQ(from_buf(e.new_name), "a.txt");
-    EXPECT_NE(e.original_name.data, e.current_name.data);
-    EXPECT_NE(e.current_name.data, e.new_name.data);
-    EXPECT_NE(e.original_name.data, e.new_name.data);
+    // One copy of the name for the three, one of the folder for both rows.
+    EXPECT_EQ(e.original_name.data, e.current_name.data);
+    EXPECT_EQ(e.original_name.data, e.new_name.data);
+    EXPECT_EQ(e.directory.data, entry_list.items[1].directory.data);
+    for (const StrBuf* t : {&e.directory, &e.original_name, &e.current_name, &e.new_name})
+        EXPECT_EQ(t->cap, STRBUF_BORROWED);
     EXPECT_EQ(e.selections.count, 0);
-    EXPECT_EQ(e.selections.capacity, 16);
-    EXPECT_NE(e.selections.items, nullptr);
 }
 
 TEST_F(DropTest, SkipsDuplicatesFoldersAndMissingFiles) {
@@ -316,4 +319,147 @@ TEST_F(DropTest, ListGrowsPast128Entries) {
     EXPECT_EQ(entry_list.capacity, 256);
     EXPECT_EQ(from_buf(entry_list.items[129].current_name), "f129");
     EXPECT_EQ(entry_list.items[129].id, 130);
+}
+
+// Rows of one folder share their folder's text and each row its name's: a
+// write into one row's folder or name must never show in another string.
+// Under the sanitizers a write through a shared block, a block freed while
+// borrowed or freed twice fails here too.
+class SharedText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_entry_list();
+        for (const char* n : {"one.txt", "two.txt", "three.txt"}) add_entry("/photos/trip/", n);
+    }
+    void TearDown() override { reset_entry_list(); }
+    // Every string of every row, folder first.
+    std::vector<std::string> texts() {
+        std::vector<std::string> v;
+        for (i32 i = 0; i < entry_list.count; i++) {
+            const FileEntry& e = entry_list.items[i];
+            for (const StrBuf* t : {&e.directory, &e.original_name, &e.current_name, &e.new_name}) {
+                v.push_back(from_buf(*t));
+                EXPECT_TRUE(!t->data || t->data[t->len] == 0);  // null: freed
+            }
+        }
+        return v;
+    }
+};
+
+TEST_F(SharedText, WritingOneStringLeavesEveryOtherAlone) {
+    struct Case {
+        const char* what;
+        void (*write)(FileEntry* e);
+        i32 field;  // 0 folder, 1 original, 2 current, 3 new
+        const char* after;
+    };
+    const Case cases[] = {
+        {"append", [](FileEntry* e) { strbuf_append(&e->new_name, 2, "!!"); }, 3, "two.txt!!"},
+        {"clear", [](FileEntry* e) { strbuf_clear(&e->current_name); }, 2, ""},
+        {"clear and append",
+         [](FileEntry* e) {
+             strbuf_clear(&e->directory);
+             strbuf_append(&e->directory, 7, "/other/");
+         },
+         0, "/other/"},
+        {"free", [](FileEntry* e) { strbuf_free(&e->original_name); }, 1, ""},
+        {"typing at a caret",
+         [](FileEntry* e) {
+             Selection s = {3, 3};
+             array_push(&e->selections, sizeof s, &s);
+             entry_replace_selections(e, 1, "_");
+         },
+         3, "two_.txt"},
+        {"replacing a range by nothing",
+         [](FileEntry* e) {
+             Selection s = {0, 4};
+             array_push(&e->selections, sizeof s, &s);
+             entry_replace_selections(e, 0, nullptr);
+         },
+         3, "txt"},
+        {"a case button",
+         [](FileEntry* e) {
+             Selection s = {0, 3};
+             array_push(&e->selections, sizeof s, &s);
+             transform_uppercase();
+         },
+         3, "TWO.txt"},
+        {"written in place after unsharing",
+         [](FileEntry* e) {
+             ASSERT_TRUE(strbuf_unshare(&e->current_name));
+             e->current_name.data[0] = 'T';
+         },
+         2, "Two.txt"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::vector<std::string> want = texts();
+        want[4 + c.field] = c.after;
+        c.write(&entry_list.items[1]);
+        EXPECT_EQ(texts(), want) << c.what;
+        // The rows after it still share with the ones before it where they did.
+        EXPECT_EQ(entry_list.items[0].directory.data == entry_list.items[2].directory.data, true) << c.what;
+        entry_list_remove_rows(1, 1);
+        want.erase(want.begin() + 4, want.begin() + 8);
+        EXPECT_EQ(texts(), want) << c.what;
+    }
+}
+
+// A row's text outlives whatever else lets go of the same block: rows removed
+// and kept by the history, a history cleared, the rows of the block removed
+// one by one while a later drop fills the next block.
+TEST_F(SharedText, BlocksStayWhileAnyRowBorrows) {
+    history_remove_rows(0, 2);  // kept by the step, not freed
+    ASSERT_EQ(entry_list.count, 1);
+    add_entry("/photos/trip/", "four.txt");
+    EXPECT_EQ(history_undo(), HISTORY_CHANGED_LIST);
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"/photos/trip/", "one.txt", "one.txt", "one.txt", "/photos/trip/", "two.txt",
+                                        "two.txt", "two.txt", "/photos/trip/", "three.txt", "three.txt", "three.txt",
+                                        "/photos/trip/", "four.txt", "four.txt", "four.txt"}));
+    EXPECT_EQ(history_redo(), HISTORY_CHANGED_LIST);
+    history_clear();  // frees the two removed rows
+    EXPECT_EQ(texts(), (std::vector<std::string>{"/photos/trip/", "three.txt", "three.txt", "three.txt",
+                                                 "/photos/trip/", "four.txt", "four.txt", "four.txt"}));
+    // More text than one block holds, then all of it gone but the last row.
+    const std::string long_name(200000, 'n');
+    for (int k = 0; k < 12; k++) add_entry("/big/", long_name + std::to_string(k));
+    entry_list_remove_rows(0, entry_list.count - 1);
+    add_entry("/photos/trip/", "five.txt");
+    ASSERT_EQ(entry_list.count, 2);
+    EXPECT_EQ(from_buf(entry_list.items[0].new_name), long_name + "11");
+    EXPECT_EQ(from_buf(entry_list.items[1].new_name), "five.txt");
+    EXPECT_EQ(from_buf(entry_list.items[1].directory), "/photos/trip/");
+}
+
+// A step that goes back to the names the rows were added with keeps no copy
+// of them; an undo writes them back from the shared text, which an edit, an
+// undo and a redo leave as it was.
+TEST_F(SharedText, UndoToTheOriginalNamesReadsTheSharedText) {
+    const std::vector<std::string> added = texts();
+    for (i32 i = 0; i < entry_list.count; i++) set_sels(i, {{0, 0}});
+    ASSERT_TRUE(history_record_rows(HISTORY_TYPING, HISTORY_ROWS_SELECTED));
+    const i64 first = history_bytes();
+    for (i32 i = 0; i < entry_list.count; i++) entry_replace_selections(&entry_list.items[i], 1, "x");
+    const std::vector<std::string> typed = texts();
+    EXPECT_EQ(typed[7], "xtwo.txt");
+    // The same step of names other than the originals holds their bytes too.
+    history_break();
+    ASSERT_TRUE(history_record_rows(HISTORY_TYPING, HISTORY_ROWS_SELECTED));
+    EXPECT_EQ(history_bytes() - first, first + (i64)strlen("xone.txtxtwo.txtxthree.txt"));
+    history_drop_if_unchanged();
+    ASSERT_EQ(history_undo_count(), 1);
+    EXPECT_EQ(history_undo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(texts(), added);
+    EXPECT_EQ(history_redo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(texts(), typed);
+    // A row whose new name is borrowed again gets the original shared back.
+    strbuf_free(&entry_list.items[2].new_name);
+    strbuf_share(&entry_list.items[2].new_name, entry_list.items[2].current_name);
+    EXPECT_EQ(entry_list.items[2].new_name.data, entry_list.items[2].original_name.data);
+    entry_list_remove_rows(0, 1);  // the step's row 0 is gone: undo leaves it out
+    EXPECT_EQ(history_undo(), HISTORY_CHANGED_ROWS);
+    EXPECT_EQ(texts(), std::vector<std::string>(added.begin() + 4, added.end()));
+    EXPECT_EQ(entry_list.items[1].new_name.data, entry_list.items[1].original_name.data);
+    history_clear();
 }

@@ -472,23 +472,28 @@ TEST_F(History, UndoKeysInTheSearchFieldLeaveTheRows) {
 }
 
 // A step keeps only the rows it changed: 3 edited rows of 20,000 cost about
-// what 3 rows cost, and 300 about a hundred times that.
+// what 3 rows cost, and 300 about a hundred times that (over what one costs,
+// the step's own record).
 TEST_F(History, MemoryGrowsWithWhatChangedNotWithTheList) {
     Names many;
     for (int i = 0; i < 20000; i++) many.push_back("photo_" + std::to_string(i) + ".jpg");
     make_rows(many);
-    for (i32 r : {5, 9000, 19999}) set_sels(r, {{0, 0}});
-    type("x");
-    const i64 three = history_bytes();
-    EXPECT_GT(three, 3 * 16);
+    auto step_for = [&](const std::vector<i32>& rows) {
+        history_clear();
+        for (i32 r = 0; r < 20000; r++) entry_list.items[r].selections.count = 0;
+        for (i32 r : rows) set_sels(r, {{0, 0}});
+        type("x");
+        return history_bytes();
+    };
+    const i64 one = step_for({5});
+    const i64 three = step_for({6, 9000, 19999});
+    EXPECT_GT(three - one, 2 * 16);
     EXPECT_LT(three, 3 * 256);
-    history_clear();
-    for (i32 r = 0; r < 20000; r++) entry_list.items[r].selections.count = 0;
-    for (i32 r = 0; r < 300; r++) set_sels(r * 60, {{0, 0}});
-    type("x");
-    const i64 hundredfold = history_bytes();
-    EXPECT_GT(hundredfold, three * 50);
-    EXPECT_LT(hundredfold, three * 150);
+    std::vector<i32> rows;
+    for (i32 r = 0; r < 300; r++) rows.push_back(r * 60 + 1);
+    const i64 hundredfold = step_for(rows);
+    EXPECT_GT(hundredfold - one, (three - one) * 299 / 2 / 2);
+    EXPECT_LT(hundredfold - one, (three - one) * 299 / 2 * 2);
     // Many keystrokes at the same carets add nothing.
     type("yyyyyyyyyy");
     EXPECT_EQ(history_bytes(), hundredfold);
