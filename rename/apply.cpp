@@ -802,7 +802,7 @@ static void reset_new_names(bool to_original) {
         if (entry_hidden(*e)) continue;  // the filter keeps hidden rows out of every edit
         const StrBuf& source = to_original ? e->original_name : e->current_name;
         e->selections.count = 0;
-        set_name(&e->new_name, source.data, source.len);
+        strbuf_share(&e->new_name, source);  // the same block as the name it takes, when that is shared
     }
     check_existing_files();
 }
