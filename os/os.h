@@ -274,6 +274,25 @@ void os_parallel_run(i32 count, OsTask task, void* context);
 // The threads os_parallel_run spreads work over, the caller's included (1 or more).
 i32 os_worker_count();
 
+// A thread of its own for one long task (Apply's moves, a drop's walk), so
+// that the window's thread goes on pumping and painting meanwhile. The task
+// is task(context, 0). Null when no thread could be started: the caller then
+// runs the task itself.
+struct OsThread;
+OsThread* os_thread_start(OsTask task, void* context);
+// Waits up to `milliseconds` (-1: as long as it takes) for the thread's task
+// to return. 1 when it has: the thread is gone and its record freed, so it is
+// never waited for again. 0 when it still runs.
+i32 os_thread_wait(OsThread* thread, i32 milliseconds);
+void os_sleep(u32 milliseconds);
+
+// Counters shared between threads: every read sees the last write of any
+// thread, and what was written before that write. Written once, here, over
+// the compiler's atomic builtins (gcc and clang on every system we build on).
+inline i64 os_atomic_load(const i64* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+inline void os_atomic_store(i64* p, i64 value) { __atomic_store_n(p, value, __ATOMIC_RELEASE); }
+inline i64 os_atomic_add(i64* p, i64 amount) { return __atomic_add_fetch(p, amount, __ATOMIC_ACQ_REL); }
+
 // Work over `count` rows cut into pieces of `piece` rows (a piece below 1
 // counts as 1): os_piece_count tasks, task `index` taking the rows [begin, end)
 // that os_piece_range gives. Written once, here.
@@ -444,6 +463,10 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags);
 void os_set_event_callback(OsEventCallback callback);
 void os_wait_for_message();
 i32 os_pump_messages();  // handles every queued message; returns how many
+// From any thread: the window's thread wakes from os_wait_for_message (now,
+// or at once at its next call), with or without a message. A thread doing
+// long work calls it when there is progress to show, and when it ends.
+void os_wake_window();
 
 void os_backbuffer_create(OsWindow* window);
 void os_backbuffer_resize(OsWindow* window);

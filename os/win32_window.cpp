@@ -133,8 +133,17 @@ void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
     if (flags & OS_WINDOW_TOPMOST) *ex_style |= WS_EX_TOPMOST;
 }
 
+// The thread that made the windows, whose WaitMessage os_wake_window ends.
+static DWORD window_thread = 0;
+
+void os_wake_window() {
+    // A thread message: the pump takes it and nothing handles it.
+    if (window_thread) PostThreadMessageW(window_thread, WM_NULL, 0, 0);
+}
+
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     flags &= 0xFFFF;
+    window_thread = GetCurrentThreadId();
     win32_load_cursors();
     if (!class_instance) {
         HINSTANCE instance = GetModuleHandleW(nullptr);

@@ -32,11 +32,13 @@
 #include "rename/journal.h"
 #include "rename/messages.h"
 #include "rename/name_rules.h"
+#include "rename/progress.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
 i32 apply_last_wanted;
 i32 apply_last_failed;
+i32 apply_last_stopped;
 ApplyMover apply_mover = apply_move_checked;
 ApplySwapper apply_swapper = apply_swap_checked;
 void* apply_mover_context;
@@ -383,18 +385,35 @@ static bool trade_round(ApplyRun* run, i32 first) {
     return true;
 }
 
+// The rows of the cycle through `first` (for the progress count).
+static i32 cycle_length(const ApplyRun* run, i32 first) {
+    i32 length = 1;
+    for (i32 r = run->waiter[first]; r >= 0 && r != first; r = run->waiter[r]) length++;
+    return length;
+}
+
+// Asked to stop, the moves end between two files: a chain stops after its
+// last move (the next file's new name is free, its file still under its old
+// name), a cycle is always finished, so no file is left under a temporary or
+// another row's name. Rows not reached stay ROW_PENDING.
 static void run_moves(ApplyRun* run, i32 n) {
     // Chains, from their free ends: each file moves into the name its
     // predecessor has just left.
     for (i32 head = 0; head < n; head++) {
         if (run->state[head] != ROW_PENDING || run->waits_on[head] >= 0) continue;
-        for (i32 r = head; r >= 0; r = run->waiter[r]) move_direct(run, r);
+        for (i32 r = head; r >= 0; r = run->waiter[r]) {
+            if (progress_stop_asked()) break;
+            move_direct(run, r);
+            progress_step(1);
+        }
     }
     // What is left lies on cycles: by trades where the file system can,
     // else (and for what a failed trade leaves) with a temporary name.
     for (i32 first = 0; first < n; first++) {
-        if (run->state[first] != ROW_PENDING) continue;
+        if (run->state[first] != ROW_PENDING || progress_stop_asked()) continue;
+        const i32 length = cycle_length(run, first);
         if (!trade_round(run, first)) break_cycle(run, first);
+        progress_step(length);
     }
     // Only now, with every other move done, do files that stepped aside try
     // their old names again.
@@ -507,11 +526,19 @@ static void report(const ApplyRun* run, i32 n) {
         }
         os_print("\n");
     }
-    char done[32], wanted[32], failed[32];
-    format_count(done, sizeof done, apply_last_wanted - apply_last_failed);
+    char done[32], wanted[32], failed[32], rest[32];
+    format_count(done, sizeof done, apply_last_wanted - apply_last_failed - apply_last_stopped);
     format_count(wanted, sizeof wanted, apply_last_wanted);
     format_count(failed, sizeof failed, apply_last_failed);
-    if (apply_last_failed) {
+    format_count(rest, sizeof rest, apply_last_stopped);
+    if (apply_last_stopped) {
+        // Stopped by the user: every file is under one of its row's names.
+        os_print("Stopped: renamed %s of %s files; %s not yet, %s failed\n", done, wanted, rest, failed);
+        if (apply_last_failed)
+            message_postf(MESSAGE_WARNING, "Stopped: renamed %s of %s files, %s not yet, %s failed", done, wanted, rest,
+                          failed);
+        else message_postf(MESSAGE_WARNING, "Stopped: renamed %s of %s files, %s not yet", done, wanted, rest);
+    } else if (apply_last_failed) {
         os_print("Renamed %s of %s files; %s failed\n", done, wanted, failed);
         const FileEntry& e = entry_list.items[first_failed];
         char name[MESSAGE_TEXT_CAPACITY];
@@ -554,12 +581,24 @@ static void refuse_red_rows() {
     os_print("%s\n", text);
 }
 
-void apply_changes() {
+// The Apply under way between apply_begin and apply_end: its plan and the
+// rows' states (one block), on whichever thread moves the files.
+struct ApplyBatch {
+    ApplyRun run;
+    u8* block;
+    u8* moves;  // which rows the journal covers, then which files moved
+    u8* left;   // rows of the journal not renamed; first, the after-move check's
+    i32 n;
+};
+static ApplyBatch batch;
+
+bool apply_begin() {
+    apply_last_stopped = 0;
     for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(ENTRY_MOVE_FAILED | ENTRY_FAILURE_MASK);
     apply_last_wanted = apply_last_failed = 0;
     check_duplicate_names();
     check_existing_files();
-    if (entry_list.count == 0) return;
+    if (entry_list.count == 0) return false;
     if (any_bad_name) {
         // A move would change the name on its way or fail: none of the batch starts.
         i32 bad = 0;
@@ -567,11 +606,11 @@ void apply_changes() {
         message_postf(MESSAGE_ERROR, "Nothing renamed: %i new %s break%s Windows' rules (the red rows say why)", bad,
                       bad == 1 ? "name" : "names", bad == 1 ? "s" : "");
         os_print("Not renamed: %i new %s break Windows' rules for names\n", bad, bad == 1 ? "name" : "names");
-        return;
+        return false;
     }
     if (any_duplicate_name || any_file_exists) {
         refuse_red_rows();
-        return;
+        return false;
     }
     const i32 n = entry_list.count;
     // One block for the run's arrays: 4 x i32 and 6 x u8 per row.
@@ -579,9 +618,9 @@ void apply_changes() {
     if (!block) {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
         message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
-        return;
+        return false;
     }
-    ApplyRun run;
+    ApplyRun& run = batch.run;
     run.waits_on = (i32*)block;
     run.waiter = run.waits_on + n;
     run.held = run.waiter + n;
@@ -590,10 +629,9 @@ void apply_changes() {
     run.reason = run.state + n;
     run.temp_try = run.reason + n;
     run.failed_step = run.temp_try + n;
-    u8* moves = run.failed_step + n;  // which rows the journal covers, then which files moved
-    u8* left = moves + n;             // rows of the journal not renamed; first, the after-move check's
+    u8* moves = batch.moves = run.failed_step + n;
+    batch.left = moves + n;
 
-    char temp[64];
     for (i32 r = 0; r < n; r++) {
         const FileEntry& e = entry_list.items[r];
         run.held[r] = -1;
@@ -613,7 +651,7 @@ void apply_changes() {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
         message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
         os_free(block);
-        return;
+        return false;
     }
     // The journal is on disk before the first move.
     for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
@@ -626,7 +664,7 @@ void apply_changes() {
                 apply_last_failed++;
             }
         os_free(block);
-        return;
+        return false;
     }
     if (journal == JOURNAL_NONE && journal_folder().len > 0) {
         char where[OS_PATH_CAPACITY * 4];
@@ -640,11 +678,28 @@ void apply_changes() {
                       "%i files whose names the journal cannot hold (control characters) were renamed without it",
                       journal_rows_left_out);
     }
-    run_moves(&run, n);
+    batch.block = block;
+    batch.n = n;
+    return true;
+}
+
+void apply_move_files() {
+    run_moves(&batch.run, batch.n);
     close_folders();
-    verify_moves(&run, n, left);
+    verify_moves(&batch.run, batch.n, batch.left);
+}
+
+void apply_end() {
+    ApplyRun& run = batch.run;
+    const i32 n = batch.n;
+    u8* moves = batch.moves;
+    u8* left = batch.left;
+    char temp[64];
     for (i32 r = 0; r < n; r++) {
-        left[r] = moves[r] && (run.state[r] == ROW_FAILED || run.state[r] == ROW_FAILED_AT_TEMP);
+        // Rows a stop left before their move are not taken back either.
+        left[r] = moves[r] &&
+                  (run.state[r] == ROW_FAILED || run.state[r] == ROW_FAILED_AT_TEMP || run.state[r] == ROW_PENDING);
+        apply_last_stopped += run.state[r] == ROW_PENDING;
         moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
     }
 
@@ -674,7 +729,14 @@ void apply_changes() {
     }
     journal_finish(moves, left, n);
     report(&run, n);
-    os_free(block);
+    os_free(batch.block);
+    batch = ApplyBatch{};
+}
+
+void apply_changes() {
+    if (!apply_begin()) return;
+    apply_move_files();
+    apply_end();
 }
 
 i32 select_failed_rows(bool before_extension) {

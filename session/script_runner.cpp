@@ -24,6 +24,11 @@
 //                           keys, a panel's menu); a wmrect line gives its rectangle
 //   wmlimit W H             from now on the window manager grants no client size
 //                           beyond W x H (0: no limit), answering after the request
+//   mover hold N            from the next Apply on, the move after the first N
+//                           waits until `mover release`; lines meanwhile do not
+//                           wait for the Apply to end (every other line does)
+//   mover wait              until the held move has come to its turn
+//   mover release           lets it go on, then waits for the Apply's end
 // Exits with the program's status (0 when the script ends without closing),
 // or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
 #include <stdio.h>

@@ -10,7 +10,10 @@
 #include "ui/ui_state.h"
 
 #include "rename/filter.h"
+#include "rename/journal.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
+#include "ui/work.h"
 
 enum : u8 {
     NHR = ELEMENT_NO_HOVER_REPAINT,
@@ -93,6 +96,15 @@ bool element_hidden(u16 slot) {
     case SLOT_INPUT_TEMPLATE:
     case SLOT_BUTTON_TEMPLATE_APPLY:
         return !ui.template_open;
+    case SLOT_BUTTON_CANCEL_WORK:
+        return !work_running();
+    case SLOT_MESSAGE_FINISH:
+    case SLOT_MESSAGE_TAKE_BACK: {
+        // Taking back goes through the journal: without one only Finish is offered.
+        const Message* m = message_current();
+        if (work_running() || !m || m->offer != MESSAGE_OFFER_STOPPED_APPLY) return true;
+        return slot == SLOT_MESSAGE_TAKE_BACK && journal_folder().len == 0;
+    }
     default:
         return false;
     }

@@ -1,0 +1,129 @@
+// work.cpp - long work off the window's thread (see work.h).
+#include "ui/work.h"
+
+#include "rename/apply.h"
+#include "rename/entries.h"
+#include "rename/format.h"
+#include "rename/journal.h"
+#include "rename/messages.h"
+#include "rename/name_rules.h"
+#include "rename/progress.h"
+#include "rename/validate.h"
+#include "ui/elements.h"
+#include "ui/layout.h"
+#include "ui/row_edit.h"
+#include "ui/ui_state.h"
+
+WorkState work;
+
+bool work_running() { return work.kind != WORK_NONE; }
+
+static void move_files_task(void*, i32) {
+    apply_move_files();
+    os_wake_window();  // the frame takes the result in
+}
+
+// The window's thread, once the moves have ended.
+static void end_apply() {
+    apply_end();
+    if (apply_last_stopped > 0 && message_current()) message_offer(MESSAGE_OFFER_STOPPED_APPLY);
+    row_edit_end(ROWS_DISK);
+}
+
+// The bar, the Cancel button and the offers come and go with the work.
+static void top_bar_changed() {
+    layout_all(ui.window_rect.w, ui.window_rect.h);
+    dirty_add_view(SLOT_TOPBAR);
+}
+
+void work_apply() {
+    if (work_running()) return;
+    row_edit_begin(ROW_EDIT_APPLY);
+    if (!apply_begin()) {
+        // Undoing an Apply is not a matter of names in the list: after one
+        // that ran, the history of edits starts again.
+        const bool ran = !any_duplicate_name && !any_file_exists && !any_bad_name && entry_list.count > 0;
+        row_edit_end(ran ? ROWS_DISK : ROWS_NAMES);
+        return;
+    }
+    progress_begin(apply_last_wanted);
+    OsThread* thread = os_thread_start(move_files_task, nullptr);
+    if (!thread) {
+        apply_move_files();  // no thread to be had: the window waits, as it did before there were threads
+        end_apply();
+        return;
+    }
+    if (os_thread_wait(thread, WORK_QUIET_MS)) {
+        end_apply();
+        return;
+    }
+    work.kind = WORK_APPLY;
+    work.thread = thread;
+    work.shown_done = -1;
+    work.stopping = 0;
+    top_bar_changed();
+}
+
+void work_cancel() {
+    if (!work_running() || work.stopping) return;
+    progress_ask_stop();
+    work.stopping = 1;
+    dirty_add_view(SLOT_TOPBAR);
+}
+
+// The work's thread has ended: its result comes into the rows.
+static void take_in() {
+    const u8 kind = work.kind;
+    work = WorkState{};
+    if (kind == WORK_APPLY) end_apply();
+    top_bar_changed();
+}
+
+void work_poll() {
+    if (!work_running()) return;
+    if (os_thread_wait(work.thread, 0)) {
+        take_in();
+        return;
+    }
+    const i64 done = os_atomic_load(&work_progress.done);
+    if (done != work.shown_done) {
+        work.shown_done = done;
+        dirty_add_view(SLOT_WINDOW_MOVE);
+    }
+}
+
+bool work_wait(i32 milliseconds) {
+    if (!work_running()) return true;
+    if (!os_thread_wait(work.thread, milliseconds)) return false;
+    take_in();
+    return true;
+}
+
+i32 work_text(char* out, i32 capacity) {
+    const i64 done = os_atomic_load(&work_progress.done), total = os_atomic_load(&work_progress.total);
+    const i64 shown = done < total ? done : total;
+    if (work.stopping)
+        return format_bounded(out, capacity, "Stopping after %'lli of %'lli files...", (long long)shown,
+                              (long long)total);
+    return format_bounded(out, capacity, "Renaming %'lli of %'lli", (long long)shown, (long long)total);
+}
+
+void work_finish_stopped() {
+    message_dismiss();
+    work_apply();
+}
+
+void work_take_back_stopped() {
+    message_dismiss();
+    // The stopped batch is the journal's last finished one: its undo gives
+    // the rows that moved their names from before (and the rest theirs).
+    row_edit_begin(ROW_EDIT_ADD);
+    const i32 loaded = journal_load_undo();
+    row_edit_end(loaded > 0 ? ROWS_NAMES | ROWS_SELECTIONS | ROWS_LIST : ROWS_UNCHANGED);
+    if (loaded > 0) work_apply();
+}
+
+void work_state_reset() {
+    work_wait(-1);
+    work = WorkState{};
+}
