@@ -265,9 +265,10 @@ static const char* missing_reason(i32 row) {
 // as a bar that fills in the green of the Apply button.
 static void paint_work(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
     char text[128];
+    const i32 widest = work_text(text, (i32)sizeof text, true);
+    const i32 bar_x = x + text_width(Str{widest, text}) + 12;
     const i32 n = work_text(text, (i32)sizeof text);
     draw_text_start(dst, c, x, y, right - x, 1.0f, Str{n, text});
-    const i32 bar_x = x + text_width(Str{n, text}) + 12;
     i32 bar_w = right - bar_x;
     if (bar_w > 240) bar_w = 240;
     if (bar_w < 40) return;
@@ -297,8 +298,10 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         return;
     }
     char text[128];
-    const i32 n =
-        status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count, filtering() ? shown_rows() : -1);
+    // A stopped Apply's message and its offers come before the count.
+    const i32 n = stopped_apply_offered() ? 0
+                                          : status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count,
+                                                              filtering() ? shown_rows() : -1);
     if (n > 0) {
         draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
         x += text_width(Str{n, text}) + 16;

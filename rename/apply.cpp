@@ -530,14 +530,13 @@ static void report(const ApplyRun* run, i32 n) {
     format_count(done, sizeof done, apply_last_wanted - apply_last_failed - apply_last_stopped);
     format_count(wanted, sizeof wanted, apply_last_wanted);
     format_count(failed, sizeof failed, apply_last_failed);
-    format_count(rest, sizeof rest, apply_last_stopped);
+    format_count(rest, sizeof rest, apply_last_stopped);  // for standard output
     if (apply_last_stopped) {
         // Stopped by the user: every file is under one of its row's names.
         os_print("Stopped: renamed %s of %s files; %s not yet, %s failed\n", done, wanted, rest, failed);
-        if (apply_last_failed)
-            message_postf(MESSAGE_WARNING, "Stopped: renamed %s of %s files, %s not yet, %s failed", done, wanted, rest,
-                          failed);
-        else message_postf(MESSAGE_WARNING, "Stopped: renamed %s of %s files, %s not yet", done, wanted, rest);
+        // Short, to leave room for the offers beside it in the top bar.
+        if (apply_last_failed) message_postf(MESSAGE_WARNING, "Stopped at %s of %s; %s failed", done, wanted, failed);
+        else message_postf(MESSAGE_WARNING, "Stopped at %s of %s", done, wanted);
     } else if (apply_last_failed) {
         os_print("Renamed %s of %s files; %s failed\n", done, wanted, failed);
         const FileEntry& e = entry_list.items[first_failed];

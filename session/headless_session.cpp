@@ -257,11 +257,14 @@ struct MoverGate {
     i64 passed;    // moves that reached the gate
     i64 holding;   // a move waits at the gate
     i64 released;  // the held move may go on
+    i64 slow_ms;   // every move takes this much longer, until the release
 };
 
 MoverGate gate;
 
 void gate_pass() {
+    const i64 slow = os_atomic_load(&gate.slow_ms);
+    if (slow > 0 && !os_atomic_load(&gate.released)) os_sleep((u32)slow);
     if (os_atomic_add(&gate.passed, 1) - 1 != os_atomic_load(&gate.hold_at)) return;
     os_atomic_store(&gate.holding, 1);
     while (!os_atomic_load(&gate.released)) os_sleep(1);
@@ -316,16 +319,17 @@ void turn(Session* s) {
     settle(s);
 }
 
-// mover hold N | mover wait | mover release
+// mover hold N | mover slow MS | mover wait | mover release
 i32 do_mover(Session* s, Cursor* c) {
     char word[16];
-    if (!read_word(c, word, sizeof word)) return fail(s, "expected hold N, wait or release");
-    if (strcmp(word, "hold") == 0) {
+    if (!read_word(c, word, sizeof word)) return fail(s, "expected hold N, slow MS, wait or release");
+    if (strcmp(word, "hold") == 0 || strcmp(word, "slow") == 0) {
         i32 n;
-        if (!read_int(c, &n) || n < 0 || !at_end(c)) return fail(s, "expected hold N");
+        if (!read_int(c, &n) || n < 0 || !at_end(c)) return fail(s, "expected a number");
         if (work_running()) return fail(s, "an Apply is under way");
         gate = MoverGate{};
-        os_atomic_store(&gate.hold_at, n);
+        os_atomic_store(&gate.hold_at, word[0] == 'h' ? n : -1);
+        os_atomic_store(&gate.slow_ms, word[0] == 's' ? n : 0);
         os_atomic_store(&gate.on, 1);
         apply_mover = gate_mover;
         apply_swapper = gate_swapper;
@@ -335,7 +339,7 @@ i32 do_mover(Session* s, Cursor* c) {
     if (strcmp(word, "wait") == 0) {
         // Until the held move has come to the gate; an Apply that ends first
         // never had that many moves.
-        if (!gate_holds()) return fail(s, "no mover is held");
+        if (!gate_holds() || os_atomic_load(&gate.hold_at) < 0) return fail(s, "no mover is held");
         while (!os_atomic_load(&gate.holding)) {
             if (work_wait(0)) return fail(s, "the Apply ended before the held move");
             os_sleep(1);
@@ -349,7 +353,7 @@ i32 do_mover(Session* s, Cursor* c) {
         settle(s);
         return 0;
     }
-    return fail(s, "expected hold N, wait or release");
+    return fail(s, "expected hold N, slow MS, wait or release");
 }
 
 void key_down(Session* s, u16 key, bool shift, bool ctrl, bool alt) {

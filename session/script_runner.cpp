@@ -27,8 +27,10 @@
 //   mover hold N            from the next Apply on, the move after the first N
 //                           waits until `mover release`; lines meanwhile do not
 //                           wait for the Apply to end (every other line does)
+//   mover slow MS           from the next Apply on, every move takes MS ms longer
+//                           (and lines do not wait for its end) until `mover release`
 //   mover wait              until the held move has come to its turn
-//   mover release           lets it go on, then waits for the Apply's end
+//   mover release           lets it go on at full speed, then waits for the Apply's end
 // Exits with the program's status (0 when the script ends without closing),
 // or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
 #include <stdio.h>

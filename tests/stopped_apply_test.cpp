@@ -9,7 +9,9 @@
 #include "rename/entries.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
+#include "rename/progress.h"
 #include "tests/session_support.h"
+#include "ui/editor.h"
 #include "ui/work.h"
 
 namespace {
@@ -90,8 +92,7 @@ TEST(StoppedApplySession, StopsAfterTheMoveInProgress) {
         const Message* m = message_current();
         ASSERT_NE(m, nullptr);
         if (moved < 20) {
-            EXPECT_EQ(std::string(m->text), "Stopped: renamed " + std::to_string(moved) + " of 20 files, " +
-                                                std::to_string(20 - moved) + " not yet");
+            EXPECT_EQ(std::string(m->text), "Stopped at " + std::to_string(moved) + " of 20");
             EXPECT_EQ(m->offer, MESSAGE_OFFER_STOPPED_APPLY);
             EXPECT_GT(element_table[SLOT_MESSAGE_FINISH].rect.w, 0);
             EXPECT_GT(element_table[SLOT_MESSAGE_TAKE_BACK].rect.w, 0);
@@ -153,6 +154,42 @@ TEST(StoppedApplySession, ACycleIsFinishedOrNotStarted) {
             EXPECT_EQ(read_file(dir + from_buf(entry_list.items[r].current_name)),
                       from_buf(entry_list.items[r].original_name));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// While the files move, the window repaints the count and answers the wheel
+// and the pointer; the count only grows, and ends at every file.
+TEST(StoppedApplySession, TheWindowAnswersWhileTheFilesMove) {
+    AppRun app;
+    const std::string dir = set_up(app, 300);
+    app.run("mover slow 2");
+    app.click(SLOT_BUTTON_SAVE);
+    ASSERT_TRUE(work_running());
+    const Rect rows = element_table[SLOT_EDIT_RIGHT].rect;
+    app.run("move " + std::to_string(rows.x + 20) + " " + std::to_string(rows.y + 30));
+    i64 last = -1;
+    i32 scrolls = 0;
+    for (i32 turn = 0; turn < 200 && work_running(); turn++) {
+        app.run(turn % 2 ? "wheel -3" : "wheel 3");
+        scrolls++;
+        char text[128];
+        work_text(text, (i32)sizeof text);
+        const i64 done = os_atomic_load(&work_progress.done);
+        EXPECT_GE(done, last) << text;
+        last = done;
+        EXPECT_EQ(std::string(text).rfind("Renaming ", 0), 0u) << text;
+        if (turn == 3) {
+            EXPECT_NE(view.scroll_y, 0) << "the wheel scrolls the rows while the files move";
+        }
+    }
+    EXPECT_GT(scrolls, 3);
+    app.run("mover release");
+    ASSERT_FALSE(work_running());
+    for (i32 i = 0; i < 300; i++) EXPECT_EQ(from_buf(entry_list.items[i].current_name), name_of('g', i));
+    expect_rows_match_disk(dir);
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ void init_element_tree() {
     link_children(0);
 }
 
+bool stopped_apply_offered() {
+    const Message* m = message_current();
+    return !work_running() && m && m->offer == MESSAGE_OFFER_STOPPED_APPLY;
+}
+
 bool element_hidden(u16 slot) {
     switch (slot) {
     case SLOT_TEXT_TEMPLATE:
@@ -98,13 +103,16 @@ bool element_hidden(u16 slot) {
         return !ui.template_open;
     case SLOT_BUTTON_CANCEL_WORK:
         return !work_running();
+    case SLOT_BUTTON_ADD_FILES:
+    case SLOT_TOGGLE_FILTER:
+        // They wait while the rows do, and give their room to the progress
+        // or to the stopped Apply's message and offers.
+        return work_running() || stopped_apply_offered();
     case SLOT_MESSAGE_FINISH:
-    case SLOT_MESSAGE_TAKE_BACK: {
+        return !stopped_apply_offered();
+    case SLOT_MESSAGE_TAKE_BACK:
         // Taking back goes through the journal: without one only Finish is offered.
-        const Message* m = message_current();
-        if (work_running() || !m || m->offer != MESSAGE_OFFER_STOPPED_APPLY) return true;
-        return slot == SLOT_MESSAGE_TAKE_BACK && journal_folder().len == 0;
-    }
+        return !stopped_apply_offered() || journal_folder().len == 0;
     default:
         return false;
     }

@@ -174,6 +174,8 @@ const char* element_slot_name(u16 slot);
 // The fill line's three elements while it is closed: they take no room and
 // draw nothing, so the window is laid out as without them.
 bool element_hidden(u16 slot);
+// The newest message is a stopped Apply's, with its Finish and Take back.
+bool stopped_apply_offered();
 
 // Restores the static table (clears links, lines and rectangles), then derives
 // parent, prev, next and ELEMENT_HAS_CHILDREN from the depths.

@@ -99,9 +99,9 @@ bool work_wait(i32 milliseconds) {
     return true;
 }
 
-i32 work_text(char* out, i32 capacity) {
+i32 work_text(char* out, i32 capacity, bool widest) {
     const i64 done = os_atomic_load(&work_progress.done), total = os_atomic_load(&work_progress.total);
-    const i64 shown = done < total ? done : total;
+    const i64 shown = widest || done > total ? total : done;
     if (work.stopping)
         return format_bounded(out, capacity, "Stopping after %'lli of %'lli files...", (long long)shown,
                               (long long)total);

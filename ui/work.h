@@ -45,6 +45,8 @@ void work_poll();
 // to end and takes its result in. True when none runs any more.
 bool work_wait(i32 milliseconds);
 // The text of the top bar while work runs ("Renaming 31,200 of 100,000").
-i32 work_text(char* out, i32 capacity);
+// With widest set, the text with the total in place of the count: the bar
+// after it stays in place while the count grows.
+i32 work_text(char* out, i32 capacity, bool widest = false);
 // Back to no work: any that runs is waited for and taken in first (tests).
 void work_state_reset();
