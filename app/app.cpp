@@ -278,9 +278,9 @@ void app_event_callback(OsEvent* event) {
         break;
     case OS_EVENT_DROP_FILES:
         if (event->drop.paths && work_running())
-            message_postf(MESSAGE_INFO, "Still renaming: drop the files again once it has ended");
-        else if (event->drop.paths)
-            drop_files(event->drop.paths, event->drop.shift || input_held(OS_KEY_SHIFT) ? 1 : 0);
+            message_postf(MESSAGE_INFO, "Busy: drop the files again once the work in the top bar has ended");
+        else if (event->drop.paths)  // the walk of its folders, when long, in the background
+            work_drop(event->drop.paths, event->drop.shift || input_held(OS_KEY_SHIFT) ? 1 : 0);
         break;
     case OS_EVENT_WINDOW_MOVE:
         // Those the program asked for match ui.window_rect already; the others

@@ -27,6 +27,13 @@ void* os_alloc_zeroed(u32 size);          // zero-filled; null on failure
 void* os_realloc(void* block, u32 size);  // null block gives null
 i32 os_free(void* block);                 // nonzero on success
 
+// Counters shared between threads: every read sees the last write of any
+// thread, and what was written before that write. Written once, here, over
+// the compiler's atomic builtins (gcc and clang on every system we build on).
+inline i64 os_atomic_load(const i64* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+inline void os_atomic_store(i64* p, i64 value) { __atomic_store_n(p, value, __ATOMIC_RELEASE); }
+inline i64 os_atomic_add(i64* p, i64 amount) { return __atomic_add_fetch(p, amount, __ATOMIC_ACQ_REL); }
+
 // ---------------------------------------------------------------------------
 // Files (services).
 
@@ -229,6 +236,14 @@ enum : u8 {
     OS_WALK_NOT_FOLDER = 1,  // no folder at the path that could be listed: nothing added
     OS_WALK_LIMIT = 2,       // the list holds `limit` paths: the rest of the walk was left
     OS_WALK_NO_MEMORY = 3,   // the list could not grow: the rest of the walk was left
+    OS_WALK_STOPPED = 4,     // the watch asked it to stop: the rest of the walk was left
+};
+// Another thread's view of a walk under way (for a progress bar): *found
+// follows the count of the list every few files, and a nonzero *stop ends
+// the walk. Both are read and written through os_atomic_.
+struct OsWalkWatch {
+    i64* found;
+    const i64* stop;
 };
 // Appends the paths of the regular files in a folder to list, folder by
 // folder: a link among them that leads to a regular file counts (the link is
@@ -238,7 +253,16 @@ enum : u8 {
 // through a link to a folder (the folder path itself may be one). A name whose
 // path would not fit OS_PATH_CAPACITY, and a folder below that cannot be read,
 // are left out and counted in *left_out. Stops once the list holds `limit` paths.
-u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out);
+// `watch` (may be null) lets another thread follow and stop it.
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out,
+                        const OsWalkWatch* watch = nullptr);
+// For the backends' walks, before each file: publishes the count every 256
+// files and says whether to stop.
+inline bool os_walk_watch_stops(const OsWalkWatch* watch, i64 count) {
+    if (!watch) return false;
+    if (watch->found && (count & 255) == 0) os_atomic_store(watch->found, count);
+    return watch->stop && os_atomic_load(watch->stop) != 0;
+}
 
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'
@@ -285,13 +309,6 @@ OsThread* os_thread_start(OsTask task, void* context);
 // never waited for again. 0 when it still runs.
 i32 os_thread_wait(OsThread* thread, i32 milliseconds);
 void os_sleep(u32 milliseconds);
-
-// Counters shared between threads: every read sees the last write of any
-// thread, and what was written before that write. Written once, here, over
-// the compiler's atomic builtins (gcc and clang on every system we build on).
-inline i64 os_atomic_load(const i64* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
-inline void os_atomic_store(i64* p, i64 value) { __atomic_store_n(p, value, __ATOMIC_RELEASE); }
-inline i64 os_atomic_add(i64* p, i64 amount) { return __atomic_add_fetch(p, amount, __ATOMIC_ACQ_REL); }
 
 // Work over `count` rows cut into pieces of `piece` rows (a piece below 1
 // counts as 1): os_piece_count tasks, task `index` taking the rows [begin, end)

@@ -271,7 +271,8 @@ static void paint_work(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
     draw_text_start(dst, c, x, y, right - x, 1.0f, Str{n, text});
     i32 bar_w = right - bar_x;
     if (bar_w > 240) bar_w = 240;
-    if (bar_w < 40) return;
+    // A walk of folders does not know its total: the count alone says how far it is.
+    if (bar_w < 40 || os_atomic_load(&work_progress.total) <= 0) return;
     const Rect bar = {bar_x, y, bar_w, ui_font.line_height};
     draw_rect(dst, c, inner_rect(bar), COLOR_SEARCH_FILL);
     draw_edges(dst, c, bar, COLOR_SEARCH_EDGE);

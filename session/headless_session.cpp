@@ -281,6 +281,11 @@ i32 gate_swapper(void* context, i32 row, Str name, i32 other, Str other_name) {
     return apply_swap_checked(context, row, name, other, other_name);
 }
 
+u8 gate_lister(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, const OsWalkWatch* watch) {
+    gate_pass();
+    return os_list_folder_files(folder, recursive, limit, list, left_out, watch);
+}
+
 // True while a held move keeps the script from waiting for Apply's end.
 bool gate_holds() { return os_atomic_load(&gate.on) && !os_atomic_load(&gate.released); }
 
@@ -289,6 +294,7 @@ void gate_remove() {
     work_state_reset();
     apply_mover = apply_move_checked;
     apply_swapper = apply_swap_checked;
+    drop_lister = os_list_folder_files;
     gate = MoverGate{};
 }
 
@@ -319,20 +325,26 @@ void turn(Session* s) {
     settle(s);
 }
 
-// mover hold N | mover slow MS | mover wait | mover release
-i32 do_mover(Session* s, Cursor* c) {
+// mover hold N | mover slow MS | mover wait | mover release, and the same
+// for the folders a drop walks (walker hold N: the walk of the folder after
+// the first N waits).
+i32 do_gate(Session* s, Cursor* c, bool walker) {
     char word[16];
     if (!read_word(c, word, sizeof word)) return fail(s, "expected hold N, slow MS, wait or release");
     if (strcmp(word, "hold") == 0 || strcmp(word, "slow") == 0) {
         i32 n;
         if (!read_int(c, &n) || n < 0 || !at_end(c)) return fail(s, "expected a number");
-        if (work_running()) return fail(s, "an Apply is under way");
+        if (work_running()) return fail(s, "long work is under way");
         gate = MoverGate{};
         os_atomic_store(&gate.hold_at, word[0] == 'h' ? n : -1);
         os_atomic_store(&gate.slow_ms, word[0] == 's' ? n : 0);
         os_atomic_store(&gate.on, 1);
-        apply_mover = gate_mover;
-        apply_swapper = gate_swapper;
+        if (walker) {
+            drop_lister = gate_lister;
+        } else {
+            apply_mover = gate_mover;
+            apply_swapper = gate_swapper;
+        }
         return 0;
     }
     if (!at_end(c)) return fail(s, "too many arguments");
@@ -341,7 +353,7 @@ i32 do_mover(Session* s, Cursor* c) {
         // never had that many moves.
         if (!gate_holds() || os_atomic_load(&gate.hold_at) < 0) return fail(s, "no mover is held");
         while (!os_atomic_load(&gate.holding)) {
-            if (work_wait(0)) return fail(s, "the Apply ended before the held move");
+            if (work_wait(0)) return fail(s, "the work ended before the held step");
             os_sleep(1);
         }
         app_frame();  // what the window shows while it waits
@@ -573,7 +585,7 @@ i32 session_line(Session* s, const char* line) {
     static const char* const known[] = {"move",        "down",      "up",      "click",   "drag",  "wheel",
                                         "hwheel",      "key",       "keydown", "keyup",   "type",  "drop",
                                         "focus",       "clipboard", "shot",    "dump",    "state", "close",
-                                        "doubleclick", "wmrect",    "wmlimit", "wmstate", "mover"};
+                                        "doubleclick", "wmrect",    "wmlimit", "wmstate", "mover", "walker"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
     if (!ok) return fail(s, "unknown command");
@@ -679,8 +691,8 @@ i32 session_line(Session* s, const char* line) {
         }
     } else if (strcmp(cmd, "drop") == 0) {
         return do_drop(s, &c);
-    } else if (strcmp(cmd, "mover") == 0) {
-        return do_mover(s, &c);
+    } else if (strcmp(cmd, "mover") == 0 || strcmp(cmd, "walker") == 0) {
+        return do_gate(s, &c, cmd[0] == 'w');
     } else if (strcmp(cmd, "focus") == 0) {
         i32 v;
         if (!read_int(&c, &v) || (v != 0 && v != 1) || !at_end(&c)) return fail(s, "expected 0 or 1");

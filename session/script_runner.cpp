@@ -31,6 +31,9 @@
 //                           (and lines do not wait for its end) until `mover release`
 //   mover wait              until the held move has come to its turn
 //   mover release           lets it go on at full speed, then waits for the Apply's end
+//   walker hold N | walker slow MS | walker wait | walker release
+//                           the same for the folders a drop walks: the folder
+//                           after the first N waits
 // Exits with the program's status (0 when the script ends without closing),
 // or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
 #include <stdio.h>

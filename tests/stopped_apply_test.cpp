@@ -3,6 +3,7 @@
 // and the files, the rows, the journal and the top bar's offers must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,52 @@ TEST(StoppedApplySession, TheWindowAnswersWhileTheFilesMove) {
     ASSERT_FALSE(work_running());
     for (i32 i = 0; i < 300; i++) EXPECT_EQ(from_buf(entry_list.items[i].current_name), name_of('g', i));
     expect_rows_match_disk(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A drop whose folders are walked in the background: stopped, it keeps the
+// rows of the files found so far (the dropped file and the first folder's),
+// and enters no folder after the stop; let run, it brings them all.
+TEST(StoppedDropSession, AStopKeepsTheRowsFoundSoFar) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "let run");
+        AppRun app;
+        std::string drop = "drop " + app.dir.file("loose.txt");
+        write_file(app.dir.file("loose.txt"), "l");
+        for (const char* folder : {"a", "b", "c"}) {
+            make_dir(app.dir.file(folder));
+            for (i32 i = 0; i < 5; i++) write_file(app.dir.file(std::string(folder) + "/" + name_of('f', i)), folder);
+            drop += " " + app.dir.file(folder);
+        }
+        app.start();
+        app.run("walker hold 1");  // the walk of b waits
+        app.run(drop);
+        ASSERT_TRUE(work_running());
+        EXPECT_EQ(entry_list.count, 1) << "the dropped file's row is there at once";
+        app.run("walker wait");
+        char text[128];
+        work_text(text, (i32)sizeof text);
+        EXPECT_EQ(std::string(text), "Reading folders: 5 files found");
+        if (stop) app.run("key escape");
+        app.run("walker release");
+        ASSERT_FALSE(work_running());
+        std::vector<std::string> rows;
+        for (i32 r = 0; r < entry_list.count; r++)
+            rows.push_back(from_buf(entry_list.items[r].directory) + from_buf(entry_list.items[r].current_name));
+        EXPECT_EQ(rows.size(), stop ? 6u : 16u);
+        for (const std::string& row : rows) EXPECT_TRUE(path_exists(row)) << row;
+        EXPECT_EQ(
+            std::count_if(rows.begin(), rows.end(), [&](const std::string& r) { return r.find("/b/") != r.npos; }),
+            stop ? 0 : 5);
+        if (stop) {
+            ASSERT_NE(message_current(), nullptr);
+            EXPECT_EQ(std::string(message_current()->text),
+                      "Stopped reading folders: the 5 files found so far were added");
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "rename/messages.h"
 #include "rename/name_rules.h"
 #include "rename/progress.h"
+#include "rename/sort.h"
 #include "rename/validate.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -71,11 +72,49 @@ void work_cancel() {
     dirty_add_view(SLOT_TOPBAR);
 }
 
+static void walk_task(void*, i32) {
+    const OsWalkWatch watch = {&work_progress.done, &work_progress.stop};
+    drop_walk(&work.drop, &watch);
+    os_wake_window();
+}
+
+// The window's thread, once the walk has ended: the rows of the files found.
+static DropResult end_drop() {
+    const DropResult result = drop_end(&work.drop);
+    const bool added = entry_list.count != work.drop_first;
+    if (added) sort_entries();
+    row_edit_end(added ? ROWS_LIST : ROWS_UNCHANGED);
+    return result;
+}
+
+DropResult work_drop(const char* paths, u8 recursive) {
+    if (work_running()) return DropResult{};
+    row_edit_begin(ROW_EDIT_ADD);  // typing after a drop is a step of its own
+    work.drop_first = entry_list.count;
+    if (!drop_begin(&work.drop, paths, recursive)) return end_drop();
+    progress_begin(0);
+    OsThread* thread = os_thread_start(walk_task, nullptr);
+    if (!thread) {
+        drop_walk(&work.drop, nullptr);
+        return end_drop();
+    }
+    if (os_thread_wait(thread, WORK_QUIET_MS)) return end_drop();
+    work.kind = WORK_DROP;
+    work.thread = thread;
+    work.shown_done = -1;
+    work.stopping = 0;
+    top_bar_changed();
+    return DropResult{};
+}
+
 // The work's thread has ended: its result comes into the rows.
 static void take_in() {
     const u8 kind = work.kind;
-    work = WorkState{};
+    work.kind = WORK_NONE;
+    work.thread = nullptr;
+    work.stopping = 0;
     if (kind == WORK_APPLY) end_apply();
+    if (kind == WORK_DROP) end_drop();
     top_bar_changed();
 }
 
@@ -102,6 +141,11 @@ bool work_wait(i32 milliseconds) {
 i32 work_text(char* out, i32 capacity, bool widest) {
     const i64 done = os_atomic_load(&work_progress.done), total = os_atomic_load(&work_progress.total);
     const i64 shown = widest || done > total ? total : done;
+    if (work.kind == WORK_DROP)
+        return format_bounded(
+            out, capacity,
+            work.stopping ? "Stopping: keeping the %'lli files found" : "Reading folders: %'lli files found",
+            (long long)done);
     if (work.stopping)
         return format_bounded(out, capacity, "Stopping after %'lli of %'lli files...", (long long)shown,
                               (long long)total);

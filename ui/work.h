@@ -10,10 +10,12 @@
 #pragma once
 
 #include "os/os.h"
+#include "rename/entries.h"
 
 enum : u8 {
     WORK_NONE = 0,
     WORK_APPLY = 1,  // apply_move_files, between apply_begin and apply_end
+    WORK_DROP = 2,   // drop_walk of a drop's folders, between drop_begin and drop_end
 };
 
 enum { WORK_QUIET_MS = 200 };
@@ -23,6 +25,8 @@ struct WorkState {
     OsThread* thread = nullptr;
     i64 shown_done = -1;  // the count the top bar shows (-1: none yet)
     u8 stopping = 0;      // Cancel was pressed: the bar says so until the work ends
+    DropWalk drop = {};   // the drop whose folders are walked
+    i32 drop_first = 0;   // the row count before it
 };
 
 extern WorkState work;
@@ -37,14 +41,20 @@ void work_apply();
 // names from before, through the journal's undo of the stopped batch.
 void work_finish_stopped();
 void work_take_back_stopped();
-// Cancel (the button, Escape): the work stops after the move in progress.
+// A drop: the dropped files' rows here, the walk of its folders on a thread
+// of its own, then the rows of the files found. Returns what the drop did
+// when it ended here (all zero when its walk goes on in the background).
+DropResult work_drop(const char* paths, u8 recursive);
+// Cancel (the button, Escape): the work stops after the move in progress, or
+// the walk where it is (the files found so far become rows).
 void work_cancel();
 // The frame: takes in the result of work that has ended, repaints the count.
 void work_poll();
 // Waits up to `milliseconds` (-1: as long as it takes) for background work
 // to end and takes its result in. True when none runs any more.
 bool work_wait(i32 milliseconds);
-// The text of the top bar while work runs ("Renaming 31,200 of 100,000").
+// The text of the top bar while work runs ("Renaming 31,200 of 100,000",
+// "Reading folders: 12,000 files found").
 // With widest set, the text with the total in place of the count: the bar
 // after it stays in place while the count grows.
 i32 work_text(char* out, i32 capacity, bool widest = false);
