@@ -37,6 +37,15 @@ static void top_bar_changed() {
     dirty_add_view(SLOT_TOPBAR);
 }
 
+// Work that did not end in the quiet time: the top bar shows it from now on.
+static void go_on_in_background(u8 kind, OsThread* thread) {
+    work.kind = kind;
+    work.thread = thread;
+    work.shown_done = -1;
+    work.stopping = 0;
+    top_bar_changed();
+}
+
 void work_apply() {
     if (work_running()) return;
     row_edit_begin(ROW_EDIT_APPLY);
@@ -54,15 +63,8 @@ void work_apply() {
         end_apply();
         return;
     }
-    if (os_thread_wait(thread, WORK_QUIET_MS)) {
-        end_apply();
-        return;
-    }
-    work.kind = WORK_APPLY;
-    work.thread = thread;
-    work.shown_done = -1;
-    work.stopping = 0;
-    top_bar_changed();
+    if (os_thread_wait(thread, WORK_QUIET_MS)) end_apply();
+    else go_on_in_background(WORK_APPLY, thread);
 }
 
 void work_cancel() {
@@ -99,11 +101,7 @@ DropResult work_drop(const char* paths, u8 recursive) {
         return end_drop();
     }
     if (os_thread_wait(thread, WORK_QUIET_MS)) return end_drop();
-    work.kind = WORK_DROP;
-    work.thread = thread;
-    work.shown_done = -1;
-    work.stopping = 0;
-    top_bar_changed();
+    go_on_in_background(WORK_DROP, thread);
     return DropResult{};
 }
 
