@@ -10,22 +10,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from x11_harness import check, run  # noqa: E402
+from x11_harness import check, progress_bar_shown, run  # noqa: E402
 from x11_screenshot import write_png  # noqa: E402
 
 COUNT = 100000
-BAR_GREEN = (0x41, 0x9B, 0x41)  # the filled part of the bar (the Apply button's green)
-
-
-def bar_shown(shot):
-    """The bar's green in the top bar's status, right of the title."""
-    width, height, rgb = shot
-    for y in range(4, min(26, height)):
-        for x in range(150, min(560, width)):
-            at = (y * width + x) * 3
-            if tuple(rgb[at:at + 3]) == BAR_GREEN:
-                return True
-    return False
 
 
 def counts(folder):
@@ -49,7 +37,7 @@ def test(s):
     shot = None
     for _ in range(200):
         candidate = s.screenshot()
-        if bar_shown(candidate):
+        if progress_bar_shown(candidate):
             shot = candidate
             break
         moved, _ = counts(folder)

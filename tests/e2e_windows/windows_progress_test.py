@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Tarnwick.exe under Wine renames 20,000 files on a thread of its own: the
+window repaints its progress bar while the files move, Escape stops it after
+the move in progress with every file under one of its names, and Apply again
+finishes the rest."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_harness import check, run  # noqa: E402
+from x11_harness import progress_bar_shown  # noqa: E402
+
+COUNT = 20000
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def counts(folder):
+    names = os.listdir(folder)
+    return sum(n.startswith("g") for n in names), sum(n.startswith("f") for n in names), len(names)
+
+
+def test(s):
+    folder = os.path.join(s.tmp, "files")
+    os.makedirs(folder)
+    for i in range(COUNT):
+        open(os.path.join(folder, "f%05d.txt" % i), "w").close()
+    s.start_program(args=[windows_path(folder)])
+    s.key("ctrl+f")
+    s.type("f")
+    s.key("Return")
+    s.type("g")
+    s.xdo("key", "--clearmodifiers", "ctrl+s")
+    seen = False
+    for _ in range(200):
+        if progress_bar_shown(s.screenshot()):
+            seen = True
+            break
+        check(counts(folder)[0] < COUNT, "the Apply ended before a screenshot showed its progress")
+    check(seen, "no screenshot showed the progress bar")
+    s.xdo("key", "Escape")
+
+    # Stopped: the count of moved files settles between none and all, and no
+    # file is left under a temporary name.
+    last = None
+    for _ in range(60):
+        now = counts(folder)
+        if now == last:
+            break
+        last = now
+        time.sleep(0.5)
+    moved, rest, total = last
+    check(0 < moved < COUNT and moved + rest == COUNT and total == COUNT, "stopped with %r" % (last,))
+
+    s.key("ctrl+s")
+    s.wait_for(lambda: counts(folder) == (COUNT, 0, COUNT), lambda: "after finishing: %r" % (counts(folder),),
+               timeout=90)
+
+
+run(test)
