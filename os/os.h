@@ -239,11 +239,13 @@ enum : u8 {
     OS_WALK_STOPPED = 4,     // the watch asked it to stop: the rest of the walk was left
 };
 // Another thread's view of a walk under way (for a progress bar): *found
-// follows the count of the list every few files, and a nonzero *stop ends
+// follows the count of the list every few files, the window is woken to show
+// it (os_wake_window, at most 30 times a second), and a nonzero *stop ends
 // the walk. Both are read and written through os_atomic_.
 struct OsWalkWatch {
     i64* found;
     const i64* stop;
+    u64 last_wake;  // the walk's own: when it last woke the window (os_get_ticks)
 };
 // Appends the paths of the regular files in a folder to list, folder by
 // folder: a link among them that leads to a regular file counts (the link is
@@ -255,14 +257,10 @@ struct OsWalkWatch {
 // are left out and counted in *left_out. Stops once the list holds `limit` paths.
 // `watch` (may be null) lets another thread follow and stop it.
 u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out,
-                        const OsWalkWatch* watch = nullptr);
+                        OsWalkWatch* watch = nullptr);
 // For the backends' walks, before each file: publishes the count every 256
-// files and says whether to stop.
-inline bool os_walk_watch_stops(const OsWalkWatch* watch, i64 count) {
-    if (!watch) return false;
-    if (watch->found && (count & 255) == 0) os_atomic_store(watch->found, count);
-    return watch->stop && os_atomic_load(watch->stop) != 0;
-}
+// files and says whether to stop. Written once, in path_list.cpp.
+bool os_walk_watch_stops(OsWalkWatch* watch, i64 count);
 
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'

@@ -28,7 +28,7 @@ static i64 join(char* out, const char* folder, i64 folder_len, const char* name)
 // Lists one open folder (the descriptor is closed here). Files go to list,
 // folders below (when wanted) to pending, each as a path ending in '/'.
 static u8 list_one(int fd, const char* path, i64 path_len, u8 recursive, i64 limit, OsPathList* list,
-                   OsPathList* pending, i64* left_out, const OsWalkWatch* watch) {
+                   OsPathList* pending, i64* left_out, OsWalkWatch* watch) {
     DIR* dir = fdopendir(fd);
     if (!dir) {
         close(fd);
@@ -85,8 +85,7 @@ static u8 list_one(int fd, const char* path, i64 path_len, u8 recursive, i64 lim
     return result;
 }
 
-u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out,
-                        const OsWalkWatch* watch) {
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch) {
     char path[OS_PATH_CAPACITY];
     if (folder.len < 1 || !folder.data || folder.len > OS_PATH_CAPACITY - 2) return OS_WALK_NOT_FOLDER;
     if (memchr(folder.data, 0, (size_t)folder.len)) return OS_WALK_NOT_FOLDER;

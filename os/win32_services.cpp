@@ -877,7 +877,7 @@ void os_print(const char* format, ...) {
 
 // Lists one folder (path ends in '/'): files to list, folders below to pending.
 static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit, OsPathList* list, OsPathList* pending,
-                         i64* left_out, const OsWalkWatch* watch) {
+                         i64* left_out, OsWalkWatch* watch) {
     char pattern[OS_PATH_CAPACITY];
     if (path_len + 1 > OS_PATH_CAPACITY - 1) return OS_WALK_NOT_FOLDER;
     memcpy(pattern, path, (size_t)path_len);
@@ -928,8 +928,7 @@ static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit
     return result;
 }
 
-u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out,
-                        const OsWalkWatch* watch) {
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch) {
     char path[OS_PATH_CAPACITY];
     if (folder.len < 1 || !folder.data || folder.len > OS_PATH_CAPACITY - 2) return OS_WALK_NOT_FOLDER;
     if (memchr(folder.data, 0, (size_t)folder.len)) return OS_WALK_NOT_FOLDER;

@@ -619,7 +619,7 @@ bool drop_begin(DropWalk* walk, const char* paths, u8 recursive) {
     return walk->not_files.paths != nullptr;
 }
 
-void drop_walk(DropWalk* walk, const OsWalkWatch* watch) {
+void drop_walk(DropWalk* walk, OsWalkWatch* watch) {
     // Only what is no file is looked at as a folder: a drop of files costs no
     // more than before.
     DropResult& result = walk->result;

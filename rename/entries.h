@@ -144,8 +144,7 @@ struct DropWalk {
 bool drop_begin(DropWalk* walk, const char* paths, u8 recursive);
 // Every folder a drop walks is listed through this (os_list_folder_files);
 // tests put a lister of their own here.
-typedef u8 (*DropLister)(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out,
-                         const OsWalkWatch* watch);
+typedef u8 (*DropLister)(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch);
 extern DropLister drop_lister;
-void drop_walk(DropWalk* walk, const OsWalkWatch* watch);
+void drop_walk(DropWalk* walk, OsWalkWatch* watch);
 DropResult drop_end(DropWalk* walk);

@@ -281,7 +281,7 @@ i32 gate_swapper(void* context, i32 row, Str name, i32 other, Str other_name) {
     return apply_swap_checked(context, row, name, other, other_name);
 }
 
-u8 gate_lister(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, const OsWalkWatch* watch) {
+u8 gate_lister(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch) {
     gate_pass();
     return os_list_folder_files(folder, recursive, limit, list, left_out, watch);
 }

@@ -436,7 +436,7 @@ TEST(FolderWalk, AWatchFollowsAndStopsTheWalk) {
     for (i32 i = 0; i < 600; i++) write_file(dir.file("f" + std::to_string(i)), "x");
     for (const i64 stop : {0, 1}) {
         i64 found = -1;
-        const OsWalkWatch watch = {&found, &stop};
+        OsWalkWatch watch = {&found, &stop, 0};
         OsPathList list = {nullptr, 0, 0, 0};
         EXPECT_EQ(os_list_folder_files(to_str(dir.path), 0, 1000, &list, nullptr, &watch),
                   stop ? OS_WALK_STOPPED : OS_WALK_DONE);

@@ -75,7 +75,7 @@ void work_cancel() {
 }
 
 static void walk_task(void*, i32) {
-    const OsWalkWatch watch = {&work_progress.done, &work_progress.stop};
+    OsWalkWatch watch = {&work_progress.done, &work_progress.stop, os_get_ticks()};
     drop_walk(&work.drop, &watch);
     os_wake_window();
 }
