@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Tarnwick.exe under Wine renames 20,000 files on a thread of its own: the
+"""Tarnwick.exe under Wine renames 600 files on a thread of its own: the
 window repaints its progress bar while the files move, Escape stops it after
 the move in progress with every file under one of its names, and Apply again
 finishes the rest."""
@@ -11,7 +11,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wine_harness import check, run  # noqa: E402
 from x11_harness import progress_bar_shown  # noqa: E402
 
-COUNT = 20000
+# Wine is slow at files (about 5 ms a move here, and more to list them at
+# start-up): 600 moves take seconds.
+COUNT = 600
 
 
 def windows_path(path):
@@ -29,6 +31,8 @@ def test(s):
     for i in range(COUNT):
         open(os.path.join(folder, "f%05d.txt" % i), "w").close()
     s.start_program(args=[windows_path(folder)])
+    # The window shows once the rows are in: the top bar is painted.
+    s.wait_for(lambda: any(s.screenshot()[2][:750 * 30 * 3]), "the window was never painted", timeout=90)
     s.key("ctrl+f")
     s.type("f")
     s.key("Return")
