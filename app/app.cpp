@@ -243,6 +243,7 @@ void app_event_callback(OsEvent* event) {
     // event's, so a burst of input handed over in one pump acts in the order
     // it was made (a press, a drag, then the keys typed into what it selected).
     input_begin_frame();
+    const bool was_working = work_running();
     switch (event->type) {
     case OS_EVENT_MOUSE_MOVE:
     case OS_EVENT_MOUSE_LEAVE:
@@ -306,6 +307,10 @@ void app_event_callback(OsEvent* event) {
     default:
         break;
     }
+    // Work that began or ended moved the top bar's buttons (Cancel came or
+    // went) under a pointer that may not move: the next press finds its
+    // element again.
+    if (work_running() != was_working) app_state.hover_stale = 1;
     settings_save_if_changed();
 }
 
@@ -316,7 +321,9 @@ void app_event_callback(OsEvent* event) {
 // only what changed is painted, and a turn in which nothing changed paints
 // nothing.
 void app_frame() {
+    const bool was_working = work_running();
     work_poll();
+    if (work_running() != was_working) app_state.hover_stale = 1;  // as in app_event_callback
     update_message_line();
     update_path_row();
     update_rename_count();

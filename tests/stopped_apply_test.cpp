@@ -109,6 +109,34 @@ TEST(StoppedApplySession, StopsAfterTheMoveInProgress) {
     }
 }
 
+// The Cancel button comes under a pointer that rests where it appears: a
+// click there without a move cancels.
+TEST(StoppedApplySession, CancelUnderAPointerThatDidNotMove) {
+    Rect cancel;
+    {
+        AppRun app;
+        set_up(app, 6);
+        apply_and_stop(app, 2, true);
+        app.run("mover hold 0");
+        app.click(SLOT_BUTTON_SAVE);
+        cancel = element_table[SLOT_BUTTON_CANCEL_WORK].rect;
+        app.run("mover release");
+    }
+    AppRun app;
+    const std::string dir = set_up(app, 6);
+    app.run("mover hold 2");
+    app.run("move " + std::to_string(cancel.x + cancel.w / 2) + " " + std::to_string(cancel.y + cancel.h / 2));
+    app.run("key ctrl+s");
+    app.run("mover wait");
+    ASSERT_GT(element_table[SLOT_BUTTON_CANCEL_WORK].rect.w, 0);
+    app.run("down");
+    app.run("up");
+    app.run("mover release");
+    EXPECT_EQ(from_buf(entry_list.items[3].current_name), name_of('f', 3)) << "stopped after the third move";
+    EXPECT_EQ(from_buf(entry_list.items[2].current_name), name_of('g', 2));
+    expect_rows_match_disk(dir);
+}
+
 TEST(StoppedApplySession, FinishRenamesTheRestTakeBackReturnsWhatMoved) {
     for (const bool finish : {true, false}) {
         SCOPED_TRACE(finish ? "finish" : "take back");
