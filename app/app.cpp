@@ -247,6 +247,7 @@ void app_event_callback(OsEvent* event) {
     switch (event->type) {
     case OS_EVENT_MOUSE_MOVE:
     case OS_EVENT_MOUSE_LEAVE:
+        if (event->type == OS_EVENT_MOUSE_MOVE) work_pointer_moved();
         input_motion(INPUT_POINTER, event->mouse.x, event->mouse.y);
         if (input_state) pointer_input();
         break;

@@ -137,6 +137,35 @@ TEST(StoppedApplySession, CancelUnderAPointerThatDidNotMove) {
     expect_rows_match_disk(dir);
 }
 
+// The offers come where Cancel was: a click that follows Cancel's without a
+// move of the pointer is no answer to them; after a move it is.
+TEST(StoppedApplySession, TheOffersWaitForThePointerToMove) {
+    Rect offer;
+    {
+        AppRun app;
+        set_up(app, 6);
+        apply_and_stop(app, 2, true);
+        offer = element_table[SLOT_MESSAGE_TAKE_BACK].rect;
+    }
+    AppRun app;
+    const std::string dir = set_up(app, 6);
+    const std::string centre = std::to_string(offer.x + offer.w / 2) + " " + std::to_string(offer.y + offer.h / 2);
+    app.run("mover hold 2");
+    app.click(SLOT_BUTTON_SAVE);
+    app.run("mover wait");
+    app.run("move " + centre);
+    app.run("key escape");
+    app.run("mover release");
+    ASSERT_GT(element_table[SLOT_MESSAGE_TAKE_BACK].rect.w, 0);
+    app.run("down");
+    app.run("up");
+    EXPECT_EQ(from_buf(entry_list.items[0].current_name), name_of('g', 0)) << "nothing taken back";
+    EXPECT_TRUE(stopped_apply_offered());
+    app.run("click " + centre);
+    EXPECT_EQ(from_buf(entry_list.items[0].current_name), name_of('f', 0)) << "taken back after the move";
+    expect_rows_match_disk(dir);
+}
+
 TEST(StoppedApplySession, FinishRenamesTheRestTakeBackReturnsWhatMoved) {
     for (const bool finish : {true, false}) {
         SCOPED_TRACE(finish ? "finish" : "take back");

@@ -27,7 +27,10 @@ static void move_files_task(void*, i32) {
 // The window's thread, once the moves have ended.
 static void end_apply() {
     apply_end();
-    if (apply_last_stopped > 0 && message_current()) message_offer(MESSAGE_OFFER_STOPPED_APPLY);
+    if (apply_last_stopped > 0 && message_current()) {
+        message_offer(MESSAGE_OFFER_STOPPED_APPLY);
+        work.offers_armed = 0;
+    }
     row_edit_end(ROWS_DISK);
 }
 
@@ -150,12 +153,16 @@ i32 work_text(char* out, i32 capacity, bool widest) {
     return format_bounded(out, capacity, "Renaming %'lli of %'lli", (long long)shown, (long long)total);
 }
 
+void work_pointer_moved() { work.offers_armed = 1; }
+
 void work_finish_stopped() {
+    if (!work.offers_armed) return;
     message_dismiss();
     work_apply();
 }
 
 void work_take_back_stopped() {
+    if (!work.offers_armed) return;
     message_dismiss();
     // The stopped batch is the journal's last finished one: its undo gives
     // the rows that moved their names from before (and the rest theirs).

@@ -25,8 +25,12 @@ struct WorkState {
     OsThread* thread = nullptr;
     i64 shown_done = -1;  // the count the top bar shows (-1: none yet)
     u8 stopping = 0;      // Cancel was pressed: the bar says so until the work ends
-    DropWalk drop = {};   // the drop whose folders are walked
-    i32 drop_first = 0;   // the row count before it
+    // The stopped Apply's offers act only once the pointer has moved since
+    // they came: a second click meant for Cancel, where they appear, does not
+    // finish or take back.
+    u8 offers_armed = 0;
+    DropWalk drop = {};  // the drop whose folders are walked
+    i32 drop_first = 0;  // the row count before it
 };
 
 extern WorkState work;
@@ -45,6 +49,8 @@ void work_take_back_stopped();
 // of its own, then the rows of the files found. Returns what the drop did
 // when it ended here (all zero when its walk goes on in the background).
 DropResult work_drop(const char* paths, u8 recursive);
+// The pointer moved (app_event_callback): the offers may act.
+void work_pointer_moved();
 // Cancel (the button, Escape): the work stops after the move in progress, or
 // the walk where it is (the files found so far become rows).
 void work_cancel();
