@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_harness import check, run  # noqa: E402
+from wine_harness import CLOSE, check, run  # noqa: E402
 from x11_harness import progress_bar_shown  # noqa: E402
 
 # Wine is slow at files (about 5 ms a move here, and more to list them at
@@ -62,6 +62,11 @@ def test(s):
     s.key("ctrl+s")
     s.wait_for(lambda: counts(folder) == (COUNT, 0, COUNT), lambda: "after finishing: %r" % (counts(folder),),
                timeout=90)
+    # Closed, not killed: the program ends once its Apply has, with the batch
+    # marked done in the journal the prefix's other tests share (a batch
+    # left running would come back as rows in their windows).
+    s.click_last(*CLOSE)
+    check(s.wait_for_exit(60) == 0, "the program did not end cleanly")
 
 
 run(test)
