@@ -36,6 +36,7 @@
 #include "ui/row_edit.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
+#include "ui/work.h"
 
 ApplicationState app_state;
 
@@ -162,6 +163,27 @@ i32 app_main(i32 argc, const char* const* argv) {
 // ---------------------------------------------------------------------------
 // Event callback: the one timeline
 
+// The program ends only once its work has: stopped after the move in
+// progress, its result in the rows and the journal finished.
+static void stop_work() {
+    work_cancel();
+    work_wait(-1);
+}
+
+// While work runs in the background the rows wait: a press acts only on
+// what edits none (the window's frame, the scroll bar, Cancel, the message's
+// dismiss button).
+static bool press_allowed(u16 slot) {
+    if (!work_running()) return true;
+    return is_window_chrome(element_table[slot].kind) || slot == SLOT_BUTTON_CANCEL_WORK ||
+           slot == SLOT_EDIT_SCROLLBAR || slot == SLOT_MESSAGE_DISMISS;
+}
+
+// Keys while work runs: Escape stops it; nothing else reaches the rows.
+static void key_while_working(const OsEvent* event) {
+    if (event->type == OS_EVENT_KEY && event->key.key == OS_KEY_ESCAPE && event->key.state == 1) work_cancel();
+}
+
 // What the pointer's latest event does: the hovered element is found again
 // when the pointer moved (or the window under it), then a press, a release, a
 // drag or a hover and the wheel become element events. The input state holds
@@ -191,7 +213,7 @@ static void pointer_input() {
         }
     }
 
-    if ((left.flags & INPUT_PRESSED) && ui.hovered_element != 0) {
+    if ((left.flags & INPUT_PRESSED) && ui.hovered_element != 0 && press_allowed(ui.hovered_element)) {
         ui.active_element = ui.hovered_element;
         element_action(ui.active_element, ELEMENT_PRESS);
     }
@@ -209,7 +231,10 @@ static void pointer_input() {
         else if (ui.hovered_element != 0) element_action(ui.hovered_element, ELEMENT_HOVER);
     }
 
-    if ((wheel.flags & INPUT_PRESSED) && ui.hovered_element != 0) element_action(ui.hovered_element, ELEMENT_WHEEL);
+    // The wheel scrolls the rows, also while work runs.
+    if ((wheel.flags & INPUT_PRESSED) && ui.hovered_element != 0 &&
+        (!work_running() || element_table[ui.hovered_element].kind == KIND_EDITOR_PART))
+        element_action(ui.hovered_element, ELEMENT_WHEEL);
 }
 
 void app_event_callback(OsEvent* event) {
@@ -218,9 +243,11 @@ void app_event_callback(OsEvent* event) {
     // event's, so a burst of input handed over in one pump acts in the order
     // it was made (a press, a drag, then the keys typed into what it selected).
     input_begin_frame();
+    const bool was_working = work_running();
     switch (event->type) {
     case OS_EVENT_MOUSE_MOVE:
     case OS_EVENT_MOUSE_LEAVE:
+        if (event->type == OS_EVENT_MOUSE_MOVE) work_pointer_moved();
         input_motion(INPUT_POINTER, event->mouse.x, event->mouse.y);
         if (input_state) pointer_input();
         break;
@@ -242,16 +269,20 @@ void app_event_callback(OsEvent* event) {
     case OS_EVENT_KEY:
         if (event->key.state == 0) input_button_up(event->key.key, 0, 0);
         else input_button_down(event->key.key, 0, 0);
-        text_field_on_event(event);
+        if (work_running()) key_while_working(event);
+        else text_field_on_event(event);
         break;
     case OS_EVENT_CHAR:
-        text_field_on_event(event);
+        if (!work_running()) text_field_on_event(event);
         break;
     case OS_EVENT_FOCUS:
         if (event->focus.gained) dirty_all();
         break;
     case OS_EVENT_DROP_FILES:
-        if (event->drop.paths) drop_files(event->drop.paths, event->drop.shift || input_held(OS_KEY_SHIFT) ? 1 : 0);
+        if (event->drop.paths && work_running())
+            message_postf(MESSAGE_INFO, "Busy: drop the files again once the work in the top bar has ended");
+        else if (event->drop.paths)  // the walk of its folders, when long, in the background
+            work_drop(event->drop.paths, event->drop.shift || input_held(OS_KEY_SHIFT) ? 1 : 0);
         break;
     case OS_EVENT_WINDOW_MOVE:
         // Those the program asked for match ui.window_rect already; the others
@@ -271,11 +302,16 @@ void app_event_callback(OsEvent* event) {
         follow_system_state(event->window_state.state);
         break;
     case OS_EVENT_WINDOW_CLOSE:
+        stop_work();
         app_state.frame_proc = nullptr;
         break;
     default:
         break;
     }
+    // Work that began or ended moved the top bar's buttons (Cancel came or
+    // went) under a pointer that may not move: the next press finds its
+    // element again.
+    if (work_running() != was_working) app_state.hover_stale = 1;
     settings_save_if_changed();
 }
 
@@ -286,11 +322,17 @@ void app_event_callback(OsEvent* event) {
 // only what changed is painted, and a turn in which nothing changed paints
 // nothing.
 void app_frame() {
+    const bool was_working = work_running();
+    work_poll();
+    if (work_running() != was_working) app_state.hover_stale = 1;  // as in app_event_callback
     update_message_line();
     update_path_row();
     update_rename_count();
     settings_save_if_changed();
-    if (ui.close_requested) app_state.frame_proc = nullptr;
+    if (ui.close_requested) {
+        stop_work();
+        app_state.frame_proc = nullptr;
+    }
     if (ui.dirty_rect.w > 0 && ui.dirty_rect.h > 0) paint();
 }
 
@@ -316,6 +358,7 @@ void app_state_reset() {
 }
 
 void app_reset() {
+    work_state_reset();  // before the rows it works on go
     history_clear();
     command_line_free(&startup_command_line);
     journal_set_folder(Str{0, ""});

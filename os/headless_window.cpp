@@ -264,8 +264,18 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
 
 void os_set_event_callback(OsEventCallback cb) { callback = cb; }
 
+// Wakes from other threads (os_wake_window) not yet taken by a wait.
+static i64 wakes;
+
+void os_wake_window() { os_atomic_add(&wakes, 1); }
+
 void os_wait_for_message() {
     headless.waits++;
+    // A wake from long work on another thread ends the wait like a message.
+    if (os_atomic_load(&wakes) > 0) {
+        os_atomic_store(&wakes, 0);
+        return;
+    }
     // Nothing can ever arrive once the queue is empty, so the session is over:
     // the window is closed, which ends a main loop instead of spinning forever.
     if (queue.head >= queue.count && window_live(headless.window)) headless_push_close();
@@ -541,6 +551,7 @@ void os_window_set_min_size(OsWindow* w, i32 width, i32 height) {
 // Test-facing API
 
 void headless_reset() {
+    os_atomic_store(&wakes, 0);
     for (i32 i = queue.head; i < queue.count; i++) free_event_payload(&queue.items[i].event);
     queue.count = 0;
     queue.head = 0;

@@ -27,6 +27,13 @@ void* os_alloc_zeroed(u32 size);          // zero-filled; null on failure
 void* os_realloc(void* block, u32 size);  // null block gives null
 i32 os_free(void* block);                 // nonzero on success
 
+// Counters shared between threads: every read sees the last write of any
+// thread, and what was written before that write. Written once, here, over
+// the compiler's atomic builtins (gcc and clang on every system we build on).
+inline i64 os_atomic_load(const i64* p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+inline void os_atomic_store(i64* p, i64 value) { __atomic_store_n(p, value, __ATOMIC_RELEASE); }
+inline i64 os_atomic_add(i64* p, i64 amount) { return __atomic_add_fetch(p, amount, __ATOMIC_ACQ_REL); }
+
 // ---------------------------------------------------------------------------
 // Files (services).
 
@@ -238,6 +245,16 @@ enum : u8 {
     OS_WALK_NOT_FOLDER = 1,  // no folder at the path that could be listed: nothing added
     OS_WALK_LIMIT = 2,       // the list holds `limit` paths: the rest of the walk was left
     OS_WALK_NO_MEMORY = 3,   // the list could not grow: the rest of the walk was left
+    OS_WALK_STOPPED = 4,     // the watch asked it to stop: the rest of the walk was left
+};
+// Another thread's view of a walk under way (for a progress bar): *found
+// follows the count of the list every few files, the window is woken to show
+// it (os_wake_window, at most 30 times a second), and a nonzero *stop ends
+// the walk. Both are read and written through os_atomic_.
+struct OsWalkWatch {
+    i64* found;
+    const i64* stop;
+    u64 last_wake;  // the walk's own: when it last woke the window (os_get_ticks)
 };
 // Appends the paths of the regular files in a folder to list, folder by
 // folder: a link among them that leads to a regular file counts (the link is
@@ -247,7 +264,12 @@ enum : u8 {
 // through a link to a folder (the folder path itself may be one). A name whose
 // path would not fit OS_PATH_CAPACITY, and a folder below that cannot be read,
 // are left out and counted in *left_out. Stops once the list holds `limit` paths.
-u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out);
+// `watch` (may be null) lets another thread follow and stop it.
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out,
+                        OsWalkWatch* watch = nullptr);
+// For the backends' walks, before each file: publishes the count every 256
+// files and says whether to stop. Written once, in path_list.cpp.
+bool os_walk_watch_stops(OsWalkWatch* watch, i64 count);
 
 // Executable location, computed once and cached; do not free the result.
 Str os_get_executable_directory();  // ends in '/'
@@ -282,6 +304,18 @@ typedef void (*OsTask)(void* context, i32 index);
 void os_parallel_run(i32 count, OsTask task, void* context);
 // The threads os_parallel_run spreads work over, the caller's included (1 or more).
 i32 os_worker_count();
+
+// A thread of its own for one long task (Apply's moves, a drop's walk), so
+// that the window's thread goes on pumping and painting meanwhile. The task
+// is task(context, 0). Null when no thread could be started: the caller then
+// runs the task itself.
+struct OsThread;
+OsThread* os_thread_start(OsTask task, void* context);
+// Waits up to `milliseconds` (-1: as long as it takes) for the thread's task
+// to return. 1 when it has: the thread is gone and its record freed, so it is
+// never waited for again. 0 when it still runs.
+i32 os_thread_wait(OsThread* thread, i32 milliseconds);
+void os_sleep(u32 milliseconds);
 
 // Work over `count` rows cut into pieces of `piece` rows (a piece below 1
 // counts as 1): os_piece_count tasks, task `index` taking the rows [begin, end)
@@ -453,6 +487,10 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags);
 void os_set_event_callback(OsEventCallback callback);
 void os_wait_for_message();
 i32 os_pump_messages();  // handles every queued message; returns how many
+// From any thread: the window's thread wakes from os_wait_for_message (now,
+// or at once at its next call), with or without a message. A thread doing
+// long work calls it when there is progress to show, and when it ends.
+void os_wake_window();
 
 void os_backbuffer_create(OsWindow* window);
 void os_backbuffer_resize(OsWindow* window);

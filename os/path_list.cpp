@@ -1,5 +1,5 @@
 // path_list.cpp - the growable list of 0-ended paths that drops and folder
-// walks hand around (written once, for every backend).
+// walks hand around, and the watch on a walk (written once, for every backend).
 #include <string.h>
 
 #include "os/os.h"
@@ -34,4 +34,17 @@ bool os_path_list_add(OsPathList* list, Str path) {
 void os_path_list_free(OsPathList* list) {
     if (list->paths) os_free(list->paths);
     *list = OsPathList{nullptr, 0, 0, 0};
+}
+
+bool os_walk_watch_stops(OsWalkWatch* watch, i64 count) {
+    if (!watch) return false;
+    if (watch->found && (count & 255) == 0) {
+        os_atomic_store(watch->found, count);
+        const u64 now = os_get_ticks();
+        if (os_ticks_to_microseconds(now - watch->last_wake) >= 33000) {
+            watch->last_wake = now;
+            os_wake_window();
+        }
+    }
+    return watch->stop && os_atomic_load(watch->stop) != 0;
 }

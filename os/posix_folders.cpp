@@ -28,7 +28,7 @@ static i64 join(char* out, const char* folder, i64 folder_len, const char* name)
 // Lists one open folder (the descriptor is closed here). Files go to list,
 // folders below (when wanted) to pending, each as a path ending in '/'.
 static u8 list_one(int fd, const char* path, i64 path_len, u8 recursive, i64 limit, OsPathList* list,
-                   OsPathList* pending, i64* left_out) {
+                   OsPathList* pending, i64* left_out, OsWalkWatch* watch) {
     DIR* dir = fdopendir(fd);
     if (!dir) {
         close(fd);
@@ -65,6 +65,10 @@ static u8 list_one(int fd, const char* path, i64 path_len, u8 recursive, i64 lim
                 result = OS_WALK_LIMIT;
                 break;
             }
+            if (os_walk_watch_stops(watch, list->count)) {
+                result = OS_WALK_STOPPED;
+                break;
+            }
             if (!os_path_list_add(list, Str{n, child})) {
                 result = OS_WALK_NO_MEMORY;
                 break;
@@ -81,7 +85,7 @@ static u8 list_one(int fd, const char* path, i64 path_len, u8 recursive, i64 lim
     return result;
 }
 
-u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out) {
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch) {
     char path[OS_PATH_CAPACITY];
     if (folder.len < 1 || !folder.data || folder.len > OS_PATH_CAPACITY - 2) return OS_WALK_NOT_FOLDER;
     if (memchr(folder.data, 0, (size_t)folder.len)) return OS_WALK_NOT_FOLDER;
@@ -93,7 +97,7 @@ u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return OS_WALK_NOT_FOLDER;
     OsPathList pending = {nullptr, 0, 0, 0};
-    u8 result = list_one(fd, path, len, recursive, limit, list, &pending, left_out);
+    u8 result = list_one(fd, path, len, recursive, limit, list, &pending, left_out, watch);
     if (result == OS_WALK_NOT_FOLDER) return result;
     // pending grows at its end while it is read from its front.
     for (i64 at = 0; result == OS_WALK_DONE && pending.paths && at < pending.size - 1;) {
@@ -110,7 +114,7 @@ u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i
             if (left_out) (*left_out)++;
             continue;
         }
-        u8 one = list_one(fd, path, n, recursive, limit, list, &pending, left_out);
+        u8 one = list_one(fd, path, n, recursive, limit, list, &pending, left_out, watch);
         if (one == OS_WALK_NOT_FOLDER) {
             if (left_out) (*left_out)++;
         } else {

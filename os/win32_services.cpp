@@ -927,7 +927,7 @@ void os_print(const char* format, ...) {
 
 // Lists one folder (path ends in '/'): files to list, folders below to pending.
 static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit, OsPathList* list, OsPathList* pending,
-                         i64* left_out) {
+                         i64* left_out, OsWalkWatch* watch) {
     char pattern[OS_PATH_CAPACITY];
     if (path_len + 1 > OS_PATH_CAPACITY - 1) return OS_WALK_NOT_FOLDER;
     memcpy(pattern, path, (size_t)path_len);
@@ -964,6 +964,10 @@ static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit
                 result = OS_WALK_LIMIT;
                 break;
             }
+            if (os_walk_watch_stops(watch, list->count)) {
+                result = OS_WALK_STOPPED;
+                break;
+            }
             if (!os_path_list_add(list, Str{n, child})) result = OS_WALK_NO_MEMORY;
         } else {
             child[n] = '/';
@@ -974,7 +978,7 @@ static u8 win32_list_one(const char* path, i64 path_len, u8 recursive, i64 limit
     return result;
 }
 
-u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out) {
+u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch) {
     char path[OS_PATH_CAPACITY];
     if (folder.len < 1 || !folder.data || folder.len > OS_PATH_CAPACITY - 2) return OS_WALK_NOT_FOLDER;
     if (memchr(folder.data, 0, (size_t)folder.len)) return OS_WALK_NOT_FOLDER;
@@ -990,14 +994,14 @@ u8 os_list_folder_files(Str folder, u8 recursive, i64 limit, OsPathList* list, i
     os_free(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return OS_WALK_NOT_FOLDER;
     OsPathList pending = {nullptr, 0, 0, 0};
-    u8 result = win32_list_one(path, len, recursive, limit, list, &pending, left_out);
+    u8 result = win32_list_one(path, len, recursive, limit, list, &pending, left_out, watch);
     if (result == OS_WALK_NOT_FOLDER) return result;
     for (i64 at = 0; result == OS_WALK_DONE && pending.paths && at < pending.size - 1;) {
         const char* next = pending.paths + at;
         const i64 n = (i64)strlen(next);
         at += n + 1;
         memcpy(path, next, (size_t)n + 1);
-        u8 one = win32_list_one(path, n, recursive, limit, list, &pending, left_out);
+        u8 one = win32_list_one(path, n, recursive, limit, list, &pending, left_out, watch);
         if (one == OS_WALK_NOT_FOLDER) {
             if (left_out) (*left_out)++;
         } else {

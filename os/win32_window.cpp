@@ -133,6 +133,15 @@ void win32_style_from_flags(u32 flags, DWORD* style, DWORD* ex_style) {
     if (flags & OS_WINDOW_TOPMOST) *ex_style |= WS_EX_TOPMOST;
 }
 
+// The first window, whose thread's WaitMessage os_wake_window ends. A
+// message to the window, not to the thread: a modal loop (a move of the
+// window) would drop a thread message.
+static HWND wake_target = nullptr;
+
+void os_wake_window() {
+    if (wake_target) PostMessageW(wake_target, WM_NULL, 0, 0);  // nothing handles it
+}
+
 OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
     flags &= 0xFFFF;
     win32_load_cursors();
@@ -201,6 +210,7 @@ OsWindow* os_window_create(i32 width, i32 height, Str title, u32 flags) {
         return nullptr;
     }
     window->handle = hwnd;
+    if (!wake_target) wake_target = hwnd;
     window->device_context = GetDC(hwnd);
     // Each logical pixel a block of the screen's: nearest pixel, no smoothing.
     SetStretchBltMode((HDC)window->device_context, COLORONCOLOR);

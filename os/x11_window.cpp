@@ -13,6 +13,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -103,6 +104,21 @@ static void x11_open_input_method() {
     }
 }
 
+// Long work on another thread wakes the wait through this pipe (os_wake_window).
+static int wake_pipe[2] = {-1, -1};
+
+void os_wake_window() {
+    if (wake_pipe[1] < 0) return;
+    const char byte = 1;
+    // A full pipe is a wake already on its way.
+    while (write(wake_pipe[1], &byte, 1) < 0 && errno == EINTR) {}
+}
+
+static void drain_wakes() {
+    char drain[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], drain, sizeof drain) > 0) {}
+}
+
 bool x11_open_display() {
     if (x11.display) return true;
     // Start-up asks for the monitors before it creates the window: say it once.
@@ -120,6 +136,7 @@ bool x11_open_display() {
         return false;
     }
     x11.display = d;
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     x11.screen = DefaultScreen(d);
     x11.scale = x11.forced_scale ? x11.forced_scale : x11_scale_from(getenv("GDK_SCALE"), XResourceManagerString(d));
     x11.root = RootWindow(d, x11.screen);
@@ -989,9 +1006,11 @@ void os_wait_for_message() {
     x11_map_all();
     // Xlib may already hold events read with an earlier reply: poll only when it holds none.
     if (XPending(x11.display)) return;
-    // The file chooser's answer wakes the wait too.
-    struct pollfd p[2] = {{ConnectionNumber(x11.display), POLLIN, 0}, {x11_chooser_wake_fd(), POLLIN, 0}};
-    while (poll(p, p[1].fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {}
+    // The file chooser's answer and long work on another thread wake the wait too.
+    struct pollfd p[3] = {{ConnectionNumber(x11.display), POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {-1, POLLIN, 0}};
+    p[2].fd = x11_chooser_wake_fd();
+    while (poll(p, 3, -1) < 0 && errno == EINTR) {}
+    drain_wakes();
 }
 
 i32 os_pump_messages() {

@@ -26,6 +26,7 @@
 #include "rename/messages.h"
 #include "rename/name_rules.h"
 #include "rename/pattern.h"
+#include "rename/progress.h"
 #include "rename/validate.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
@@ -33,6 +34,7 @@
 #include "ui/fill_line.h"
 #include "ui/layout.h"
 #include "ui/ui_state.h"
+#include "ui/work.h"
 
 enum : u32 {
     COLOR_TOGGLE_EDGE = 0xff373737,
@@ -259,10 +261,35 @@ static const char* missing_reason(i32 row) {
     return nullptr;
 }
 
+// Long work in the background: what it has done of how much, in words and
+// as a bar that fills in the green of the Apply button.
+static void paint_work(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
+    char text[128];
+    const i32 widest = work_text(text, (i32)sizeof text, true);
+    const i32 bar_x = x + text_width(Str{widest, text}) + 12;
+    const i32 n = work_text(text, (i32)sizeof text);
+    draw_text_start(dst, c, x, y, right - x, 1.0f, Str{n, text});
+    i32 bar_w = right - bar_x;
+    if (bar_w > 240) bar_w = 240;
+    // A walk of folders does not know its total: the count alone says how far it is.
+    if (bar_w < 40 || os_atomic_load(&work_progress.total) <= 0) return;
+    const Rect bar = {bar_x, y, bar_w, ui_font.line_height};
+    draw_rect(dst, c, inner_rect(bar), COLOR_SEARCH_FILL);
+    draw_edges(dst, c, bar, COLOR_SEARCH_EDGE);
+    const i64 done = os_atomic_load(&work_progress.done), total = os_atomic_load(&work_progress.total);
+    const Rect inside = inner_rect(bar);
+    i32 filled = total > 0 ? (i32)((f64)inside.w * (f64)(done < total ? done : total) / (f64)total) : 0;
+    draw_rect(dst, c, Rect{inside.x, inside.y, filled, inside.h}, work.stopping ? BEVEL_YELLOW.fill : BEVEL_GREEN.fill);
+}
+
 static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const Rect c = rect_intersect(clip, e->rect);
     const i32 y = e->rect.y + 6;
     const i32 right = e->rect.x + e->rect.w - 8;
+    if (work_running()) {
+        paint_work(dst, c, x, y, right);
+        return;
+    }
     // A wrong pattern or template is what the user must see first.
     const i32 error_len = ui.search_error_len > 0 ? ui.search_error_len : ui.template_error_len;
     if (error_len > 0) {
@@ -272,8 +299,10 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         return;
     }
     char text[128];
-    const i32 n =
-        status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count, filtering() ? shown_rows() : -1);
+    // A stopped Apply's message and its offers come before the count.
+    const i32 n = stopped_apply_offered() ? 0
+                                          : status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count,
+                                                              filtering() ? shown_rows() : -1);
     if (n > 0) {
         draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
         x += text_width(Str{n, text}) + 16;

@@ -41,11 +41,13 @@
 #include "rename/journal.h"
 #include "rename/messages.h"
 #include "rename/name_rules.h"
+#include "rename/progress.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
 i32 apply_last_wanted;
 i32 apply_last_failed;
+i32 apply_last_stopped;
 ApplyMover apply_mover = apply_move_checked;
 ApplySwapper apply_swapper = apply_swap_checked;
 void* apply_mover_context;
@@ -180,7 +182,8 @@ enum : u8 {
     ROW_FAILED = 3,          // not renamed, under its old name
     ROW_AT_TEMP = 4,         // stepped aside to break a cycle, on its way
     ROW_FAILED_AT_TEMP = 5,  // not renamed, under its temporary name
-    ROW_HELD = 6             // a companion waiting for its row to move
+    ROW_HELD = 6,            // a companion waiting for its row to move
+    ROW_STOPPED = 7          // a row a stop left before its move, while its companions settle
 };
 
 enum : u8 { STEP_OLD_TO_NEW, STEP_OLD_TO_TEMP, STEP_TEMP_TO_NEW, STEP_TEMP_TO_OLD };
@@ -396,18 +399,35 @@ static bool trade_round(ApplyRun* run, i32 first) {
     return true;
 }
 
-static void run_moves(ApplyRun* run, i32 n) {
+// The rows of the cycle through `first` (for the progress count).
+static i32 cycle_length(const ApplyRun* run, i32 first) {
+    i32 length = 1;
+    for (i32 r = run->waiter[first]; r >= 0 && r != first; r = run->waiter[r]) length++;
+    return length;
+}
+
+// Asked to stop, the moves end between two files: a chain stops after its
+// last move (the next file's new name is free, its file still under its old
+// name), a cycle is always finished, so no file is left under a temporary or
+// another row's name. Rows not reached stay ROW_PENDING.
+static void run_moves(ApplyRun* run, i32 n, bool stoppable = true) {
     // Chains, from their free ends: each file moves into the name its
     // predecessor has just left.
     for (i32 head = 0; head < n; head++) {
         if (run->state[head] != ROW_PENDING || run->waits_on[head] >= 0) continue;
-        for (i32 r = head; r >= 0; r = run->waiter[r]) move_direct(run, r);
+        for (i32 r = head; r >= 0; r = run->waiter[r]) {
+            if (stoppable && progress_stop_asked()) break;
+            move_direct(run, r);
+            progress_step(1);
+        }
     }
     // What is left lies on cycles: by trades where the file system can,
     // else (and for what a failed trade leaves) with a temporary name.
     for (i32 first = 0; first < n; first++) {
-        if (run->state[first] != ROW_PENDING) continue;
+        if (run->state[first] != ROW_PENDING || (stoppable && progress_stop_asked())) continue;
+        const i32 length = cycle_length(run, first);
         if (!trade_round(run, first)) break_cycle(run, first);
+        progress_step(length);
     }
     // Only now, with every other move done, do files that stepped aside try
     // their old names again.
@@ -432,14 +452,20 @@ static void hold_waiters(ApplyRun* run, i32 n) {
 // wants a companion's name goes with the companions. They move as the rows
 // did, in chains and cycles, round after round while some are still held
 // (the companions of a row that was held wait for the next round).
+//
+// After a stop the companions of the rows that moved still follow them (a
+// photo never leaves its sidecar behind), and the rows the stop left, with
+// their companions, stay where they are.
 static void follow_rows(ApplyRun* run, i32 rows, i32 n) {
     if (n == rows) return;  // no companion moves: nothing is held
+    for (i32 r = 0; r < rows; r++)
+        if (run->state[r] == ROW_PENDING) run->state[r] = ROW_STOPPED;
     for (;;) {
         for (i32 m = 0; m < n; m++) {
             if (run->state[m] != ROW_HELD) continue;
             const i32 row = plan_leader(m);
             const u8 went = row < 0 ? (u8)ROW_DONE : run->state[row];
-            if (went == ROW_HELD) continue;  // the next round
+            if (went == ROW_HELD || went == ROW_STOPPED) continue;  // the next round, or never
             if (went == ROW_DONE) run->state[m] = ROW_PENDING;
             else if (went == ROW_STILL || (went == ROW_FAILED && run->held[row] < 0))
                 fail(run, m, ROW_FAILED, APPLY_ROW_STAYED, STEP_OLD_TO_NEW);
@@ -455,9 +481,13 @@ static void follow_rows(ApplyRun* run, i32 rows, i32 n) {
             pending += run->state[m] == ROW_PENDING;
         }
         if (pending == 0) break;
-        run_moves(run, n);
+        run_moves(run, n, false);
     }
     for (i32 m = 0; m < n; m++) {
+        // A stop left these (a companion, with its row): still to be moved.
+        if (run->state[m] == ROW_STOPPED) run->state[m] = ROW_PENDING;
+        if (run->state[m] == ROW_HELD && m >= rows && plan_leader(m) >= 0 && run->state[plan_leader(m)] == ROW_PENDING)
+            run->state[m] = ROW_PENDING;
         if (run->state[m] == ROW_HELD) fail(run, m, ROW_FAILED, APPLY_ROW_STAYED, STEP_OLD_TO_NEW);
         if (m >= rows && run->state[m] == ROW_AT_TEMP)
             fail(run, m, ROW_FAILED_AT_TEMP, APPLY_ROW_STAYED, STEP_OLD_TO_TEMP);
@@ -589,11 +619,18 @@ static void report(const ApplyRun* run, i32 n) {
         }
         os_print("\n");
     }
-    char done[32], wanted[32], failed[32];
-    format_count(done, sizeof done, apply_last_wanted - apply_last_failed);
+    char done[32], wanted[32], failed[32], rest[32];
+    format_count(done, sizeof done, apply_last_wanted - apply_last_failed - apply_last_stopped);
     format_count(wanted, sizeof wanted, apply_last_wanted);
     format_count(failed, sizeof failed, apply_last_failed);
-    if (apply_last_failed) {
+    format_count(rest, sizeof rest, apply_last_stopped);  // for standard output
+    if (apply_last_stopped) {
+        // Stopped by the user: every file is under one of its row's names.
+        os_print("Stopped: renamed %s of %s files; %s not yet, %s failed\n", done, wanted, rest, failed);
+        // Short, to leave room for the offers beside it in the top bar.
+        if (apply_last_failed) message_postf(MESSAGE_WARNING, "Stopped at %s of %s; %s failed", done, wanted, failed);
+        else message_postf(MESSAGE_WARNING, "Stopped at %s of %s", done, wanted);
+    } else if (apply_last_failed) {
         os_print("Renamed %s of %s files; %s failed\n", done, wanted, failed);
         char name[MESSAGE_TEXT_CAPACITY];
         format_escaped(name, 96, str_of(plan_name(first_failed)));
@@ -635,12 +672,25 @@ static void refuse_red_rows() {
     os_print("%s\n", text);
 }
 
-void apply_changes() {
+// The Apply under way between apply_begin and apply_end: its plan and the
+// rows' states (one block), on whichever thread moves the files.
+struct ApplyBatch {
+    ApplyRun run;
+    u8* block;
+    u8* moves;  // which rows the journal covers, then which files moved
+    u8* left;   // rows of the journal not renamed; first, the after-move check's
+    i32 n;      // files of the plan: the rows', then the companions that move with them
+    i32 rows;   // of which rows
+};
+static ApplyBatch batch;
+
+bool apply_begin() {
+    apply_last_stopped = 0;
     for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(ENTRY_MOVE_FAILED | ENTRY_FAILURE_MASK);
     apply_last_wanted = apply_last_failed = 0;
     check_duplicate_names();
     check_existing_files();
-    if (entry_list.count == 0) return;
+    if (entry_list.count == 0) return false;
     if (any_bad_name) {
         // A move would change the name on its way or fail: none of the batch starts.
         i32 bad = 0;
@@ -648,11 +698,11 @@ void apply_changes() {
         message_postf(MESSAGE_ERROR, "Nothing renamed: %i new %s break%s Windows' rules (the red rows say why)", bad,
                       bad == 1 ? "name" : "names", bad == 1 ? "s" : "");
         os_print("Not renamed: %i new %s break Windows' rules for names\n", bad, bad == 1 ? "name" : "names");
-        return;
+        return false;
     }
     if (any_duplicate_name || any_file_exists) {
         refuse_red_rows();
-        return;
+        return false;
     }
     // A companion whose new name is taken would be left behind: nothing starts.
     if (check_companion_names()) {
@@ -662,7 +712,7 @@ void apply_changes() {
                       red == 1 ? "row has" : "rows have");
         os_print("Not renamed: %i %s companion files whose new names are taken\n", red,
                  red == 1 ? "row has" : "rows have");
-        return;
+        return false;
     }
     // The plan's files: the rows', then the companions that move with them.
     const i32 rows = entry_list.count;
@@ -673,9 +723,9 @@ void apply_changes() {
         os_print("Not renamed: no memory for the plan of %i files\n", rows);
         message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", rows);
         companion_moves_free();
-        return;
+        return false;
     }
-    ApplyRun run;
+    ApplyRun& run = batch.run;
     run.waits_on = (i32*)block;
     run.waiter = run.waits_on + n;
     run.held = run.waiter + n;
@@ -684,10 +734,9 @@ void apply_changes() {
     run.reason = run.state + n;
     run.temp_try = run.reason + n;
     run.failed_step = run.temp_try + n;
-    u8* moves = run.failed_step + n;  // which files the journal covers, then which moved
-    u8* left = moves + n;             // files of the journal not renamed; first, the after-move check's
+    u8* moves = batch.moves = run.failed_step + n;
+    batch.left = moves + n;
 
-    char temp[64];
     for (i32 r = 0; r < n; r++) {
         const StrBuf& name = plan_name(r);
         const StrBuf& wanted = plan_new_name(r);
@@ -716,7 +765,7 @@ void apply_changes() {
         message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", rows);
         companion_moves_free();
         os_free(block);
-        return;
+        return false;
     }
     // The journal is on disk before the first move.
     const u8 journal = journal_begin(moves, n);
@@ -729,7 +778,7 @@ void apply_changes() {
             }
         companion_moves_free();
         os_free(block);
-        return;
+        return false;
     }
     if (journal == JOURNAL_NONE && journal_folder().len > 0) {
         char where[OS_PATH_CAPACITY * 4];
@@ -743,12 +792,30 @@ void apply_changes() {
                       "%i files whose names the journal cannot hold (control characters) were renamed without it",
                       journal_rows_left_out);
     }
-    run_moves(&run, n);
-    follow_rows(&run, rows, n);
+    batch.block = block;
+    batch.n = n;
+    batch.rows = rows;
+    return true;
+}
+
+void apply_move_files() {
+    run_moves(&batch.run, batch.n);
+    follow_rows(&batch.run, batch.rows, batch.n);
     close_folders();
-    verify_moves(&run, n, left);
+    verify_moves(&batch.run, batch.n, batch.left);
+}
+
+void apply_end() {
+    ApplyRun& run = batch.run;
+    const i32 n = batch.n;
+    u8* moves = batch.moves;
+    u8* left = batch.left;
+    char temp[64];
     for (i32 r = 0; r < n; r++) {
-        left[r] = moves[r] && (run.state[r] == ROW_FAILED || run.state[r] == ROW_FAILED_AT_TEMP);
+        // Rows a stop left before their move are not taken back either.
+        left[r] = moves[r] &&
+                  (run.state[r] == ROW_FAILED || run.state[r] == ROW_FAILED_AT_TEMP || run.state[r] == ROW_PENDING);
+        apply_last_stopped += run.state[r] == ROW_PENDING;
         moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
     }
 
@@ -769,14 +836,21 @@ void apply_changes() {
         }
         apply_last_failed += failed;
         // A companion's mark goes to the row it becomes (companions_settle).
-        if (failed && r < rows)
+        if (failed && r < batch.rows)
             entry_list.items[r].flags |= ENTRY_MOVE_FAILED | ((u32)run.reason[r] << ENTRY_FAILURE_SHIFT);
         if (!failed) run.reason[r] = 0;
     }
     journal_finish(moves, left, n);
     report(&run, n);
-    companions_settle(run.reason + rows);
-    os_free(block);
+    companions_settle(run.reason + batch.rows);
+    os_free(batch.block);
+    batch = ApplyBatch{};
+}
+
+void apply_changes() {
+    if (!apply_begin()) return;
+    apply_move_files();
+    apply_end();
 }
 
 i32 select_failed_rows(bool before_extension) {

@@ -7,7 +7,18 @@
 // Each of the three re-runs the duplicate and existing-file checks; the rows
 // that change are the whole name editor (Apply) or its new-name column.
 
-void apply_changes();           // "Apply changes"
+void apply_changes();  // "Apply changes": apply_begin, apply_move_files, apply_end
+// Apply in three parts, so that the moves can run on a thread of their own:
+// apply_begin (the window's thread) runs the checks, makes the plan and
+// writes the journal, and returns true when files are to move. apply_move_files
+// moves them, counting in work_progress and stopping between two files when
+// asked (rename/progress.h); it changes nothing of the rows but a file
+// identity it learns, so the window may paint them meanwhile, but not edit
+// them. apply_end (the window's thread again) gives the rows their names,
+// marks the failed ones, finishes the journal and reports.
+bool apply_begin();
+void apply_move_files();
+void apply_end();
 void revert_changes();          // "Revert changes": new names := current names
 void restore_original_names();  // "Restore original names": new names := dropped names
 
@@ -35,6 +46,7 @@ const char* apply_row_problem(const FileEntry& e);
 // After an Apply: how many rows were to be renamed, and how many of those failed.
 extern i32 apply_last_wanted;
 extern i32 apply_last_failed;
+extern i32 apply_last_stopped;  // ... and how many a stop left before their move
 
 // Every file move of an Apply goes through this: move row `row`'s file from
 // the name `from` to the name `to` in the row's folder, never replacing

@@ -769,43 +769,62 @@ static void keep_leaders(OsPathList* list) {
     os_free(paths);
 }
 
-DropResult add_dropped_paths(const char* paths, u8 recursive) {
-    DropResult result = {0, 0, 0, OS_WALK_DONE};
-    const i32 first = entry_list.count;
-    OsPathList not_files = {nullptr, 0, 0, 0};
-    result.skipped = add_dropped_files(paths, &not_files);
-    if (!not_files.paths) {
-        find_companions(first);
-        return result;
-    }
+DropLister drop_lister = os_list_folder_files;
+
+bool drop_begin(DropWalk* walk, const char* paths, u8 recursive) {
+    *walk = DropWalk{};
+    walk->first = entry_list.count;
+    walk->recursive = recursive;
+    walk->result.skipped = add_dropped_files(paths, &walk->not_files);
+    return walk->not_files.paths != nullptr;
+}
+
+void drop_walk(DropWalk* walk, OsWalkWatch* watch) {
     // Only what is no file is looked at as a folder: a drop of files costs no
     // more than before.
-    OsPathList walked = {nullptr, 0, 0, 0};
-    const char* stopped_in = nullptr;
-    for (const char* path = not_files.paths; *path; path += strlen(path) + 1) {
+    DropResult& result = walk->result;
+    OsPathList& walked = walk->walked;
+    for (const char* path = walk->not_files.paths; path && *path; path += strlen(path) + 1) {
         if (result.stopped != OS_WALK_DONE) break;
         const i64 before_walk = walked.count;
-        u8 r = os_list_folder_files(Str{(i64)strlen(path), path}, recursive, DROP_FOLDER_FILE_LIMIT, &walked,
-                                    &result.left_out);
+        // Asked to stop between two folders: the next is not entered.
+        if (watch && watch->stop && os_atomic_load(watch->stop)) {
+            result.stopped = OS_WALK_STOPPED;
+            walk->stopped_in = path;
+            break;
+        }
+        u8 r = drop_lister(Str{(i64)strlen(path), path}, walk->recursive, DROP_FOLDER_FILE_LIMIT, &walked,
+                           &result.left_out, watch);
+        if (watch && watch->found) os_atomic_store(watch->found, walked.count);
         if (r == OS_WALK_NOT_FOLDER) continue;
         result.folders++;
         // A folder that brings no file is counted with the paths that bring none.
         if (walked.count > before_walk) result.skipped--;
         if (r != OS_WALK_DONE) {
             result.stopped = r;
-            stopped_in = path;
+            walk->stopped_in = path;
         }
     }
     if (walked.paths) {
         sort_walked_paths(&walked);
         if (companions_enabled) keep_leaders(&walked);
+    }
+}
+
+DropResult drop_end(DropWalk* walk) {
+    DropResult& result = walk->result;
+    const OsPathList& walked = walk->walked;
+    if (walked.paths) {
         const i64 too_long = drop_too_long;
         result.skipped += add_dropped_files(walked.paths);
         drop_too_long += too_long;
     }
-    if (stopped_in) {
+    if (const char* stopped_in = walk->stopped_in) {
         const i32 shown = (i32)strlen(stopped_in) > 160 ? 160 : (i32)strlen(stopped_in);
-        if (result.stopped == OS_WALK_LIMIT)
+        if (result.stopped == OS_WALK_STOPPED)
+            message_postf(MESSAGE_INFO, "Stopped reading folders: the %'lli files found so far were added",
+                          (long long)walked.count);
+        else if (result.stopped == OS_WALK_LIMIT)
             message_postf(MESSAGE_WARNING, "Stopped at %'i files from folders: the rest of %.*s was not added",
                           (i32)DROP_FOLDER_FILE_LIMIT, shown, stopped_in);
         else
@@ -814,8 +833,16 @@ DropResult add_dropped_paths(const char* paths, u8 recursive) {
         // The path may hold control bytes: the terminal gets the count only.
         os_print("tarnwick: stopped at %'lli files from folders; the rest was not added\n", (long long)walked.count);
     }
-    os_path_list_free(&walked);
-    os_path_list_free(&not_files);
-    find_companions(first);
-    return result;
+    os_path_list_free(&walk->walked);
+    os_path_list_free(&walk->not_files);
+    find_companions(walk->first);
+    const DropResult done = result;
+    *walk = DropWalk{};
+    return done;
+}
+
+DropResult add_dropped_paths(const char* paths, u8 recursive) {
+    DropWalk walk;
+    if (drop_begin(&walk, paths, recursive)) drop_walk(&walk, nullptr);
+    return drop_end(&walk);
 }

@@ -133,7 +133,7 @@ struct DropResult {
     i64 skipped;   // paths that bring no file: neither a regular file nor a folder with one
     i64 folders;   // folders dropped whose files were taken
     i64 left_out;  // names in them left out: too long a path, a folder below that cannot be read
-    u8 stopped;    // OS_WALK_LIMIT or OS_WALK_NO_MEMORY when a walk stopped before its end
+    u8 stopped;    // OS_WALK_LIMIT, OS_WALK_NO_MEMORY or OS_WALK_STOPPED when a walk stopped before its end
 };
 // Of the paths the last drop skipped, those longer than any path buffer.
 extern i64 drop_too_long;
@@ -143,3 +143,26 @@ extern i64 drop_too_long;
 // through a link to a folder), at most DROP_FOLDER_FILE_LIMIT of them. A walk
 // that stops early posts a message saying so. The rows are not sorted.
 DropResult add_dropped_paths(const char* paths, u8 recursive);
+
+// The same drop in three parts, so that the walk of its folders can run on
+// another thread: drop_begin adds the rows of the dropped files and returns
+// true when folders are left to walk; drop_walk walks them and touches no
+// row (the window may paint the rows meanwhile, not edit them), `watch`
+// (may be null) following and stopping it; drop_end adds the rows of the
+// files found (after a stop, of those found so far) and their companions,
+// and says why a walk stopped.
+struct DropWalk {
+    DropResult result;
+    i32 first;  // the drop's first row
+    u8 recursive;
+    OsPathList not_files;    // the dropped paths that are no files: folders to walk
+    OsPathList walked;       // the files found in them
+    const char* stopped_in;  // the folder (in not_files) whose walk stopped early
+};
+bool drop_begin(DropWalk* walk, const char* paths, u8 recursive);
+// Every folder a drop walks is listed through this (os_list_folder_files);
+// tests put a lister of their own here.
+typedef u8 (*DropLister)(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch);
+extern DropLister drop_lister;
+void drop_walk(DropWalk* walk, OsWalkWatch* watch);
+DropResult drop_end(DropWalk* walk);

@@ -22,6 +22,13 @@ void message_post(u8 kind, Str text) {
     m->text[n] = 0;
     m->len = (i32)n;
     m->kind = kind;
+    m->offer = MESSAGE_OFFER_NONE;
+    messages.serial++;
+}
+
+void message_offer(u8 offer) {
+    if (messages.count == 0) return;
+    messages.items[messages.count - 1].offer = offer;
     messages.serial++;
 }
 

@@ -17,8 +17,15 @@ enum : u8 {
 
 enum { MESSAGE_CAPACITY = 8, MESSAGE_TEXT_CAPACITY = 256 };
 
+// What the top bar offers to do beside a message, as buttons of its own.
+enum : u8 {
+    MESSAGE_OFFER_NONE = 0,
+    MESSAGE_OFFER_STOPPED_APPLY = 1,  // "Finish" the rest, or "Take back" what moved
+};
+
 struct Message {
     u8 kind;
+    u8 offer;  // MESSAGE_OFFER_
     i32 len;
     char text[MESSAGE_TEXT_CAPACITY];  // UTF-8, terminated, never cut inside a character
 };
@@ -35,6 +42,8 @@ extern MessageState messages;
 // fit is cut before a whole character.
 void message_post(u8 kind, Str text);
 void message_postf(u8 kind, const char* format, ...);
+// Gives the newest message an offer (MESSAGE_OFFER_).
+void message_offer(u8 offer);
 // The newest message, or null when there is none.
 const Message* message_current();
 // Takes the newest message away (the user closed it).

@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "os/headless.h"
 #include "os/input_state.h"
+#include "rename/apply.h"
 #include "rename/entries.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
@@ -19,6 +20,7 @@
 #include "ui/editor.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
+#include "ui/work.h"
 
 namespace {
 
@@ -244,7 +246,69 @@ i32 parse_chord(const char* text, u16* keys, i32 cap) {
 }
 
 // ---------------------------------------------------------------------------
+// The mover gate: Apply's moves held at a chosen point
+
+// `mover hold N` puts this gate in front of Apply's mover and swapper: the
+// move or trade after the first N waits (on the thread that moves) until
+// `mover release`. Each field is shared with that thread through os_atomic_.
+struct MoverGate {
+    i64 on;        // the gate is in place
+    i64 hold_at;   // moves let through before the hold
+    i64 passed;    // moves that reached the gate
+    i64 holding;   // a move waits at the gate
+    i64 released;  // the held move may go on
+    i64 slow_ms;   // every move takes this much longer, until the release
+};
+
+MoverGate gate;
+
+void gate_pass() {
+    const i64 slow = os_atomic_load(&gate.slow_ms);
+    if (slow > 0 && !os_atomic_load(&gate.released)) os_sleep((u32)slow);
+    if (os_atomic_add(&gate.passed, 1) - 1 != os_atomic_load(&gate.hold_at)) return;
+    os_atomic_store(&gate.holding, 1);
+    while (!os_atomic_load(&gate.released)) os_sleep(1);
+    os_atomic_store(&gate.holding, 0);
+}
+
+i32 gate_mover(void* context, i32 row, Str from, Str to) {
+    gate_pass();
+    return apply_move_checked(context, row, from, to);
+}
+
+i32 gate_swapper(void* context, i32 row, Str name, i32 other, Str other_name) {
+    gate_pass();
+    return apply_swap_checked(context, row, name, other, other_name);
+}
+
+u8 gate_lister(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch) {
+    gate_pass();
+    return os_list_folder_files(folder, recursive, limit, list, left_out, watch);
+}
+
+// True while a held move keeps the script from waiting for Apply's end.
+bool gate_holds() { return os_atomic_load(&gate.on) && !os_atomic_load(&gate.released); }
+
+void gate_remove() {
+    os_atomic_store(&gate.released, 1);  // a move still waiting goes on
+    work_state_reset();
+    apply_mover = apply_move_checked;
+    apply_swapper = apply_swap_checked;
+    drop_lister = os_list_folder_files;
+    gate = MoverGate{};
+}
+
+// ---------------------------------------------------------------------------
 // Turns
+
+// Long work started by a line ends before the next line, as if the person
+// waited for it, unless the mover gate holds it; then its result is taken in
+// and painted.
+void settle(Session* s) {
+    if (s->ended || !work_running() || gate_holds()) return;
+    work_wait(-1);
+    app_frame();
+}
 
 // One pump and frame for what was just pushed. An event that reaches no window
 // (a press outside it) wakes nothing, so no frame runs.
@@ -258,6 +322,50 @@ void turn(Session* s) {
             s->status = 0;
         }
     }
+    settle(s);
+}
+
+// mover hold N | mover slow MS | mover wait | mover release, and the same
+// for the folders a drop walks (walker hold N: the walk of the folder after
+// the first N waits).
+i32 do_gate(Session* s, Cursor* c, bool walker) {
+    char word[16];
+    if (!read_word(c, word, sizeof word)) return fail(s, "expected hold N, slow MS, wait or release");
+    if (strcmp(word, "hold") == 0 || strcmp(word, "slow") == 0) {
+        i32 n;
+        if (!read_int(c, &n) || n < 0 || !at_end(c)) return fail(s, "expected a number");
+        if (work_running()) return fail(s, "long work is under way");
+        gate = MoverGate{};
+        os_atomic_store(&gate.hold_at, word[0] == 'h' ? n : -1);
+        os_atomic_store(&gate.slow_ms, word[0] == 's' ? n : 0);
+        os_atomic_store(&gate.on, 1);
+        if (walker) {
+            drop_lister = gate_lister;
+        } else {
+            apply_mover = gate_mover;
+            apply_swapper = gate_swapper;
+        }
+        return 0;
+    }
+    if (!at_end(c)) return fail(s, "too many arguments");
+    if (strcmp(word, "wait") == 0) {
+        // Until the held move has come to the gate; an Apply that ends first
+        // never had that many moves.
+        if (!gate_holds() || os_atomic_load(&gate.hold_at) < 0) return fail(s, "no mover is held");
+        while (!os_atomic_load(&gate.holding)) {
+            if (work_wait(0)) return fail(s, "the work ended before the held step");
+            os_sleep(1);
+        }
+        app_frame();  // what the window shows while it waits
+        return 0;
+    }
+    if (strcmp(word, "release") == 0) {
+        if (!os_atomic_load(&gate.on)) return fail(s, "no mover is held");
+        os_atomic_store(&gate.released, 1);
+        settle(s);
+        return 0;
+    }
+    return fail(s, "expected hold N, slow MS, wait or release");
 }
 
 void key_down(Session* s, u16 key, bool shift, bool ctrl, bool alt) {
@@ -390,6 +498,7 @@ i32 session_arg_count;
 }  // namespace
 
 void session_reset(Session* s) {
+    gate_remove();
     app_reset();
     headless_reset();
     bytes_free(&session_args);
@@ -473,10 +582,10 @@ i32 session_line(Session* s, const char* line) {
     }
 
     // Check the line before starting the program, so a bad first line starts nothing.
-    static const char* const known[] = {"move",        "down",      "up",      "click",  "drag",  "wheel",
-                                        "hwheel",      "key",       "keydown", "keyup",  "type",  "drop",
-                                        "focus",       "clipboard", "shot",    "dump",   "state", "close",
-                                        "doubleclick", "wmrect",    "wmlimit", "wmstate"};
+    static const char* const known[] = {"move",        "down",      "up",      "click",   "drag",  "wheel",
+                                        "hwheel",      "key",       "keydown", "keyup",   "type",  "drop",
+                                        "focus",       "clipboard", "shot",    "dump",    "state", "close",
+                                        "doubleclick", "wmrect",    "wmlimit", "wmstate", "mover", "walker"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
     if (!ok) return fail(s, "unknown command");
@@ -582,6 +691,8 @@ i32 session_line(Session* s, const char* line) {
         }
     } else if (strcmp(cmd, "drop") == 0) {
         return do_drop(s, &c);
+    } else if (strcmp(cmd, "mover") == 0 || strcmp(cmd, "walker") == 0) {
+        return do_gate(s, &c, cmd[0] == 'w');
     } else if (strcmp(cmd, "focus") == 0) {
         i32 v;
         if (!read_int(&c, &v) || (v != 0 && v != 1) || !at_end(&c)) return fail(s, "expected 0 or 1");

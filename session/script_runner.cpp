@@ -24,6 +24,16 @@
 //                           keys, a panel's menu); a wmrect line gives its rectangle
 //   wmlimit W H             from now on the window manager grants no client size
 //                           beyond W x H (0: no limit), answering after the request
+//   mover hold N            from the next Apply on, the move after the first N
+//                           waits until `mover release`; lines meanwhile do not
+//                           wait for the Apply to end (every other line does)
+//   mover slow MS           from the next Apply on, every move takes MS ms longer
+//                           (and lines do not wait for its end) until `mover release`
+//   mover wait              until the held move has come to its turn
+//   mover release           lets it go on at full speed, then waits for the Apply's end
+//   walker hold N | walker slow MS | walker wait | walker release
+//                           the same for the folders a drop walks: the folder
+//                           after the first N waits
 // Exits with the program's status (0 when the script ends without closing),
 // or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
 #include <stdio.h>

@@ -88,7 +88,11 @@ TEST(Commands, EveryKeyActsAsAClickOnItsElement) {
         const u8 kind = element_table[slot].kind;
         const bool clickable = kind == KIND_BUTTON || kind == KIND_TOOL_BUTTON || kind == KIND_TOGGLE ||
                                kind == KIND_CHECKBOX || kind == KIND_WINDOW_BUTTON;
-        if (!clickable || slot == SLOT_MESSAGE_DISMISS || slot == SLOT_FULLSCREEN) continue;
+        // The buttons that come with a message or with long work are there only
+        // while they can act (Escape cancels the work, as it dismisses a message).
+        const bool passing = slot == SLOT_MESSAGE_DISMISS || slot == SLOT_BUTTON_CANCEL_WORK ||
+                             slot == SLOT_MESSAGE_FINISH || slot == SLOT_MESSAGE_TAKE_BACK;
+        if (!clickable || passing || slot == SLOT_FULLSCREEN) continue;
         EXPECT_NE(command_for_slot(slot), nullptr) << element_slot_name(slot);
     }
 }

@@ -22,7 +22,9 @@
 #include "rename/apply.h"
 #include "rename/file_data.h"
 #include "rename/fill.h"
+#include "rename/journal.h"
 #include "rename/pattern.h"
+#include "rename/progress.h"
 #include "tests/golden_support.h"
 #include "tests/test_support.h"
 #include "tests/unifont_file.h"
@@ -34,6 +36,7 @@
 #include "ui/layout.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
+#include "ui/work.h"
 
 namespace {
 
@@ -366,6 +369,30 @@ TEST_F(Golden, MessagesInTheTopBar) {
     update_message_line();
     ui.hovered_element = 0;
     check_duplicate_names();
+}
+
+// Long work in the top bar: the count with thousands grouped, the bar filled
+// to match and the Cancel button; after a stop, the message with its offers.
+TEST_F(Golden, ProgressOfAnApplyAndItsStop) {
+    open_window(750, 500);
+    drop(photo_names(6));
+    messages_reset();
+    progress_begin(100000);
+    os_atomic_store(&work_progress.done, 31200);
+    work.kind = WORK_APPLY;  // as while the moves run on their thread (none runs here)
+    update_message_line();
+    check("progress_apply");
+    work.stopping = 1;
+    check("progress_apply_stopping");
+    work = WorkState{};
+    journal_set_folder(to_str(dir.file("journal") + "/"));  // Take back needs a journal
+    message_post(MESSAGE_WARNING, to_str("Stopped at 31,201 of 100,000"));
+    message_offer(MESSAGE_OFFER_STOPPED_APPLY);
+    update_message_line();
+    check("progress_stopped_offers");
+    journal_set_folder(Str{0, ""});
+    messages_reset();
+    update_message_line();
 }
 
 // Two new names that read as one (NFC and NFD of "Café") in a folder that

@@ -429,6 +429,23 @@ TEST(FolderWalk, ListsFilesNeverFollowsFolderLinksAndStopsAtTheLimit) {
     os_path_list_free(&list);
 }
 
+// Another thread's watch on a walk: the count it sees grows with the list,
+// and a stop ends the walk before the next file.
+TEST(FolderWalk, AWatchFollowsAndStopsTheWalk) {
+    TempDir dir;
+    for (i32 i = 0; i < 600; i++) write_file(dir.file("f" + std::to_string(i)), "x");
+    for (const i64 stop : {0, 1}) {
+        i64 found = -1;
+        OsWalkWatch watch = {&found, &stop, 0};
+        OsPathList list = {nullptr, 0, 0, 0};
+        EXPECT_EQ(os_list_folder_files(to_str(dir.path), 0, 1000, &list, nullptr, &watch),
+                  stop ? OS_WALK_STOPPED : OS_WALK_DONE);
+        EXPECT_EQ(list.count, stop ? 0 : 600);
+        EXPECT_EQ(found, stop ? 0 : 512) << "published every 256 files";
+        os_path_list_free(&list);
+    }
+}
+
 // Ordinary Linux folders keep no Windows rules for names; the paths shown are
 // the paths themselves.
 TEST(FolderCase, NameRulesOfOrdinaryFolders) {

@@ -26,6 +26,7 @@
 #include "ui/fill_line.h"
 #include "ui/row_edit.h"
 #include "ui/ui_state.h"
+#include "ui/work.h"
 
 // The case and numbering buttons: what each does to the selected rows. A new
 // transform is one function in rename/transforms and one row here.
@@ -154,15 +155,7 @@ void filter_choose(u8 mode) {
 }
 
 void apply_clicked() {
-    row_edit_begin(ROW_EDIT_APPLY);
-    const i32 rows = entry_list.count;
-    apply_changes();
-    // Undoing an Apply is not a matter of names in the list: after one that
-    // ran, the history of edits starts again. Companions that no longer
-    // follow their rows' names came as rows of their own.
-    const bool ran =
-        !any_duplicate_name && !any_file_exists && !any_bad_name && !any_companion_clash && entry_list.count > 0;
-    row_edit_end(!ran ? ROWS_NAMES : entry_list.count != rows ? ROWS_DISK | ROWS_LIST : ROWS_DISK);
+    work_apply();  // the moves on a thread of their own when they take long
 }
 
 void element_action(u16 slot, u8 event) {
@@ -227,6 +220,15 @@ void element_clicked(u16 slot) {
         break;
     case SLOT_MESSAGE_DISMISS:
         message_dismiss();
+        break;
+    case SLOT_BUTTON_CANCEL_WORK:
+        work_cancel();
+        break;
+    case SLOT_MESSAGE_FINISH:
+        if (!element_hidden(slot)) work_finish_stopped();  // only beside the message of a stopped Apply
+        break;
+    case SLOT_MESSAGE_TAKE_BACK:
+        if (!element_hidden(slot)) work_take_back_stopped();
         break;
     case SLOT_TOGGLE_SORT_ADDED:
     case SLOT_TOGGLE_SORT_OLD_NAME:

@@ -266,7 +266,12 @@ void update_message_line() {
     // when either comes or goes, and repainted when a message changes.
     const u8 filter = filter_toggle_wanted() ? 1 : 0;
     const bool dismiss = message_current() != nullptr;
-    if (filter != ui.filter_toggle_shown || dismiss != (element_table[SLOT_MESSAGE_DISMISS].rect.w > 0)) {
+    // The buttons of long work and of a stopped Apply's message come and go too.
+    static const u16 coming_and_going[] = {SLOT_BUTTON_CANCEL_WORK, SLOT_MESSAGE_FINISH, SLOT_MESSAGE_TAKE_BACK};
+    bool buttons_changed = false;
+    for (u16 slot : coming_and_going) buttons_changed |= !element_hidden(slot) != (element_table[slot].rect.w > 0);
+    if (filter != ui.filter_toggle_shown || dismiss != (element_table[SLOT_MESSAGE_DISMISS].rect.w > 0) ||
+        buttons_changed) {
         ui.filter_toggle_shown = filter;
         layout_all(ui.window_rect.w, ui.window_rect.h);
         dirty_add_view(SLOT_TOPBAR);

@@ -10,7 +10,10 @@
 #include "ui/ui_state.h"
 
 #include "rename/filter.h"
+#include "rename/journal.h"
+#include "rename/messages.h"
 #include "rename/sort.h"
+#include "ui/work.h"
 
 enum : u8 {
     NHR = ELEMENT_NO_HOVER_REPAINT,
@@ -87,12 +90,29 @@ void init_element_tree() {
     link_children(0);
 }
 
+bool stopped_apply_offered() {
+    const Message* m = message_current();
+    return !work_running() && m && m->offer == MESSAGE_OFFER_STOPPED_APPLY;
+}
+
 bool element_hidden(u16 slot) {
     switch (slot) {
     case SLOT_TEXT_TEMPLATE:
     case SLOT_INPUT_TEMPLATE:
     case SLOT_BUTTON_TEMPLATE_APPLY:
         return !ui.template_open;
+    case SLOT_BUTTON_CANCEL_WORK:
+        return !work_running();
+    case SLOT_BUTTON_ADD_FILES:
+    case SLOT_TOGGLE_FILTER:
+        // They wait while the rows do, and give their room to the progress
+        // or to the stopped Apply's message and offers.
+        return work_running() || stopped_apply_offered();
+    case SLOT_MESSAGE_FINISH:
+        return !stopped_apply_offered();
+    case SLOT_MESSAGE_TAKE_BACK:
+        // Taking back goes through the journal: without one only Finish is offered.
+        return !stopped_apply_offered() || journal_folder().len == 0;
     default:
         return false;
     }

@@ -57,6 +57,11 @@ enum : u8 { ELEMENT_PLACED_BY_CODE = 0x01 };
     X(SCALE_BOTTOM_RIGHT, KIND_SCALE_HANDLE, "", 0, CODE, 1, 0, 0, 0, 0, 0, 0, 0, 0)                           \
     X(TOPBAR, KIND_NONE, "", NHR | GX | BRA, 0, 1, 4, 4, 4, 4, 0, 0, 0, 0)                                     \
     X(WINDOW_MOVE, KIND_MOVE_AREA, "", GX, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)                                       \
+    X(BUTTON_CANCEL_WORK, KIND_TOOL_BUTTON, "Cancel", CENTER, 0, 2, 0, 0, 4, 4, 6, 6, 10,                      \
+      10) /* while long work shows its progress */                                                             \
+    X(MESSAGE_FINISH, KIND_TOOL_BUTTON, "Finish", CENTER, 0, 2, 0, 0, 4, 0, 6, 6, 10,                          \
+      10) /* beside the message of a stopped Apply */                                                          \
+    X(MESSAGE_TAKE_BACK, KIND_TOOL_BUTTON, "Take back", CENTER, 0, 2, 0, 0, 4, 4, 6, 6, 10, 10)                \
     X(MESSAGE_DISMISS, KIND_TOOL_BUTTON, "", CENTER, 0, 2, 0, 0, 0, 0, 0, 0, 0,                                \
       0) /* takes no room without a message */                                                                 \
     X(BUTTON_ADD_FILES, KIND_TOOL_BUTTON, "Add files...", CENTER, 0, 2, 0, 0, 0, 4, 6, 6, 10, 10)              \
@@ -169,6 +174,8 @@ const char* element_slot_name(u16 slot);
 // The fill line's three elements while it is closed: they take no room and
 // draw nothing, so the window is laid out as without them.
 bool element_hidden(u16 slot);
+// The newest message is a stopped Apply's, with its Finish and Take back.
+bool stopped_apply_offered();
 
 // Restores the static table (clears links, lines and rectangles), then derives
 // parent, prev, next and ELEMENT_HAS_CHILDREN from the depths.

@@ -397,6 +397,18 @@ def parse_xwd(data):
     return width, height, bytes(rgb)
 
 
+def progress_bar_shown(shot):
+    """Whether the top bar shows long work's bar: its filled part, in the
+    green of the Apply button, right of the title."""
+    width, height, rgb = shot
+    for y in range(4, min(26, height)):
+        for x in range(150, min(560, width)):
+            at = (y * width + x) * 3
+            if rgb[at] == 0x41 and rgb[at + 1] == 0x9B and rgb[at + 2] == 0x41:
+                return True
+    return False
+
+
 def parse_png(data):
     check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file")
     at = 8
