@@ -303,11 +303,20 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
     const i32 n = stopped_apply_offered() ? 0
                                           : status_count_text(text, (i32)sizeof text, ui.rename_count, entry_list.count,
                                                               filtering() ? shown_rows() : -1);
-    if (n > 0) {
+    // A message (what the last Apply did) goes before the count when both do
+    // not fit: in a narrow window the count would leave it no room.
+    const Message* m = message_current();
+    const Command* hovered = command_for_slot(ui.hovered_element);
+    char key[32];
+    const bool path_shown = view.path_row >= 0 && view.path_row < entry_list.count;
+    const bool key_shown = hovered && command_key_text(hovered, key, (i32)sizeof key) > 0;
+    const bool message_first = m && !path_shown && !key_shown && n > 0 &&
+                               text_width(Str{n, text}) + 16 + 10 + text_width(Str{m->len, m->text}) > right - x;
+    if (n > 0 && !message_first) {
         draw_text(dst, c, &ui_font, x, y, 0.6f, 0, Str{n, text});
         x += text_width(Str{n, text}) + 16;
     }
-    if (view.path_row >= 0 && view.path_row < entry_list.count) {
+    if (path_shown) {
         const FileEntry& f = entry_list.items[view.path_row];
         char path[2 * OS_PATH_CAPACITY];
         // A companion's line shows the companion's path.
@@ -326,15 +335,11 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
             n += format_bounded(path + n, (i32)sizeof path - n, ": a companion file's new name is taken");
         else if (problem) n += format_bounded(path + n, (i32)sizeof path - n, ": %s", problem);
         draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, path});
-    } else if (const Command* command = command_for_slot(ui.hovered_element)) {
+    } else if (key_shown) {
         // The key of the button under the pointer, so the keys are learnt by using the mouse.
-        char key[32], text[128];
-        if (command_key_text(command, key, (i32)sizeof key) > 0) {
-            const i32 n = format_bounded(text, (i32)sizeof text, "%s: %s", command->name, key);
-            draw_text_end(dst, c, x, y, right - x, 1.0f, Str{n, text});
-        } else {
-            paint_message(dst, c, x, y, right);
-        }
+        char line[128];
+        const i32 len = format_bounded(line, (i32)sizeof line, "%s: %s", hovered->name, key);
+        draw_text_end(dst, c, x, y, right - x, 1.0f, Str{len, line});
     } else {
         paint_message(dst, c, x, y, right);
     }
@@ -396,13 +401,23 @@ static void paint_title(Bitmap* dst, Rect clip, const Element* e, bool hovered) 
     }
     if (hovered) draw_rect_blended(dst, clip, e->rect, HOVER_OVERLAY);
     draw_bitmap(dst, clip, &icon_sheet, ICON_APP, e->rect.x + 1, e->rect.y);
+    // measure_text counts ui_font's spacing of 1 after each glyph; the title's is 2.
+    const i32 after_title = e->rect.x + 33 + text_width(TITLE_TEXT) + (i32)TITLE_TEXT.len + 24;
+    // A message that would not fit after the title takes its room (the
+    // window's name stays in the task bar); the path under the pointer does not.
+    const Message* m = message_current();
+    const bool path_shown = view.path_row >= 0 && view.path_row < entry_list.count;
+    if (m && !path_shown && !work_running() &&
+        after_title + 10 + text_width(Str{m->len, m->text}) > e->rect.x + e->rect.w - 8) {
+        paint_status(dst, clip, e, e->rect.x + 33);
+        return;
+    }
     Font title_font = ui_font;  // a copy: other threads may be painting with ui_font
     title_font.spacing = 2;
     // A narrow window's move area ends before the title does: the rest would
     // run under the pin button.
     draw_text(dst, rect_intersect(clip, e->rect), &title_font, e->rect.x + 33, e->rect.y + 6, 1.0f, 0, TITLE_TEXT);
-    // measure_text counts ui_font's spacing of 1 after each glyph; the title's is 2.
-    paint_status(dst, clip, e, e->rect.x + 33 + text_width(TITLE_TEXT) + (i32)TITLE_TEXT.len + 24);
+    paint_status(dst, clip, e, after_title);
 }
 
 // The pin is cut to the back buffer only, not to the dirty rectangle.
