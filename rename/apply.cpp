@@ -13,9 +13,11 @@
 // moves as a chain, and the file that stepped aside takes its new name last.
 //
 // Nothing is ever replaced (os_move_file refuses an existing target), and the
-// program's mover checks before every move that the file at the old name is
-// still the row's file (its identity), so a file that was swapped, replaced or
-// rescued outside the program is never moved in its row's name.
+// program's mover knows before the first move whether the file at each old
+// name is still the row's file (its identity, all files looked at in one pass
+// on the workers), so a file that was swapped, replaced or rescued outside the
+// program is never moved in its row's name. One swapped in during the moves
+// is found by the check after them (below) and put back.
 //
 // A file whose new name is refused stays where it is, unless another row waits
 // for its name: then it steps aside to a temporary name so that row can move,
@@ -124,19 +126,41 @@ static const OsFolder* folder_of(i32 row) {
     return f;
 }
 
-// 0 when the file under `name` is row `row`'s, else why not.
-static i32 check_row_file(i32 row, Str name) {
-    FileEntry* e = &entry_list.items[row];
-    OsFileId id;
-    u8 kind = os_name_identity(folder_of(row), name, &id);
+// What the program's own mover knows of each row's file during an Apply,
+// from one look at every file before the first move (check_files): the file
+// under its old name is the row's, or why not. A file the row's own moves
+// took on from there is still its file, so no move or trade looks again; the
+// after-move check looks at every new name once all moves are done. Null
+// outside the moves of an Apply: a move looks first.
+enum : u8 { FILE_NOT_LOOKED_AT = 0, FILE_IS_ROWS = 1, FILE_MISSING = 2, FILE_OTHER = 3 };
+static u8* file_checks;
+
+// 0 when what is under `name` (its kind and identity `id`) is row `row`'s
+// file, else why not. A row made without looking at the disk learns its file here.
+static i32 judge_row_file(FileEntry* e, u8 kind, OsFileId id) {
     if (kind == OS_PATH_MISSING) return OS_MOVE_SOURCE_MISSING;
     // A row's file is a file or a link to one; a folder or a FIFO under its
     // name is something else, even where it got the freed inode number.
     if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) return APPLY_FILE_CHANGED;
-    // A row made without looking at the disk learns its file here.
     if (!os_file_id_known(e->file)) e->file = id;
     else if (!os_file_id_equal(e->file, id)) return APPLY_FILE_CHANGED;
     return 0;
+}
+
+// 0 when the file under `name` is row `row`'s, else why not.
+static i32 check_row_file(i32 row, Str name) {
+    const u8 known = file_checks ? file_checks[row] : (u8)FILE_NOT_LOOKED_AT;
+    switch (known) {
+    case FILE_IS_ROWS:
+        return 0;
+    case FILE_MISSING:
+        return OS_MOVE_SOURCE_MISSING;
+    case FILE_OTHER:
+        return APPLY_FILE_CHANGED;
+    }
+    OsFileId id;
+    const u8 kind = os_name_identity(folder_of(row), name, &id);
+    return judge_row_file(&entry_list.items[row], kind, id);
 }
 
 i32 apply_move_checked(void*, i32 row, Str from, Str to) {
@@ -156,6 +180,29 @@ i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
     i32 code = check_row_file(row, name);
     if (code == 0) code = check_row_file(other, other_name);
     return code ? code : os_swap_names(folder_of(row), name, other_name);
+}
+
+// Identities of names in the rows' folders, spread over the workers in pieces
+// of this many rows; each piece holds the folder of its rows open (the rows
+// of one folder follow each other), so a name costs one look-up in it.
+static const i32 LOOK_PIECE = 256;
+
+struct PieceFolder {
+    OsFolder folder;
+    const StrBuf* directory;  // the row folder it is open for, or null
+};
+
+static u8 identity_in_folder(PieceFolder* p, const FileEntry& e, Str name, OsFileId* id) {
+    if (!p->directory || !same_bytes(*p->directory, e.directory)) {
+        if (p->directory) os_close_folder(&p->folder);
+        os_open_folder(&p->folder, str_of(e.directory));
+        p->directory = &e.directory;
+    }
+    return os_name_identity(&p->folder, name, id);
+}
+
+static void close_piece_folder(PieceFolder* p) {
+    if (p->directory) os_close_folder(&p->folder);
 }
 
 // ---------------------------------------------------------------------------
@@ -383,6 +430,37 @@ static bool trade_round(ApplyRun* run, i32 first) {
     return true;
 }
 
+// The look at every file to be moved, before the first move (see file_checks).
+struct CheckJob {
+    const ApplyRun* run;
+    u8* checks;
+    i32 n;
+};
+
+static void check_piece(void* context, i32 piece) {
+    const CheckJob* job = (const CheckJob*)context;
+    PieceFolder folder = {{{0, ""}, -1}, nullptr};
+    const PieceRange rows = os_piece_range(piece, job->n, LOOK_PIECE);
+    for (i32 r = rows.begin; r < rows.end; r++) {
+        job->checks[r] = FILE_NOT_LOOKED_AT;
+        if (job->run->state[r] != ROW_PENDING) continue;
+        FileEntry* e = &entry_list.items[r];
+        OsFileId id;
+        const u8 kind = identity_in_folder(&folder, *e, str_of(e->current_name), &id);
+        const i32 code = judge_row_file(e, kind, id);
+        u8 check = FILE_OTHER;
+        if (code == 0) check = FILE_IS_ROWS;
+        else if (code == OS_MOVE_SOURCE_MISSING) check = FILE_MISSING;
+        job->checks[r] = check;
+    }
+    close_piece_folder(&folder);
+}
+
+static void check_files(const ApplyRun* run, i32 n, u8* checks) {
+    CheckJob job = {run, checks, n};
+    os_parallel_run(os_piece_count(n, LOOK_PIECE), check_piece, &job);
+}
+
 static void run_moves(ApplyRun* run, i32 n) {
     // Chains, from their free ends: each file moves into the name its
     // predecessor has just left.
@@ -412,8 +490,6 @@ static void run_moves(ApplyRun* run, i32 n) {
 // looked at again once all moves are done, spread over the workers as the
 // existing-file check is: a file there that is not the row's is moved back
 // to the name it came from (never replacing anything) where it can be.
-static const i32 VERIFY_PIECE = 256;
-
 struct VerifyJob {
     const ApplyRun* run;
     u8* wrong;  // 1 for a row under whose new name another file is
@@ -422,20 +498,20 @@ struct VerifyJob {
 
 static void verify_piece(void* context, i32 piece) {
     const VerifyJob* job = (const VerifyJob*)context;
-    char path[OS_PATH_CAPACITY];
-    const PieceRange rows = os_piece_range(piece, job->n, VERIFY_PIECE);
+    PieceFolder folder = {{{0, ""}, -1}, nullptr};
+    const PieceRange rows = os_piece_range(piece, job->n, LOOK_PIECE);
     for (i32 r = rows.begin; r < rows.end; r++) {
         const bool unstable = job->wrong[r] != 0;
         job->wrong[r] = 0;
         if (job->run->state[r] != ROW_DONE || unstable) continue;
         const FileEntry& e = entry_list.items[r];
-        i32 len = path_join(path, str_of(e.directory), str_of(e.new_name));
         OsFileId id;
-        const u8 kind = len >= 0 ? os_path_identity(Str{len, path}, &id) : (u8)OS_PATH_MISSING;
+        const u8 kind = identity_in_folder(&folder, e, str_of(e.new_name), &id);
         // Gone since (moved on by the user or another program) is no stranger.
         if (kind == OS_PATH_MISSING) continue;
         job->wrong[r] = (kind != OS_PATH_FILE && kind != OS_PATH_LINK) || !os_file_id_equal(id, e.file);
     }
+    close_piece_folder(&folder);
 }
 
 static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
@@ -453,7 +529,7 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
         wrong[r] = !keeps;
     }
     VerifyJob job = {run, wrong, n};
-    os_parallel_run(os_piece_count(n, VERIFY_PIECE), verify_piece, &job);
+    os_parallel_run(os_piece_count(n, LOOK_PIECE), verify_piece, &job);
     char from[OS_PATH_CAPACITY], to[OS_PATH_CAPACITY], temp[64];
     for (i32 r = 0; r < n; r++) {
         if (!wrong[r]) continue;
@@ -574,8 +650,8 @@ void apply_changes() {
         return;
     }
     const i32 n = entry_list.count;
-    // One block for the run's arrays: 4 x i32 and 6 x u8 per row.
-    u8* block = (u8*)os_alloc((u32)n * 22);
+    // One block for the run's arrays: 4 x i32 and 7 x u8 per row.
+    u8* block = (u8*)os_alloc((u32)n * 23);
     if (!block) {
         os_print("Not renamed: no memory for the plan of %i files\n", n);
         message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
@@ -592,6 +668,7 @@ void apply_changes() {
     run.failed_step = run.temp_try + n;
     u8* moves = run.failed_step + n;  // which rows the journal covers, then which files moved
     u8* left = moves + n;             // rows of the journal not renamed; first, the after-move check's
+    u8* checks = left + n;            // file_checks while the files move
 
     char temp[64];
     for (i32 r = 0; r < n; r++) {
@@ -615,6 +692,7 @@ void apply_changes() {
         os_free(block);
         return;
     }
+    check_files(&run, n, checks);
     // The journal is on disk before the first move.
     for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
     const u8 journal = journal_begin(moves, n);
@@ -640,7 +718,9 @@ void apply_changes() {
                       "%i files whose names the journal cannot hold (control characters) were renamed without it",
                       journal_rows_left_out);
     }
+    file_checks = checks;
     run_moves(&run, n);
+    file_checks = nullptr;
     close_folders();
     verify_moves(&run, n, left);
     for (i32 r = 0; r < n; r++) {
