@@ -299,6 +299,12 @@ void os_close_folder(OsFolder* folder) {
     folder->handle = -1;
 }
 
+void os_reopen_folder(OsFolder* folder, Str path) {
+    if (folder->path.len == path.len && memcmp(folder->path.data, path.data, (size_t)path.len) == 0) return;
+    os_close_folder(folder);
+    os_open_folder(folder, path);
+}
+
 // The name as the system takes it: relative to the open folder, or joined to
 // the folder's path when it is not open. 0 when it does not fit or holds a 0.
 static int folder_name(char* out, const OsFolder* folder, Str name, int* dir) {
@@ -338,6 +344,19 @@ i32 os_swap_names(const OsFolder* folder, Str a, Str b) {
     int dir;
     if (!folder_name(first, folder, a, &dir) || !folder_name(second, folder, b, &dir)) return OS_MOVE_SOURCE_MISSING;
     return swap_at(dir, first, second);
+}
+
+i32 os_name_is_file(const OsFolder* folder, Str name, OsFileId* id) {
+    *id = OsFileId{0, 0, 0, 0};
+    char buf[OS_PATH_CAPACITY];
+    int dir;
+    if (!folder_name(buf, folder, name, &dir)) return 0;
+    const u8 kind = identity_at(dir, buf, id);
+    if (kind == OS_PATH_FILE) return 1;
+    struct stat target;
+    if (kind == OS_PATH_LINK && fstatat(dir, buf, &target, 0) == 0 && S_ISREG(target.st_mode)) return 1;
+    *id = OsFileId{0, 0, 0, 0};
+    return 0;
 }
 
 // The first `limit` bytes of a regular file. stat() first, so nothing but a

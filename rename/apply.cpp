@@ -102,14 +102,14 @@ const char* apply_failure_text(u8 reason) {
 // them: a thousand moves in one folder walk its path once. A few at a time,
 // for lists whose rows take turns between folders; the oldest gives way.
 enum { OPEN_FOLDERS = 4 };
-static OsFolder open_folders[OPEN_FOLDERS] = {{{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}};
+static OsFolder open_folders[OPEN_FOLDERS] = {OS_NO_FOLDER, OS_NO_FOLDER, OS_NO_FOLDER, OS_NO_FOLDER};
 static u8 folder_keeps_ids[OPEN_FOLDERS];  // os_folder_keeps_ids of each
 static i32 oldest_folder;
 
 static void close_folders() {
     for (OsFolder& f : open_folders) {
         os_close_folder(&f);
-        f = OsFolder{{-1, ""}, -1};  // a length no folder has: matches none
+        f = OS_NO_FOLDER;
     }
     oldest_folder = 0;
 }
@@ -187,22 +187,9 @@ i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
 // of one folder follow each other), so a name costs one look-up in it.
 static const i32 LOOK_PIECE = 256;
 
-struct PieceFolder {
-    OsFolder folder;
-    const StrBuf* directory;  // the row folder it is open for, or null
-};
-
-static u8 identity_in_folder(PieceFolder* p, const FileEntry& e, Str name, OsFileId* id) {
-    if (!p->directory || !same_bytes(*p->directory, e.directory)) {
-        if (p->directory) os_close_folder(&p->folder);
-        os_open_folder(&p->folder, str_of(e.directory));
-        p->directory = &e.directory;
-    }
-    return os_name_identity(&p->folder, name, id);
-}
-
-static void close_piece_folder(PieceFolder* p) {
-    if (p->directory) os_close_folder(&p->folder);
+static u8 identity_in_folder(OsFolder* folder, const FileEntry& e, Str name, OsFileId* id) {
+    os_reopen_folder(folder, str_of(e.directory));
+    return os_name_identity(folder, name, id);
 }
 
 // ---------------------------------------------------------------------------
@@ -439,7 +426,7 @@ struct CheckJob {
 
 static void check_piece(void* context, i32 piece) {
     const CheckJob* job = (const CheckJob*)context;
-    PieceFolder folder = {{{0, ""}, -1}, nullptr};
+    OsFolder folder = OS_NO_FOLDER;
     const PieceRange rows = os_piece_range(piece, job->n, LOOK_PIECE);
     for (i32 r = rows.begin; r < rows.end; r++) {
         job->checks[r] = FILE_NOT_LOOKED_AT;
@@ -453,7 +440,7 @@ static void check_piece(void* context, i32 piece) {
         else if (code == OS_MOVE_SOURCE_MISSING) check = FILE_MISSING;
         job->checks[r] = check;
     }
-    close_piece_folder(&folder);
+    os_close_folder(&folder);
 }
 
 static void check_files(const ApplyRun* run, i32 n, u8* checks) {
@@ -498,7 +485,7 @@ struct VerifyJob {
 
 static void verify_piece(void* context, i32 piece) {
     const VerifyJob* job = (const VerifyJob*)context;
-    PieceFolder folder = {{{0, ""}, -1}, nullptr};
+    OsFolder folder = OS_NO_FOLDER;
     const PieceRange rows = os_piece_range(piece, job->n, LOOK_PIECE);
     for (i32 r = rows.begin; r < rows.end; r++) {
         const bool unstable = job->wrong[r] != 0;
@@ -511,7 +498,7 @@ static void verify_piece(void* context, i32 piece) {
         if (kind == OS_PATH_MISSING) continue;
         job->wrong[r] = (kind != OS_PATH_FILE && kind != OS_PATH_LINK) || !os_file_id_equal(id, e.file);
     }
-    close_piece_folder(&folder);
+    os_close_folder(&folder);
 }
 
 static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
