@@ -9,7 +9,7 @@
 // names, against the exchange floor (one renameat2(RENAME_EXCHANGE) per
 // trade: n - 1 for the rotation, n / 2 for the swaps). The floors name files
 // by their whole paths, as a program given paths does. The rows know their
-// files' identities, as after a drop. Each runs on /tmp and on a tmpfs.
+// files' identities and how their folder compares names, as after a drop. Each runs on /tmp and on a tmpfs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -84,9 +84,15 @@ static void run_apply_bench(benchmark::State& state, int kind) {
     journal_reset_memory();
     journal_set_folder(Str{(i64)journal_dir.path.size(), journal_dir.path.data()});
     bench_add_rows(app_dir.path, names[0]);
+    // What a drop learns of the folder: how it compares names.
+    const u8 fold = os_folder_name_rules(Str{(i64)app_dir.path.size(), app_dir.path.data()},
+                                         Str{(i64)names[0][0].size(), names[0][0].data()}) &
+                    OS_NAMES_FOLD_CASE;
     for (i32 i = 0; i < n; i++) {
         std::string path = app_dir.file(names[0][i]);
         os_path_identity(Str{(i64)path.size(), path.data()}, &entry_list.items[i].file);
+        entry_list.items[i].case_sensitive = fold == 0;
+        entry_list.items[i].fold_rule = fold;
     }
     int target = 1;  // plain: the files alternate between the two sets of names
     i32 shift = 0;   // trades: row i holds names[0][wanted_index(i, n, shift)]

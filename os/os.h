@@ -237,6 +237,15 @@ struct OsPathList {
 bool os_path_list_add(OsPathList* list, Str path);
 void os_path_list_free(OsPathList* list);
 
+// Every name in the folder ("." and ".." left out), each as a path of its
+// own, when the folder holds about `most` names or fewer (as its size on disk
+// tells): one listing then costs less than a look-up of each of many names,
+// most of all where a look-up of a missing name is slow (tmpfs keeps no record
+// of one and takes the folder's lock for each). False, with names empty, when
+// the folder is larger, cannot be read to its end, or memory runs out; always
+// on Windows.
+bool os_folder_names_if_few(const OsFolder* folder, i64 most, OsPathList* names);
+
 enum : u8 {
     OS_WALK_DONE = 0,
     OS_WALK_NOT_FOLDER = 1,  // no folder at the path that could be listed: nothing added

@@ -359,6 +359,41 @@ i32 os_name_is_file(const OsFolder* folder, Str name, OsFileId* id) {
     return 0;
 }
 
+bool os_folder_names_if_few(const OsFolder* folder, i64 most, OsPathList* names) {
+    char buf[OS_PATH_CAPACITY];
+    int dir;
+    // The folder itself: "." in the open folder, or its path.
+    if (!folder_name(buf, folder, Str{1, "."}, &dir)) return false;
+    int fd = openat(dir, buf, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A folder's size is at least 20 bytes per name on the usual file
+    // systems (tmpfs counts exactly 20; ext4, xfs and btrfs more).
+    struct stat st;
+    DIR* d = fstat(fd, &st) == 0 && st.st_size / 20 <= most ? fdopendir(fd) : nullptr;
+    if (!d) {
+        close(fd);
+        return false;
+    }
+    bool whole = true;
+    for (;;) {
+        errno = 0;
+        struct dirent* e = readdir(d);
+        if (!e) {
+            whole = errno == 0;
+            break;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (!os_path_list_add(names, Str{(i64)strlen(n), n})) {
+            whole = false;
+            break;
+        }
+    }
+    closedir(d);
+    if (!whole) os_path_list_free(names);
+    return whole;
+}
+
 // The first `limit` bytes of a regular file. stat() first, so nothing but a
 // regular file is ever opened (opening a device can act on it); the descriptor
 // is checked again in case the entry was swapped in between.

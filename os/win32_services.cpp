@@ -295,6 +295,9 @@ i32 os_name_is_file(const OsFolder* folder, Str name, OsFileId* id) {
     return os_file_exists(path) && os_path_identity(path, id) != OS_PATH_MISSING ? 1 : 0;
 }
 
+// Every name is looked up on its own here.
+bool os_folder_names_if_few(const OsFolder*, i64, OsPathList*) { return false; }
+
 i32 os_move_name(const OsFolder* folder, Str from, Str to) {
     char src[OS_PATH_CAPACITY];
     char dst[OS_PATH_CAPACITY];

@@ -24,6 +24,7 @@
 #include "rename/entries.h"
 #include "rename/name_rules.h"
 #include "rename/format.h"
+#include "rename/free_names.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
@@ -370,8 +371,9 @@ static const i32 EXISTS_PIECE = 256;
 
 struct DiskTests {
     u8* on_disk;
-    OsFileId* ids;  // what is there, for each row with a 1
-    i32 first;      // the row on_disk[0] answers for
+    OsFileId* ids;         // what is there, for each row with a 1
+    i32 first;             // the row on_disk[0] answers for
+    const u8* free_names;  // rows whose new name a listing of the folder shows free (free_names.h), or null
 };
 
 static void test_new_names(void* context, i32 piece) {
@@ -382,7 +384,7 @@ static void test_new_names(void* context, i32 piece) {
     for (i32 i = rows.begin; i < rows.end; i++) {
         const FileEntry* e = &entry_list.items[i];
         on_disk[i - t->first] = 0;
-        if (exact_equal(e->current_name, e->new_name)) continue;
+        if (exact_equal(e->current_name, e->new_name) || (t->free_names && t->free_names[i])) continue;
         // Without the row's identity, or in a folder that ignores case, a name
         // that differs only in letter case is the row's own entry: a folder
         // that folds case holds no second one. (FUSE mounts of FAT give each
@@ -421,8 +423,11 @@ void check_existing_files() {
     }
     const i32 pieces = os_piece_count(entry_list.count, EXISTS_PIECE);
     if (on_disk) {
-        DiskTests all = {on_disk, ids, 0};
+        u8* free_names = (u8*)os_alloc((u32)entry_list.count);
+        if (free_names) find_free_names(free_names);
+        DiskTests all = {on_disk, ids, 0, free_names};
         os_parallel_run(pieces, test_new_names, &all);
+        if (free_names) os_free(free_names);
     }
     bool built = false, indexed = false;
     for (i32 i = 0; i < entry_list.count; i++) {
@@ -434,7 +439,7 @@ void check_existing_files() {
             id = ids[i];
         } else {
             if (i % EXISTS_PIECE == 0) {
-                DiskTests piece = {one_piece, one_piece_ids, i};
+                DiskTests piece = {one_piece, one_piece_ids, i, nullptr};
                 test_new_names(&piece, i / EXISTS_PIECE);
             }
             exists = one_piece[i % EXISTS_PIECE] != 0;
