@@ -617,12 +617,8 @@ static void refuse_red_rows() {
     os_print("%s\n", text);
 }
 
-void apply_changes() {
-    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(ENTRY_MOVE_FAILED | ENTRY_FAILURE_MASK);
-    apply_last_wanted = apply_last_failed = 0;
-    check_duplicate_names();
-    check_existing_files();
-    if (entry_list.count == 0) return;
+// Bad names or red rows stop Apply before it starts, with a message; true then.
+static bool refused() {
     if (any_bad_name) {
         // A move would change the name on its way or fail: none of the batch starts.
         i32 bad = 0;
@@ -630,18 +626,30 @@ void apply_changes() {
         message_postf(MESSAGE_ERROR, "Nothing renamed: %i new %s break%s Windows' rules (the red rows say why)", bad,
                       bad == 1 ? "name" : "names", bad == 1 ? "s" : "");
         os_print("Not renamed: %i new %s break Windows' rules for names\n", bad, bad == 1 ? "name" : "names");
-        return;
+        return true;
     }
     if (any_duplicate_name || any_file_exists) {
         refuse_red_rows();
-        return;
+        return true;
     }
+    return false;
+}
+
+static void no_memory_for_plan(i32 n) {
+    os_print("Not renamed: no memory for the plan of %i files\n", n);
+    message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
+}
+
+void apply_changes() {
+    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(ENTRY_MOVE_FAILED | ENTRY_FAILURE_MASK);
+    apply_last_wanted = apply_last_failed = 0;
+    check_duplicate_names();
     const i32 n = entry_list.count;
     // One block for the run's arrays: 4 x i32 and 7 x u8 per row.
-    u8* block = (u8*)os_alloc((u32)n * 23);
+    u8* block = n > 0 ? (u8*)os_alloc((u32)n * 23) : nullptr;
     if (!block) {
-        os_print("Not renamed: no memory for the plan of %i files\n", n);
-        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
+        check_existing_files();
+        if (n > 0 && !refused()) no_memory_for_plan(n);
         return;
     }
     ApplyRun run;
@@ -658,6 +666,7 @@ void apply_changes() {
     u8* checks = left + n;            // file_checks while the files move
 
     char temp[64];
+    i32 wanted = 0;
     for (i32 r = 0; r < n; r++) {
         const FileEntry& e = entry_list.items[r];
         run.held[r] = -1;
@@ -667,19 +676,29 @@ void apply_changes() {
         run.failed_step[r] = 0;
         run.state[r] = same_bytes(e.current_name, e.new_name) ? ROW_STILL : ROW_PENDING;
         if (run.state[r] == ROW_STILL) continue;
-        apply_last_wanted++;
+        wanted++;
         // Both names must fit a path buffer. A temporary name that does not fit
         // is refused when it is needed, before anything moves.
         i64 longest = e.current_name.len > e.new_name.len ? e.current_name.len : e.new_name.len;
         if (e.directory.len + longest > OS_PATH_CAPACITY - 1) fail(&run, r, ROW_FAILED, APPLY_PATH_TOO_LONG, 0);
     }
     if (!link_rows(&run, n)) {
-        os_print("Not renamed: no memory for the plan of %i files\n", n);
-        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
+        check_existing_files();
+        if (!refused()) no_memory_for_plan(n);
         os_free(block);
         return;
     }
+    // The plan and the look at every file to move come before the
+    // existing-file check: a new name under which the file of a row that
+    // moves away was just seen needs no look-up of its own.
     check_files(&run, n, checks);
+    for (i32 r = 0; r < n; r++) left[r] = run.waits_on[r] >= 0 && checks[run.waits_on[r]] == FILE_IS_ROWS;
+    check_existing_files_knowing(left);
+    if (refused()) {
+        os_free(block);
+        return;
+    }
+    apply_last_wanted = wanted;
     // The journal is on disk before the first move.
     for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
     const u8 journal = journal_begin(moves, n);

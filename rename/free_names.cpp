@@ -40,7 +40,7 @@ static void mark_from_listing(i32 start, i32 end, const OsPathList& names, u8* f
     }
     for (i32 r = start; r < end; r++) {
         const FileEntry& e = entry_list.items[r];
-        if (!differs(e.current_name, e.new_name)) continue;
+        if (!differs(e.current_name, e.new_name) || free_rows[r]) continue;
         const i64 n = e.new_name.len;
         const i32 found = row_index_find(&listed, name_hash(e.new_name.data, n), [&](i32 at) {
             return strncmp(name_at[at], e.new_name.data, (size_t)n) == 0 && name_at[at][n] == 0;
@@ -52,14 +52,13 @@ static void mark_from_listing(i32 start, i32 end, const OsPathList& names, u8* f
 
 void find_free_names(u8* free_rows) {
     const i32 n = entry_list.count;
-    memset(free_rows, 0, (size_t)n);
     for (i32 start = 0, end = 0; start < n; start = end) {
         const FileEntry& first = entry_list.items[start];
         i32 tested = 0;
         bool exact = true;
         for (end = start; end < n && same_directory(entry_list.items[end], first); end++) {
             const FileEntry& e = entry_list.items[end];
-            if (!differs(e.current_name, e.new_name)) continue;
+            if (!differs(e.current_name, e.new_name) || free_rows[end]) continue;
             tested++;
             exact &= e.case_sensitive != 0;
         }

@@ -5,9 +5,10 @@
 
 #include "os/os.h"
 
-// free_rows[i] = 1 for each row whose new name differs from its current name
-// and is in the listing of its folder under no spelling; 0 for every other
-// row (its name is looked up on its own). Only folders that tell names apart
+// Sets free_rows[i] = 1 for each row whose new name differs from its current
+// name and is in the listing of its folder under no spelling; other rows keep
+// their mark, and rows marked already are not counted as rows to test (their
+// names are not looked up). Only folders that tell names apart
 // byte for byte are listed (a name that is not listed is then not there),
 // and only for runs of many rows of one folder, where listing it costs less.
 void find_free_names(u8* free_rows);

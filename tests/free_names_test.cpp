@@ -35,7 +35,7 @@ TEST(FreeNames, AListingAndLookUpsFindTheSameTakenNames) {
         set_new_name(3, "sub");             // a folder has it
         set_new_name(4, numbered("f", 4));  // unchanged
         set_new_name(5, numbered("F", 5));  // another name where case counts
-        std::vector<u8> free_rows((size_t)n);
+        std::vector<u8> free_rows((size_t)n, 0);
         find_free_names(free_rows.data());
         check_existing_files();
         EXPECT_EQ(any_file_exists, 1);
