@@ -136,7 +136,7 @@ static void BM_ApplyPairSwaps(benchmark::State& state) { run_apply_bench(state, 
 static void apply_sizes(benchmark::internal::Benchmark* b, bool large) {
     for (i64 fs : {BENCH_FS_TMP, BENCH_FS_TMPFS}) {
         b->Args({bench_rows(10000), fs});
-        if (large) b->Args({bench_rows(100000), fs});
+        if (large && !bench_small()) b->Args({bench_rows(100000), fs});
     }
     b->UseManualTime()->Unit(benchmark::kMillisecond);
 }
