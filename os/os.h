@@ -238,12 +238,12 @@ bool os_path_list_add(OsPathList* list, Str path);
 void os_path_list_free(OsPathList* list);
 
 // Every name in the folder ("." and ".." left out), each as a path of its
-// own, when the folder holds about `most` names or fewer (as its size on disk
-// tells): one listing then costs less than a look-up of each of many names,
-// most of all where a look-up of a missing name is slow (tmpfs keeps no record
-// of one and takes the folder's lock for each). False, with names empty, when
-// the folder is larger, cannot be read to its end, or memory runs out; always
-// on Windows.
+// own, where one listing costs less than a look-up of each of many names: on
+// a file system that keeps no record of a missing name (tmpfs, ramfs: each
+// look-up of one is slow and takes the folder's lock) when the folder holds
+// about `most` names or fewer (as its size tells). False, with names empty,
+// elsewhere, when the folder cannot be read to its end, or when memory runs
+// out; always on Windows.
 bool os_folder_names_if_few(const OsFolder* folder, i64 most, OsPathList* names);
 
 enum : u8 {

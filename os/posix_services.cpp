@@ -366,10 +366,13 @@ bool os_folder_names_if_few(const OsFolder* folder, i64 most, OsPathList* names)
     if (!folder_name(buf, folder, Str{1, "."}, &dir)) return false;
     int fd = openat(dir, buf, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    // A folder's size is at least 20 bytes per name on the usual file
-    // systems (tmpfs counts exactly 20; ext4, xfs and btrfs more).
+    // Only tmpfs and ramfs keep no record of a name that is not there (ext4,
+    // xfs, btrfs do, and their look-ups spread over the workers cost less
+    // than a listing). tmpfs counts 20 bytes of size per name.
+    struct statfs fs;
     struct stat st;
-    DIR* d = fstat(fd, &st) == 0 && st.st_size / 20 <= most ? fdopendir(fd) : nullptr;
+    const bool forgets_misses = fstatfs(fd, &fs) == 0 && (fs.f_type == 0x01021994 || fs.f_type == 0x858458f6);
+    DIR* d = forgets_misses && fstat(fd, &st) == 0 && st.st_size / 20 <= most ? fdopendir(fd) : nullptr;
     if (!d) {
         close(fd);
         return false;

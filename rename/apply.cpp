@@ -232,7 +232,10 @@ static Str where_now(const ApplyRun* run, i32 r) { return str_of(entry_list.item
 static i32 do_step(ApplyRun* run, i32 r, u8 step) {
     const FileEntry& e = entry_list.items[r];
     char temp[64];
-    Str temp_name = {apply_temp_name(temp, sizeof temp, r, run->temp_try[r]), temp};
+    // Most steps go straight from the old name to the new one: the temporary
+    // name is written only for the others.
+    Str temp_name = {0, temp};
+    if (step != STEP_OLD_TO_NEW) temp_name.len = apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
     bool from_temp = step == STEP_TEMP_TO_NEW || step == STEP_TEMP_TO_OLD;
     Str from = from_temp ? temp_name : where_now(run, r);
     Str to = step == STEP_OLD_TO_TEMP   ? temp_name

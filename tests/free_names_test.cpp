@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
+
+#include <memory>
+#ifndef _WIN32
+#include <sys/vfs.h>
+#endif
 
 #include "rename/free_names.h"
 #include "rename/validate.h"
@@ -14,12 +20,34 @@ static std::string numbered(const char* prefix, int i) {
     return buf;
 }
 
+// A folder on the tmpfs /dev/shm where there is one (a listing is made only
+// where a file system keeps no record of missing names), else in the usual place.
+struct TmpfsDir {
+    bool tmpfs = false;
+    std::unique_ptr<TempDir> dir;
+    TmpfsDir() {
+#ifndef _WIN32
+        struct statfs fs;
+        tmpfs = statfs("/dev/shm", &fs) == 0 && fs.f_type == 0x01021994;
+        const char* before = getenv("TMPDIR");
+        const std::string saved = before ? before : "";
+        if (tmpfs) setenv("TMPDIR", "/dev/shm", 1);
+        dir.reset(new TempDir);
+        if (before) setenv("TMPDIR", saved.c_str(), 1);
+        else unsetenv("TMPDIR");
+#else
+        dir.reset(new TempDir);
+#endif
+    }
+};
+
 TEST(FreeNames, AListingAndLookUpsFindTheSameTakenNames) {
     // Enough rows of one folder for a listing, and too few for one.
     for (int n : {1100, 8}) {
         SCOPED_TRACE(n);
         reset_entry_list();
-        TempDir d;
+        TmpfsDir where;
+        const TempDir& d = *where.dir;
         std::vector<std::string> paths;
         for (int i = 0; i < n; i++) {
             paths.push_back(d.file(numbered("f", i)));
@@ -44,7 +72,7 @@ TEST(FreeNames, AListingAndLookUpsFindTheSameTakenNames) {
             EXPECT_EQ((entry_list.items[i].flags & ENTRY_FILE_EXISTS) != 0, taken) << i;
 #ifndef _WIN32
             // Only a long run of rows of a folder that tells case apart is listed.
-            const bool listed = n >= 1000 && entry_list.items[i].case_sensitive;
+            const bool listed = where.tmpfs && n >= 1000 && entry_list.items[i].case_sensitive;
             const bool free_name = i != 0 && i != 1 && i != 3 && i != 4;
             EXPECT_EQ(free_rows[(size_t)i], listed && free_name) << i;
 #endif
