@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "app/app.h"
@@ -109,7 +110,7 @@ BENCHMARK(BM_DropFiles)
 
 // A million paths in 100 folders of 10,000 files, on /tmp or a tmpfs: the
 // paths folder by folder (as a folder walk or a shell's wildcard gives them),
-// the names of each folder shuffled. Made once per file system, kept until exit.
+// the names of each folder shuffled. Made once per file system, removed at exit.
 struct MillionFolders {
     BenchDir dir;
     std::vector<std::string> folders;
@@ -119,9 +120,10 @@ struct MillionFolders {
 };
 
 static MillionFolders* million_folders(i64 fs, i32 per_folder) {
-    static MillionFolders* made[2];
-    if (made[fs]) return made[fs];
-    MillionFolders* m = new MillionFolders(bench_fs_root(fs));
+    static std::unique_ptr<MillionFolders> made[2];
+    if (made[fs]) return made[fs].get();
+    made[fs].reset(new MillionFolders(bench_fs_root(fs)));
+    MillionFolders* m = made[fs].get();
     std::mt19937 rng(3);
     for (i32 f = 0; f < 100; f++) {
         std::string folder = m->dir.file("folder_" + std::to_string(f)) + "/";
@@ -138,7 +140,6 @@ static MillionFolders* million_folders(i64 fs, i32 per_folder) {
         m->names.push_back(names);
     }
     m->list.push_back('\0');
-    made[fs] = m;
     return m;
 }
 
