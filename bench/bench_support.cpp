@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,8 +38,10 @@ static void remove_folder(const std::string& path) {
     rmdir(path.c_str());
 }
 
-BenchDir::BenchDir(const char* tag, const char* under) {
-    std::string pattern = std::string(under) + "/tarnwick-bench-" + tag + "-XXXXXX";
+BenchDir::BenchDir(const char* tag, const char* root) {
+    std::string base = root;
+    if (base.empty() || base.back() != '/') base += '/';
+    std::string pattern = base + "tarnwick-bench-" + tag + "-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) {
@@ -49,6 +52,15 @@ BenchDir::BenchDir(const char* tag, const char* under) {
 }
 
 BenchDir::~BenchDir() { remove_folder(path.substr(0, path.size() - 1)); }
+
+const char* bench_fs_root(i64 fs) {
+    if (fs == BENCH_FS_TMP) return "/tmp/";
+    struct statfs st;
+    const long TMPFS_MAGIC_NUMBER = 0x01021994;
+    if (fs == BENCH_FS_TMPFS && statfs("/dev/shm", &st) == 0 && (long)st.f_type == TMPFS_MAGIC_NUMBER)
+        return "/dev/shm/";
+    return nullptr;
+}
 
 std::string bench_name(const char* prefix, i32 i) {
     char buf[64];

@@ -15,16 +15,21 @@ bool bench_small();
 // The full size, or a small one under TARNWICK_BENCH_SMALL.
 i32 bench_rows(i32 full);
 
-// A fresh folder under /tmp, or under the folder given (path ends in '/'),
+// A fresh folder under root (a folder, with or without its last '/'),
 // removed with its files at exit.
 struct BenchDir {
     std::string path;
-    explicit BenchDir(const char* tag, const char* under = "/tmp");
+    explicit BenchDir(const char* tag, const char* root = "/tmp/");
     ~BenchDir();
     BenchDir(const BenchDir&) = delete;
     BenchDir& operator=(const BenchDir&) = delete;
     std::string file(const std::string& name) const { return path + name; }
 };
+
+// Where a benchmark's files live, by its file-system argument: 0 /tmp (ext4
+// here), 1 a tmpfs (/dev/shm). Null when the machine has no such tmpfs.
+enum { BENCH_FS_TMP = 0, BENCH_FS_TMPFS = 1 };
+const char* bench_fs_root(i64 fs);
 
 // A realistic file name for row i: photo names with a running number.
 std::string bench_name(const char* prefix, i32 i);

@@ -199,6 +199,96 @@ static bool rows_end_with(char c) {
     return true;
 }
 
+// A million paths in 100 folders of 10,000 files, on /tmp or a tmpfs: the
+// paths folder by folder (as a folder walk or a shell's wildcard gives them),
+// the names of each folder shuffled. Made once per file system, removed at exit.
+struct MillionFolders {
+    BenchDir dir;
+    std::vector<std::string> folders;
+    std::vector<std::vector<std::string>> names;
+    std::string list;
+    explicit MillionFolders(const char* root) : dir("million", root) {}
+};
+
+static MillionFolders* million_folders(i64 fs, i32 per_folder) {
+    static std::unique_ptr<MillionFolders> made[2];
+    if (made[fs]) return made[fs].get();
+    made[fs].reset(new MillionFolders(bench_fs_root(fs)));
+    MillionFolders* m = made[fs].get();
+    std::mt19937 rng(3);
+    for (i32 f = 0; f < 100; f++) {
+        std::string folder = m->dir.file("folder_" + std::to_string(f)) + "/";
+        mkdir(folder.c_str(), 0755);
+        std::vector<std::string> names;
+        for (i32 i = 0; i < per_folder; i++) names.push_back(bench_name(f % 2 ? "DSC" : "IMG", f * per_folder + i));
+        bench_create_files(folder, names);
+        std::shuffle(names.begin(), names.end(), rng);
+        for (const std::string& name : names) {
+            m->list += folder + name;
+            m->list.push_back('\0');
+        }
+        m->folders.push_back(folder);
+        m->names.push_back(names);
+    }
+    m->list.push_back('\0');
+    return m;
+}
+
+// The floor: each folder opened once, one fstatat per name in it.
+static void stat_each_in_its_folder(const MillionFolders& m) {
+    struct stat st;
+    for (size_t f = 0; f < m.folders.size(); f++) {
+        int dir = open(m.folders[f].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (const std::string& name : m.names[f])
+            if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) perror("floor");
+        close(dir);
+    }
+}
+
+static void BM_DropMillion(benchmark::State& state) {
+    const char* root = bench_fs_root(state.range(0));
+    if (!root) {
+        state.SkipWithError("no tmpfs at /dev/shm");
+        for (auto _ : state) {}
+        return;
+    }
+    const i32 n = bench_rows(1000000);
+    MillionFolders* m = million_folders(state.range(0), n / 100 > 0 ? n / 100 : 1);
+    bench_start_app(1920, 1080);
+    f64 drop_total = 0, floor_total = 0;
+    bool all_rows = true;
+    for (auto _ : state) {
+        entry_list_remove_rows(0, entry_list.count);
+        // What the event callback does with a drop: the rows, then the sort.
+        f64 t0 = bench_now();
+        add_dropped_files(m->list.data());
+        sort_entries();
+        dirty_add_element(SLOT_EDITOR);
+        f64 t1 = bench_now();
+        stat_each_in_its_folder(*m);
+        f64 t2 = bench_now();
+        state.SetIterationTime(t1 - t0);
+        drop_total += t1 - t0;
+        floor_total += t2 - t1;
+        all_rows &= entry_list.count == (i32)(m->folders.size() * m->names[0].size());
+    }
+    if (!all_rows) state.SkipWithError("the drop did not add every file");
+    entry_list_remove_rows(0, entry_list.count);
+    f64 iterations = (f64)state.iterations();
+    state.counters["drop_ms"] = drop_total / iterations * 1e3;
+    state.counters["floor_ms"] = floor_total / iterations * 1e3;
+    state.counters["ratio_to_floor"] = drop_total / floor_total;
+    state.counters["goal_ratio"] = 1.2;
+    state.counters["goal_ms"] = 1000;
+    bench_stop_app();
+}
+BENCHMARK(BM_DropMillion)
+    ->Arg(BENCH_FS_TMP)
+    ->Arg(BENCH_FS_TMPFS)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Child: read the drop's path list (so its bytes are part of the empty
 // program), start the program, then drop the files as the window's event
 // does and note the resident size; then a session: a caret in every row,

@@ -116,6 +116,12 @@ struct OsFolder {
 };
 void os_open_folder(OsFolder* folder, Str path);
 void os_close_folder(OsFolder* folder);
+// A folder that is open for nothing (its path's length matches none).
+const OsFolder OS_NO_FOLDER = {{-1, ""}, -1};
+// Leaves the folder as it is when it is open for a path of the same bytes,
+// else closes it and opens the one at path: names of one folder usually
+// come one after another.
+void os_reopen_folder(OsFolder* folder, Str path);
 // os_path_identity and os_move_file for a name in the folder.
 u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id);
 i32 os_move_name(const OsFolder* folder, Str from, Str to);
@@ -132,6 +138,13 @@ i32 os_move_name_pinned(const OsFolder* folder, Str from, Str to, OsFileId expec
 // 0 success, else an OS_MOVE_ code; OS_MOVE_UNSUPPORTED where the file system
 // cannot (FAT, many FUSE mounts, Windows), and then nothing has changed.
 i32 os_swap_names(const OsFolder* folder, Str a, Str b);
+// 1 when the name in the folder leads to a regular file, itself or through
+// links, and then the identity of the entry itself in *id (a link's own, as a
+// move renames the link); else 0. Whether the user may read the file does not
+// count on POSIX (renaming needs the folder's permission, not the file's):
+// one look-up for a name that is no link, and the file is never opened. On
+// Windows it answers as os_file_exists does.
+i32 os_name_is_file(const OsFolder* folder, Str name, OsFileId* id);
 
 // At most `limit` bytes from the start of a regular file (after links), with a
 // zero after them. Anything else at the path (FIFO, device, folder) gives a null
@@ -239,6 +252,15 @@ struct OsPathList {
 // Appends one path; false (the list unchanged) when memory cannot be had.
 bool os_path_list_add(OsPathList* list, Str path);
 void os_path_list_free(OsPathList* list);
+
+// Every name in the folder ("." and ".." left out), each as a path of its
+// own, where one listing costs less than a look-up of each of many names: on
+// a file system that keeps no record of a missing name (tmpfs, ramfs: each
+// look-up of one is slow and takes the folder's lock) when the folder holds
+// about `most` names or fewer (as its size tells). False, with names empty,
+// elsewhere, when the folder cannot be read to its end, or when memory runs
+// out; always on Windows.
+bool os_folder_names_if_few(const OsFolder* folder, i64 most, OsPathList* names);
 
 enum : u8 {
     OS_WALK_DONE = 0,

@@ -299,6 +299,12 @@ void os_close_folder(OsFolder* folder) {
     folder->handle = -1;
 }
 
+void os_reopen_folder(OsFolder* folder, Str path) {
+    if (folder->path.len == path.len && memcmp(folder->path.data, path.data, (size_t)path.len) == 0) return;
+    os_close_folder(folder);
+    os_open_folder(folder, path);
+}
+
 // The name as the system takes it: relative to the open folder, or joined to
 // the folder's path when it is not open. 0 when it does not fit or holds a 0.
 static int folder_name(char* out, const OsFolder* folder, Str name, int* dir) {
@@ -341,6 +347,57 @@ i32 os_swap_names(const OsFolder* folder, Str a, Str b) {
     int dir;
     if (!folder_name(first, folder, a, &dir) || !folder_name(second, folder, b, &dir)) return OS_MOVE_SOURCE_MISSING;
     return swap_at(dir, first, second);
+}
+
+i32 os_name_is_file(const OsFolder* folder, Str name, OsFileId* id) {
+    *id = OsFileId{0, 0, 0, 0};
+    char buf[OS_PATH_CAPACITY];
+    int dir;
+    if (!folder_name(buf, folder, name, &dir)) return 0;
+    const u8 kind = identity_at(dir, buf, id);
+    if (kind == OS_PATH_FILE) return 1;
+    struct stat target;
+    if (kind == OS_PATH_LINK && fstatat(dir, buf, &target, 0) == 0 && S_ISREG(target.st_mode)) return 1;
+    *id = OsFileId{0, 0, 0, 0};
+    return 0;
+}
+
+bool os_folder_names_if_few(const OsFolder* folder, i64 most, OsPathList* names) {
+    char buf[OS_PATH_CAPACITY];
+    int dir;
+    // The folder itself: "." in the open folder, or its path.
+    if (!folder_name(buf, folder, Str{1, "."}, &dir)) return false;
+    int fd = openat(dir, buf, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Only tmpfs and ramfs keep no record of a name that is not there (ext4,
+    // xfs, btrfs do, and their look-ups spread over the workers cost less
+    // than a listing). tmpfs counts 20 bytes of size per name.
+    struct statfs fs;
+    struct stat st;
+    const bool forgets_misses = fstatfs(fd, &fs) == 0 && (fs.f_type == 0x01021994 || fs.f_type == 0x858458f6);
+    DIR* d = forgets_misses && fstat(fd, &st) == 0 && st.st_size / 20 <= most ? fdopendir(fd) : nullptr;
+    if (!d) {
+        close(fd);
+        return false;
+    }
+    bool whole = true;
+    for (;;) {
+        errno = 0;
+        struct dirent* e = readdir(d);
+        if (!e) {
+            whole = errno == 0;
+            break;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (!os_path_list_add(names, Str{(i64)strlen(n), n})) {
+            whole = false;
+            break;
+        }
+    }
+    closedir(d);
+    if (!whole) os_path_list_free(names);
+    return whole;
 }
 
 // The first `limit` bytes of a regular file. stat() first, so nothing but a

@@ -269,6 +269,8 @@ void os_open_folder(OsFolder* folder, Str path) {
 
 void os_close_folder(OsFolder* folder) { folder->handle = -1; }
 
+void os_reopen_folder(OsFolder* folder, Str path) { os_open_folder(folder, path); }
+
 // The folder's path and the name in buf; false when it does not fit.
 static bool win32_join_name(char* buf, const OsFolder* folder, Str name) {
     if (name.len < 1 || folder->path.len < 0 || folder->path.len + name.len > OS_PATH_CAPACITY - 1) return false;
@@ -284,6 +286,17 @@ u8 os_name_identity(const OsFolder* folder, Str name, OsFileId* id) {
     if (!win32_join_name(buf, folder, name)) return OS_PATH_MISSING;
     return os_path_identity(Str{folder->path.len + name.len, buf}, id);
 }
+
+i32 os_name_is_file(const OsFolder* folder, Str name, OsFileId* id) {
+    *id = OsFileId{0, 0, 0, 0};
+    char buf[OS_PATH_CAPACITY];
+    if (!win32_join_name(buf, folder, name)) return 0;
+    const Str path = {folder->path.len + name.len, buf};
+    return os_file_exists(path) && os_path_identity(path, id) != OS_PATH_MISSING ? 1 : 0;
+}
+
+// Every name is looked up on its own here.
+bool os_folder_names_if_few(const OsFolder*, i64, OsPathList*) { return false; }
 
 i32 os_move_name(const OsFolder* folder, Str from, Str to) {
     char src[OS_PATH_CAPACITY];

@@ -13,9 +13,11 @@
 // moves as a chain, and the file that stepped aside takes its new name last.
 //
 // Nothing is ever replaced (os_move_file refuses an existing target), and the
-// program's mover checks before every move that the file at the old name is
-// still the row's file (its identity), so a file that was swapped, replaced or
-// rescued outside the program is never moved in its row's name.
+// program's mover knows before the first move whether the file at each old
+// name is still the row's file (its identity, all files looked at in one pass
+// on the workers), so a file that was swapped, replaced or rescued outside the
+// program is never moved in its row's name. One swapped in during the moves
+// is found by the check after them (below) and put back.
 //
 // A file whose new name is refused stays where it is, unless another row waits
 // for its name: then it steps aside to a temporary name so that row can move,
@@ -113,14 +115,14 @@ const char* apply_failure_text(u8 reason) {
 // them: a thousand moves in one folder walk its path once. A few at a time,
 // for lists whose rows take turns between folders; the oldest gives way.
 enum { OPEN_FOLDERS = 4 };
-static OsFolder open_folders[OPEN_FOLDERS] = {{{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}, {{-1, ""}, -1}};
+static OsFolder open_folders[OPEN_FOLDERS] = {OS_NO_FOLDER, OS_NO_FOLDER, OS_NO_FOLDER, OS_NO_FOLDER};
 static u8 folder_keeps_ids[OPEN_FOLDERS];  // os_folder_keeps_ids of each
 static i32 oldest_folder;
 
 static void close_folders() {
     for (OsFolder& f : open_folders) {
         os_close_folder(&f);
-        f = OsFolder{{-1, ""}, -1};  // a length no folder has: matches none
+        f = OS_NO_FOLDER;
     }
     oldest_folder = 0;
 }
@@ -137,19 +139,42 @@ static const OsFolder* folder_of(i32 row) {
     return f;
 }
 
-// 0 when the file under `name` is file `row`'s of the plan, else why not.
-static i32 check_row_file(i32 row, Str name) {
-    OsFileId* file = &plan_file(row);
-    OsFileId id;
-    u8 kind = os_name_identity(folder_of(row), name, &id);
+// What the program's own mover knows of each file of the plan during an
+// Apply, from one look at every file before the first move (check_files):
+// the file under its old name is the plan's, or why not. A file the plan's
+// own moves took on from there is still its file, so no move or trade looks
+// again; the after-move check looks at every new name once all moves are
+// done. Null outside the moves of an Apply, and not looked at for the files
+// that wait for their rows (companions): a move looks first.
+enum : u8 { FILE_NOT_LOOKED_AT = 0, FILE_IS_ROWS = 1, FILE_MISSING = 2, FILE_OTHER = 3 };
+static u8* file_checks;
+
+// 0 when what is under a name (its kind and identity `id`) is `file`, else
+// why not. A file made without looking at the disk learns its identity here.
+static i32 judge_row_file(OsFileId* file, u8 kind, OsFileId id) {
     if (kind == OS_PATH_MISSING) return OS_MOVE_SOURCE_MISSING;
     // A row's file is a file or a link to one; a folder or a FIFO under its
     // name is something else, even where it got the freed inode number.
     if (kind != OS_PATH_FILE && kind != OS_PATH_LINK) return APPLY_FILE_CHANGED;
-    // A row made without looking at the disk learns its file here.
     if (!os_file_id_known(*file)) *file = id;
     else if (!os_file_id_equal(*file, id)) return APPLY_FILE_CHANGED;
     return 0;
+}
+
+// 0 when the file under `name` is row `row`'s, else why not.
+static i32 check_row_file(i32 row, Str name) {
+    const u8 known = file_checks ? file_checks[row] : (u8)FILE_NOT_LOOKED_AT;
+    switch (known) {
+    case FILE_IS_ROWS:
+        return 0;
+    case FILE_MISSING:
+        return OS_MOVE_SOURCE_MISSING;
+    case FILE_OTHER:
+        return APPLY_FILE_CHANGED;
+    }
+    OsFileId id;
+    const u8 kind = os_name_identity(folder_of(row), name, &id);
+    return judge_row_file(&plan_file(row), kind, id);
 }
 
 i32 apply_move_checked(void*, i32 row, Str from, Str to) {
@@ -170,6 +195,16 @@ i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
     i32 code = check_row_file(row, name);
     if (code == 0) code = check_row_file(other, other_name);
     return code ? code : os_swap_names(folder_of(row), name, other_name);
+}
+
+// Identities of names in the rows' folders, spread over the workers in pieces
+// of this many rows; each piece holds the folder of its rows open (the rows
+// of one folder follow each other), so a name costs one look-up in it.
+static const i32 LOOK_PIECE = 256;
+
+static u8 identity_in_folder(OsFolder* folder, const FileEntry& e, Str name, OsFileId* id) {
+    os_reopen_folder(folder, str_of(e.directory));
+    return os_name_identity(folder, name, id);
 }
 
 // ---------------------------------------------------------------------------
@@ -214,7 +249,10 @@ static Str where_now(const ApplyRun* run, i32 r) { return str_of(plan_name(name_
 static i32 do_step(ApplyRun* run, i32 r, u8 step) {
     const FileEntry& e = plan_row(r);
     char temp[64];
-    Str temp_name = {apply_temp_name(temp, sizeof temp, r, run->temp_try[r]), temp};
+    // Most steps go straight from the old name to the new one: the temporary
+    // name is written only for the others.
+    Str temp_name = {0, temp};
+    if (step != STEP_OLD_TO_NEW) temp_name.len = apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
     bool from_temp = step == STEP_TEMP_TO_NEW || step == STEP_TEMP_TO_OLD;
     Str from = from_temp ? temp_name : where_now(run, r);
     Str to = step == STEP_OLD_TO_TEMP   ? temp_name
@@ -399,6 +437,36 @@ static bool trade_round(ApplyRun* run, i32 first) {
     return true;
 }
 
+// The look at every file to be moved, before the first move (see file_checks).
+struct CheckJob {
+    const ApplyRun* run;
+    u8* checks;
+    i32 n;
+};
+
+static void check_piece(void* context, i32 piece) {
+    const CheckJob* job = (const CheckJob*)context;
+    OsFolder folder = OS_NO_FOLDER;
+    const PieceRange rows = os_piece_range(piece, job->n, LOOK_PIECE);
+    for (i32 r = rows.begin; r < rows.end; r++) {
+        job->checks[r] = FILE_NOT_LOOKED_AT;
+        if (job->run->state[r] != ROW_PENDING) continue;
+        OsFileId id;
+        const u8 kind = identity_in_folder(&folder, plan_row(r), str_of(plan_name(r)), &id);
+        const i32 code = judge_row_file(&plan_file(r), kind, id);
+        u8 check = FILE_OTHER;
+        if (code == 0) check = FILE_IS_ROWS;
+        else if (code == OS_MOVE_SOURCE_MISSING) check = FILE_MISSING;
+        job->checks[r] = check;
+    }
+    os_close_folder(&folder);
+}
+
+static void check_files(const ApplyRun* run, i32 n, u8* checks) {
+    CheckJob job = {run, checks, n};
+    os_parallel_run(os_piece_count(n, LOOK_PIECE), check_piece, &job);
+}
+
 // The rows of the cycle through `first` (for the progress count).
 static i32 cycle_length(const ApplyRun* run, i32 first) {
     i32 length = 1;
@@ -524,8 +592,6 @@ static void follow_rows(ApplyRun* run, i32 rows, i32 n) {
 // looked at again once all moves are done, spread over the workers as the
 // existing-file check is: a file there that is not the row's is moved back
 // to the name it came from (never replacing anything) where it can be.
-static const i32 VERIFY_PIECE = 256;
-
 struct VerifyJob {
     const ApplyRun* run;
     u8* wrong;  // 1 for a row under whose new name another file is
@@ -534,19 +600,20 @@ struct VerifyJob {
 
 static void verify_piece(void* context, i32 piece) {
     const VerifyJob* job = (const VerifyJob*)context;
-    char path[OS_PATH_CAPACITY];
-    const PieceRange rows = os_piece_range(piece, job->n, VERIFY_PIECE);
+    OsFolder folder = OS_NO_FOLDER;
+    const PieceRange rows = os_piece_range(piece, job->n, LOOK_PIECE);
     for (i32 r = rows.begin; r < rows.end; r++) {
         const bool unstable = job->wrong[r] != 0;
         job->wrong[r] = 0;
         if (job->run->state[r] != ROW_DONE || unstable) continue;
-        i32 len = path_join(path, str_of(plan_row(r).directory), str_of(plan_new_name(r)));
+        const FileEntry& e = plan_row(r);
         OsFileId id;
-        const u8 kind = len >= 0 ? os_path_identity(Str{len, path}, &id) : (u8)OS_PATH_MISSING;
+        const u8 kind = identity_in_folder(&folder, e, str_of(plan_new_name(r)), &id);
         // Gone since (moved on by the user or another program) is no stranger.
         if (kind == OS_PATH_MISSING) continue;
         job->wrong[r] = (kind != OS_PATH_FILE && kind != OS_PATH_LINK) || !os_file_id_equal(id, plan_file(r));
     }
+    os_close_folder(&folder);
 }
 
 static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
@@ -564,7 +631,7 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
         wrong[r] = !keeps;
     }
     VerifyJob job = {run, wrong, n};
-    os_parallel_run(os_piece_count(n, VERIFY_PIECE), verify_piece, &job);
+    os_parallel_run(os_piece_count(n, LOOK_PIECE), verify_piece, &job);
     char from[OS_PATH_CAPACITY], to[OS_PATH_CAPACITY], temp[64];
     for (i32 r = 0; r < n; r++) {
         if (!wrong[r]) continue;
@@ -673,24 +740,21 @@ static void refuse_red_rows() {
 }
 
 // The Apply under way between apply_begin and apply_end: its plan and the
-// rows' states (one block), on whichever thread moves the files.
+// files' states (one block), on whichever thread moves the files.
 struct ApplyBatch {
     ApplyRun run;
     u8* block;
-    u8* moves;  // which rows the journal covers, then which files moved
-    u8* left;   // rows of the journal not renamed; first, the after-move check's
-    i32 n;      // files of the plan: the rows', then the companions that move with them
-    i32 rows;   // of which rows
+    u8* moves;   // which files the journal covers, then which moved
+    u8* left;    // files of the journal not renamed; first, the after-move check's
+    u8* checks;  // file_checks while the files move
+    i32 n;       // files of the plan: the rows', then the companions that move with them
+    i32 rows;    // of which rows
 };
 static ApplyBatch batch;
 
-bool apply_begin() {
-    apply_last_stopped = 0;
-    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(ENTRY_MOVE_FAILED | ENTRY_FAILURE_MASK);
-    apply_last_wanted = apply_last_failed = 0;
-    check_duplicate_names();
-    check_existing_files();
-    if (entry_list.count == 0) return false;
+// Bad names, red rows or a companion's taken name stop Apply before it
+// starts, with a message; true then.
+static bool refused() {
     if (any_bad_name) {
         // A move would change the name on its way or fail: none of the batch starts.
         i32 bad = 0;
@@ -698,11 +762,11 @@ bool apply_begin() {
         message_postf(MESSAGE_ERROR, "Nothing renamed: %i new %s break%s Windows' rules (the red rows say why)", bad,
                       bad == 1 ? "name" : "names", bad == 1 ? "s" : "");
         os_print("Not renamed: %i new %s break Windows' rules for names\n", bad, bad == 1 ? "name" : "names");
-        return false;
+        return true;
     }
     if (any_duplicate_name || any_file_exists) {
         refuse_red_rows();
-        return false;
+        return true;
     }
     // A companion whose new name is taken would be left behind: nothing starts.
     if (check_companion_names()) {
@@ -712,19 +776,40 @@ bool apply_begin() {
                       red == 1 ? "row has" : "rows have");
         os_print("Not renamed: %i %s companion files whose new names are taken\n", red,
                  red == 1 ? "row has" : "rows have");
-        return false;
+        return true;
     }
+    return false;
+}
+
+static void no_memory_for_plan(i32 n) {
+    os_print("Not renamed: no memory for the plan of %i files\n", n);
+    message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", n);
+}
+
+// Apply ends before the journal: what it made is freed, and a plan that
+// could not be made says why unless a refusal already did.
+static bool give_up(u8* block, bool no_memory) {
+    if (no_memory) {
+        check_existing_files();
+        if (!refused()) no_memory_for_plan(entry_list.count);
+    }
+    companion_moves_free();
+    if (block) os_free(block);
+    return false;
+}
+
+bool apply_begin() {
+    apply_last_stopped = 0;
+    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(ENTRY_MOVE_FAILED | ENTRY_FAILURE_MASK);
+    apply_last_wanted = apply_last_failed = 0;
+    check_duplicate_names();
+    if (entry_list.count == 0) return false;
     // The plan's files: the rows', then the companions that move with them.
     const i32 rows = entry_list.count;
     const i32 n = companion_moves_plan() ? plan_count() : -1;
-    // One block for the run's arrays: 4 x i32 and 6 x u8 per file.
-    u8* block = n > 0 ? (u8*)os_alloc((u32)n * 22) : nullptr;
-    if (!block) {
-        os_print("Not renamed: no memory for the plan of %i files\n", rows);
-        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", rows);
-        companion_moves_free();
-        return false;
-    }
+    // One block for the run's arrays: 4 x i32 and 7 x u8 per file.
+    u8* block = n > 0 ? (u8*)os_alloc((u32)n * 23) : nullptr;
+    if (!block) return give_up(nullptr, true);
     ApplyRun& run = batch.run;
     run.waits_on = (i32*)block;
     run.waiter = run.waits_on + n;
@@ -735,22 +820,24 @@ bool apply_begin() {
     run.temp_try = run.reason + n;
     run.failed_step = run.temp_try + n;
     u8* moves = batch.moves = run.failed_step + n;
-    batch.left = moves + n;
+    u8* left = batch.left = moves + n;
+    u8* checks = batch.checks = left + n;
 
+    i32 wanted = 0;
     for (i32 r = 0; r < n; r++) {
         const StrBuf& name = plan_name(r);
-        const StrBuf& wanted = plan_new_name(r);
+        const StrBuf& new_name = plan_new_name(r);
         run.held[r] = -1;
         run.came_from[r] = CAME_BY_TRADE;
         run.reason[r] = 0;
         run.temp_try[r] = 0;
         run.failed_step[r] = 0;
-        run.state[r] = same_bytes(name, wanted) ? ROW_STILL : ROW_PENDING;
+        run.state[r] = same_bytes(name, new_name) ? ROW_STILL : ROW_PENDING;
         if (run.state[r] == ROW_STILL) continue;
-        apply_last_wanted++;
+        wanted++;
         // Both names must fit a path buffer. A temporary name that does not fit
         // is refused when it is needed, before anything moves.
-        i64 longest = name.len > wanted.len ? name.len : wanted.len;
+        i64 longest = name.len > new_name.len ? name.len : new_name.len;
         if (plan_row(r).directory.len + longest > OS_PATH_CAPACITY - 1)
             fail(&run, r, ROW_FAILED, APPLY_PATH_TOO_LONG, 0);
     }
@@ -758,15 +845,16 @@ bool apply_begin() {
     for (i32 r = 0; r < n; r++) moves[r] = run.state[r] == ROW_PENDING;
     for (i32 r = rows; r < n; r++)
         if (run.state[r] == ROW_PENDING) run.state[r] = ROW_HELD;
-    const bool linked = link_rows(&run, n);
-    if (linked) hold_waiters(&run, n);
-    if (!linked) {
-        os_print("Not renamed: no memory for the plan of %i files\n", rows);
-        message_postf(MESSAGE_ERROR, "Nothing renamed: no memory for the plan of %i files", rows);
-        companion_moves_free();
-        os_free(block);
-        return false;
-    }
+    if (!link_rows(&run, n)) return give_up(block, true);
+    hold_waiters(&run, n);
+    // The plan and the look at every file to move come before the
+    // existing-file check: a new name under which the file of a row that
+    // moves away was just seen needs no look-up of its own.
+    check_files(&run, n, checks);
+    for (i32 r = 0; r < n; r++) left[r] = run.waits_on[r] >= 0 && checks[run.waits_on[r]] == FILE_IS_ROWS;
+    check_existing_files_knowing(left);
+    if (refused()) return give_up(block, false);
+    apply_last_wanted = wanted;
     // The journal is on disk before the first move.
     const u8 journal = journal_begin(moves, n);
     if (journal == JOURNAL_BUSY) {
@@ -776,9 +864,7 @@ bool apply_begin() {
                 entry_list.items[r].flags |= ENTRY_MOVE_FAILED | ((u32)APPLY_JOURNAL_BUSY << ENTRY_FAILURE_SHIFT);
                 apply_last_failed++;
             }
-        companion_moves_free();
-        os_free(block);
-        return false;
+        return give_up(block, false);
     }
     if (journal == JOURNAL_NONE && journal_folder().len > 0) {
         char where[OS_PATH_CAPACITY * 4];
@@ -799,8 +885,10 @@ bool apply_begin() {
 }
 
 void apply_move_files() {
+    file_checks = batch.checks;
     run_moves(&batch.run, batch.n);
     follow_rows(&batch.run, batch.rows, batch.n);
+    file_checks = nullptr;
     close_folders();
     verify_moves(&batch.run, batch.n, batch.left);
 }

@@ -51,8 +51,9 @@ extern i32 apply_last_stopped;  // ... and how many a stop left before their mov
 // Every file move of an Apply goes through this: move row `row`'s file from
 // the name `from` to the name `to` in the row's folder, never replacing
 // anything, and return an OS_MOVE_ or APPLY_ code. The program's own mover
-// checks first that the file under `from` is still the row's file. Tests put
-// a mover of their own here.
+// refuses a file that is not the row's: Apply looks at every row's file under
+// its old name at once before the first move, and a file the row's own moves
+// took on from there is the row's. Tests put a mover of their own here.
 typedef i32 (*ApplyMover)(void* context, i32 row, Str from, Str to);
 extern ApplyMover apply_mover;
 extern void* apply_mover_context;
@@ -61,8 +62,8 @@ i32 apply_move_checked(void* context, i32 row, Str from, Str to);
 // Every exchange of two files' names goes through this: row `row`'s file
 // under `name` and row `other`'s under `other_name`, both in the rows' one
 // folder, trade names in one step (os_swap_names), with the same codes as a
-// move. The program's own swapper checks first that both are still the rows'
-// files. Tests put their own here, beside their mover, with the same context.
+// move. The program's own swapper refuses files that are not the rows', as
+// the mover does. Tests put their own here, beside their mover, with the same context.
 typedef i32 (*ApplySwapper)(void* context, i32 row, Str name, i32 other, Str other_name);
 extern ApplySwapper apply_swapper;
 i32 apply_swap_checked(void* context, i32 row, Str name, i32 other, Str other_name);

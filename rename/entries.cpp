@@ -416,23 +416,30 @@ static const i32 EXISTS_PIECE = 256;
 struct DropTests {
     const char** paths;  // every dropped path, in order
     u8* exists;          // its answer, for each
+    OsFileId* ids;       // the identity of what it names, for each that exists
     i64 count;
 };
 
 // A dropped path names a row when it leads to a regular file; the row's file
 // is the entry at that name itself (a link, when it is one), which is what a
-// move renames.
-static bool test_dropped_path(const char* path, OsFileId* id) {
-    Str p = {(i64)strlen(path), path};
-    if (!os_file_exists(p)) return false;
-    return os_path_identity(p, id) != OS_PATH_MISSING;
+// move renames. The name is looked up in its folder, held open while the
+// paths of one folder follow each other; a path that does not fit a path
+// buffer is none (no file operation is handed a path that was cut).
+static bool test_dropped_path(OsFolder* folder, const char* path, OsFileId* id) {
+    const i64 len = (i64)strlen(path);
+    if (len > OS_PATH_CAPACITY - 1) return false;
+    i64 split = len;
+    while (split > 0 && path[split - 1] != '/') split--;
+    os_reopen_folder(folder, Str{split, path});
+    return os_name_is_file(folder, Str{len - split, path + split}, id) != 0;
 }
 
 static void test_dropped_piece(void* context, i32 piece) {
     DropTests* t = (DropTests*)context;
+    OsFolder folder = OS_NO_FOLDER;
     const PieceRange rows = os_piece_range(piece, (i32)t->count, EXISTS_PIECE);
-    for (i32 i = rows.begin; i < rows.end; i++)
-        t->exists[i] = (u8)(os_file_exists(Str{(i64)strlen(t->paths[i]), t->paths[i]}) ? 1 : 0);
+    for (i32 i = rows.begin; i < rows.end; i++) t->exists[i] = test_dropped_path(&folder, t->paths[i], &t->ids[i]);
+    os_close_folder(&folder);
 }
 
 // The folder part of a dropped path with "//" and "/./" taken out, so one
@@ -546,12 +553,13 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
 
     // Every path is tested before any row is made; without room for the
     // answers, each is tested in its turn below.
-    DropTests tests = {nullptr, nullptr, path_count};
-    if (path_count > EXISTS_PIECE && path_count < 0x10000000) {
+    DropTests tests = {nullptr, nullptr, nullptr, path_count};
+    if (path_count > 0 && path_count < 0x08000000) {
         tests.paths = (const char**)os_alloc((u32)(path_count * (i64)sizeof(char*)));
         tests.exists = tests.paths ? (u8*)os_alloc((u32)path_count) : nullptr;
+        tests.ids = tests.exists ? (OsFileId*)os_alloc((u32)(path_count * (i64)sizeof(OsFileId))) : nullptr;
     }
-    if (tests.exists) {
+    if (tests.ids) {
         i64 k = 0;
         for (const char* path = paths; *path; path += strlen(path) + 1) tests.paths[k++] = path;
         os_parallel_run(os_piece_count((i32)path_count, EXISTS_PIECE), test_dropped_piece, &tests);
@@ -567,6 +575,7 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
     }
 
     char folder[OS_PATH_CAPACITY];
+    OsFolder tested_in = OS_NO_FOLDER;  // without the table of answers
     static FolderSpellings spellings;
     StrBuf last_folder = strbuf_from_bytes(0, nullptr);  // as dropped, cleaned, for the spelling below
     const StrBuf* spelling = nullptr;
@@ -580,11 +589,13 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
         k++;
         i64 len = (i64)strlen(path);
         OsFileId id = {0, 0, 0, 0};
-        // The identity is asked here, one path after another, of the paths
-        // that passed: their entries are in the cache by now, and a table of
-        // answers for every path would cost more memory than the rows gain.
-        bool usable = tests.exists ? tests.exists[k] != 0 && os_path_identity(Str{len, path}, &id) != OS_PATH_MISSING
-                                   : test_dropped_path(path, &id);
+        bool usable;
+        if (tests.ids) {
+            usable = tests.exists[k] != 0;
+            id = tests.ids[k];
+        } else {
+            usable = test_dropped_path(&tested_in, path, &id);
+        }
         if (!usable) {
             skipped++;
             if (not_files) os_path_list_add(not_files, Str{len, path});
@@ -649,9 +660,11 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
         entry_list.items[before].fold_rule = fold_rule;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
+    os_close_folder(&tested_in);
     if (tests.paths) os_free(tests.paths);
     if (tests.exists) os_free(tests.exists);
     row_index_free(&known_files);
+    if (tests.ids) os_free(tests.ids);
     strbuf_free(&case_folder);
     strbuf_free(&last_folder);
     free_spellings(&spellings);

@@ -25,6 +25,7 @@
 #include "rename/name_rules.h"
 #include "rename/format.h"
 #include "rename/companions.h"
+#include "rename/free_names.h"
 #include "rename/row_index.h"
 #include "rename/validate.h"
 
@@ -371,8 +372,9 @@ static const i32 EXISTS_PIECE = 256;
 
 struct DiskTests {
     u8* on_disk;
-    OsFileId* ids;  // what is there, for each row with a 1
-    i32 first;      // the row on_disk[0] answers for
+    OsFileId* ids;         // what is there, for each row with a 1
+    i32 first;             // the row on_disk[0] answers for
+    const u8* no_look_up;  // rows whose new name needs no look-up: free (free_names.h) or vacated; or null
 };
 
 static void test_new_names(void* context, i32 piece) {
@@ -383,7 +385,7 @@ static void test_new_names(void* context, i32 piece) {
     for (i32 i = rows.begin; i < rows.end; i++) {
         const FileEntry* e = &entry_list.items[i];
         on_disk[i - t->first] = 0;
-        if (exact_equal(e->current_name, e->new_name)) continue;
+        if (exact_equal(e->current_name, e->new_name) || (t->no_look_up && t->no_look_up[i])) continue;
         // Without the row's identity, or in a folder that ignores case, a name
         // that differs only in letter case is the row's own entry: a folder
         // that folds case holds no second one. (FUSE mounts of FAT give each
@@ -406,7 +408,9 @@ static void test_new_names(void* context, i32 piece) {
     }
 }
 
-void check_existing_files() {
+void check_existing_files() { check_existing_files_knowing(nullptr); }
+
+void check_existing_files_knowing(const u8* vacated) {
     any_file_exists = 0;
     if (entry_list.count == 0) return;
     for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~ENTRY_FILE_EXISTS;
@@ -422,8 +426,15 @@ void check_existing_files() {
     }
     const i32 pieces = os_piece_count(entry_list.count, EXISTS_PIECE);
     if (on_disk) {
-        DiskTests all = {on_disk, ids, 0};
+        u8* no_look_up = (u8*)os_alloc((u32)entry_list.count);
+        if (no_look_up) {
+            if (vacated) memcpy(no_look_up, vacated, (size_t)entry_list.count);
+            else memset(no_look_up, 0, (size_t)entry_list.count);
+            find_free_names(no_look_up);
+        }
+        DiskTests all = {on_disk, ids, 0, no_look_up};
         os_parallel_run(pieces, test_new_names, &all);
+        if (no_look_up) os_free(no_look_up);
     }
     bool built = false, indexed = false;
     for (i32 i = 0; i < entry_list.count; i++) {
@@ -435,7 +446,7 @@ void check_existing_files() {
             id = ids[i];
         } else {
             if (i % EXISTS_PIECE == 0) {
-                DiskTests piece = {one_piece, one_piece_ids, i};
+                DiskTests piece = {one_piece, one_piece_ids, i, nullptr};
                 test_new_names(&piece, i / EXISTS_PIECE);
             }
             exists = one_piece[i % EXISTS_PIECE] != 0;

@@ -13,6 +13,9 @@ extern u8 any_lookalike_name;  // some row has ENTRY_LOOKALIKE_NAME
 // where the folder folds: "Café" typed here and "Café" from a Mac).
 void check_duplicate_names();
 void check_existing_files();  // new names taken on disk by a file outside the list
+// The same, where vacated[i] = 1 says that row i's new name holds the file of
+// a row that moves away (just seen there): it needs no look-up.
+void check_existing_files_knowing(const u8* vacated);
 
 // Whether a and b are one name in the row's folder (its case rule), whole.
 bool names_equal_in_folder(const FileEntry& e, Str a, Str b);

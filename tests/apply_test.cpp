@@ -234,6 +234,32 @@ TEST_F(Apply, RestoreFlagsAFirstNameNowTakenOnDisk) {
     EXPECT_EQ(read_file(a.file("new")), "old!");
 }
 
+// A new name that another row leaves needs no look-up of its own only while
+// that row's file is seen under it: a stranger put there makes the row red.
+TEST_F(Apply, ANameAnotherRowLeavesIsTakenWhileAStrangerHoldsIt) {
+    for (bool stranger : {false, true}) {
+        SCOPED_TRACE(stranger ? "a stranger under b.txt" : "b.txt is the row's");
+        reset_entry_list();
+        TempDir d;
+        files(d, {"a.txt", "b.txt"});
+        if (stranger) {
+            ASSERT_EQ(rename(d.file("b.txt").c_str(), d.file("rescued").c_str()), 0);
+            write_file(d.file("b.txt"), "stranger");
+        }
+        rename_to({"b.txt", "a.txt"});
+        apply_changes();
+        EXPECT_EQ((entry_list.items[0].flags & ENTRY_FILE_EXISTS) != 0, stranger);
+        EXPECT_EQ(any_file_exists, stranger ? 1 : 0);
+        if (stranger) {
+            EXPECT_EQ(list_dir(d.path), (Names{"a.txt", "b.txt", "rescued"}));
+            EXPECT_EQ(read_file(d.file("b.txt")), "stranger");
+        } else {
+            EXPECT_EQ(read_file(d.file("a.txt")), "b.txt!");
+            EXPECT_EQ(read_file(d.file("b.txt")), "a.txt!");
+        }
+    }
+}
+
 // A row left under a temporary name is never trusted blindly: after the user
 // rescued that file in a shell, neither the next Apply nor Restore + Apply
 // may give any other file that row's new name, whatever now holds the

@@ -600,10 +600,13 @@ struct SwapIn {
     i32 row;          // the row whose move another program races
     std::string dir;  // the rows' folder
     bool done;
+    bool own_mover;  // the move then goes through the program's own mover
 };
 
 // The program's own check has just passed for `row` when another program
-// renames a file of its own over the old name; then the move happens.
+// renames a file of its own over the old name; then the move happens: as
+// the system makes it, or through the program's own mover, which looked at
+// every file before the first move.
 i32 racing_mover(void* context, i32 row, Str from, Str to) {
     SwapIn* s = (SwapIn*)context;
     if (row == s->row && !s->done) {
@@ -613,6 +616,7 @@ i32 racing_mover(void* context, i32 row, Str from, Str to) {
         write_file(s->dir + "stranger.tmp", "stranger");
         rename((s->dir + "stranger.tmp").c_str(), old_path.c_str());
     }
+    if (s->own_mover) return apply_move_checked(nullptr, row, from, to);
     return os_move_file(to_str(s->dir + from_str(from)), to_str(s->dir + from_str(to)));
 }
 
@@ -629,32 +633,33 @@ TEST_F(AfterMoveCheck, AFileSwappedInBeforeTheMoveIsPutBackOrReported) {
         // b -> c moves first, then a -> b takes b: the stranger cannot go back.
         {"a chain", {"a", "b"}, {"b", "c"}, 1, APPLY_SWAPPED_STAYS, {"b", "c", "rescued"}},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        restart();
-        for (const std::string& n : list_dir(d.path)) remove_tree(d.file(n));
-        files(k.names);
-        for (size_t i = 0; i < k.wanted.size(); i++) set_new_name((i32)i, k.wanted[i]);
-        SwapIn swap = {k.raced, d.path, false};
-        apply_mover = racing_mover;
-        apply_mover_context = &swap;
-        messages_reset();
-        testing::internal::CaptureStdout();
-        apply_changes();
-        const std::string out = testing::internal::GetCapturedStdout();
-        apply_mover = apply_move_checked;
-        apply_mover_context = nullptr;
-        ASSERT_TRUE(swap.done);
-        EXPECT_EQ(list_dir(d.path), k.after);
-        EXPECT_EQ(entry_failure(entry_list.items[k.raced]), k.reason);
-        EXPECT_EQ(apply_last_failed, 1);
-        EXPECT_NE(out.find(apply_failure_text(k.reason)), std::string::npos) << out;
-        EXPECT_NE(newest_message().find("1 failed"), std::string::npos) << newest_message();
-        EXPECT_EQ(read_file(d.file("rescued")), k.names[(size_t)k.raced] + "!");
-        // The stranger's name in the row is not the row's new name: the
-        // row keeps it to try again.
-        EXPECT_EQ(from_buf(entry_list.items[k.raced].new_name), k.wanted[(size_t)k.raced]);
-    }
+    for (const Case& k : cases)
+        for (bool own_mover : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (own_mover ? ", the program's mover" : ", a plain move"));
+            restart();
+            for (const std::string& n : list_dir(d.path)) remove_tree(d.file(n));
+            files(k.names);
+            for (size_t i = 0; i < k.wanted.size(); i++) set_new_name((i32)i, k.wanted[i]);
+            SwapIn swap = {k.raced, d.path, false, own_mover};
+            apply_mover = racing_mover;
+            apply_mover_context = &swap;
+            messages_reset();
+            testing::internal::CaptureStdout();
+            apply_changes();
+            const std::string out = testing::internal::GetCapturedStdout();
+            apply_mover = apply_move_checked;
+            apply_mover_context = nullptr;
+            ASSERT_TRUE(swap.done);
+            EXPECT_EQ(list_dir(d.path), k.after);
+            EXPECT_EQ(entry_failure(entry_list.items[k.raced]), k.reason);
+            EXPECT_EQ(apply_last_failed, 1);
+            EXPECT_NE(out.find(apply_failure_text(k.reason)), std::string::npos) << out;
+            EXPECT_NE(newest_message().find("1 failed"), std::string::npos) << newest_message();
+            EXPECT_EQ(read_file(d.file("rescued")), k.names[(size_t)k.raced] + "!");
+            // The stranger's name in the row is not the row's new name: the
+            // row keeps it to try again.
+            EXPECT_EQ(from_buf(entry_list.items[k.raced].new_name), k.wanted[(size_t)k.raced]);
+        }
 }
 
 // ---------------------------------------------------------------------------

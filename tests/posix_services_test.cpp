@@ -159,6 +159,47 @@ TEST(PathIdentity, KindsAndIdentitiesOfWhatIsThere) {
     EXPECT_EQ(os_path_identity(to_str(too_long), nullptr), OS_PATH_MISSING);
 }
 
+// What a dropped name leads to, looked up in its open folder (or by path):
+// a regular file itself or through links, readable or not, with the identity
+// of the entry itself; nothing else, and nothing is opened (a FIFO would block).
+TEST(FolderNames, NameIsFileFollowsLinksAndIdentifiesTheEntry) {
+    for (bool held_open : {true, false}) {
+        SCOPED_TRACE(held_open ? "held open" : "by path");
+        TempDir dir;
+        write_file(dir.file("f"), "x");
+        write_file(dir.file("locked"), "x");
+        ASSERT_EQ(chmod(dir.file("locked").c_str(), 0), 0);
+        ASSERT_TRUE(make_dir(dir.file("sub")));
+        ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+        ASSERT_EQ(symlink("f", dir.file("to_f").c_str()), 0);
+        ASSERT_EQ(symlink("sub", dir.file("to_sub").c_str()), 0);
+        ASSERT_EQ(symlink("nowhere", dir.file("dangling").c_str()), 0);
+        OsFolder folder = OS_NO_FOLDER;
+        os_reopen_folder(&folder, to_str(dir.path));
+        ASSERT_GE(folder.handle, 0);
+        os_reopen_folder(&folder, to_str(dir.path));  // the same folder: kept open as it is
+        ASSERT_GE(folder.handle, 0);
+        if (!held_open) os_close_folder(&folder);
+        const std::pair<const char*, i32> cases[] = {
+            {"f", 1},      {"locked", 1},   {"to_f", 1},    {"sub", 0}, {"fifo", 0},
+            {"to_sub", 0}, {"dangling", 0}, {"missing", 0}, {"f/", 0},
+        };
+        for (const auto& c : cases) {
+            OsFileId id = {7, 7, 7, 7}, entry;
+            EXPECT_EQ(os_name_is_file(&folder, to_str(c.first), &id), c.second) << c.first;
+            if (c.second == 0) {
+                EXPECT_FALSE(os_file_id_known(id)) << c.first;
+                continue;
+            }
+            // The entry's own identity: a link's, not its target's.
+            os_path_identity(to_str(dir.file(c.first)), &entry);
+            EXPECT_TRUE(os_file_id_equal(id, entry)) << c.first;
+        }
+        os_close_folder(&folder);
+        chmod(dir.file("locked").c_str(), 0644);
+    }
+}
+
 TEST(MoveFile, RefusesPathsThatDoNotFitOrHoldZeroBytes) {
     TempDir dir;
     write_file(dir.file("a"), "alpha");

@@ -47,6 +47,14 @@ TEST(Win32Files, MoveNeverReplacesAnExistingTarget) {
     EXPECT_EQ(os_name_identity(&folder, to_str("e.txt"), &by_name), OS_PATH_FILE);
     EXPECT_EQ(os_path_identity(to_str(dir.file("e.txt")), &by_path), OS_PATH_FILE);
     EXPECT_TRUE(os_file_id_equal(by_name, by_path));
+    // A dropped name is a file as os_file_exists says, with its identity.
+    make_dir(dir.file("sub"));
+    os_reopen_folder(&folder, to_str(dir.path));
+    EXPECT_EQ(os_name_is_file(&folder, to_str("e.txt"), &by_name), 1);
+    EXPECT_TRUE(os_file_id_equal(by_name, by_path));
+    EXPECT_EQ(os_name_is_file(&folder, to_str("sub"), &by_name), 0);
+    EXPECT_EQ(os_name_is_file(&folder, to_str("gone.txt"), &by_name), 0);
+    EXPECT_FALSE(os_file_id_known(by_name));
     os_close_folder(&folder);
     EXPECT_EQ(read_file(dir.file("e.txt")), "BB");
     EXPECT_EQ(read_file(dir.file("c.txt")), "AAAA");
