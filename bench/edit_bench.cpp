@@ -80,6 +80,41 @@ BENCHMARK(BM_TypeCharacter)
     ->Arg(bench_rows(1000000))
     ->Unit(benchmark::kMillisecond);
 
+// One typed character with a caret in one row of a million (the duplicate
+// check looks at that row again, not at every row), through the event queue,
+// the text field and the frame.
+static void BM_TypeCharacterOneRow(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
+    bench_caret_in_every_row();
+    for (i32 i = 0; i + 1 < n; i++) entry_list.items[i].selections.count = 0;
+    check_duplicate_names();
+    dirty_all();
+    paint_window(ui.main_window);
+    for (auto _ : state) {
+        headless_push_char('x');
+        app_loop_turn();
+        state.PauseTiming();
+        headless_push_key(OS_KEY_BACKSPACE, 1);
+        app_loop_turn();
+        headless_push_key(OS_KEY_BACKSPACE, 0);
+        app_loop_turn();
+        state.ResumeTiming();
+    }
+    headless_push_char('x');
+    app_loop_turn();
+    const FileEntry& last = entry_list.items[n - 1];
+    const i32 caret = last.selections.count == 1 ? last.selections.items[0].caret : 0;
+    const std::string first = bench_name("IMG", 0);
+    if (caret < 1 || last.new_name.data[caret - 1] != 'x' || any_duplicate_name ||
+        std::string(entry_list.items[0].new_name.data, (size_t)entry_list.items[0].new_name.len) != first)
+        state.SkipWithError("the character did not reach the row, or reached others");
+    state.counters["goal_ms"] = 16;
+    bench_stop_app();
+}
+BENCHMARK(BM_TypeCharacterOneRow)->Arg(bench_rows(1000000))->Unit(benchmark::kMillisecond);
+
 // Names in several scripts, one in five with a Latin-1 byte that is not UTF-8.
 static std::vector<std::string> mixed_script_names(i32 n) {
     const char* prefixes[] = {

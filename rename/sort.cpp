@@ -14,6 +14,8 @@
 #include "base/tuning.h"
 #include "base/unicode.h"
 #include "rename/entries.h"
+#include "rename/history.h"
+#include "rename/validate.h"
 
 u8 sort_mode = SORT_ADDED;
 
@@ -473,6 +475,9 @@ void sort_entries() {
     if (heaps.size) os_free(heaps.size);
     if (heaps.at) os_free(heaps.at);
     if (!ok) selection_sort(items, n);
+    // What the duplicate check and the history kept by place follows the rows.
+    check_rows_moved();
+    history_break();
 }
 
 bool set_sort_mode(u8 mode) {
