@@ -418,17 +418,32 @@ static void swap_block(void* context, i32 b) {
     }
 }
 
-static bool hints_hold(const HistoryStep* s) {
-    for (i32 b = 0; b < s->count; b++) {
-        const StrBuf* block = &s->blocks[b];
-        for (i64 at = 0; at < block->len;) {
-            const char* name;
-            const Selection* selections;
-            KeptRow head = read_kept(block, &at, &name, &selections);
-            if (head.row < 0 || head.row >= entry_list.count || entry_list.items[head.row].id != head.id) return false;
+struct HintCheck {
+    const HistoryStep* step;
+    u8 wrong;
+};
+
+static void hint_block(void* context, i32 b) {
+    HintCheck* h = (HintCheck*)context;
+    const StrBuf* block = &h->step->blocks[b];
+    for (i64 at = 0; at < block->len;) {
+        i32 row;
+        i64 before = at;
+        skip_kept(block, &at, &row);
+        KeptRow head;
+        memcpy(&head, block->data + before, sizeof head);
+        if (row < 0 || row >= entry_list.count || entry_list.items[row].id != head.id) {
+            __atomic_store_n(&h->wrong, (u8)1, __ATOMIC_RELAXED);
+            return;
         }
     }
-    return true;
+}
+
+// Whether every kept row is still where it was kept, looked at on the worker threads.
+static bool hints_hold(const HistoryStep* s) {
+    HintCheck h = {s, 0};
+    os_parallel_run(s->count, hint_block, &h);
+    return !h.wrong;
 }
 
 static void clear_outside_piece(void* context, i32 piece) {

@@ -518,20 +518,32 @@ static bool mark_dirty_buckets() {
 // ---------------------------------------------------------------------------
 // A check: the changed rows leave their old hashes and join their new ones.
 
+// What each table does with the changed rows of its hashes: a row leaves its
+// old hash and joins its new one, or keeps its hash under a new spelling.
+enum { LEAVE = 0, JOIN = 1, KEEP = 2, MOVES = 3 };
+
 struct Change {
     const i32* rows;  // the changed rows, ascending; null: every row
     i32 count;
     u32* old;  // their hashes before; null: no row had one (a check from scratch)
     u32* fresh;
     u8 stray;  // a row is not where the buckets have it
+    // The hashes of each kind of move, grouped by table and within a table
+    // by piece of rows, so that each table's thread reads only its own.
+    i32 pieces;
+    i32* counts;  // [piece][kind][table]: moves of the piece, then where the piece's start
+    u32* moves[MOVES];
+    i32 first[MOVES][MAX_SETS + 1];  // where each table's moves start
 };
 
 static i32 change_row(const Change* c, i32 k) { return c->rows ? c->rows[k] : k; }
+static i32* piece_counts(const Change* c, i32 piece, i32 kind) { return c->counts + (piece * MOVES + kind) * MAX_SETS; }
 
 static void hash_piece(void* context, i32 piece) {
     Change* c = (Change*)context;
     FileEntry* items = entry_list.items;
     const PieceRange range = os_piece_range(piece, c->count, HASH_PIECE);
+    i32 counts[MOVES][MAX_SETS] = {};
     // The names lie scattered over the heap: fetch a few rows ahead rather
     // than wait for each in turn.
     const i32 AHEAD = 16;
@@ -546,16 +558,62 @@ static void hash_piece(void* context, i32 piece) {
         const i32 r = change_row(c, k);
         FileEntry* e = &items[r];
         const u32 hash = duplicate_key_hash(*e);
-        c->fresh[k] = hash;
         if (c->old) {
             if (buckets.id[r] != e->id) __atomic_store_n(&c->stray, (u8)1, __ATOMIC_RELAXED);
-            c->old[k] = buckets.hash[r];
+            const u32 old = buckets.hash[r];
+            c->old[k] = old;
+            if (old == hash) {
+                counts[KEEP][set_of(hash)]++;
+            } else {
+                counts[LEAVE][set_of(old)]++;
+                counts[JOIN][set_of(hash)]++;
+            }
         } else {
             buckets.id[r] = e->id;
             buckets.marks[r] = 0;
-            e->flags &= ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME);
+            if (e->flags & (ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME))
+                e->flags &= ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME);
+            counts[JOIN][set_of(hash)]++;
         }
+        // From scratch, `fresh` is the kept hashes themselves.
+        if (c->old) c->fresh[k] = hash;
         buckets.hash[r] = hash;
+    }
+    for (i32 kind = 0; kind < MOVES; kind++) memcpy(piece_counts(c, piece, kind), counts[kind], sizeof counts[kind]);
+}
+
+static void scatter_piece(void* context, i32 piece) {
+    Change* c = (Change*)context;
+    const PieceRange range = os_piece_range(piece, c->count, HASH_PIECE);
+    i32 at[MOVES][MAX_SETS];
+    for (i32 kind = 0; kind < MOVES; kind++) memcpy(at[kind], piece_counts(c, piece, kind), sizeof at[kind]);
+    for (i32 k = range.begin; k < range.end; k++) {
+        const u32 hash = c->fresh[k];
+        if (!c->old) {
+            c->moves[JOIN][at[JOIN][set_of(hash)]++] = hash;
+        } else if (c->old[k] == hash) {
+            c->moves[KEEP][at[KEEP][set_of(hash)]++] = hash;
+        } else {
+            c->moves[LEAVE][at[LEAVE][set_of(c->old[k])]++] = c->old[k];
+            c->moves[JOIN][at[JOIN][set_of(hash)]++] = hash;
+        }
+    }
+}
+
+// The counts of every piece become where its moves go.
+static void place_moves(Change* c) {
+    for (i32 kind = 0; kind < MOVES; kind++) {
+        i32 at = 0;
+        for (i32 k = 0; k < buckets.sets; k++) {
+            c->first[kind][k] = at;
+            for (i32 p = 0; p < c->pieces; p++) {
+                i32* count = &piece_counts(c, p, kind)[k];
+                const i32 n = *count;
+                *count = at;
+                at += n;
+            }
+        }
+        c->first[kind][buckets.sets] = at;
     }
 }
 
@@ -565,18 +623,15 @@ static void table_piece(void* context, i32 k) {
     const Change* c = (const Change*)context;
     CountTable* t = &buckets.table[k];
     if (!c->old) t->failed = !count_reset(t, c->count / buckets.sets + 16);
-    for (i32 i = 0; c->old && i < c->count && !t->failed; i++)
-        if (c->old[i] != c->fresh[i] && set_of(c->old[i]) == k) count_leave(t, c->old[i]);
-    for (i32 i = 0; i < c->count && !t->failed; i++) {
-        const u32 hash = c->fresh[i];
-        if (set_of(hash) != k) continue;
-        if (!c->old || c->old[i] != hash) {
-            count_join(t, hash);
-            continue;
-        }
-        // The same bucket under a new spelling: marked again unless the row is alone there.
-        const HashCount* slot = count_find(t, hash);
-        if (slot && slot->rows > 1) note_dirty(t, hash);
+    const u32* leaves = c->moves[LEAVE];
+    for (i32 i = c->first[LEAVE][k]; i < c->first[LEAVE][k + 1] && !t->failed; i++) count_leave(t, leaves[i]);
+    const u32* joins = c->moves[JOIN];
+    for (i32 i = c->first[JOIN][k]; i < c->first[JOIN][k + 1] && !t->failed; i++) count_join(t, joins[i]);
+    // The same bucket under a new spelling: marked again unless the row is alone there.
+    const u32* keeps = c->moves[KEEP];
+    for (i32 i = c->first[KEEP][k]; i < c->first[KEEP][k + 1] && !t->failed; i++) {
+        const HashCount* slot = count_find(t, keeps[i]);
+        if (slot && slot->rows > 1) note_dirty(t, keeps[i]);
     }
 }
 
@@ -597,12 +652,28 @@ static bool run_change(Change* c) {
         buckets.table[k].failed = false;
         buckets.table[k].dirty_count = 0;
     }
-    os_parallel_run(os_piece_count(c->count, HASH_PIECE), hash_piece, c);
-    if (c->stray) return false;
-    os_parallel_run(buckets.sets, table_piece, c);
-    bool ok = true;
-    for (i32 k = 0; k < buckets.sets; k++) ok = ok && !buckets.table[k].failed;
-    if (ok && c->old) os_parallel_run(os_piece_count(c->count, HASH_PIECE), alone_piece, c);
+    c->pieces = os_piece_count(c->count, HASH_PIECE);
+    c->counts = (i32*)os_alloc((u32)(c->pieces > 0 ? c->pieces : 1) * MOVES * MAX_SETS * 4u);
+    bool ok = c->counts != nullptr;
+    if (ok) {
+        os_parallel_run(c->pieces, hash_piece, c);
+        ok = !c->stray;
+    }
+    if (ok) {
+        place_moves(c);
+        for (i32 kind = 0; kind < MOVES && ok; kind++) {
+            c->moves[kind] = (u32*)os_alloc((u32)(c->first[kind][buckets.sets] + 1) * 4u);
+            ok = c->moves[kind] != nullptr;
+        }
+    }
+    if (ok) {
+        os_parallel_run(c->pieces, scatter_piece, c);
+        os_parallel_run(buckets.sets, table_piece, c);
+        for (i32 k = 0; k < buckets.sets; k++) ok = ok && !buckets.table[k].failed;
+    }
+    free_block(c->counts);
+    for (i32 kind = 0; kind < MOVES; kind++) free_block(c->moves[kind]);
+    if (ok && c->old) os_parallel_run(c->pieces, alone_piece, c);
     ok = ok && mark_dirty_buckets();
     for (i32 k = 0; k < buckets.sets; k++) {
         CountTable* t = &buckets.table[k];
@@ -632,12 +703,8 @@ static bool build_buckets() {
         buckets.sets *= 2;
         buckets.shift--;
     }
-    u32* fresh = (u32*)os_alloc((u32)(n > 0 ? n : 1) * 4u);
-    if (!fresh) return false;
-    Change c = {nullptr, n, nullptr, fresh, 0};
-    const bool ok = run_change(&c);
-    os_free(fresh);
-    return ok;
+    Change c = {nullptr, n, nullptr, buckets.hash, 0, 0, nullptr, {}, {}};
+    return run_change(&c);
 }
 
 static void sum_marks() {
@@ -679,7 +746,7 @@ static bool check_changed(const u8* changed) {
     if (count > n / 4) return false;
     const u32 bytes = (u32)count * 4u;
     i32* rows = (i32*)os_alloc(bytes);
-    Change c = {rows, count, (u32*)os_alloc(bytes), (u32*)os_alloc(bytes), 0};
+    Change c = {rows, count, (u32*)os_alloc(bytes), (u32*)os_alloc(bytes), 0, 0, nullptr, {}, {}};
     bool ok = rows && c.old && c.fresh;
     if (ok) {
         i32 k = 0;
