@@ -73,6 +73,7 @@ static int compare_entries(const FileEntry& a, const FileEntry& b) {
 
 struct SortKey {
     u64 head;    // first 8 key bytes, big-endian, missing bytes 0
+    u64 next;    // the 8 after them: names of one folder often agree in 8 bytes (a date)
     u32 offset;  // where the key bytes start in the block (ids have none)
     u32 len;
 };
@@ -145,7 +146,7 @@ static void copy_piece(void* context, i32 piece) {
         Str text = key_text(job->items[i]);
         u8* dst = job->out->bytes + at;
         const u32 len = (u32)utf8_natural_key(text.data, text.len, (char*)dst, 5 * text.len + 1);
-        job->out->keys[i] = SortKey{0, at, len};
+        job->out->keys[i] = SortKey{0, 0, at, len};
         at += len;
     }
 }
@@ -167,7 +168,7 @@ static void common_piece(void* context, i32 piece) {
     job->piece_common[piece] = common;
 }
 
-// Step 4: the eight key bytes after the common start, as one number.
+// Step 4: the sixteen key bytes after the common start, as two numbers.
 static void head_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     SortKeys* out = job->out;
@@ -176,9 +177,11 @@ static void head_piece(void* context, i32 piece) {
     for (i32 i = rows.begin; i < rows.end; i++) {
         SortKey* key = &out->keys[i];
         const u8* b = out->bytes + key->offset;
-        u64 head = 0;
+        u64 head = 0, next = 0;
         for (u32 k = common; k < common + 8; k++) head = (head << 8) | (k < key->len ? b[k] : 0);
+        for (u32 k = common + 8; k < common + 16; k++) next = (next << 8) | (k < key->len ? b[k] : 0);
         key->head = head;
+        key->next = next;
     }
 }
 
@@ -190,7 +193,7 @@ static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
     out->common = 0;
     if (sort_mode == SORT_ADDED) {
         for (i32 i = 0; i < n; i++)
-            out->keys[i] = SortKey{(u64)((u32)items[i].id ^ 0x80000000u), 0, 0};  // signed order as unsigned
+            out->keys[i] = SortKey{(u64)((u32)items[i].id ^ 0x80000000u), 0, 0, 0};  // signed order as unsigned
         return true;
     }
     const i32 pieces = piece_count(n);
@@ -229,8 +232,9 @@ static bool key_less(const SortKeys& k, i32 a, i32 b) {
     const SortKey& x = k.keys[a];
     const SortKey& y = k.keys[b];
     if (x.head != y.head) return x.head < y.head;
+    if (x.next != y.next) return x.next < y.next;
     // Equal up to the end of the heads: the rest of the bytes decide.
-    u32 from = k.common + 8;
+    u32 from = k.common + 16;
     u32 n = x.len < y.len ? x.len : y.len;
     if (n > from) {
         int c = memcmp(k.bytes + x.offset + from, k.bytes + y.offset + from, n - from);
@@ -243,11 +247,13 @@ static bool key_less(const SortKeys& k, i32 a, i32 b) {
 // arrays front to back.
 struct RankItem {
     u64 head;
+    u64 next;
     i32 row;
 };
 
 static bool item_less(const RankItem& a, const RankItem& b, const SortKeys& keys) {
     if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
     return key_less(keys, a.row, b.row);
 }
 
@@ -390,7 +396,7 @@ static bool rank_keys(const SortKeys& keys, i32 n, u32* rank) {
     RankItem* a = (RankItem*)os_alloc((u32)n * (u32)sizeof(RankItem));
     RankItem* b = (RankItem*)os_alloc((u32)n * (u32)sizeof(RankItem));
     if (a && b) {
-        for (i32 i = 0; i < n; i++) a[i] = RankItem{keys.keys[i].head, i};
+        for (i32 i = 0; i < n; i++) a[i] = RankItem{keys.keys[i].head, keys.keys[i].next, i};
         i32 runs = 1;
         const i32 workers = os_worker_count();
         const i32 piece = tuning.sort_piece_rows > 0 ? tuning.sort_piece_rows : 1;
