@@ -81,6 +81,7 @@ struct SortKey {
 struct SortKeys {
     SortKey* keys;
     u8* bytes;   // the block of all key bytes
+    u64 size;    // its length
     u32 common;  // bytes every key starts with; the heads begin after them
 };
 
@@ -120,35 +121,48 @@ struct KeyJob {
     SortKeys* out;
     u32* piece_at;      // first byte of each piece's keys in the block
     u32* piece_common;  // how far each piece's keys agree with the first key
+    u8** piece_bytes;   // step 1: each piece's keys, before they join the block
+    u8 failed;
 };
 
-// Step 1: the bytes of each piece's keys.
-static void measure_piece(void* context, i32 piece) {
+// Step 1: each piece's keys into a block of its own (the natural key is
+// worked out once; its length is not known before), whose unsigned byte
+// order is the name order. Offsets are the piece's own for now.
+static void key_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     const PieceRange rows = piece_rows(job->n, piece);
-    u64 total = 0;
-    for (i32 i = rows.begin; i < rows.end; i++) {
-        Str text = key_text(job->items[i]);
-        total += (u64)utf8_natural_key(text.data, text.len, nullptr, 0);
-    }
-    job->piece_at[piece] = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : (u32)total;
-}
-
-// Step 2: each key's bytes, whose unsigned byte order is the name order.
-static void copy_piece(void* context, i32 piece) {
-    KeyJob* job = (KeyJob*)context;
-    u32 at = job->piece_at[piece];
-    const PieceRange rows = piece_rows(job->n, piece);
-    const i32 end = rows.end;
-    for (i32 i = rows.begin; i < end; i++) {
+    u64 capacity = 64, at = 0;
+    for (i32 i = rows.begin; i < rows.end; i++) capacity += 2 * (u64)key_text(job->items[i]).len;
+    u8* bytes = capacity <= 0xFFFFFFFFull ? (u8*)os_alloc((u32)capacity) : nullptr;
+    for (i32 i = rows.begin; i < rows.end && bytes; i++) {
         // Ask for a name a few rows ahead.
-        if (i + 8 < end) __builtin_prefetch(key_source(job->items[i + 8]));
+        if (i + 8 < rows.end) __builtin_prefetch(key_source(job->items[i + 8]));
         Str text = key_text(job->items[i]);
-        u8* dst = job->out->bytes + at;
-        const u32 len = (u32)utf8_natural_key(text.data, text.len, (char*)dst, 5 * text.len + 1);
-        job->out->keys[i] = SortKey{0, 0, at, len};
+        const u64 room = 5 * (u64)text.len + 1;
+        if (at + room > capacity) {
+            capacity = 2 * capacity + room;
+            u8* grown = capacity <= 0xFFFFFFFFull ? (u8*)os_realloc(bytes, (u32)capacity) : nullptr;
+            if (!grown) os_free(bytes);
+            bytes = grown;
+            if (!bytes) break;
+        }
+        const u32 len = (u32)utf8_natural_key(text.data, text.len, (char*)bytes + at, (i64)room);
+        job->out->keys[i] = SortKey{0, 0, (u32)at, len};
         at += len;
     }
+    if (!bytes) __atomic_store_n(&job->failed, (u8)1, __ATOMIC_RELAXED);
+    job->piece_bytes[piece] = bytes;
+    job->piece_at[piece] = at > 0xFFFFFFFFull ? 0xFFFFFFFFu : (u32)at;
+}
+
+// Step 2: the pieces' keys side by side in one block.
+static void join_piece(void* context, i32 piece) {
+    KeyJob* job = (KeyJob*)context;
+    const u32 at = job->piece_at[piece];
+    const PieceRange rows = piece_rows(job->n, piece);
+    const u32 end = piece + 1 < piece_count(job->n) ? job->piece_at[piece + 1] : (u32)job->out->size;
+    memcpy(job->out->bytes + at, job->piece_bytes[piece], end - at);
+    for (i32 i = rows.begin; i < rows.end; i++) job->out->keys[i].offset += at;
 }
 
 // Step 3: how many bytes every key of the piece shares with the first key.
@@ -198,21 +212,26 @@ static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
     }
     const i32 pieces = piece_count(n);
     u32* piece_at = (u32*)os_alloc((u32)pieces * 8u);
-    if (!piece_at) return false;
-    KeyJob job = {items, n, out, piece_at, piece_at + pieces};
-    os_parallel_run(pieces, measure_piece, &job);
-    u64 total = 1;
-    for (i32 p = 0; p < pieces; p++) {
+    u8** piece_bytes = (u8**)os_alloc_zeroed((u32)pieces * (u32)sizeof(u8*));
+    KeyJob job = {items, n, out, piece_at, piece_at + pieces, piece_bytes, 0};
+    if (piece_at && piece_bytes) os_parallel_run(pieces, key_piece, &job);
+    u64 total = 0;
+    for (i32 p = 0; piece_at && p < pieces; p++) {
         u64 size = piece_at[p];
-        piece_at[p] = (u32)(total - 1 <= 0xFFFFFFFFull ? total - 1 : 0);
+        piece_at[p] = (u32)(total <= 0xFFFFFFFFull ? total : 0);
         total += size;
     }
-    if (total <= 0xFFFFFFFFull) out->bytes = (u8*)os_alloc((u32)total);
+    out->size = total;
+    if (piece_at && piece_bytes && !job.failed && total + 1 <= 0xFFFFFFFFull)
+        out->bytes = (u8*)os_alloc((u32)total + 1);
+    if (out->bytes) os_parallel_run(pieces, join_piece, &job);
+    for (i32 p = 0; piece_bytes && p < pieces; p++)
+        if (piece_bytes[p]) os_free(piece_bytes[p]);
+    if (piece_bytes) os_free(piece_bytes);
     if (!out->bytes) {
-        os_free(piece_at);
+        if (piece_at) os_free(piece_at);
         return false;
     }
-    os_parallel_run(pieces, copy_piece, &job);
     // Names in one folder often share a long start (IMG_2024...); heads taken
     // after it tell the rows apart.
     os_parallel_run(pieces, common_piece, &job);
@@ -429,7 +448,7 @@ void sort_entries() {
     const i32 n = entry_list.count;
     const u32 bytes = (u32)n * (u32)sizeof(u32);
 
-    SortKeys keys = {nullptr, nullptr, 0};
+    SortKeys keys = {nullptr, nullptr, 0, 0};
     bool ok = take_keys(items, n, &keys);
     // rank[p] and from[p]: the rank and the first position of the record now at p.
     u32* rank = (u32*)os_alloc(bytes);
