@@ -228,13 +228,16 @@ static void capture_piece(void* context, i32 piece) {
     Capture* c = (Capture*)context;
     i32 end = (piece + 1) * HISTORY_PIECE;
     if (end > entry_list.count) end = entry_list.count;
-    StrBuf* block = &c->blocks[piece];
+    // The block is filled in a copy of its own: the blocks of neighbouring
+    // pieces share cache lines, and other threads fill them.
+    StrBuf block = c->blocks[piece];
     for (i32 r = piece * HISTORY_PIECE; r < end; r++) {
         const bool taken = row_taken(c->which, r);
         if (touched) touched[r] = taken;
         if (!taken) continue;
-        if (!keep_row(block, &entry_list.items[r], r)) __atomic_store_n(&c->failed, (u8)1, __ATOMIC_RELAXED);
+        if (!keep_row(&block, &entry_list.items[r], r)) __atomic_store_n(&c->failed, (u8)1, __ATOMIC_RELAXED);
     }
+    c->blocks[piece] = block;
 }
 
 // A block is kept at its exact size: it no longer grows.
@@ -388,7 +391,8 @@ static void skip_kept(const StrBuf* block, i64* at, i32* row) {
 static void swap_block(void* context, i32 b) {
     Swap* w = (Swap*)context;
     const StrBuf* block = &w->step->blocks[b];
-    StrBuf* fresh = &w->fresh[b];
+    StrBuf kept = w->fresh[b];  // filled in a copy, as capture_piece does
+    StrBuf* fresh = &kept;
     // A second reader runs some rows ahead and fetches their names and
     // selections, which lie scattered over the heap (as typing does).
     const i32 AHEAD = 16;
@@ -416,6 +420,7 @@ static void swap_block(void* context, i32 b) {
         if (!keep_row(fresh, e, r) || !restore_row(e, head, name, selections))
             __atomic_store_n(&w->failed, (u8)1, __ATOMIC_RELAXED);
     }
+    w->fresh[b] = kept;
 }
 
 struct HintCheck {
