@@ -473,7 +473,7 @@ static bool mark_dirty_buckets() {
     bool ok = d->hashes != nullptr;
     for (i32 k = 0; ok && k < buckets.sets; k++) {
         const CountTable& t = buckets.table[k];
-        memcpy(d->hashes + d->hash_count, t.dirty, (size_t)t.dirty_count * 4);
+        if (t.dirty_count) memcpy(d->hashes + d->hash_count, t.dirty, (size_t)t.dirty_count * 4);
         d->hash_count += t.dirty_count;
     }
     i32* rows = nullptr;
@@ -495,7 +495,7 @@ static bool mark_dirty_buckets() {
         ok = rows != nullptr;
         i32 at = 0;
         for (i32 p = 0; p < d->pieces; p++) {
-            if (ok) memcpy(rows + at, d->found[p], (size_t)d->found_count[p] * 4);
+            if (ok && d->found_count[p]) memcpy(rows + at, d->found[p], (size_t)d->found_count[p] * 4);
             at += d->found_count[p];
             free_block(d->found[p]);
         }
@@ -797,12 +797,16 @@ static void moved_piece(void* context, i32 piece) {
 void check_rows_moved() {
     if (!buckets.ready) return;
     const i32 n = entry_list.count;
+    if (n != buckets.rows) {  // rows came or went: the next check starts afresh
+        buckets.ready = false;
+        return;
+    }
     i32 ids = 0;
     for (i32 i = 0; i < n; i++)
         if (buckets.id[i] >= ids) ids = buckets.id[i] + 1;
     Moved m = {(i32*)os_alloc((u32)(ids > 0 ? ids : 1) * 4u), ids, (u32*)os_alloc((u32)(n > 0 ? n : 1) * 4u),
                (u8*)os_alloc((u32)(n > 0 ? n : 1)), 0};
-    bool ok = n == buckets.rows && m.place && m.hash && m.marks;
+    bool ok = m.place && m.hash && m.marks;
     if (ok) {
         memset(m.place, 0xFF, (size_t)ids * 4);
         for (i32 i = 0; i < n && ok; i++) {
