@@ -80,9 +80,10 @@ struct SortKey {
 
 struct SortKeys {
     SortKey* keys;
-    u8* bytes;   // the block of all key bytes
-    u64 size;    // its length
-    u32 common;  // bytes every key starts with; the heads begin after them
+    u8** blocks;  // the key bytes, a block per piece of rows (offsets are the block's)
+    i32 block_count;
+    i32 piece_rows;  // rows per block
+    u32 common;      // bytes every key starts with; the heads begin after them
 };
 
 static Str key_text(const FileEntry& e) {
@@ -119,20 +120,20 @@ struct KeyJob {
     const FileEntry* items;
     i32 n;
     SortKeys* out;
-    u32* piece_at;      // first byte of each piece's keys in the block
     u32* piece_common;  // how far each piece's keys agree with the first key
-    u8** piece_bytes;   // step 1: each piece's keys, before they join the block
     u8 failed;
 };
 
+static const u8* key_bytes(const SortKeys& k, i32 row) { return k.blocks[row / k.piece_rows] + k.keys[row].offset; }
+
 // Step 1: each piece's keys into a block of its own (the natural key is
 // worked out once; its length is not known before), whose unsigned byte
-// order is the name order. Offsets are the piece's own for now.
+// order is the name order.
 static void key_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     const PieceRange rows = piece_rows(job->n, piece);
     u64 capacity = 64, at = 0;
-    for (i32 i = rows.begin; i < rows.end; i++) capacity += 2 * (u64)key_text(job->items[i]).len;
+    for (i32 i = rows.begin; i < rows.end; i++) capacity += (u64)key_text(job->items[i]).len * 5 / 4;
     u8* bytes = capacity <= 0xFFFFFFFFull ? (u8*)os_alloc((u32)capacity) : nullptr;
     for (i32 i = rows.begin; i < rows.end && bytes; i++) {
         // Ask for a name a few rows ahead.
@@ -140,7 +141,7 @@ static void key_piece(void* context, i32 piece) {
         Str text = key_text(job->items[i]);
         const u64 room = 5 * (u64)text.len + 1;
         if (at + room > capacity) {
-            capacity = 2 * capacity + room;
+            capacity += capacity / 2 + room;
             u8* grown = capacity <= 0xFFFFFFFFull ? (u8*)os_realloc(bytes, (u32)capacity) : nullptr;
             if (!grown) os_free(bytes);
             bytes = grown;
@@ -150,30 +151,24 @@ static void key_piece(void* context, i32 piece) {
         job->out->keys[i] = SortKey{0, 0, (u32)at, len};
         at += len;
     }
+    // The block keeps no room it did not need.
+    if (bytes && at + 1 < capacity) {
+        u8* fitted = (u8*)os_realloc(bytes, (u32)at + 1);
+        if (fitted) bytes = fitted;
+    }
     if (!bytes) __atomic_store_n(&job->failed, (u8)1, __ATOMIC_RELAXED);
-    job->piece_bytes[piece] = bytes;
-    job->piece_at[piece] = at > 0xFFFFFFFFull ? 0xFFFFFFFFu : (u32)at;
-}
-
-// Step 2: the pieces' keys side by side in one block.
-static void join_piece(void* context, i32 piece) {
-    KeyJob* job = (KeyJob*)context;
-    const u32 at = job->piece_at[piece];
-    const PieceRange rows = piece_rows(job->n, piece);
-    const u32 end = piece + 1 < piece_count(job->n) ? job->piece_at[piece + 1] : (u32)job->out->size;
-    memcpy(job->out->bytes + at, job->piece_bytes[piece], end - at);
-    for (i32 i = rows.begin; i < rows.end; i++) job->out->keys[i].offset += at;
+    job->out->blocks[piece] = bytes;
 }
 
 // Step 3: how many bytes every key of the piece shares with the first key.
 static void common_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     const SortKeys* out = job->out;
-    const u8* first = out->bytes + out->keys[0].offset;
+    const u8* first = key_bytes(*out, 0);
     u32 common = out->keys[0].len;
     const PieceRange rows = piece_rows(job->n, piece);
     for (i32 i = rows.begin; i < rows.end && common > 0; i++) {
-        const u8* key = out->bytes + out->keys[i].offset;
+        const u8* key = key_bytes(*out, i);
         u32 limit = out->keys[i].len < common ? out->keys[i].len : common;
         u32 k = 0;
         while (k < limit && key[k] == first[k]) k++;
@@ -190,7 +185,7 @@ static void head_piece(void* context, i32 piece) {
     const PieceRange rows = piece_rows(job->n, piece);
     for (i32 i = rows.begin; i < rows.end; i++) {
         SortKey* key = &out->keys[i];
-        const u8* b = out->bytes + key->offset;
+        const u8* b = key_bytes(*out, i);
         u64 head = 0, next = 0;
         for (u32 k = common; k < common + 8; k++) head = (head << 8) | (k < key->len ? b[k] : 0);
         for (u32 k = common + 8; k < common + 16; k++) next = (next << 8) | (k < key->len ? b[k] : 0);
@@ -199,9 +194,10 @@ static void head_piece(void* context, i32 piece) {
     }
 }
 
-// Fills keys (n records) and their byte block; false when memory cannot be had.
+// Fills keys (n records) and their byte blocks; false when memory cannot be had.
 static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
-    out->bytes = nullptr;
+    out->blocks = nullptr;
+    out->block_count = 0;
     out->keys = (SortKey*)os_alloc((u32)n * (u32)sizeof(SortKey));
     if (!out->keys) return false;
     out->common = 0;
@@ -211,25 +207,14 @@ static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
         return true;
     }
     const i32 pieces = piece_count(n);
-    u32* piece_at = (u32*)os_alloc((u32)pieces * 8u);
-    u8** piece_bytes = (u8**)os_alloc_zeroed((u32)pieces * (u32)sizeof(u8*));
-    KeyJob job = {items, n, out, piece_at, piece_at + pieces, piece_bytes, 0};
-    if (piece_at && piece_bytes) os_parallel_run(pieces, key_piece, &job);
-    u64 total = 0;
-    for (i32 p = 0; piece_at && p < pieces; p++) {
-        u64 size = piece_at[p];
-        piece_at[p] = (u32)(total <= 0xFFFFFFFFull ? total : 0);
-        total += size;
-    }
-    out->size = total;
-    if (piece_at && piece_bytes && !job.failed && total + 1 <= 0xFFFFFFFFull)
-        out->bytes = (u8*)os_alloc((u32)total + 1);
-    if (out->bytes) os_parallel_run(pieces, join_piece, &job);
-    for (i32 p = 0; piece_bytes && p < pieces; p++)
-        if (piece_bytes[p]) os_free(piece_bytes[p]);
-    if (piece_bytes) os_free(piece_bytes);
-    if (!out->bytes) {
-        if (piece_at) os_free(piece_at);
+    out->block_count = pieces;
+    out->piece_rows = tuning.sort_piece_rows > 0 ? tuning.sort_piece_rows : 1;  // as os_piece_range takes it
+    out->blocks = (u8**)os_alloc_zeroed((u32)pieces * (u32)sizeof(u8*));
+    u32* piece_common = (u32*)os_alloc((u32)pieces * 4u);
+    KeyJob job = {items, n, out, piece_common, 0};
+    if (out->blocks && piece_common) os_parallel_run(pieces, key_piece, &job);
+    if (!out->blocks || !piece_common || job.failed) {
+        if (piece_common) os_free(piece_common);
         return false;
     }
     // Names in one folder often share a long start (IMG_2024...); heads taken
@@ -240,7 +225,7 @@ static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
         if (job.piece_common[p] < common) common = job.piece_common[p];
     out->common = common;
     os_parallel_run(pieces, head_piece, &job);
-    os_free(piece_at);
+    os_free(piece_common);
     return true;
 }
 
@@ -256,7 +241,7 @@ static bool key_less(const SortKeys& k, i32 a, i32 b) {
     u32 from = k.common + 16;
     u32 n = x.len < y.len ? x.len : y.len;
     if (n > from) {
-        int c = memcmp(k.bytes + x.offset + from, k.bytes + y.offset + from, n - from);
+        int c = memcmp(key_bytes(k, a) + from, key_bytes(k, b) + from, n - from);
         if (c != 0) return c < 0;
     }
     return x.len < y.len;
@@ -448,7 +433,7 @@ void sort_entries() {
     const i32 n = entry_list.count;
     const u32 bytes = (u32)n * (u32)sizeof(u32);
 
-    SortKeys keys = {nullptr, nullptr, 0, 0};
+    SortKeys keys = {nullptr, nullptr, 0, 0, 0};
     bool ok = take_keys(items, n, &keys);
     // rank[p] and from[p]: the rank and the first position of the record now at p.
     u32* rank = (u32*)os_alloc(bytes);
@@ -493,7 +478,9 @@ void sort_entries() {
         }
     }
     if (keys.keys) os_free(keys.keys);
-    if (keys.bytes) os_free(keys.bytes);
+    for (i32 p = 0; keys.blocks && p < keys.block_count; p++)
+        if (keys.blocks[p]) os_free(keys.blocks[p]);
+    if (keys.blocks) os_free(keys.blocks);
     if (rank) os_free(rank);
     if (from) os_free(from);
     if (heaps.first) os_free(heaps.first);
