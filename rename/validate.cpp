@@ -530,6 +530,7 @@ struct Change {
     u8 stray;  // a row is not where the buckets have it
     // The hashes of each kind of move, grouped by table and within a table
     // by piece of rows, so that each table's thread reads only its own.
+    i32 piece_rows;
     i32 pieces;
     i32* counts;  // [piece][kind][table]: moves of the piece, then where the piece's start
     u32* moves[MOVES];
@@ -542,7 +543,7 @@ static i32* piece_counts(const Change* c, i32 piece, i32 kind) { return c->count
 static void hash_piece(void* context, i32 piece) {
     Change* c = (Change*)context;
     FileEntry* items = entry_list.items;
-    const PieceRange range = os_piece_range(piece, c->count, HASH_PIECE);
+    const PieceRange range = os_piece_range(piece, c->count, c->piece_rows);
     i32 counts[MOVES][MAX_SETS] = {};
     // The names lie scattered over the heap: fetch a few rows ahead rather
     // than wait for each in turn.
@@ -584,7 +585,7 @@ static void hash_piece(void* context, i32 piece) {
 
 static void scatter_piece(void* context, i32 piece) {
     Change* c = (Change*)context;
-    const PieceRange range = os_piece_range(piece, c->count, HASH_PIECE);
+    const PieceRange range = os_piece_range(piece, c->count, c->piece_rows);
     i32 at[MOVES][MAX_SETS];
     for (i32 kind = 0; kind < MOVES; kind++) memcpy(at[kind], piece_counts(c, piece, kind), sizeof at[kind]);
     for (i32 k = range.begin; k < range.end; k++) {
@@ -638,7 +639,7 @@ static void table_piece(void* context, i32 k) {
 // A changed row alone in its new bucket loses any mark it had.
 static void alone_piece(void* context, i32 piece) {
     const Change* c = (const Change*)context;
-    const PieceRange range = os_piece_range(piece, c->count, HASH_PIECE);
+    const PieceRange range = os_piece_range(piece, c->count, c->piece_rows);
     for (i32 k = range.begin; k < range.end; k++) {
         const i32 r = change_row(c, k);
         if (buckets.marks[r] == 0) continue;
@@ -652,7 +653,9 @@ static bool run_change(Change* c) {
         buckets.table[k].failed = false;
         buckets.table[k].dirty_count = 0;
     }
-    c->pieces = os_piece_count(c->count, HASH_PIECE);
+    // A short list in short pieces, so that it still is shared out.
+    c->piece_rows = c->count < SHARED_MIN_ROWS ? 1024 : HASH_PIECE;
+    c->pieces = os_piece_count(c->count, c->piece_rows);
     c->counts = (i32*)os_alloc((u32)(c->pieces > 0 ? c->pieces : 1) * MOVES * MAX_SETS * 4u);
     bool ok = c->counts != nullptr;
     if (ok) {
@@ -703,7 +706,7 @@ static bool build_buckets() {
         buckets.sets *= 2;
         buckets.shift--;
     }
-    Change c = {nullptr, n, nullptr, buckets.hash, 0, 0, nullptr, {}, {}};
+    Change c = {nullptr, n, nullptr, buckets.hash, 0, 0, 0, nullptr, {}, {}};
     return run_change(&c);
 }
 
@@ -746,7 +749,7 @@ static bool check_changed(const u8* changed) {
     if (count > n / 4) return false;
     const u32 bytes = (u32)count * 4u;
     i32* rows = (i32*)os_alloc(bytes);
-    Change c = {rows, count, (u32*)os_alloc(bytes), (u32*)os_alloc(bytes), 0, 0, nullptr, {}, {}};
+    Change c = {rows, count, (u32*)os_alloc(bytes), (u32*)os_alloc(bytes), 0, 0, 0, nullptr, {}, {}};
     bool ok = rows && c.old && c.fresh;
     if (ok) {
         i32 k = 0;
