@@ -34,17 +34,13 @@ static std::vector<std::string> photo_names(i32 n, const char* prefix) {
     return names;
 }
 
-static void BM_TypeCharacter(benchmark::State& state) {
-    const i32 n = (i32)state.range(0);
-    bench_start_app(1920, 1080);
-    bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
-    bench_caret_in_every_row();
-    dirty_all();
-    paint_window(ui.main_window);
+// The timed rounds of a keystroke: the character through the event queue
+// and its loop turn, then, outside the timing, one Backspace that takes it
+// out again, so that every round types into the same names.
+static void type_rounds(benchmark::State& state, u32 code) {
     for (auto _ : state) {
-        headless_push_char('x');
+        headless_push_char(code);
         app_loop_turn();
-        // Take the character out again so every round types into the same names.
         state.PauseTiming();
         headless_push_key(OS_KEY_BACKSPACE, 1);
         app_loop_turn();
@@ -52,6 +48,16 @@ static void BM_TypeCharacter(benchmark::State& state) {
         app_loop_turn();
         state.ResumeTiming();
     }
+}
+
+static void BM_TypeCharacter(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
+    bench_caret_in_every_row();
+    dirty_all();
+    paint_window(ui.main_window);
+    type_rounds(state, 'x');
     // The duplicate check's share of a keystroke.
     f64 t0 = bench_now();
     for (int k = 0; k < 10; k++) check_duplicate_names();
@@ -92,16 +98,7 @@ static void BM_TypeCharacterOneRow(benchmark::State& state) {
     check_duplicate_names();
     dirty_all();
     paint_window(ui.main_window);
-    for (auto _ : state) {
-        headless_push_char('x');
-        app_loop_turn();
-        state.PauseTiming();
-        headless_push_key(OS_KEY_BACKSPACE, 1);
-        app_loop_turn();
-        headless_push_key(OS_KEY_BACKSPACE, 0);
-        app_loop_turn();
-        state.ResumeTiming();
-    }
+    type_rounds(state, 'x');
     headless_push_char('x');
     app_loop_turn();
     const FileEntry& last = entry_list.items[n - 1];
@@ -146,16 +143,7 @@ static void BM_TypeCharacterMixedScripts(benchmark::State& state) {
     }
     dirty_all();
     paint_window(ui.main_window);
-    for (auto _ : state) {
-        headless_push_char(0xE9);
-        app_loop_turn();
-        state.PauseTiming();
-        headless_push_key(OS_KEY_BACKSPACE, 1);
-        app_loop_turn();
-        headless_push_key(OS_KEY_BACKSPACE, 0);
-        app_loop_turn();
-        state.ResumeTiming();
-    }
+    type_rounds(state, 0xE9);
     // Backspace took both bytes of each "é": the names are as they were.
     std::vector<std::string> names = mixed_script_names(n);
     for (i32 i = 0; i < n; i++) {

@@ -189,6 +189,24 @@ void set_text(StrBuf* s, const std::string& text) {
     strbuf_append(s, (i64)text.size(), text.data());
 }
 
+// A key pressed in the text field (with a modifier held, or 0), and a typed character.
+void press_key(u16 k, u16 modifier) {
+    if (modifier) input_button_down(modifier, 0, 0);
+    OsEvent ev = {};
+    ev.type = OS_EVENT_KEY;
+    ev.key.key = k;
+    ev.key.state = 1;
+    text_field_on_event(&ev);
+    if (modifier) input_button_up(modifier, 0, 0);
+}
+
+void type_char(u32 code) {
+    OsEvent ev = {};
+    ev.type = OS_EVENT_CHAR;
+    ev.character.code = code;
+    text_field_on_event(&ev);
+}
+
 class Differential : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -245,21 +263,8 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
     const std::vector<std::string> folders = {"/tmp/p/", "/tmp/P/", ""};
     if (!input_state) input_state_create();
     search_state_init();
-    auto key = [](u16 k, bool ctrl) {
-        if (ctrl) input_button_down(OS_KEY_CONTROL, 0, 0);
-        OsEvent ev = {};
-        ev.type = OS_EVENT_KEY;
-        ev.key.key = k;
-        ev.key.state = 1;
-        text_field_on_event(&ev);
-        input_button_up(OS_KEY_CONTROL, 0, 0);
-    };
-    auto chr = [](u32 code) {
-        OsEvent ev = {};
-        ev.type = OS_EVENT_CHAR;
-        ev.character.code = code;
-        text_field_on_event(&ev);
-    };
+    auto key = [](u16 k, bool ctrl) { press_key(k, ctrl ? OS_KEY_CONTROL : 0); };
+    auto chr = type_char;
     const char typed[] = {'a', 'A', 'b', 'B', '.', 'x', 'X'};
     for (int round = 0; round < 60; round++) {
         tuning.duplicate_check_sets = round % 2 ? 4 : 0;
@@ -749,21 +754,8 @@ TEST_F(Differential, MarksAfterEachEditMatchAFullCheck) {
             e.fold_rule = f.rule;
         }
     };
-    auto key = [](u16 k, u16 modifier) {
-        if (modifier) input_button_down(modifier, 0, 0);
-        OsEvent ev = {};
-        ev.type = OS_EVENT_KEY;
-        ev.key.key = k;
-        ev.key.state = 1;
-        text_field_on_event(&ev);
-        if (modifier) input_button_up(modifier, 0, 0);
-    };
-    auto chr = [](u32 code) {
-        OsEvent ev = {};
-        ev.type = OS_EVENT_CHAR;
-        ev.character.code = code;
-        text_field_on_event(&ev);
-    };
+    auto key = press_key;
+    auto chr = type_char;
     auto click = [](u16 slot) {
         ui.hovered_element = slot;
         element_action(slot, ELEMENT_RELEASE);
