@@ -620,10 +620,27 @@ static void place_moves(Change* c) {
 
 // Each table takes the changed rows of its hashes, old and new (a check
 // from scratch empties it first).
+// The same with one table, which reads the changes as they are.
+static void one_table(const Change* c, CountTable* t) {
+    for (i32 i = 0; c->old && i < c->count && !t->failed; i++)
+        if (c->old[i] != c->fresh[i]) count_leave(t, c->old[i]);
+    for (i32 i = 0; i < c->count && !t->failed; i++)
+        if (!c->old || c->old[i] != c->fresh[i]) count_join(t, c->fresh[i]);
+    for (i32 i = 0; c->old && i < c->count && !t->failed; i++) {
+        if (c->old[i] != c->fresh[i]) continue;
+        const HashCount* slot = count_find(t, c->fresh[i]);
+        if (slot && slot->rows > 1) note_dirty(t, c->fresh[i]);
+    }
+}
+
 static void table_piece(void* context, i32 k) {
     const Change* c = (const Change*)context;
     CountTable* t = &buckets.table[k];
     if (!c->old) t->failed = !count_reset(t, c->count / buckets.sets + 16);
+    if (buckets.sets == 1) {
+        one_table(c, t);
+        return;
+    }
     const u32* leaves = c->moves[LEAVE];
     for (i32 i = c->first[LEAVE][k]; i < c->first[LEAVE][k + 1] && !t->failed; i++) count_leave(t, leaves[i]);
     const u32* joins = c->moves[JOIN];
@@ -662,7 +679,7 @@ static bool run_change(Change* c) {
         os_parallel_run(c->pieces, hash_piece, c);
         ok = !c->stray;
     }
-    if (ok) {
+    if (ok && buckets.sets > 1) {
         place_moves(c);
         for (i32 kind = 0; kind < MOVES && ok; kind++) {
             c->moves[kind] = (u32*)os_alloc((u32)(c->first[kind][buckets.sets] + 1) * 4u);
@@ -670,7 +687,7 @@ static bool run_change(Change* c) {
         }
     }
     if (ok) {
-        os_parallel_run(c->pieces, scatter_piece, c);
+        if (buckets.sets > 1) os_parallel_run(c->pieces, scatter_piece, c);
         os_parallel_run(buckets.sets, table_piece, c);
         for (i32 k = 0; k < buckets.sets; k++) ok = ok && !buckets.table[k].failed;
     }
