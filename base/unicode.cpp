@@ -590,6 +590,17 @@ i64 utf8_loose_key(const char* in, i64 n, char* out, i64 cap) {
     for (i64 i = 0; i < n;) {
         const u8 b = (u8)in[i];
         if (b < 0x80) {
+            // An ASCII letter followed by another (or by the end) has no mark
+            // to be ordered after it: it goes out as soon as the window is empty.
+            if (i + 1 == n || (u8)in[i + 1] < 0x80) {
+                window_flush(&w);
+                do {
+                    const u8 c = (u8)in[i];
+                    put_byte(&o, (char)(c >= 'A' && c <= 'Z' ? c + 0x20 : c));
+                    i++;
+                } while (i < n && (u8)in[i] < 0x80 && (i + 1 == n || (u8)in[i + 1] < 0x80));
+                continue;
+            }
             window_add(&w, b >= 'A' && b <= 'Z' ? b + 0x20u : b, 0);
             i++;
             continue;

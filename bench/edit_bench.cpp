@@ -34,17 +34,13 @@ static std::vector<std::string> photo_names(i32 n, const char* prefix) {
     return names;
 }
 
-static void BM_TypeCharacter(benchmark::State& state) {
-    const i32 n = (i32)state.range(0);
-    bench_start_app(1920, 1080);
-    bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
-    bench_caret_in_every_row();
-    dirty_all();
-    paint_window(ui.main_window);
+// The timed rounds of a keystroke: the character through the event queue
+// and its loop turn, then, outside the timing, one Backspace that takes it
+// out again, so that every round types into the same names.
+static void type_rounds(benchmark::State& state, u32 code) {
     for (auto _ : state) {
-        headless_push_char('x');
+        headless_push_char(code);
         app_loop_turn();
-        // Take the character out again so every round types into the same names.
         state.PauseTiming();
         headless_push_key(OS_KEY_BACKSPACE, 1);
         app_loop_turn();
@@ -52,6 +48,16 @@ static void BM_TypeCharacter(benchmark::State& state) {
         app_loop_turn();
         state.ResumeTiming();
     }
+}
+
+static void BM_TypeCharacter(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
+    bench_caret_in_every_row();
+    dirty_all();
+    paint_window(ui.main_window);
+    type_rounds(state, 'x');
     // The duplicate check's share of a keystroke.
     f64 t0 = bench_now();
     for (int k = 0; k < 10; k++) check_duplicate_names();
@@ -70,10 +76,41 @@ static void BM_TypeCharacter(benchmark::State& state) {
     const i32 caret = last.selections.count == 1 ? last.selections.items[0].caret : 0;
     if (caret < 1 || last.new_name.data[caret - 1] != 'x' || any_duplicate_name)
         state.SkipWithError("the character did not reach every row");
+    // One frame at 60 Hz for a million rows; a tenth of the list, a fifth of that.
+    state.counters["goal_ms"] = n >= bench_rows(1000000) ? 16 : 3;
+    bench_stop_app();
+}
+BENCHMARK(BM_TypeCharacter)
+    ->Arg(bench_rows(10000))
+    ->Arg(bench_rows(100000))
+    ->Arg(bench_rows(1000000))
+    ->Unit(benchmark::kMillisecond);
+
+// One typed character with a caret in one row of a million (the duplicate
+// check looks at that row again, not at every row), through the event queue,
+// the text field and the frame.
+static void BM_TypeCharacterOneRow(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
+    bench_caret_in_every_row();
+    for (i32 i = 0; i + 1 < n; i++) entry_list.items[i].selections.count = 0;
+    check_duplicate_names();
+    dirty_all();
+    paint_window(ui.main_window);
+    type_rounds(state, 'x');
+    headless_push_char('x');
+    app_loop_turn();
+    const FileEntry& last = entry_list.items[n - 1];
+    const i32 caret = last.selections.count == 1 ? last.selections.items[0].caret : 0;
+    const std::string first = bench_name("IMG", 0);
+    if (caret < 1 || last.new_name.data[caret - 1] != 'x' || any_duplicate_name ||
+        std::string(entry_list.items[0].new_name.data, (size_t)entry_list.items[0].new_name.len) != first)
+        state.SkipWithError("the character did not reach the row, or reached others");
     state.counters["goal_ms"] = 16;
     bench_stop_app();
 }
-BENCHMARK(BM_TypeCharacter)->Arg(bench_rows(10000))->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeCharacterOneRow)->Arg(bench_rows(1000000))->Unit(benchmark::kMillisecond);
 
 // Names in several scripts, one in five with a Latin-1 byte that is not UTF-8.
 static std::vector<std::string> mixed_script_names(i32 n) {
@@ -106,16 +143,7 @@ static void BM_TypeCharacterMixedScripts(benchmark::State& state) {
     }
     dirty_all();
     paint_window(ui.main_window);
-    for (auto _ : state) {
-        headless_push_char(0xE9);
-        app_loop_turn();
-        state.PauseTiming();
-        headless_push_key(OS_KEY_BACKSPACE, 1);
-        app_loop_turn();
-        headless_push_key(OS_KEY_BACKSPACE, 0);
-        app_loop_turn();
-        state.ResumeTiming();
-    }
+    type_rounds(state, 0xE9);
     // Backspace took both bytes of each "é": the names are as they were.
     std::vector<std::string> names = mixed_script_names(n);
     for (i32 i = 0; i < n; i++) {
@@ -136,7 +164,7 @@ static void BM_TypeCharacterMixedScripts(benchmark::State& state) {
         }
     }
     if (any_duplicate_name) state.SkipWithError("names became duplicates");
-    state.counters["goal_ms"] = 16;
+    state.counters["goal_ms"] = 3;
     bench_stop_app();
 }
 BENCHMARK(BM_TypeCharacterMixedScripts)->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
@@ -249,7 +277,42 @@ static void BM_SortToggle(benchmark::State& state) {
     state.counters["goal_ms"] = 50;
     bench_stop_app();
 }
-BENCHMARK(BM_SortToggle)->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortToggle)->Arg(bench_rows(100000))->Arg(bench_rows(1000000))->Unit(benchmark::kMillisecond);
+
+// "Select extensions" through its button at a million rows with a caret in
+// every row: the history step, every row's extension selected, the repaint.
+// The carets go back outside the timing.
+static void BM_SelectExtensions(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    bench_add_rows("/home/user/photos/", photo_names(n, "IMG"));
+    lock_extensions = 0;
+    bench_caret_in_every_row();
+    dirty_all();
+    paint_window(ui.main_window);
+    for (auto _ : state) {
+        ui.hovered_element = SLOT_BUTTON_SELECT_EXTENSIONS;
+        element_action(SLOT_BUTTON_SELECT_EXTENSIONS, ELEMENT_RELEASE);
+        paint_window(ui.main_window);
+        state.PauseTiming();
+        bench_caret_in_every_row();
+        state.ResumeTiming();
+    }
+    ui.hovered_element = SLOT_BUTTON_SELECT_EXTENSIONS;
+    element_action(SLOT_BUTTON_SELECT_EXTENSIONS, ELEMENT_RELEASE);
+    for (i32 i = 0; i < n; i++) {
+        const FileEntry& e = entry_list.items[i];
+        const i32 dot = extension_limit(&e.new_name);
+        if (e.selections.count != 1 || e.selections.items[0].anchor != dot + 1 ||
+            e.selections.items[0].caret != (i32)e.new_name.len) {
+            state.SkipWithError("a row's extension was not selected");
+            break;
+        }
+    }
+    state.counters["goal_ms"] = 16;
+    bench_stop_app();
+}
+BENCHMARK(BM_SelectExtensions)->Arg(bench_rows(1000000))->Unit(benchmark::kMillisecond);
 
 // A full list scrolled to its middle, carets in every row, some rows red.
 static void BM_FullRepaint(benchmark::State& state) {

@@ -65,7 +65,11 @@ static void BM_UndoRedoKeystroke(benchmark::State& state) {
     state.counters["goal_ms"] = 16;
     bench_stop_app();
 }
-BENCHMARK(BM_UndoRedoKeystroke)->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoRedoKeystroke)
+    ->Arg(bench_rows(100000))
+    ->Arg(bench_rows(1000000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The history's memory for 100 keystrokes with a caret in every row: typed in
 // one run (one step, as editors merge typing), and each after a caret move

@@ -57,6 +57,30 @@ static void BM_RegexSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_RegexSearch)->Arg(bench_rows(100000))->Unit(benchmark::kMillisecond);
 
+// Enter in the search field with a plain text that every one of a million
+// names holds once: each row's match becomes its selection, and the frame paints.
+static void BM_SearchEnter(benchmark::State& state) {
+    const i32 n = (i32)state.range(0);
+    bench_start_app(1920, 1080);
+    bench_add_rows("/home/user/papers/", herald_names(n));
+    ui.search_options = 0;
+    const char text[] = "Herald";
+    for (auto _ : state) {
+        search_run(Str{(i64)sizeof text - 1, text}, 0);
+        app_loop_turn();
+    }
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        if (e.selections.count != 1 || e.selections.items[0].anchor != 10 || e.selections.items[0].caret != 16) {
+            state.SkipWithError("not every row got its match");
+            break;
+        }
+    }
+    state.counters["goal_ms"] = 16;
+    bench_stop_app();
+}
+BENCHMARK(BM_SearchEnter)->Arg(bench_rows(1000000))->Unit(benchmark::kMillisecond);
+
 // One character typed at the end of a template with a counter, groups and
 // case escapes, the selections made by the regex above: the template is
 // parsed, the selections counted, and the preview of the visible rows painted.

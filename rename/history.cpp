@@ -66,6 +66,26 @@ i64 history_limit_bytes = 256ll << 20;
 
 static i64 step_bytes(const HistoryStep* s);
 
+// The rows the last edit or undo could change, one byte per row (1: it
+// could), while the list is as it was then: the checks after it look at these
+// rows only. touched_count -1: not known.
+static u8* touched;
+static i32 touched_count = -1;
+
+static void forget_touched() { touched_count = -1; }
+
+// Room for a byte per row of the list (without memory: not known).
+static void touched_resize() {
+    const i32 n = entry_list.count > 0 ? entry_list.count : 1;
+    if (touched_count < 0 || touched_count != entry_list.count) {
+        if (touched) os_free(touched);
+        touched = (u8*)os_alloc((u32)n);
+    }
+    touched_count = touched ? entry_list.count : -1;
+}
+
+const u8* history_touched_rows() { return touched_count == entry_list.count ? touched : nullptr; }
+
 // Rows are kept and swapped in pieces of this many on the worker threads, as
 // typing edits them: the names of a long list lie scattered over the heap.
 static const i32 HISTORY_PIECE = 1024;
@@ -96,6 +116,7 @@ static void clear_stack(StepStack* stack) {
 }
 
 void history_clear() {
+    forget_touched();
     clear_stack(&undo_stack);
     clear_stack(&redo_stack);
     merge_open = false;
@@ -216,11 +237,16 @@ static void capture_piece(void* context, i32 piece) {
     Capture* c = (Capture*)context;
     i32 end = (piece + 1) * HISTORY_PIECE;
     if (end > entry_list.count) end = entry_list.count;
-    StrBuf* block = &c->blocks[piece];
+    // The block is filled in a copy of its own: the blocks of neighbouring
+    // pieces share cache lines, and other threads fill them.
+    StrBuf block = c->blocks[piece];
     for (i32 r = piece * HISTORY_PIECE; r < end; r++) {
-        if (!row_taken(c->which, r)) continue;
-        if (!keep_row(block, &entry_list.items[r], r)) __atomic_store_n(&c->failed, (u8)1, __ATOMIC_RELAXED);
+        const bool taken = row_taken(c->which, r);
+        if (touched) touched[r] = taken;
+        if (!taken) continue;
+        if (!keep_row(&block, &entry_list.items[r], r)) __atomic_store_n(&c->failed, (u8)1, __ATOMIC_RELAXED);
     }
+    c->blocks[piece] = block;
 }
 
 // A block is kept at its exact size: it no longer grows.
@@ -259,16 +285,21 @@ static bool take_blocks(HistoryStep* step, StrBuf* blocks, i32 n) {
 }
 
 bool history_record_rows(u8 group, u8 which) {
+    // Merged typing edits the rows the step's first keystroke noted in `touched`.
     if (group != HISTORY_EDIT && merge_open && undo_stack.count > 0) {
         const HistoryStep& top = undo_stack.items[undo_stack.count - 1];
         if (top.kind == STEP_ROWS && top.group == group) return false;
     }
     merge_open = false;
     const i32 pieces = pieces_of(entry_list.count);
+    touched_resize();
     if (pieces == 0) return false;
     Capture c = {which, nullptr, 0};
     c.blocks = (StrBuf*)os_alloc_zeroed((u32)((i64)pieces * (i64)sizeof(StrBuf)));
-    if (!c.blocks) return false;
+    if (!c.blocks) {
+        forget_touched();
+        return false;
+    }
     os_parallel_run(pieces, capture_piece, &c);
     HistoryStep step;
     memset(&step, 0, sizeof step);
@@ -382,7 +413,8 @@ static void skip_kept(const StrBuf* block, i64* at, i32* row) {
 static void swap_block(void* context, i32 b) {
     Swap* w = (Swap*)context;
     const StrBuf* block = &w->step->blocks[b];
-    StrBuf* fresh = &w->fresh[b];
+    StrBuf kept = w->fresh[b];  // filled in a copy, as capture_piece does
+    StrBuf* fresh = &kept;
     // A second reader runs some rows ahead and fetches their names and
     // selections, which lie scattered over the heap (as typing does).
     const i32 AHEAD = 16;
@@ -410,19 +442,35 @@ static void swap_block(void* context, i32 b) {
         if (!keep_row(fresh, e, r) || !restore_row(e, head, name, selections))
             __atomic_store_n(&w->failed, (u8)1, __ATOMIC_RELAXED);
     }
+    w->fresh[b] = kept;
 }
 
-static bool hints_hold(const HistoryStep* s) {
-    for (i32 b = 0; b < s->count; b++) {
-        const StrBuf* block = &s->blocks[b];
-        for (i64 at = 0; at < block->len;) {
-            const char* name;
-            const Selection* selections;
-            KeptRow head = read_kept(block, &at, &name, &selections);
-            if (head.row < 0 || head.row >= entry_list.count || entry_list.items[head.row].id != head.id) return false;
+struct HintCheck {
+    const HistoryStep* step;
+    u8 wrong;
+};
+
+static void hint_block(void* context, i32 b) {
+    HintCheck* h = (HintCheck*)context;
+    const StrBuf* block = &h->step->blocks[b];
+    for (i64 at = 0; at < block->len;) {
+        i32 row;
+        i64 before = at;
+        skip_kept(block, &at, &row);
+        KeptRow head;
+        memcpy(&head, block->data + before, sizeof head);
+        if (row < 0 || row >= entry_list.count || entry_list.items[row].id != head.id) {
+            __atomic_store_n(&h->wrong, (u8)1, __ATOMIC_RELAXED);
+            return;
         }
     }
-    return true;
+}
+
+// Whether every kept row is still where it was kept, looked at on the worker threads.
+static bool hints_hold(const HistoryStep* s) {
+    HintCheck h = {s, 0};
+    os_parallel_run(s->count, hint_block, &h);
+    return !h.wrong;
 }
 
 static void clear_outside_piece(void* context, i32 piece) {
@@ -458,7 +506,10 @@ static bool swap_rows(HistoryStep* s) {
     }
     os_free(fresh);
     if (index) os_free(index);
-    os_free(in_step);
+    // The rows of the step are the rows this undo or redo changed.
+    if (touched) os_free(touched);
+    touched = in_step;
+    touched_count = entry_list.count;
     if (w.failed) clear_after_step = true;
     return true;
 }
@@ -486,6 +537,7 @@ void history_remove_rows(i32 start, i32 n) {
 
 void history_remove_row_set(const i32* rows, i32 n) {
     if (n < 1 || !rows) return;
+    forget_touched();
     for (i32 i = 0; i < n; i++)
         if (rows[i] < 0 || rows[i] >= entry_list.count || (i > 0 && rows[i] <= rows[i - 1])) return;
     merge_open = false;
@@ -594,6 +646,7 @@ static i32* current_order() {
 
 void history_record_order() {
     merge_open = false;
+    forget_touched();
     HistoryStep step;
     memset(&step, 0, sizeof step);
     step.kind = STEP_ORDER;
@@ -637,6 +690,7 @@ static bool swap_order(HistoryStep* s) {
     u8 mode = sort_mode;
     sort_mode = s->sort_mode;
     s->sort_mode = mode;
+    check_rows_moved();
     os_free(index);
     os_free(placed);
     return true;
@@ -657,6 +711,7 @@ static u8 step_across(StepStack* from, StepStack* to) {
     if (to->count == before) return HISTORY_NOTHING;
     u8 changed = HISTORY_NOTHING;
     bool done = false;
+    forget_touched();
     HistoryStep* moved = &to->items[to->count - 1];
     switch (step.kind) {
     case STEP_ROWS:

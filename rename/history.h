@@ -30,6 +30,10 @@ enum : u8 {
 // group and no history_break came since. No such row: no step. True when it
 // opened a step of its own.
 bool history_record_rows(u8 group, u8 which);
+// The rows the last history_record_rows, undo or redo was about, one byte
+// per row (nonzero: the edit or the step may have changed it); null when not
+// known or when rows came, went or moved since.
+const u8* history_touched_rows();
 // Call after the edit: a step that changed no row is dropped.
 void history_drop_if_unchanged();
 // Removes rows [start, start + n) of entry_list as one step (the rows are kept

@@ -70,18 +70,46 @@ static u32 posted_serial;
 static i32 posted_row_id, posted_count;
 static u8 posted_rule;
 
-void check_name_rules() {
-    any_bad_name = 0;
+// A long list is checked in pieces on the worker threads, each counting its
+// own rows' problems and noting its first.
+enum { RULE_PIECE = 8192, MAX_RULE_PIECES = 256 };
+
+struct RuleCheck {
+    i32 piece_rows;
+    i32 count[MAX_RULE_PIECES];
+    i32 first[MAX_RULE_PIECES];
+};
+
+static void rule_piece(void* context, i32 piece) {
+    RuleCheck* job = (RuleCheck*)context;
+    const PieceRange rows = os_piece_range(piece, entry_list.count, job->piece_rows);
     i32 count = 0, first = -1;
-    for (i32 i = 0; i < entry_list.count; i++) {
+    for (i32 i = rows.begin; i < rows.end; i++) {
         FileEntry* e = &entry_list.items[i];
-        e->flags &= ~(ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK);
+        // Written only when it changes: every row written would be every row's memory written back.
+        if (e->flags & (ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK)) e->flags &= ~(ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK);
         if (!e->windows_names) continue;
         u8 rule = windows_name_rule(str_of(e->new_name));
         if (rule == NAME_RULE_OK) continue;
         e->flags |= ENTRY_BAD_NAME | (u32)rule << ENTRY_NAME_RULE_SHIFT;
         if (first < 0) first = i;
         count++;
+    }
+    job->count[piece] = count;
+    job->first[piece] = first;
+}
+
+void check_name_rules() {
+    any_bad_name = 0;
+    RuleCheck job;
+    job.piece_rows = RULE_PIECE;
+    while (os_piece_count(entry_list.count, job.piece_rows) > MAX_RULE_PIECES) job.piece_rows *= 2;
+    const i32 pieces = os_piece_count(entry_list.count, job.piece_rows);
+    os_parallel_run(pieces, rule_piece, &job);
+    i32 count = 0, first = -1;
+    for (i32 p = 0; p < pieces; p++) {
+        if (first < 0) first = job.first[p];
+        count += job.count[p];
     }
     if (count == 0) {
         if (posted_serial != 0 && messages.serial == posted_serial) message_dismiss();

@@ -14,6 +14,8 @@
 #include "base/tuning.h"
 #include "base/unicode.h"
 #include "rename/entries.h"
+#include "rename/history.h"
+#include "rename/validate.h"
 
 u8 sort_mode = SORT_ADDED;
 
@@ -71,14 +73,17 @@ static int compare_entries(const FileEntry& a, const FileEntry& b) {
 
 struct SortKey {
     u64 head;    // first 8 key bytes, big-endian, missing bytes 0
+    u64 next;    // the 8 after them: names of one folder often agree in 8 bytes (a date)
     u32 offset;  // where the key bytes start in the block (ids have none)
     u32 len;
 };
 
 struct SortKeys {
     SortKey* keys;
-    u8* bytes;   // the block of all key bytes
-    u32 common;  // bytes every key starts with; the heads begin after them
+    u8** blocks;  // the key bytes, a block per piece of rows (offsets are the block's)
+    i32 block_count;
+    i32 piece_rows;  // rows per block
+    u32 common;      // bytes every key starts with; the heads begin after them
 };
 
 static Str key_text(const FileEntry& e) {
@@ -115,48 +120,55 @@ struct KeyJob {
     const FileEntry* items;
     i32 n;
     SortKeys* out;
-    u32* piece_at;      // first byte of each piece's keys in the block
     u32* piece_common;  // how far each piece's keys agree with the first key
+    u8 failed;
 };
 
-// Step 1: the bytes of each piece's keys.
-static void measure_piece(void* context, i32 piece) {
-    KeyJob* job = (KeyJob*)context;
-    const PieceRange rows = piece_rows(job->n, piece);
-    u64 total = 0;
-    for (i32 i = rows.begin; i < rows.end; i++) {
-        Str text = key_text(job->items[i]);
-        total += (u64)utf8_natural_key(text.data, text.len, nullptr, 0);
-    }
-    job->piece_at[piece] = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : (u32)total;
-}
+static const u8* key_bytes(const SortKeys& k, i32 row) { return k.blocks[row / k.piece_rows] + k.keys[row].offset; }
 
-// Step 2: each key's bytes, whose unsigned byte order is the name order.
-static void copy_piece(void* context, i32 piece) {
+// Step 1: each piece's keys into a block of its own (the natural key is
+// worked out once; its length is not known before), whose unsigned byte
+// order is the name order.
+static void key_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
-    u32 at = job->piece_at[piece];
     const PieceRange rows = piece_rows(job->n, piece);
-    const i32 end = rows.end;
-    for (i32 i = rows.begin; i < end; i++) {
+    u64 capacity = 64, at = 0;
+    for (i32 i = rows.begin; i < rows.end; i++) capacity += (u64)key_text(job->items[i]).len * 5 / 4;
+    u8* bytes = capacity <= 0xFFFFFFFFull ? (u8*)os_alloc((u32)capacity) : nullptr;
+    for (i32 i = rows.begin; i < rows.end && bytes; i++) {
         // Ask for a name a few rows ahead.
-        if (i + 8 < end) __builtin_prefetch(key_source(job->items[i + 8]));
+        if (i + 8 < rows.end) __builtin_prefetch(key_source(job->items[i + 8]));
         Str text = key_text(job->items[i]);
-        u8* dst = job->out->bytes + at;
-        const u32 len = (u32)utf8_natural_key(text.data, text.len, (char*)dst, 5 * text.len + 1);
-        job->out->keys[i] = SortKey{0, at, len};
+        const u64 room = 5 * (u64)text.len + 1;
+        if (at + room > capacity) {
+            capacity += capacity / 2 + room;
+            u8* grown = capacity <= 0xFFFFFFFFull ? (u8*)os_realloc(bytes, (u32)capacity) : nullptr;
+            if (!grown) os_free(bytes);
+            bytes = grown;
+            if (!bytes) break;
+        }
+        const u32 len = (u32)utf8_natural_key(text.data, text.len, (char*)bytes + at, (i64)room);
+        job->out->keys[i] = SortKey{0, 0, (u32)at, len};
         at += len;
     }
+    // The block keeps no room it did not need.
+    if (bytes && at + 1 < capacity) {
+        u8* fitted = (u8*)os_realloc(bytes, (u32)at + 1);
+        if (fitted) bytes = fitted;
+    }
+    if (!bytes) __atomic_store_n(&job->failed, (u8)1, __ATOMIC_RELAXED);
+    job->out->blocks[piece] = bytes;
 }
 
 // Step 3: how many bytes every key of the piece shares with the first key.
 static void common_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     const SortKeys* out = job->out;
-    const u8* first = out->bytes + out->keys[0].offset;
+    const u8* first = key_bytes(*out, 0);
     u32 common = out->keys[0].len;
     const PieceRange rows = piece_rows(job->n, piece);
     for (i32 i = rows.begin; i < rows.end && common > 0; i++) {
-        const u8* key = out->bytes + out->keys[i].offset;
+        const u8* key = key_bytes(*out, i);
         u32 limit = out->keys[i].len < common ? out->keys[i].len : common;
         u32 k = 0;
         while (k < limit && key[k] == first[k]) k++;
@@ -165,7 +177,7 @@ static void common_piece(void* context, i32 piece) {
     job->piece_common[piece] = common;
 }
 
-// Step 4: the eight key bytes after the common start, as one number.
+// Step 4: the sixteen key bytes after the common start, as two numbers.
 static void head_piece(void* context, i32 piece) {
     KeyJob* job = (KeyJob*)context;
     SortKeys* out = job->out;
@@ -173,41 +185,38 @@ static void head_piece(void* context, i32 piece) {
     const PieceRange rows = piece_rows(job->n, piece);
     for (i32 i = rows.begin; i < rows.end; i++) {
         SortKey* key = &out->keys[i];
-        const u8* b = out->bytes + key->offset;
-        u64 head = 0;
+        const u8* b = key_bytes(*out, i);
+        u64 head = 0, next = 0;
         for (u32 k = common; k < common + 8; k++) head = (head << 8) | (k < key->len ? b[k] : 0);
+        for (u32 k = common + 8; k < common + 16; k++) next = (next << 8) | (k < key->len ? b[k] : 0);
         key->head = head;
+        key->next = next;
     }
 }
 
-// Fills keys (n records) and their byte block; false when memory cannot be had.
+// Fills keys (n records) and their byte blocks; false when memory cannot be had.
 static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
-    out->bytes = nullptr;
+    out->blocks = nullptr;
+    out->block_count = 0;
     out->keys = (SortKey*)os_alloc((u32)n * (u32)sizeof(SortKey));
     if (!out->keys) return false;
     out->common = 0;
     if (sort_mode == SORT_ADDED) {
         for (i32 i = 0; i < n; i++)
-            out->keys[i] = SortKey{(u64)((u32)items[i].id ^ 0x80000000u), 0, 0};  // signed order as unsigned
+            out->keys[i] = SortKey{(u64)((u32)items[i].id ^ 0x80000000u), 0, 0, 0};  // signed order as unsigned
         return true;
     }
     const i32 pieces = piece_count(n);
-    u32* piece_at = (u32*)os_alloc((u32)pieces * 8u);
-    if (!piece_at) return false;
-    KeyJob job = {items, n, out, piece_at, piece_at + pieces};
-    os_parallel_run(pieces, measure_piece, &job);
-    u64 total = 1;
-    for (i32 p = 0; p < pieces; p++) {
-        u64 size = piece_at[p];
-        piece_at[p] = (u32)(total - 1 <= 0xFFFFFFFFull ? total - 1 : 0);
-        total += size;
-    }
-    if (total <= 0xFFFFFFFFull) out->bytes = (u8*)os_alloc((u32)total);
-    if (!out->bytes) {
-        os_free(piece_at);
+    out->block_count = pieces;
+    out->piece_rows = tuning.sort_piece_rows > 0 ? tuning.sort_piece_rows : 1;  // as os_piece_range takes it
+    out->blocks = (u8**)os_alloc_zeroed((u32)pieces * (u32)sizeof(u8*));
+    u32* piece_common = (u32*)os_alloc((u32)pieces * 4u);
+    KeyJob job = {items, n, out, piece_common, 0};
+    if (out->blocks && piece_common) os_parallel_run(pieces, key_piece, &job);
+    if (!out->blocks || !piece_common || job.failed) {
+        if (piece_common) os_free(piece_common);
         return false;
     }
-    os_parallel_run(pieces, copy_piece, &job);
     // Names in one folder often share a long start (IMG_2024...); heads taken
     // after it tell the rows apart.
     os_parallel_run(pieces, common_piece, &job);
@@ -216,7 +225,7 @@ static bool take_keys(const FileEntry* items, i32 n, SortKeys* out) {
         if (job.piece_common[p] < common) common = job.piece_common[p];
     out->common = common;
     os_parallel_run(pieces, head_piece, &job);
-    os_free(piece_at);
+    os_free(piece_common);
     return true;
 }
 
@@ -227,11 +236,12 @@ static bool key_less(const SortKeys& k, i32 a, i32 b) {
     const SortKey& x = k.keys[a];
     const SortKey& y = k.keys[b];
     if (x.head != y.head) return x.head < y.head;
+    if (x.next != y.next) return x.next < y.next;
     // Equal up to the end of the heads: the rest of the bytes decide.
-    u32 from = k.common + 8;
+    u32 from = k.common + 16;
     u32 n = x.len < y.len ? x.len : y.len;
     if (n > from) {
-        int c = memcmp(k.bytes + x.offset + from, k.bytes + y.offset + from, n - from);
+        int c = memcmp(key_bytes(k, a) + from, key_bytes(k, b) + from, n - from);
         if (c != 0) return c < 0;
     }
     return x.len < y.len;
@@ -241,11 +251,13 @@ static bool key_less(const SortKeys& k, i32 a, i32 b) {
 // arrays front to back.
 struct RankItem {
     u64 head;
+    u64 next;
     i32 row;
 };
 
 static bool item_less(const RankItem& a, const RankItem& b, const SortKeys& keys) {
     if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
     return key_less(keys, a.row, b.row);
 }
 
@@ -388,7 +400,7 @@ static bool rank_keys(const SortKeys& keys, i32 n, u32* rank) {
     RankItem* a = (RankItem*)os_alloc((u32)n * (u32)sizeof(RankItem));
     RankItem* b = (RankItem*)os_alloc((u32)n * (u32)sizeof(RankItem));
     if (a && b) {
-        for (i32 i = 0; i < n; i++) a[i] = RankItem{keys.keys[i].head, i};
+        for (i32 i = 0; i < n; i++) a[i] = RankItem{keys.keys[i].head, keys.keys[i].next, i};
         i32 runs = 1;
         const i32 workers = os_worker_count();
         const i32 piece = tuning.sort_piece_rows > 0 ? tuning.sort_piece_rows : 1;
@@ -421,7 +433,7 @@ void sort_entries() {
     const i32 n = entry_list.count;
     const u32 bytes = (u32)n * (u32)sizeof(u32);
 
-    SortKeys keys = {nullptr, nullptr, 0};
+    SortKeys keys = {nullptr, nullptr, 0, 0, 0};
     bool ok = take_keys(items, n, &keys);
     // rank[p] and from[p]: the rank and the first position of the record now at p.
     u32* rank = (u32*)os_alloc(bytes);
@@ -466,13 +478,18 @@ void sort_entries() {
         }
     }
     if (keys.keys) os_free(keys.keys);
-    if (keys.bytes) os_free(keys.bytes);
+    for (i32 p = 0; keys.blocks && p < keys.block_count; p++)
+        if (keys.blocks[p]) os_free(keys.blocks[p]);
+    if (keys.blocks) os_free(keys.blocks);
     if (rank) os_free(rank);
     if (from) os_free(from);
     if (heaps.first) os_free(heaps.first);
     if (heaps.size) os_free(heaps.size);
     if (heaps.at) os_free(heaps.at);
     if (!ok) selection_sort(items, n);
+    // What the duplicate check and the history kept by place follows the rows.
+    check_rows_moved();
+    history_break();
 }
 
 bool set_sort_mode(u8 mode) {

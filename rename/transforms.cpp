@@ -282,9 +282,13 @@ void toggle_lock_extensions() {
     }
 }
 
-bool select_extensions() {
-    if (lock_extensions) return false;
-    for (i32 e = 0; e < entry_list.count; e++) {
+// Selecting in a long list runs in pieces of rows on the worker threads:
+// the names and selections of the rows lie scattered over the heap.
+static const i32 SELECT_PIECE = 4096;
+
+static void extension_piece(void*, i32 piece) {
+    const PieceRange rows = os_piece_range(piece, entry_list.count, SELECT_PIECE);
+    for (i32 e = rows.begin; e < rows.end; e++) {
         FileEntry* entry = &entry_list.items[e];
         if (entry_hidden(*entry)) continue;
         i32 len = (i32)entry->new_name.len;
@@ -293,34 +297,52 @@ bool select_extensions() {
         entry->selections.count = 0;
         array_push(&entry->selections, sizeof(Selection), &s);
     }
+}
+
+bool select_extensions() {
+    if (lock_extensions) return false;
+    os_parallel_run(os_piece_count(entry_list.count, SELECT_PIECE), extension_piece, nullptr);
     return true;
 }
 
-bool select_occurrences(Str text, u8 add) {
-    if (text.len <= 0) return false;
-    for (i32 e = 0; e < entry_list.count; e++) {
+struct Occurrences {
+    Str text;
+    u8 add;
+};
+
+static void occurrence_piece(void* context, i32 piece) {
+    const Occurrences* job = (const Occurrences*)context;
+    const Str text = job->text;
+    const PieceRange rows = os_piece_range(piece, entry_list.count, SELECT_PIECE);
+    for (i32 e = rows.begin; e < rows.end; e++) {
         FileEntry* entry = &entry_list.items[e];
         if (entry_hidden(*entry)) continue;
-        if (!add) entry->selections.count = 0;
+        if (!job->add) entry->selections.count = 0;
         const StrBuf* name = &entry->new_name;
         // With the extensions locked only matches in front of the extension
         // count, so typing over them cannot change it.
         const i64 reach = edit_limit(name);
-        if (text.len <= name->len) {
-            // Matches do not overlap: the next try starts after a match.
-            i64 p = 0;
-            while (p + text.len <= reach) {
-                if (memcmp(name->data + p, text.data, (size_t)text.len) == 0) {
-                    Selection s = {(i32)p, (i32)(p + text.len)};
-                    array_push(&entry->selections, sizeof(Selection), &s);
-                    p += text.len;
-                } else {
-                    p++;
-                }
+        // Matches do not overlap: the next try starts after a match.
+        for (i64 p = 0; p + text.len <= reach;) {
+            const char* at = (const char*)memchr(name->data + p, text.data[0], (size_t)(reach - text.len - p + 1));
+            if (!at) break;
+            p = at - name->data;
+            if (memcmp(at, text.data, (size_t)text.len) == 0) {
+                Selection s = {(i32)p, (i32)(p + text.len)};
+                array_push(&entry->selections, sizeof(Selection), &s);
+                p += text.len;
+            } else {
+                p++;
             }
         }
         if (entry->selections.count > 0) selections_normalize(entry);
     }
+}
+
+bool select_occurrences(Str text, u8 add) {
+    if (text.len <= 0) return false;
+    Occurrences job = {text, add};
+    os_parallel_run(os_piece_count(entry_list.count, SELECT_PIECE), occurrence_piece, &job);
     return true;
 }
 

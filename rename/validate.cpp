@@ -8,14 +8,16 @@
 // NFC, case-folded too where the folder folds, are look-alikes: two names on
 // disk that read as one.
 //
-// Both checks look rows up in a hash table (rename/row_index.h) instead of
-// comparing every pair, so a keystroke in 100,000 rows costs one pass over
-// the list. The flags come out exactly as the pairwise comparison gives them:
+// The duplicate check keeps every row in a bucket of its key hash instead of
+// comparing every pair, and an edit checks only the buckets of the rows it
+// changed. The flags come out exactly as the pairwise comparison gives them:
 // a row clashes when any other row has the same folder and the same folded
-// name, and the first row of such a group is found by every later member. When
-// the table cannot be had the checks fall back to the pairwise scans. The
-// hash is that of the loose key (utf8_loose_key), which every rule's equal
-// names and every pair of look-alikes share.
+// name, and looks alike when another row of its folder reads as it without
+// clashing. When the buckets cannot be had the check falls back to the
+// pairwise scan. The hash is that of the loose key (utf8_loose_key), which
+// every rule's equal names and every pair of look-alikes share. The existing
+// file check looks rows up in a table of row numbers (rename/row_index.h).
+#include <stdlib.h>
 #include <string.h>
 
 #include "base/ascii.h"
@@ -155,174 +157,701 @@ static void check_duplicate_names_pairwise() {
     }
 }
 
-// One hash per row, kept between runs like the table.
-static u32* row_hashes;
-static i32 row_hashes_capacity;
+// ---------------------------------------------------------------------------
+// The buckets of the duplicate check
+//
+// Every row falls in the bucket of its key hash (its folder and its name's
+// loose key): rows that clash or look alike always share one. A bucket's marks
+// depend on its rows alone, never on their order. The check keeps each row's
+// hash and a count of rows per hash between checks, so an edit looks again
+// only at the buckets that held or gained more than one row and lost or
+// gained one of the changed rows; rows alone in their bucket have no mark.
+//
+// A long list's counts are split by the top bits of the hash into up to
+// MAX_SETS tables, one thread each. Every array the threads write while they
+// share the work is their own or split by row ranges: threads writing next to
+// each other would spend their time handing cache lines back and forth.
 
-static bool reserve_row_hashes(i32 n) {
-    if (row_hashes_capacity >= n) return true;
-    u32* grown = (u32*)os_alloc((u32)n * (u32)sizeof(u32));
-    if (!grown) return false;
-    if (row_hashes) os_free(row_hashes);
-    row_hashes = grown;
-    row_hashes_capacity = n;
-    return true;
-}
+static const i32 HASH_PIECE = 4096;
+static const i32 SHARED_MIN_ROWS = 32768;
+enum { MAX_SETS = 8 };
+
+struct HashCount {
+    u32 hash;
+    i32 rows;  // 0: an empty slot
+};
+
+// Each on cache lines of its own: its thread writes its count all the time.
+struct alignas(64) CountTable {
+    i32 capacity;  // slots, a power of two
+    i32 count;
+    HashCount* slots;
+    u32* dirty;  // a check's buckets to mark again
+    i32 dirty_count, dirty_capacity;
+    bool failed;  // memory could not be had: the check starts again from scratch
+};
+
+struct Buckets {
+    bool ready;
+    i32 rows;   // the list's length they describe
+    u32* hash;  // by row: its key hash
+    i32* id;    // by row: its id, to find rows that moved
+    u8* marks;  // by row: the marks this check gave it (the flags' two bits)
+    i32 sets;
+    i32 shift;  // a hash's table is hash >> shift; 32 with one
+    CountTable table[MAX_SETS];
+};
+static Buckets buckets;
+
+static i32 set_of(u32 hash) { return buckets.shift >= 32 ? 0 : (i32)(hash >> buckets.shift); }
 
 static u32 duplicate_key_hash(const FileEntry& e) {
     u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
     return row_hash_end(row_hash_name(h, str_of(e.new_name)));
 }
 
-// A long list is checked on the worker threads in two steps. The rows' hashes
-// are computed in pieces of HASH_PIECE rows. Then the rows are split by the top
-// bits of their hash into up to MAX_GROUPS sets with a table each: rows with
-// equal names have equal hashes, so every group of clashing names lies within
-// one set, and each set walks its rows in list order as the single table does.
-static const i32 HASH_PIECE = 1024;
-static const i32 SHARED_MIN_ROWS = 32768;
-enum { MAX_GROUPS = 8 };
+static void free_block(void* block) {
+    if (block) os_free(block);
+}
 
-// A set's clashing rows go to its own list, not into the rows' flags: rows of
-// different sets lie side by side in memory, and threads writing next to each
-// other would spend their time handing cache lines back and forth.
-struct HashSet {
-    RowIndex index;
+static bool grow_array(void** list, i32* capacity, i32 wanted, i32 size) {
+    if (*capacity >= wanted) return true;
+    i64 grown = *capacity ? 2 * (i64)*capacity : 64;
+    while (grown < wanted) grown *= 2;
+    if (grown * size > 0x7FFFFFFF) return false;
+    void* block = *list ? os_realloc(*list, (u32)(grown * size)) : os_alloc((u32)(grown * size));
+    if (!block) return false;
+    *list = block;
+    *capacity = (i32)grown;
+    return true;
+}
+
+static void free_buckets() {
+    free_block(buckets.hash);
+    free_block(buckets.id);
+    free_block(buckets.marks);
+    for (i32 k = 0; k < MAX_SETS; k++) {
+        free_block(buckets.table[k].slots);
+        free_block(buckets.table[k].dirty);
+    }
+    buckets = Buckets{};
+}
+
+// ---------------------------------------------------------------------------
+// A table of counts: open addressing by hash, at most three quarters full.
+
+static HashCount* count_find(const CountTable* t, u32 hash) {
+    if (t->capacity == 0) return nullptr;
+    const u32 mask = (u32)t->capacity - 1;
+    for (u32 at = hash & mask;; at = (at + 1) & mask) {
+        if (t->slots[at].rows == 0) return nullptr;
+        if (t->slots[at].hash == hash) return &t->slots[at];
+    }
+}
+
+static HashCount* count_place(HashCount* slots, i32 capacity, HashCount slot) {
+    const u32 mask = (u32)capacity - 1;
+    u32 at = slot.hash & mask;
+    while (slots[at].rows != 0) at = (at + 1) & mask;
+    slots[at] = slot;
+    return &slots[at];
+}
+
+static bool count_resize(CountTable* t, i32 capacity) {
+    HashCount* slots = (HashCount*)os_alloc_zeroed((u32)capacity * (u32)sizeof(HashCount));
+    if (!slots) return false;
+    for (i32 i = 0; i < t->capacity; i++)
+        if (t->slots[i].rows != 0) count_place(slots, capacity, t->slots[i]);
+    free_block(t->slots);
+    t->slots = slots;
+    t->capacity = capacity;
+    return true;
+}
+
+// Empty, with room for `rows` hashes and a quarter more.
+static bool count_reset(CountTable* t, i32 rows) {
+    i64 wanted = 16;
+    while (wanted < rows + rows / 4) wanted *= 2;
+    if (wanted > (1 << 27)) return false;
+    t->count = 0;
+    if (t->capacity < wanted || t->capacity > 4 * wanted) {
+        free_block(t->slots);
+        t->slots = nullptr;
+        t->capacity = 0;
+        return count_resize(t, (i32)wanted);
+    }
+    memset(t->slots, 0, (size_t)t->capacity * sizeof(HashCount));
+    return true;
+}
+
+// Takes the slot out, moving later slots of its probe run back into the gap.
+static void count_erase(CountTable* t, HashCount* slot) {
+    const u32 mask = (u32)t->capacity - 1;
+    u32 at = (u32)(slot - t->slots);
+    for (u32 next = (at + 1) & mask; t->slots[next].rows != 0; next = (next + 1) & mask) {
+        const u32 home = t->slots[next].hash & mask;
+        // The slot at `next` may move to `at` unless its home lies in (at, next].
+        const bool stays = at <= next ? at < home && home <= next : at < home || home <= next;
+        if (stays) continue;
+        t->slots[at] = t->slots[next];
+        at = next;
+    }
+    t->slots[at].rows = 0;
+    t->count--;
+}
+
+static void note_dirty(CountTable* t, u32 hash) {
+    if (!grow_array((void**)&t->dirty, &t->dirty_capacity, t->dirty_count + 1, sizeof(u32))) {
+        t->failed = true;
+        return;
+    }
+    t->dirty[t->dirty_count++] = hash;
+}
+
+// One row fewer with this hash; a bucket that had others is marked again.
+static void count_leave(CountTable* t, u32 hash) {
+    HashCount* slot = count_find(t, hash);
+    if (!slot) {
+        t->failed = true;
+        return;
+    }
+    if (slot->rows == 1) {
+        count_erase(t, slot);
+        return;
+    }
+    slot->rows--;
+    note_dirty(t, hash);
+}
+
+// One row more; a bucket that now holds more than one is marked again.
+static void count_join(CountTable* t, u32 hash) {
+    HashCount* slot = count_find(t, hash);
+    if (!slot) {
+        if (4 * ((i64)t->count + 1) > 3 * (i64)t->capacity && !count_resize(t, t->capacity ? 2 * t->capacity : 16)) {
+            t->failed = true;
+            return;
+        }
+        count_place(t->slots, t->capacity, HashCount{hash, 1});
+        t->count++;
+        return;
+    }
+    slot->rows++;
+    note_dirty(t, hash);
+}
+
+// ---------------------------------------------------------------------------
+// Marking the rows of buckets
+
+static void set_marks(FileEntry* e, u8* kept, u32 marks) {
+    if (*kept == (u8)marks && (e->flags & (ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME)) == marks) return;
+    *kept = (u8)marks;
+    e->flags = (e->flags & ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME)) | marks;
+}
+
+static bool same_spelling(const FileEntry& a, const FileEntry& b) {
+    const i64 n = folded_length(a.new_name);
+    return a.case_sensitive == b.case_sensitive && a.fold_rule == b.fold_rule && n == folded_length(b.new_name) &&
+           (n == 0 || memcmp(a.new_name.data, b.new_name.data, (size_t)n) == 0) &&
+           exact_equal(a.directory, b.directory);
+}
+
+struct Variant {
+    i32 row;  // its first row
     i32 rows;
-    bool ready;  // its table and list could be had
-    i32* clashes;
-    i32 clash_count;
-    i32 clash_capacity;
-    i32* lookalikes;  // the same for look-alike rows
-    i32 lookalike_count;
-    i32 lookalike_capacity;
+    u32 marks;
 };
-static HashSet hash_sets[MAX_GROUPS];
 
-struct DuplicateJob {
-    FileEntry* items;
-    i32 n;
-    i32 shift;  // a row's set is its hash >> shift; 32 when there is one set
+// A row clashes when another row of its folder has its name there; it looks
+// alike when another row of its folder reads as it without clashing. Both are
+// decided per spelling (rows equal byte for byte, in folders of one rule,
+// behave alike): two rows of one spelling clash, and the spellings of a
+// bucket, which are few, are compared pair by pair. rows[] holds the bucket's
+// rows; false without memory.
+static bool mark_bucket(const i32* rows, i32 count) {
+    FileEntry* items = entry_list.items;
+    if (count == 1) {
+        set_marks(&items[rows[0]], &buckets.marks[rows[0]], 0);
+        return true;
+    }
+    Variant* vs = nullptr;
+    i32 variants = 0, capacity = 0;
+    i32* variant_of = (i32*)os_alloc((u32)count * 4u);
+    if (!variant_of) return false;
+    for (i32 m = 0; m < count; m++) {
+        i32 v = 0;
+        while (v < variants && !same_spelling(items[vs[v].row], items[rows[m]])) v++;
+        if (v == variants) {
+            if (!grow_array((void**)&vs, &capacity, variants + 1, sizeof(Variant))) {
+                free_block(vs);
+                os_free(variant_of);
+                return false;
+            }
+            vs[variants++] = Variant{rows[m], 0, 0};
+        }
+        vs[v].rows++;
+        variant_of[m] = v;
+    }
+    for (i32 v = 0; v < variants; v++)
+        if (vs[v].rows > 1) vs[v].marks |= ENTRY_DUPLICATE_NAME;
+    for (i32 v = 0; v < variants; v++) {
+        const FileEntry& a = items[vs[v].row];
+        for (i32 w = v + 1; w < variants; w++) {
+            const FileEntry& b = items[vs[w].row];
+            if (!exact_equal(a.directory, b.directory)) continue;
+            const u32 mark = names_clash(a, b)        ? (u32)ENTRY_DUPLICATE_NAME
+                             : names_look_alike(a, b) ? (u32)ENTRY_LOOKALIKE_NAME
+                                                      : 0u;
+            vs[v].marks |= mark;
+            vs[w].marks |= mark;
+        }
+    }
+    for (i32 m = 0; m < count; m++) set_marks(&items[rows[m]], &buckets.marks[rows[m]], vs[variant_of[m]].marks);
+    free_block(vs);
+    os_free(variant_of);
+    return true;
+}
+
+// The rows of the dirty buckets, found by one look at every row's hash: a
+// small table of the dirty hashes answers for each.
+struct DirtyScan {
+    u32* hashes;  // the dirty hashes, sorted, without repeats
+    i32 hash_count;
+    u64 filter[1024];  // bit (hash & 65535): some dirty hash has these low bits
+    i32* found[64];    // per piece: its rows of dirty buckets
+    i32 found_count[64];
+    i32 pieces, piece_rows;
+    u8 failed;
 };
+
+static bool dirty_has(const DirtyScan* d, u32 hash) {
+    if (!(d->filter[(hash & 65535) >> 6] >> (hash & 63) & 1)) return false;
+    i32 lo = 0, hi = d->hash_count;
+    while (lo < hi) {
+        const i32 mid = (lo + hi) / 2;
+        if (d->hashes[mid] < hash) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < d->hash_count && d->hashes[lo] == hash;
+}
+
+static void scan_piece(void* context, i32 piece) {
+    DirtyScan* d = (DirtyScan*)context;
+    const i32 begin = piece * d->piece_rows;
+    const i32 end = begin + d->piece_rows < buckets.rows ? begin + d->piece_rows : buckets.rows;
+    i32 count = 0, capacity = 0;
+    i32* rows = nullptr;
+    for (i32 i = begin; i < end; i++) {
+        if (!dirty_has(d, buckets.hash[i])) continue;
+        if (!grow_array((void**)&rows, &capacity, count + 1, 4)) {
+            __atomic_store_n(&d->failed, (u8)1, __ATOMIC_RELAXED);
+            break;
+        }
+        rows[count++] = i;
+    }
+    d->found[piece] = rows;
+    d->found_count[piece] = count;
+}
+
+static int compare_u32(const void* a, const void* b) {
+    const u32 x = *(const u32*)a, y = *(const u32*)b;
+    return x < y ? -1 : x > y;
+}
+
+// Rows by hash, then by row.
+static int compare_by_hash(const void* a, const void* b) {
+    const u32 x = buckets.hash[*(const i32*)a], y = buckets.hash[*(const i32*)b];
+    if (x != y) return x < y ? -1 : 1;
+    return *(const i32*)a - *(const i32*)b;
+}
+
+// Marks the rows of every bucket some table noted as dirty.
+static bool mark_dirty_buckets() {
+    i32 total = 0;
+    for (i32 k = 0; k < buckets.sets; k++) total += buckets.table[k].dirty_count;
+    if (total == 0) return true;
+    DirtyScan* d = (DirtyScan*)os_alloc_zeroed((u32)sizeof(DirtyScan));
+    if (!d) return false;
+    d->hashes = (u32*)os_alloc((u32)total * 4u);
+    bool ok = d->hashes != nullptr;
+    for (i32 k = 0; ok && k < buckets.sets; k++) {
+        const CountTable& t = buckets.table[k];
+        if (t.dirty_count) memcpy(d->hashes + d->hash_count, t.dirty, (size_t)t.dirty_count * 4);
+        d->hash_count += t.dirty_count;
+    }
+    i32* rows = nullptr;
+    i32 row_count = 0;
+    if (ok) {
+        qsort(d->hashes, (size_t)d->hash_count, 4, compare_u32);
+        i32 unique = 0;
+        for (i32 i = 0; i < d->hash_count; i++)
+            if (unique == 0 || d->hashes[unique - 1] != d->hashes[i]) d->hashes[unique++] = d->hashes[i];
+        d->hash_count = unique;
+        for (i32 i = 0; i < unique; i++) d->filter[(d->hashes[i] & 65535) >> 6] |= 1ull << (d->hashes[i] & 63);
+        d->pieces = buckets.rows >= SHARED_MIN_ROWS ? 64 : 1;
+        d->piece_rows = (buckets.rows + d->pieces - 1) / d->pieces;
+        if (d->piece_rows < 1) d->piece_rows = 1;
+        os_parallel_run(d->pieces, scan_piece, d);
+        ok = !d->failed;
+        for (i32 p = 0; p < d->pieces; p++) row_count += d->found_count[p];
+        rows = ok ? (i32*)os_alloc((u32)(row_count > 0 ? row_count : 1) * 4u) : nullptr;
+        ok = rows != nullptr;
+        i32 at = 0;
+        for (i32 p = 0; p < d->pieces; p++) {
+            if (ok && d->found_count[p]) memcpy(rows + at, d->found[p], (size_t)d->found_count[p] * 4);
+            at += d->found_count[p];
+            free_block(d->found[p]);
+        }
+    }
+    if (ok) {
+        qsort(rows, (size_t)row_count, 4, compare_by_hash);
+        for (i32 i = 0; ok && i < row_count;) {
+            i32 j = i + 1;
+            while (j < row_count && buckets.hash[rows[j]] == buckets.hash[rows[i]]) j++;
+            ok = mark_bucket(rows + i, j - i);
+            i = j;
+        }
+    }
+    free_block(rows);
+    free_block(d->hashes);
+    os_free(d);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// A check: the changed rows leave their old hashes and join their new ones.
+
+// What each table does with the changed rows of its hashes: a row leaves its
+// old hash and joins its new one, or keeps its hash under a new spelling.
+enum { LEAVE = 0, JOIN = 1, KEEP = 2, MOVES = 3 };
+
+struct Change {
+    const i32* rows;  // the changed rows, ascending; null: every row
+    i32 count;
+    u32* old;  // their hashes before; null: no row had one (a check from scratch)
+    u32* fresh;
+    u8 stray;  // a row is not where the buckets have it
+    // The hashes of each kind of move, grouped by table and within a table
+    // by piece of rows, so that each table's thread reads only its own.
+    i32 piece_rows;
+    i32 pieces;
+    i32* counts;  // [piece][kind][table]: moves of the piece, then where the piece's start
+    u32* moves[MOVES];
+    i32 first[MOVES][MAX_SETS + 1];  // where each table's moves start
+};
+
+static i32 change_row(const Change* c, i32 k) { return c->rows ? c->rows[k] : k; }
+static i32* piece_counts(const Change* c, i32 piece, i32 kind) { return c->counts + (piece * MOVES + kind) * MAX_SETS; }
 
 static void hash_piece(void* context, i32 piece) {
-    const DuplicateJob* job = (const DuplicateJob*)context;
-    const PieceRange rows = os_piece_range(piece, job->n, HASH_PIECE);
-    const i32 first = rows.begin, end = rows.end;
+    Change* c = (Change*)context;
+    FileEntry* items = entry_list.items;
+    const PieceRange range = os_piece_range(piece, c->count, c->piece_rows);
+    i32 counts[MOVES][MAX_SETS] = {};
     // The names lie scattered over the heap: fetch a few rows ahead rather
     // than wait for each in turn.
     const i32 AHEAD = 16;
-    for (i32 i = first; i < end; i++) {
-        if (i + 2 * AHEAD < end) {
-            const FileEntry& ahead = job->items[i + 2 * AHEAD];
+    for (i32 k = range.begin; k < range.end; k++) {
+        if (k + 2 * AHEAD < range.end) {
+            const FileEntry& ahead = items[change_row(c, k + 2 * AHEAD)];
             __builtin_prefetch(ahead.new_name.data);
             __builtin_prefetch(ahead.new_name.data + 31);
             __builtin_prefetch(ahead.directory.data);
             __builtin_prefetch(ahead.directory.data + 31);
         }
-        row_hashes[i] = duplicate_key_hash(job->items[i]);
-    }
-    for (i32 i = first; i < end; i++) job->items[i].flags &= ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME);
-}
-
-static bool note_row(i32** list, i32* count, i32* capacity, i32 row) {
-    if (*count == *capacity) {
-        i32 grown_capacity = *capacity ? 2 * *capacity : 64;
-        if (grown_capacity > 0x10000000) return false;
-        void* grown = *list ? os_realloc(*list, (u32)grown_capacity * 4) : os_alloc((u32)grown_capacity * 4);
-        if (!grown) return false;
-        *list = (i32*)grown;
-        *capacity = grown_capacity;
-    }
-    (*list)[(*count)++] = row;
-    return true;
-}
-
-static bool note_clash(HashSet* hs, i32 row) {
-    return note_row(&hs->clashes, &hs->clash_count, &hs->clash_capacity, row);
-}
-static bool note_lookalike(HashSet* hs, i32 row) {
-    return note_row(&hs->lookalikes, &hs->lookalike_count, &hs->lookalike_capacity, row);
-}
-
-static void check_set(void* context, i32 set) {
-    const DuplicateJob* job = (const DuplicateJob*)context;
-    FileEntry* items = job->items;
-    HashSet* hs = &hash_sets[set];
-    hs->clash_count = 0;
-    hs->lookalike_count = 0;
-    // Each set clears its own table: at 100,000 rows that is megabytes.
-    hs->ready = row_index_reset(&hs->index, hs->rows);
-    if (!hs->ready) return;
-    const u32 mask = (u32)hs->index.capacity - 1;
-    const i32 AHEAD = 16;
-    for (i32 i = 0; i < job->n; i++) {
-        const u32 hash = row_hashes[i];
-        if (job->shift < 32 && (i32)(hash >> job->shift) != set) continue;
-        if (i + AHEAD < job->n) __builtin_prefetch(&hs->index.slots[row_hashes[i + AHEAD] & mask]);
-        const FileEntry* e = &items[i];
-        i32 first = row_index_find(&hs->index, hash, [&](i32 row) {
-            return exact_equal(items[row].directory, e->directory) && names_clash(items[row], *e);
-        });
-        if (first >= 0) {
-            // The first row of a group is noted again by every later member.
-            if (!note_clash(hs, first) || !note_clash(hs, i)) {
-                hs->ready = false;
-                return;
+        const i32 r = change_row(c, k);
+        FileEntry* e = &items[r];
+        const u32 hash = duplicate_key_hash(*e);
+        if (c->old) {
+            if (buckets.id[r] != e->id) __atomic_store_n(&c->stray, (u8)1, __ATOMIC_RELAXED);
+            const u32 old = buckets.hash[r];
+            c->old[k] = old;
+            if (old == hash) {
+                counts[KEEP][set_of(hash)]++;
+            } else {
+                counts[LEAVE][set_of(old)]++;
+                counts[JOIN][set_of(hash)]++;
             }
         } else {
-            row_index_add(&hs->index, hash, i);  // cannot fail: sized for every row of the set
+            buckets.id[r] = e->id;
+            buckets.marks[r] = 0;
+            if (e->flags & (ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME))
+                e->flags &= ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME);
+            counts[JOIN][set_of(hash)]++;
         }
-        // A look-alike is another group's first row: the table holds one row of each group.
-        i32 alike = row_index_find(&hs->index, hash, [&](i32 row) {
-            return row != i && exact_equal(items[row].directory, e->directory) && names_look_alike(items[row], *e);
-        });
-        if (alike >= 0 && (!note_lookalike(hs, alike) || !note_lookalike(hs, i))) {
-            hs->ready = false;
-            return;
+        // From scratch, `fresh` is the kept hashes themselves.
+        if (c->old) c->fresh[k] = hash;
+        buckets.hash[r] = hash;
+    }
+    for (i32 kind = 0; kind < MOVES; kind++) memcpy(piece_counts(c, piece, kind), counts[kind], sizeof counts[kind]);
+}
+
+static void scatter_piece(void* context, i32 piece) {
+    Change* c = (Change*)context;
+    const PieceRange range = os_piece_range(piece, c->count, c->piece_rows);
+    i32 at[MOVES][MAX_SETS];
+    for (i32 kind = 0; kind < MOVES; kind++) memcpy(at[kind], piece_counts(c, piece, kind), sizeof at[kind]);
+    for (i32 k = range.begin; k < range.end; k++) {
+        const u32 hash = c->fresh[k];
+        if (!c->old) {
+            c->moves[JOIN][at[JOIN][set_of(hash)]++] = hash;
+        } else if (c->old[k] == hash) {
+            c->moves[KEEP][at[KEEP][set_of(hash)]++] = hash;
+        } else {
+            c->moves[LEAVE][at[LEAVE][set_of(c->old[k])]++] = c->old[k];
+            c->moves[JOIN][at[JOIN][set_of(hash)]++] = hash;
         }
     }
+}
+
+// The counts of every piece become where its moves go.
+static void place_moves(Change* c) {
+    for (i32 kind = 0; kind < MOVES; kind++) {
+        i32 at = 0;
+        for (i32 k = 0; k < buckets.sets; k++) {
+            c->first[kind][k] = at;
+            for (i32 p = 0; p < c->pieces; p++) {
+                i32* count = &piece_counts(c, p, kind)[k];
+                const i32 n = *count;
+                *count = at;
+                at += n;
+            }
+        }
+        c->first[kind][buckets.sets] = at;
+    }
+}
+
+// Each table takes the changed rows of its hashes, old and new (a check
+// from scratch empties it first).
+// The same with one table, which reads the changes as they are.
+static void one_table(const Change* c, CountTable* t) {
+    for (i32 i = 0; c->old && i < c->count && !t->failed; i++)
+        if (c->old[i] != c->fresh[i]) count_leave(t, c->old[i]);
+    for (i32 i = 0; i < c->count && !t->failed; i++)
+        if (!c->old || c->old[i] != c->fresh[i]) count_join(t, c->fresh[i]);
+    for (i32 i = 0; c->old && i < c->count && !t->failed; i++) {
+        if (c->old[i] != c->fresh[i]) continue;
+        const HashCount* slot = count_find(t, c->fresh[i]);
+        if (slot && slot->rows > 1) note_dirty(t, c->fresh[i]);
+    }
+}
+
+static void table_piece(void* context, i32 k) {
+    const Change* c = (const Change*)context;
+    CountTable* t = &buckets.table[k];
+    if (!c->old) t->failed = !count_reset(t, c->count / buckets.sets + 16);
+    if (buckets.sets == 1) {
+        one_table(c, t);
+        return;
+    }
+    const u32* leaves = c->moves[LEAVE];
+    for (i32 i = c->first[LEAVE][k]; i < c->first[LEAVE][k + 1] && !t->failed; i++) count_leave(t, leaves[i]);
+    const u32* joins = c->moves[JOIN];
+    for (i32 i = c->first[JOIN][k]; i < c->first[JOIN][k + 1] && !t->failed; i++) count_join(t, joins[i]);
+    // The same bucket under a new spelling: marked again unless the row is alone there.
+    const u32* keeps = c->moves[KEEP];
+    for (i32 i = c->first[KEEP][k]; i < c->first[KEEP][k + 1] && !t->failed; i++) {
+        const HashCount* slot = count_find(t, keeps[i]);
+        if (slot && slot->rows > 1) note_dirty(t, keeps[i]);
+    }
+}
+
+// A changed row alone in its new bucket loses any mark it had.
+static void alone_piece(void* context, i32 piece) {
+    const Change* c = (const Change*)context;
+    const PieceRange range = os_piece_range(piece, c->count, c->piece_rows);
+    for (i32 k = range.begin; k < range.end; k++) {
+        const i32 r = change_row(c, k);
+        if (buckets.marks[r] == 0) continue;
+        const HashCount* slot = count_find(&buckets.table[set_of(c->fresh[k])], c->fresh[k]);
+        if (slot && slot->rows == 1) set_marks(&entry_list.items[r], &buckets.marks[r], 0);
+    }
+}
+
+static bool run_change(Change* c) {
+    for (i32 k = 0; k < buckets.sets; k++) {
+        buckets.table[k].failed = false;
+        buckets.table[k].dirty_count = 0;
+    }
+    // A short list in short pieces, so that it still is shared out.
+    c->piece_rows = c->count < SHARED_MIN_ROWS ? 1024 : HASH_PIECE;
+    c->pieces = os_piece_count(c->count, c->piece_rows);
+    c->counts = (i32*)os_alloc((u32)(c->pieces > 0 ? c->pieces : 1) * MOVES * MAX_SETS * 4u);
+    bool ok = c->counts != nullptr;
+    if (ok) {
+        os_parallel_run(c->pieces, hash_piece, c);
+        ok = !c->stray;
+    }
+    if (ok && buckets.sets > 1) {
+        place_moves(c);
+        for (i32 kind = 0; kind < MOVES && ok; kind++) {
+            c->moves[kind] = (u32*)os_alloc((u32)(c->first[kind][buckets.sets] + 1) * 4u);
+            ok = c->moves[kind] != nullptr;
+        }
+    }
+    if (ok) {
+        if (buckets.sets > 1) os_parallel_run(c->pieces, scatter_piece, c);
+        os_parallel_run(buckets.sets, table_piece, c);
+        for (i32 k = 0; k < buckets.sets; k++) ok = ok && !buckets.table[k].failed;
+    }
+    free_block(c->counts);
+    for (i32 kind = 0; kind < MOVES; kind++) free_block(c->moves[kind]);
+    if (ok && c->old) os_parallel_run(c->pieces, alone_piece, c);
+    ok = ok && mark_dirty_buckets();
+    for (i32 k = 0; k < buckets.sets; k++) {
+        CountTable* t = &buckets.table[k];
+        free_block(t->dirty);
+        t->dirty = nullptr;
+        t->dirty_count = t->dirty_capacity = 0;
+    }
+    return ok;
+}
+
+static bool build_buckets() {
+    const i32 n = entry_list.count;
+    if (n != buckets.rows || !buckets.hash) {
+        free_buckets();
+        const u32 rows = (u32)(n > 0 ? n : 1);
+        buckets.hash = (u32*)os_alloc(rows * 4u);
+        buckets.id = (i32*)os_alloc(rows * 4u);
+        buckets.marks = (u8*)os_alloc(rows);
+        if (!buckets.hash || !buckets.id || !buckets.marks) return false;
+        buckets.rows = n;
+    }
+    buckets.sets = 1;
+    buckets.shift = 32;
+    const i32 chosen = tuning.duplicate_check_sets;
+    const i32 wanted = chosen > 0 ? chosen : n >= SHARED_MIN_ROWS ? os_worker_count() : 1;
+    while (buckets.sets < MAX_SETS && buckets.sets * 2 <= wanted) {
+        buckets.sets *= 2;
+        buckets.shift--;
+    }
+    Change c = {nullptr, n, nullptr, buckets.hash, 0, 0, 0, nullptr, {}, {}};
+    return run_change(&c);
+}
+
+static void sum_marks() {
+    u8 marks = 0;
+    for (i32 i = 0; i < buckets.rows; i++) marks |= buckets.marks[i];
+    any_duplicate_name = (marks & ENTRY_DUPLICATE_NAME) != 0;
+    any_lookalike_name = (marks & ENTRY_LOOKALIKE_NAME) != 0;
 }
 
 static void check_duplicates_only() {
     any_duplicate_name = 0;
     any_lookalike_name = 0;
-    if (entry_list.count == 0) return;
-    const i32 n = entry_list.count;
-    DuplicateJob job = {entry_list.items, n, 32};
-    i32 sets = 1;
-    const i32 chosen = tuning.duplicate_check_sets;
-    const i32 wanted = chosen > 0 ? chosen : n >= SHARED_MIN_ROWS ? os_worker_count() : 1;
-    while (sets < MAX_GROUPS && sets * 2 <= wanted) {
-        sets *= 2;
-        job.shift--;
-    }
-    bool ready = reserve_row_hashes(n);
-    if (ready) os_parallel_run(os_piece_count(n, HASH_PIECE), hash_piece, &job);
-    for (i32 k = 0; k < sets; k++) hash_sets[k].rows = 0;
-    if (ready && sets > 1)
-        for (i32 i = 0; i < n; i++) hash_sets[row_hashes[i] >> job.shift].rows++;
-    if (sets == 1) hash_sets[0].rows = n;
-    if (ready) os_parallel_run(sets, check_set, &job);
-    for (i32 k = 0; k < sets && ready; k++) ready = hash_sets[k].ready;
-    if (!ready) {
-        for (i32 i = 0; i < n; i++) entry_list.items[i].flags &= ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME);
-        check_duplicate_names_pairwise();
+    buckets.ready = build_buckets();
+    if (buckets.ready) {
+        sum_marks();
         return;
     }
-    for (i32 k = 0; k < sets; k++) {
-        const HashSet& hs = hash_sets[k];
-        for (i32 c = 0; c < hs.clash_count; c++) entry_list.items[hs.clashes[c]].flags |= ENTRY_DUPLICATE_NAME;
-        if (hs.clash_count) any_duplicate_name = 1;
-        for (i32 c = 0; c < hs.lookalike_count; c++) entry_list.items[hs.lookalikes[c]].flags |= ENTRY_LOOKALIKE_NAME;
-        if (hs.lookalike_count) any_lookalike_name = 1;
-    }
+    // Without the memory for the buckets, every pair.
+    free_buckets();
+    for (i32 i = 0; i < entry_list.count; i++)
+        entry_list.items[i].flags &= ~(ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME);
+    check_duplicate_names_pairwise();
 }
 
 // Every change of the new names runs this; the folders' name rules go with it.
 void check_duplicate_names() {
     check_duplicates_only();
     check_name_rules();
+}
+
+static bool check_changed(const u8* changed) {
+    const i32 n = entry_list.count;
+    if (!buckets.ready || n != buckets.rows) return false;
+    i32 count = 0;
+    for (i32 i = 0; i < n; i++) count += changed[i] != 0;
+    if (count == 0) return true;
+    // Past a quarter of the list, taking every changed row out of its bucket
+    // and into another costs more than counting every row afresh.
+    if (count > n / 4) return false;
+    const u32 bytes = (u32)count * 4u;
+    i32* rows = (i32*)os_alloc(bytes);
+    Change c = {rows, count, (u32*)os_alloc(bytes), (u32*)os_alloc(bytes), 0, 0, 0, nullptr, {}, {}};
+    bool ok = rows && c.old && c.fresh;
+    if (ok) {
+        i32 k = 0;
+        for (i32 i = 0; i < n; i++)
+            if (changed[i]) rows[k++] = i;
+        ok = run_change(&c);
+    }
+    free_block(rows);
+    free_block(c.old);
+    free_block(c.fresh);
+    return ok;
+}
+
+void check_duplicate_names_of(const u8* changed) {
+    if (!changed || !check_changed(changed)) {
+        check_duplicate_names();
+        return;
+    }
+    sum_marks();
+    check_name_rules();
+}
+
+// The kept hashes and marks follow their rows to their new places.
+struct Moved {
+    i32* place;  // by id: the row's place before, -1 none
+    i32 ids;
+    u32* hash;
+    u8* marks;
+    u8 stray;
+};
+
+static void moved_piece(void* context, i32 piece) {
+    Moved* m = (Moved*)context;
+    const PieceRange rows = os_piece_range(piece, entry_list.count, HASH_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++) {
+        const i32 id = entry_list.items[i].id;
+        const i32 was = id >= 0 && id < m->ids ? m->place[id] : -1;
+        if (was < 0) {
+            __atomic_store_n(&m->stray, (u8)1, __ATOMIC_RELAXED);
+            continue;
+        }
+        m->hash[i] = buckets.hash[was];
+        m->marks[i] = buckets.marks[was];
+        buckets.id[i] = id;
+    }
+}
+
+void check_rows_moved() {
+    if (!buckets.ready) return;
+    const i32 n = entry_list.count;
+    if (n != buckets.rows) {  // rows came or went: the next check starts afresh
+        buckets.ready = false;
+        return;
+    }
+    i32 ids = 0;
+    for (i32 i = 0; i < n; i++)
+        if (buckets.id[i] >= ids) ids = buckets.id[i] + 1;
+    Moved m = {(i32*)os_alloc((u32)(ids > 0 ? ids : 1) * 4u), ids, (u32*)os_alloc((u32)(n > 0 ? n : 1) * 4u),
+               (u8*)os_alloc((u32)(n > 0 ? n : 1)), 0};
+    bool ok = m.place && m.hash && m.marks;
+    if (ok) {
+        memset(m.place, 0xFF, (size_t)ids * 4);
+        for (i32 i = 0; i < n && ok; i++) {
+            const i32 id = buckets.id[i];
+            ok = id >= 0 && m.place[id] < 0;  // ids a drop gives: one row each
+            if (ok) m.place[id] = i;
+        }
+    }
+    if (ok) {
+        os_parallel_run(os_piece_count(n, HASH_PIECE), moved_piece, &m);
+        ok = !m.stray;
+    }
+    free_block(m.place);
+    if (ok) {
+        os_free(buckets.hash);
+        os_free(buckets.marks);
+        buckets.hash = m.hash;
+        buckets.marks = m.marks;
+        return;
+    }
+    free_block(m.hash);
+    free_block(m.marks);
+    buckets.ready = false;
 }
 
 // The table of the rows' files, built when the first changed name turns out

@@ -16,6 +16,15 @@ void check_existing_files();  // new names taken on disk by a file outside the l
 // The same, where vacated[i] = 1 says that row i's new name holds the file of
 // a row that moves away (just seen there): it needs no look-up.
 void check_existing_files_knowing(const u8* vacated);
+// The same marks after an edit that changed only the new names of the rows
+// marked in `changed` (one byte per row, nonzero: its new name may differ
+// since the last check): only the names those rows left or took are looked
+// at again. A full check when the kept state does not fit the list or
+// `changed` is null.
+void check_duplicate_names_of(const u8* changed);
+// After the rows changed order (none came or went, no name changed): the
+// marks stay with their rows; the check learns the rows' new places.
+void check_rows_moved();
 
 // Whether a and b are one name in the row's folder (its case rule), whole.
 bool names_equal_in_folder(const FileEntry& e, Str a, Str b);

@@ -14,16 +14,20 @@
 #include "os/input_state.h"
 #include "paint/painters.h"
 #include "rename/entries.h"
+#include "rename/filter.h"
+#include "rename/history.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "rename/validate.h"
 #include "render/bitmap.h"
 #include "tests/session_support.h"
 #include "tests/test_support.h"
+#include "ui/actions.h"
 #include "ui/chrome.h"
 #include "ui/editor.h"
 #include "base/unicode.h"
 #include "ui/elements.h"
+#include "ui/row_edit.h"
 #include "ui/text_field.h"
 #include "ui/ui_state.h"
 
@@ -185,6 +189,24 @@ void set_text(StrBuf* s, const std::string& text) {
     strbuf_append(s, (i64)text.size(), text.data());
 }
 
+// A key pressed in the text field (with a modifier held, or 0), and a typed character.
+void press_key(u16 k, u16 modifier) {
+    if (modifier) input_button_down(modifier, 0, 0);
+    OsEvent ev = {};
+    ev.type = OS_EVENT_KEY;
+    ev.key.key = k;
+    ev.key.state = 1;
+    text_field_on_event(&ev);
+    if (modifier) input_button_up(modifier, 0, 0);
+}
+
+void type_char(u32 code) {
+    OsEvent ev = {};
+    ev.type = OS_EVENT_CHAR;
+    ev.character.code = code;
+    text_field_on_event(&ev);
+}
+
 class Differential : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -231,29 +253,18 @@ TEST_F(Differential, DuplicateFlagsMatchThePairwiseCheck) {
 }
 
 // Typing, deleting and cutting change the rows on the worker threads and then
-// check them; changes made any other way between checks (a name set directly,
-// a sort, removed rows) must never leave a stale flag or a stale row hash
-// behind, nor must typing into the search field in between.
+// check them; a sort or removed rows between checks, made without the door of
+// row edits, must never leave a stale flag or a stale row hash behind, nor
+// must typing into the search field in between. (A name set without the door
+// is checked at once: the door's check looks only at the rows an edit
+// changed.)
 TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
     std::mt19937 rng(11);
     const std::vector<std::string> folders = {"/tmp/p/", "/tmp/P/", ""};
     if (!input_state) input_state_create();
     search_state_init();
-    auto key = [](u16 k, bool ctrl) {
-        if (ctrl) input_button_down(OS_KEY_CONTROL, 0, 0);
-        OsEvent ev = {};
-        ev.type = OS_EVENT_KEY;
-        ev.key.key = k;
-        ev.key.state = 1;
-        text_field_on_event(&ev);
-        input_button_up(OS_KEY_CONTROL, 0, 0);
-    };
-    auto chr = [](u32 code) {
-        OsEvent ev = {};
-        ev.type = OS_EVENT_CHAR;
-        ev.character.code = code;
-        text_field_on_event(&ev);
-    };
+    auto key = [](u16 k, bool ctrl) { press_key(k, ctrl ? OS_KEY_CONTROL : 0); };
+    auto chr = type_char;
     const char typed[] = {'a', 'A', 'b', 'B', '.', 'x', 'X'};
     for (int round = 0; round < 60; round++) {
         tuning.duplicate_check_sets = round % 2 ? 4 : 0;
@@ -262,6 +273,7 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
         for (int step = 0; step < 40; step++) {
             ui.text_focus = rng() % 8 ? SLOT_EDIT_RIGHT : SLOT_INPUT_SEARCH;
             if (rng() % 3 == 0) {  // new selections: carets at either end or whole names
+                row_edit_begin(ROW_EDIT_CARETS);
                 for (i32 i = 0; i < entry_list.count; i++) {
                     FileEntry& e = entry_list.items[i];
                     e.selections.count = 0;
@@ -281,6 +293,7 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
                     }
                     array_push(&e.selections, sizeof sel, &sel);
                 }
+                row_edit_end(ROWS_SELECTIONS);
             }
             switch (rng() % 8) {
             case 0:
@@ -297,10 +310,9 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
             case 5:
                 key(OS_KEY_A + ('X' - 'A'), true);
                 break;
-            case 6: {  // a name changed outside the text field, checked now or after the next edit
+            case 6: {  // a name changed outside the text field, and checked
                 FileEntry& e = entry_list.items[rng() % entry_list.count];
                 set_text(&e.new_name, random_name(rng));
-                if (rng() % 2) continue;
                 check_duplicate_names();
             } break;
             case 7:
@@ -645,3 +657,202 @@ TEST(DifferentialPaint, FillsInALargeBitmapMatchThePlainLoop) {
 }
 
 }  // namespace
+
+// The marks an edit leaves (it checks only the rows it changed) against a
+// full check and against every pair, after every step of a random session
+// through the door of row edits: typing, deleting, cutting, buttons, undo and
+// redo, sorting, removing rows, dropping more, hiding rows by the filter.
+// The rows have the ids a drop gives, in three folders of different rules.
+namespace {
+struct RowKeys {
+    std::string directory, name;  // name: its first 512 bytes
+    bool exact, ascii;
+    u8 rule;
+    std::string upper, fold, nfc, nfc_folded;
+};
+
+std::string key_of(const std::string& s, u8 rule) {
+    std::string out(64 * s.size() + 1, '\0');
+    out.resize((size_t)utf8_match_key(s.data(), (i64)s.size(), rule, &out[0], (i64)out.size()));
+    return out;
+}
+
+// A row clashes with any other row of its folder that has its name there
+// (by its folder's rule, by either rule when the rows disagree or it is not
+// known); it looks alike when it does not clash but reads the same after NFC.
+std::vector<u32> reference_marks() {
+    std::vector<RowKeys> keys;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        const FileEntry& e = entry_list.items[i];
+        RowKeys k;
+        k.directory = from_buf(e.directory);
+        k.name = from_buf(e.new_name).substr(0, 512);
+        k.exact = e.case_sensitive != 0;
+        k.rule = e.fold_rule;
+        k.ascii = true;
+        for (char c : k.name) k.ascii = k.ascii && (u8)c < 0x80;
+        k.upper = key_of(k.name, UNICODE_MATCH_UPPER);
+        k.fold = key_of(k.name, UNICODE_MATCH_FOLD);
+        k.nfc.assign(3 * k.name.size() + 1, '\0');
+        k.nfc.resize((size_t)utf8_nfc(k.name.data(), (i64)k.name.size(), &k.nfc[0], (i64)k.nfc.size()));
+        k.nfc_folded = key_of(k.nfc, UNICODE_MATCH_FOLD);
+        keys.push_back(k);
+    }
+    std::vector<u32> marks(keys.size(), 0);
+    for (size_t i = 0; i < keys.size(); i++)
+        for (size_t j = i + 1; j < keys.size(); j++) {
+            const RowKeys &x = keys[i], &y = keys[j];
+            if (x.directory != y.directory) continue;
+            const bool exact = x.exact && y.exact;
+            const u8 rule = x.rule == y.rule ? x.rule : 0;
+            bool clash;
+            if (exact) clash = x.name == y.name;
+            else if (rule == UNICODE_MATCH_UPPER) clash = x.upper == y.upper;
+            else if (rule == UNICODE_MATCH_FOLD) clash = x.fold == y.fold;
+            else clash = x.upper == y.upper || x.fold == y.fold;
+            u32 mark = 0;
+            if (clash) mark = ENTRY_DUPLICATE_NAME;
+            else if (!(x.ascii && y.ascii) && (exact ? x.nfc == y.nfc : x.nfc_folded == y.nfc_folded))
+                mark = ENTRY_LOOKALIKE_NAME;
+            marks[i] |= mark;
+            marks[j] |= mark;
+        }
+    return marks;
+}
+
+std::vector<u32> marks_now(u8* any_duplicate, u8* any_lookalike) {
+    std::vector<u32> marks;
+    for (i32 i = 0; i < entry_list.count; i++)
+        marks.push_back(entry_list.items[i].flags & (ENTRY_DUPLICATE_NAME | ENTRY_LOOKALIKE_NAME));
+    *any_duplicate = any_duplicate_name;
+    *any_lookalike = any_lookalike_name;
+    return marks;
+}
+}  // namespace
+
+TEST_F(Differential, MarksAfterEachEditMatchAFullCheck) {
+    std::mt19937 rng(23);
+    if (!input_state) input_state_create();
+    search_state_init();
+    ui.text_focus = SLOT_EDIT_RIGHT;
+    lock_extensions = 0;
+    // A folder that tells case apart, one that folds fully, one of unknown rule.
+    struct Folder {
+        const char* path;
+        u8 exact, rule;
+    };
+    const Folder folders[] = {{"/tmp/exact/", 1, 0}, {"/tmp/fold/", 0, UNICODE_MATCH_FOLD}, {"/tmp/any/", 0, 0}};
+    // Few stems, so that names meet: case variants, composed and decomposed
+    // accents, a byte that is no UTF-8.
+    const char* stems[] = {"a", "A", "caf\xC3\xA9", "cafe\xCC\x81", "CAF\xC3\x89", "b", "\xFF", ""};
+    auto add_rows = [&](i32 n) {
+        for (i32 i = 0; i < n; i++) {
+            const Folder& f = folders[rng() % 3];
+            add_entry(f.path, std::string(stems[rng() % 8]) + stems[rng() % 8] + ".txt");
+            FileEntry& e = entry_list.items[entry_list.count - 1];
+            e.case_sensitive = f.exact;
+            e.fold_rule = f.rule;
+        }
+    };
+    auto key = press_key;
+    auto chr = type_char;
+    auto click = [](u16 slot) {
+        ui.hovered_element = slot;
+        element_action(slot, ELEMENT_RELEASE);
+        ui.hovered_element = 0;
+    };
+    const u32 typed[] = {'a', 'A', 'b', 0xE9, 0x301, 0xC9};
+    for (int round = 0; round < 6; round++) {
+        tuning.duplicate_check_sets = round % 2 ? 4 : 0;
+        reset_entry_list();
+        history_clear();
+        add_rows(150 + (i32)(rng() % 150));
+        check_duplicate_names();
+        for (int step = 0; step < 150; step++) {
+            const u32 op = rng() % 16;
+            if (op < 4) {  // carets in some rows, through the door as a click would place them
+                row_edit_begin(ROW_EDIT_CARETS);
+                const u32 every = 1 + rng() % 12;
+                for (i32 i = 0; i < entry_list.count; i++) {
+                    FileEntry& e = entry_list.items[i];
+                    if (entry_hidden(e)) continue;
+                    e.selections.count = 0;
+                    const i32 len = (i32)e.new_name.len;
+                    if (i % every) continue;
+                    Selection sel = rng() % 3 ? Selection{len, len} : Selection{0, (i32)(rng() % (len + 1))};
+                    array_push(&e.selections, sizeof sel, &sel);
+                }
+                row_edit_end(ROWS_SELECTIONS);
+            }
+            switch (op) {
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+                chr(typed[rng() % 6]);
+                break;
+            case 5:
+                key(OS_KEY_BACKSPACE, rng() % 4 == 0 ? OS_KEY_CONTROL : 0);
+                break;
+            case 6:
+                key(OS_KEY_DELETE, 0);
+                break;
+            case 7:
+                key(OS_KEY_A + ('X' - 'A'), OS_KEY_CONTROL);  // cut
+                break;
+            case 8:
+            case 9:
+                key(OS_KEY_A + ('Z' - 'A'), OS_KEY_CONTROL);  // undo
+                break;
+            case 10:
+                key(OS_KEY_A + ('Y' - 'A'), OS_KEY_CONTROL);  // redo
+                break;
+            case 11:
+                sort_toggle_clicked((u8)(rng() % 4));
+                break;
+            case 12: {  // rows removed, kept for undo
+                row_edit_begin(ROW_EDIT_REMOVE);
+                history_remove_rows((i32)(rng() % entry_list.count), 1 + (i32)(rng() % 5));
+                row_edit_end(ROWS_LIST);
+            } break;
+            case 13:
+                row_edit_begin(ROW_EDIT_ADD);
+                add_rows(1 + (i32)(rng() % 20));
+                row_edit_end(ROWS_LIST);
+                break;
+            case 14:
+                filter_choose((u8)(rng() % 3));
+                break;
+            default: {
+                const u16 buttons[] = {SLOT_BUTTON_UPPERCASE, SLOT_BUTTON_LOWERCASE, SLOT_BUTTON_REVERT,
+                                       SLOT_BUTTON_SELECT_EXTENSIONS};
+                click(buttons[rng() % 4]);
+            } break;
+            }
+            u8 any_dup, any_alike;
+            const std::vector<u32> kept = marks_now(&any_dup, &any_alike);
+            const std::vector<u32> want = reference_marks();
+            ASSERT_EQ(kept, want) << "round " << round << " step " << step << " op " << op;
+            u8 want_dup = 0, want_alike = 0;
+            for (u32 m : want) {
+                want_dup |= (m & ENTRY_DUPLICATE_NAME) != 0;
+                want_alike |= (m & ENTRY_LOOKALIKE_NAME) != 0;
+            }
+            ASSERT_EQ(any_dup, want_dup) << "round " << round << " step " << step;
+            ASSERT_EQ(any_alike, want_alike) << "round " << round << " step " << step;
+            // Now and then a full check, which starts the kept state afresh
+            // (between them the edits build on each other's).
+            if (step % 25 == 24) {
+                check_duplicate_names();
+                u8 full_dup, full_alike;
+                ASSERT_EQ(kept, marks_now(&full_dup, &full_alike)) << "round " << round << " step " << step;
+                ASSERT_EQ(any_dup, full_dup);
+                ASSERT_EQ(any_alike, full_alike);
+            }
+        }
+    }
+    filter_choose(FILTER_ALL);
+    history_clear();
+    ui.text_focus = 0;
+}

@@ -26,6 +26,7 @@
 #endif
 
 #include "rename/history.h"
+#include "rename/validate.h"
 
 namespace fs = std::filesystem;
 
@@ -166,6 +167,9 @@ void reset_entry_list() {
     entry_list = EntryList{0, 0, nullptr};
     entry_list_init();
     entry_counter = 0;
+    // The duplicate check keeps what it learned of the list between edits:
+    // it learns that the list is empty now, as after a removal of every row.
+    check_duplicate_names();
 }
 
 std::string drop_list(const std::vector<std::string>& paths) {

@@ -51,6 +51,22 @@ void row_edit_begin(u8 kind) {
     }
 }
 
+// Edits whose rows the history names (history_touched_rows).
+static bool recorded(u8 kind) {
+    switch (kind) {
+    case ROW_EDIT_TYPING:
+    case ROW_EDIT_BACKSPACE:
+    case ROW_EDIT_DELETE_FORWARD:
+    case ROW_EDIT_SELECTED:
+    case ROW_EDIT_ALL:
+    case ROW_EDIT_REVERT:
+    case ROW_EDIT_RESTORE:
+    case ROW_EDIT_UNDO:
+        return true;
+    }
+    return false;
+}
+
 void row_edit_end(u8 changed) {
     const u8 kind = ui.edit_kind;
     ui.edit_kind = 0;
@@ -67,8 +83,12 @@ void row_edit_end(u8 changed) {
     if (changed & ROWS_DISK) {
         check_duplicate_names();
         check_existing_files();
-    } else if (changed & (ROWS_NAMES | ROWS_LIST)) {
+    } else if (changed & ROWS_LIST) {
         check_duplicate_names();
+    } else if (changed & ROWS_NAMES) {
+        // An edit the history recorded, or an undo, changed only the rows it
+        // was about: the check looks at those again.
+        check_duplicate_names_of(recorded(kind) ? history_touched_rows() : nullptr);
     }
     // The companions' new names follow their rows' names.
     if (changed & (ROWS_DISK | ROWS_NAMES | ROWS_LIST)) check_companion_names();
