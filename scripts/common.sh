@@ -57,7 +57,14 @@ start_xvfb_if_needed() {
         export DISPLAY=":$n"
         local i
         for i in $(seq 1 50); do
-            xdpyinfo >/dev/null 2>&1 && return 0
+            # Ours must be the server that answers: a test command started at
+            # the same moment may have taken the number first (the lock file
+            # names the server's process), and ours ends.
+            if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
+            if xdpyinfo >/dev/null 2>&1; then
+                [ "$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ] && return 0
+                break
+            fi
             sleep 0.1
         done
         kill "$XVFB_PID" 2>/dev/null
