@@ -650,6 +650,17 @@ TEST_F(AfterMoveCheck, AFileSwappedInBeforeTheMoveIsPutBackOrReported) {
             apply_mover = apply_move_checked;
             apply_mover_context = nullptr;
             ASSERT_TRUE(swap.done);
+#ifdef _WIN32
+            if (own_mover) {
+                // Windows renames the file it checked through one handle: the stranger never moves.
+                const size_t raced = (size_t)k.raced;
+                EXPECT_EQ(read_file(d.file(k.names[raced])), "stranger");
+                EXPECT_NE(read_file(d.file(k.wanted[raced])), "stranger");
+                EXPECT_EQ(entry_failure(entry_list.items[k.raced]), APPLY_FILE_CHANGED);
+                EXPECT_EQ(read_file(d.file("rescued")), k.names[raced] + "!");
+                continue;
+            }
+#endif
             EXPECT_EQ(list_dir(d.path), k.after);
             EXPECT_EQ(entry_failure(entry_list.items[k.raced]), k.reason);
             EXPECT_EQ(apply_last_failed, 1);
