@@ -6,6 +6,7 @@ from a copy in a temporary folder.
 Usage of a test script: SCRIPT LINUX_BUILD_DIR WINDOWS_EXE. WINEPREFIX must
 name a prepared prefix (scripts/test_windows.sh makes one). Everything the
 test starts is stopped when it ends, the Wine processes of the prefix too."""
+import glob
 import os
 import shutil
 import subprocess
@@ -41,6 +42,13 @@ class WineSession(Session):
     def __init__(self, build_dir, exe, time_limit=120):
         super().__init__(build_dir, time_limit)
         self.exe = os.path.abspath(exe)
+        # The tests share the prefix, and with it the program's journal: a
+        # test that ended in the middle of an Apply must not hand its batch to
+        # the next one as rows to recover.
+        prefix = os.environ.get("WINEPREFIX", "")
+        for journal in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Local", "Tarnwick",
+                                              "batch-*")):
+            os.remove(journal)
 
     def start_program(self, name="Tarnwick.exe", folder="app", args=(), beside=True):
         """Starts a copy of Tarnwick.exe in its own folder with these
