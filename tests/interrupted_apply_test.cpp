@@ -274,7 +274,6 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
     unsigned seed = (unsigned)time(nullptr);
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    int inside = 0, trials = 0;
     for (bool rotation : {false, true}) {
         rotate = rotation;
         // One whole run first, to know how long the child takes.
@@ -289,11 +288,16 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
             if (HasFatalFailure()) return;
             EXPECT_EQ(o.at_new, FILE_COUNT);
         }
-        // Then kills at random moments of it.
-        for (int trial = 0; trial < 3; trial++, trials++) {
+        // Then kills at random moments of it. The moves are a part of the
+        // child's run only (start-up, the drop and the journal come first):
+        // a kill that came before them or after them narrows where the next
+        // one falls, until three came while files moved.
+        int inside = 0;
+        double early = 0.02 * full, late = full;
+        for (int trial = 0; trial < 10 && inside < 3; trial++) {
             TempDir d;
             prepare(d.path);
-            double delay = std::uniform_real_distribution<double>(0.1, 0.9)(random) * full;
+            double delay = std::uniform_real_distribution<double>(early, late)(random);
             Outcome o;
             TempDir state;
             run_killed_apply(d.path, state, delay, &o);
@@ -304,13 +308,15 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
                 "%d under the new name, %d on the way\n",
                 rotation ? "rotation" : "shift", delay * 1e3, full * 1e3, o.at_old, o.at_temp, o.at_new, o.on_its_way);
             if (o.killed && o.at_new < FILE_COUNT && o.at_new + o.at_temp > 0) inside++;
+            else if (o.at_new == FILE_COUNT) late = delay;
+            else early = delay;
             // One move per file: a shift never uses a temporary name, a
             // rotation at most one, or has one file on its way.
             EXPECT_LE(o.at_temp + o.on_its_way, rotation ? 1 : 0);
 
             // The next start: the batch comes back; Apply finishes it, or
             // Restore then Apply takes it back.
-            bool take_back = trial == 1;
+            bool take_back = trial % 2 == 1;
             reset_entry_list();
             journal_reset_memory();
             testing::internal::CaptureStdout();
@@ -335,10 +341,10 @@ TEST(InterruptedApply, KillDuringApplyOfThousandsOfFilesLosesNothing) {
             EXPECT_EQ(take_back ? after.at_old : after.at_new, FILE_COUNT)
                 << (take_back ? "Restore and Apply" : "Apply") << " after the kill";
         }
+        // A child that finished before the kill, or was killed before its
+        // first move, tells nothing; the narrowing finds the moves.
+        EXPECT_EQ(inside, 3) << (rotation ? "rotation" : "shift");
     }
-    // A child that finished before the kill, or was killed before its first
-    // move, tells nothing; it may happen now and then.
-    EXPECT_GE(inside, trials / 2);
     journal_set_folder(Str{0, ""});
     journal_reset_memory();
     reset_entry_list();

@@ -20,9 +20,17 @@ WorkState work;
 
 bool work_running() { return work.kind != WORK_NONE; }
 
+// A task says it is done before it wakes the window: the thread itself may
+// end a moment after the wake, and the frame then waits for that moment
+// instead of going back to sleep with nothing left to wake it.
+static void task_done() {
+    os_atomic_store(&work.task_done, 1);
+    os_wake_window();  // the frame takes the result in
+}
+
 static void move_files_task(void*, i32) {
     apply_move_files();
-    os_wake_window();  // the frame takes the result in
+    task_done();
 }
 
 // The window's thread, once the moves have ended.
@@ -64,6 +72,7 @@ void work_apply() {
         return;
     }
     progress_begin(apply_last_wanted);
+    os_atomic_store(&work.task_done, 0);
     OsThread* thread = os_thread_start(move_files_task, nullptr);
     if (!thread) {
         apply_move_files();  // no thread to be had: the window waits, as it did before there were threads
@@ -84,7 +93,7 @@ void work_cancel() {
 static void walk_task(void*, i32) {
     OsWalkWatch watch = {&work_progress.done, &work_progress.stop, os_get_ticks()};
     drop_walk(&work.drop, &watch);
-    os_wake_window();
+    task_done();
 }
 
 // The window's thread, once the walk has ended: the rows of the files found.
@@ -102,6 +111,7 @@ DropResult work_drop(const char* paths, u8 recursive) {
     work.drop_first = entry_list.count;
     if (!drop_begin(&work.drop, paths, recursive)) return end_drop();
     progress_begin(0);
+    os_atomic_store(&work.task_done, 0);
     OsThread* thread = os_thread_start(walk_task, nullptr);
     if (!thread) {
         drop_walk(&work.drop, nullptr);
@@ -125,7 +135,7 @@ static void take_in() {
 
 void work_poll() {
     if (!work_running()) return;
-    if (os_thread_wait(work.thread, 0)) {
+    if (os_thread_wait(work.thread, os_atomic_load(&work.task_done) ? -1 : 0)) {
         take_in();
         return;
     }

@@ -32,6 +32,7 @@ struct WorkState {
     DropWalk drop = {};  // the drop whose folders are walked
     i32 drop_first = 0;  // the row count before it
     i32 apply_rows = 0;  // the row count before the Apply (companions left behind become rows)
+    i64 task_done = 0;   // 1 once the task has ended its work (os_atomic_): its thread ends next
 };
 
 extern WorkState work;
