@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "app/app.h"
 #include "base/unicode.h"
 #include "fuzz/fuzz_support.h"
@@ -160,21 +161,8 @@ static void drag_rows(u16 slot, i32 row1, i32 col1, i32 row2, i32 col2) {
 // The checks
 
 static bool is_rejected(u8 c) {
-    if (c < 32 || c == 127) return true;  // no control character, the line feed included
-    switch (c) {
-    case '"':
-    case '*':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '\\':
-    case '|':
-        return true;
-    default:
-        return false;
-    }
+    // No control character (the line feed included), nor one a name may not hold.
+    return c < 32 || c == 127 || name_char_refused(c);
 }
 
 static i64 rejected_count(const StrBuf& s) {

@@ -709,79 +709,6 @@ static void sort_walked_paths(OsPathList* list) {
     if (sorted) os_free(sorted);  // without the room, the walk's order stays
 }
 
-// Of the files a folder brings, those that are companions of others it
-// brings (rename/companions.h) come as companions, not as rows. Where two
-// would follow each other (IMG_0001.CR2 and IMG_0001.JPG share a stem), the
-// first by name leads. The list is in folder order (sort_walked_paths).
-static void keep_leaders(OsPathList* list) {
-    if (list->count < 2 || list->count > 0x0FFFFFFF) return;
-    const char** paths = (const char**)os_alloc((u32)(list->count * (i64)sizeof(char*)));
-    u8* follows = paths ? (u8*)os_alloc_zeroed((u32)list->count) : nullptr;
-    char* kept = follows ? (char*)os_alloc((u32)list->size) : nullptr;
-    RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
-    if (!kept) {
-        if (paths) os_free(paths);
-        if (follows) os_free(follows);
-        return;
-    }
-    i32 n = 0;
-    for (const char* p = list->paths; *p; p += strlen(p) + 1) paths[n++] = p;
-    auto name_of = [&](i32 i) {
-        const char* slash = strrchr(paths[i], '/');
-        const char* name = slash ? slash + 1 : paths[i];
-        return Str{(i64)strlen(name), name};
-    };
-    for (i32 start = 0, end = 0; start < n; start = end) {
-        const i64 dir_len = name_of(start).data - paths[start];
-        end = start + 1;
-        while (end < n && name_of(end).data - paths[end] == dir_len &&
-               memcmp(paths[end], paths[start], (size_t)dir_len) == 0)
-            end++;
-        if (end - start < 2 || !row_index_reset(&names, end - start) || !row_index_reset(&stems, end - start)) continue;
-        for (i32 i = start; i < end; i++) {
-            const Str name = name_of(i);
-            row_index_add(&names, text_hash(name.data, name.len), i);
-            const i64 ext = name_extension_start(name);
-            if (ext < name.len) row_index_add(&stems, text_hash(name.data, ext), i);
-        }
-        for (i32 i = start; i < end; i++) {
-            const Str name = name_of(i);
-            auto leads_me = [&](i32 j) {
-                if (j == i || follows[i]) return false;
-                const Str other = name_of(j);
-                if (companion_prefix(other, name) < 0) return false;
-                const bool mutual = companion_prefix(name, other) >= 0;
-                if (!mutual || strcmp(other.data, name.data) < 0) follows[i] = 1;
-                return false;
-            };
-            for (i64 p = 1; p < name.len - 1 && !follows[i]; p++) {
-                if (name.data[p] != '.') continue;
-                const u32 h = text_hash(name.data, p);
-                row_index_find(&names, h, leads_me);
-                row_index_find(&stems, h, leads_me);
-            }
-        }
-    }
-    char* at = kept;
-    i64 count = 0;
-    for (i32 i = 0; i < n; i++) {
-        if (follows[i]) continue;
-        const size_t len = strlen(paths[i]) + 1;
-        memcpy(at, paths[i], len);
-        at += len;
-        count++;
-    }
-    *at++ = 0;
-    memcpy(list->paths, kept, (size_t)(at - kept));
-    list->size = at - kept;
-    list->count = count;
-    row_index_free(&names);
-    row_index_free(&stems);
-    os_free(kept);
-    os_free(follows);
-    os_free(paths);
-}
-
 DropLister drop_lister = os_list_folder_files;
 
 bool drop_begin(DropWalk* walk, const char* paths, u8 recursive) {
@@ -820,7 +747,6 @@ void drop_walk(DropWalk* walk, OsWalkWatch* watch) {
     }
     if (walked.paths) {
         sort_walked_paths(&walked);
-        if (companions_enabled) keep_leaders(&walked);
     }
 }
 
