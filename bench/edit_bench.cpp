@@ -62,7 +62,8 @@ static void BM_TypeCharacter(benchmark::State& state) {
     f64 t0 = bench_now();
     for (int k = 0; k < 10; k++) check_duplicate_names();
     state.counters["duplicate_check_ms"] = (bench_now() - t0) / 10 * 1e3;
-    // The count of rows Apply would rename, which the frame takes after it.
+    // The count of rows Apply would rename, counted afresh (the frame takes
+    // the count the duplicate check keeps).
     t0 = bench_now();
     i32 changed = 0;
     for (int k = 0; k < 10; k++) changed += count_changed_rows(&entry_list);

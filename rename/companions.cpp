@@ -13,6 +13,11 @@
 
 u8 companions_enabled = 1;
 u8 any_companion_clash = 0;
+
+// Set once any row got a companion, and never cleared: rows taken out keep
+// theirs in the history and may come back. Until then no row has one, none
+// is marked, and the check after every keystroke costs nothing.
+static bool companions_found = false;
 CompanionMoves companion_moves;
 
 static bool same_bytes(const char* a, i64 an, const char* b, i64 bn) {
@@ -119,6 +124,7 @@ static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowInde
         FileEntry* row = &entry_list.items[best];
         const i32 before = row->companions.count;
         array_push(&row->companions, (i32)sizeof c, &c);
+        companions_found = true;
         if (row->companions.count == before) strbuf_free(&c.name);
     }
     os_path_list_free(&files);
@@ -321,9 +327,15 @@ static u32 taken_hash(const FileEntry& row, const StrBuf& name) {
 
 bool check_companion_names() {
     any_companion_clash = 0;
-    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~(u32)ENTRY_COMPANION_CLASH;
+    if (!companions_found) return false;
+    bool moving_rows = false;
+    for (i32 i = 0; i < entry_list.count; i++) {
+        FileEntry& row = entry_list.items[i];
+        row.flags &= ~(u32)ENTRY_COMPANION_CLASH;
+        moving_rows = moving_rows || (row.companions.count > 0 && entry_changed(&row));
+    }
     // Only a companion that moves can clash: nothing to look at before one does.
-    if (!companions_moving()) return false;
+    if (!moving_rows) return false;
     TakenNames taken = {0, 0, nullptr};
     RowIndex index = {0, 0, nullptr};
     i32 moving = 0;

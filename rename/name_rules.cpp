@@ -80,18 +80,22 @@ struct RuleCheck {
     i32 first[MAX_RULE_PIECES];
 };
 
+bool entry_check_name_rule(FileEntry* e) {
+    // Written only when it changes: every row written would be every row's memory written back.
+    if (e->flags & (ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK)) e->flags &= ~(ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK);
+    if (!e->windows_names) return false;
+    u8 rule = windows_name_rule(str_of(e->new_name));
+    if (rule == NAME_RULE_OK) return false;
+    e->flags |= ENTRY_BAD_NAME | (u32)rule << ENTRY_NAME_RULE_SHIFT;
+    return true;
+}
+
 static void rule_piece(void* context, i32 piece) {
     RuleCheck* job = (RuleCheck*)context;
     const PieceRange rows = os_piece_range(piece, entry_list.count, job->piece_rows);
     i32 count = 0, first = -1;
     for (i32 i = rows.begin; i < rows.end; i++) {
-        FileEntry* e = &entry_list.items[i];
-        // Written only when it changes: every row written would be every row's memory written back.
-        if (e->flags & (ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK)) e->flags &= ~(ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK);
-        if (!e->windows_names) continue;
-        u8 rule = windows_name_rule(str_of(e->new_name));
-        if (rule == NAME_RULE_OK) continue;
-        e->flags |= ENTRY_BAD_NAME | (u32)rule << ENTRY_NAME_RULE_SHIFT;
+        if (!entry_check_name_rule(&entry_list.items[i])) continue;
         if (first < 0) first = i;
         count++;
     }
@@ -99,18 +103,9 @@ static void rule_piece(void* context, i32 piece) {
     job->first[piece] = first;
 }
 
-void check_name_rules() {
-    any_bad_name = 0;
-    RuleCheck job;
-    job.piece_rows = RULE_PIECE;
-    while (os_piece_count(entry_list.count, job.piece_rows) > MAX_RULE_PIECES) job.piece_rows *= 2;
-    const i32 pieces = os_piece_count(entry_list.count, job.piece_rows);
-    os_parallel_run(pieces, rule_piece, &job);
-    i32 count = 0, first = -1;
-    for (i32 p = 0; p < pieces; p++) {
-        if (first < 0) first = job.first[p];
-        count += job.count[p];
-    }
+// The warning for `count` rows whose names break the rules, the first of
+// them `first` (-1 when count is 0).
+static void post_rule_warning(i32 count, i32 first) {
     if (count == 0) {
         if (posted_serial != 0 && messages.serial == posted_serial) message_dismiss();
         posted_serial = 0;
@@ -133,6 +128,29 @@ void check_name_rules() {
     posted_row_id = f.id;
     posted_rule = rule;
     posted_count = count;
+}
+
+void check_name_rules() {
+    any_bad_name = 0;
+    RuleCheck job;
+    job.piece_rows = RULE_PIECE;
+    while (os_piece_count(entry_list.count, job.piece_rows) > MAX_RULE_PIECES) job.piece_rows *= 2;
+    const i32 pieces = os_piece_count(entry_list.count, job.piece_rows);
+    os_parallel_run(pieces, rule_piece, &job);
+    i32 count = 0, first = -1;
+    for (i32 p = 0; p < pieces; p++) {
+        if (first < 0) first = job.first[p];
+        count += job.count[p];
+    }
+    post_rule_warning(count, first);
+}
+
+void name_rules_counted(i32 count) {
+    any_bad_name = 0;
+    i32 first = -1;
+    for (i32 i = 0; count > 0 && i < entry_list.count && first < 0; i++)
+        if (entry_list.items[i].flags & ENTRY_BAD_NAME) first = i;
+    post_rule_warning(first >= 0 ? count : 0, first);
 }
 
 i32 entry_reason_text(const FileEntry& entry, char* buf, i32 cap) {

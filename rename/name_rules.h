@@ -27,6 +27,12 @@ extern u8 any_bad_name;
 // warning to the message line; the warning goes again once every name is
 // good, unless a newer message came after it. Called with the duplicate check.
 void check_name_rules();
+// The same in two parts, for the duplicate check, which looks at each
+// changed row while its name is at hand: entry_check_name_rule marks one row
+// (true: its name breaks a rule), and name_rules_counted, given how many rows
+// are marked now, sets any_bad_name and posts or takes back the warning.
+bool entry_check_name_rule(FileEntry* e);
+void name_rules_counted(i32 count);
 
 // Why the row is marked, for the top bar beside its path: the failed move's
 // reason or the rule its new name breaks. Writes a 0-terminated text into buf,

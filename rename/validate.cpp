@@ -26,6 +26,7 @@
 #include "rename/entries.h"
 #include "rename/name_rules.h"
 #include "rename/format.h"
+#include "rename/changes.h"
 #include "rename/companions.h"
 #include "rename/free_names.h"
 #include "rename/row_index.h"
@@ -197,6 +198,11 @@ struct Buckets {
     u32* hash;  // by row: its key hash
     i32* id;    // by row: its id, to find rows that moved
     u8* marks;  // by row: the marks this check gave it (the flags' two bits)
+    // By row: 1 when its new name differs from its current one, and how many
+    // do: the count of rows to rename, kept with the hashes by the same passes.
+    u8* renamed;
+    i32 renamed_count;
+    i32 bad_count;  // rows whose new name breaks their folder's rules (name_rules.h)
     i32 sets;
     i32 shift;  // a hash's table is hash >> shift; 32 with one
     CountTable table[MAX_SETS];
@@ -230,6 +236,7 @@ static void free_buckets() {
     free_block(buckets.hash);
     free_block(buckets.id);
     free_block(buckets.marks);
+    free_block(buckets.renamed);
     for (i32 k = 0; k < MAX_SETS; k++) {
         free_block(buckets.table[k].slots);
         free_block(buckets.table[k].dirty);
@@ -534,7 +541,9 @@ struct Change {
     // by piece of rows, so that each table's thread reads only its own.
     i32 piece_rows;
     i32 pieces;
-    i32* counts;  // [piece][kind][table]: moves of the piece, then where the piece's start
+    i32* counts;   // [piece][kind][table]: moves of the piece, then where the piece's start
+    i32* renamed;  // [piece]: rows that came to differ from their current name less those that no longer do
+    i32* bad;      // [piece]: the same for names that break their folder's rules
     u32* moves[MOVES];
     i32 first[MOVES][MAX_SETS + 1];  // where each table's moves start
 };
@@ -547,6 +556,7 @@ static void hash_piece(void* context, i32 piece) {
     FileEntry* items = entry_list.items;
     const PieceRange range = os_piece_range(piece, c->count, c->piece_rows);
     i32 counts[MOVES][MAX_SETS] = {};
+    i32 renamed = 0, bad = 0;
     // The names lie scattered over the heap: fetch a few rows ahead rather
     // than wait for each in turn.
     const i32 AHEAD = 16;
@@ -557,10 +567,16 @@ static void hash_piece(void* context, i32 piece) {
             __builtin_prefetch(ahead.new_name.data + 31);
             __builtin_prefetch(ahead.directory.data);
             __builtin_prefetch(ahead.directory.data + 31);
+            __builtin_prefetch(ahead.current_name.data);
         }
         const i32 r = change_row(c, k);
         FileEntry* e = &items[r];
         const u32 hash = duplicate_key_hash(*e);
+        const u8 differs = entry_changed(e) ? 1 : 0;
+        renamed += differs - (c->old ? buckets.renamed[r] : 0);
+        buckets.renamed[r] = differs;
+        const i32 was_bad = c->old && (e->flags & ENTRY_BAD_NAME) ? 1 : 0;
+        bad += (entry_check_name_rule(e) ? 1 : 0) - was_bad;
         if (c->old) {
             if (buckets.id[r] != e->id) __atomic_store_n(&c->stray, (u8)1, __ATOMIC_RELAXED);
             const u32 old = buckets.hash[r];
@@ -583,6 +599,8 @@ static void hash_piece(void* context, i32 piece) {
         buckets.hash[r] = hash;
     }
     for (i32 kind = 0; kind < MOVES; kind++) memcpy(piece_counts(c, piece, kind), counts[kind], sizeof counts[kind]);
+    c->renamed[piece] = renamed;
+    c->bad[piece] = bad;
 }
 
 static void scatter_piece(void* context, i32 piece) {
@@ -676,11 +694,22 @@ static bool run_change(Change* c) {
     c->piece_rows = c->count < SHARED_MIN_ROWS ? 1024 : HASH_PIECE;
     c->pieces = os_piece_count(c->count, c->piece_rows);
     c->counts = (i32*)os_alloc((u32)(c->pieces > 0 ? c->pieces : 1) * MOVES * MAX_SETS * 4u);
-    bool ok = c->counts != nullptr;
+    c->renamed = (i32*)os_alloc((u32)(c->pieces > 0 ? c->pieces : 1) * 4u);
+    c->bad = (i32*)os_alloc((u32)(c->pieces > 0 ? c->pieces : 1) * 4u);
+    bool ok = c->counts && c->renamed && c->bad;
     if (ok) {
         os_parallel_run(c->pieces, hash_piece, c);
         ok = !c->stray;
     }
+    if (ok) {
+        if (!c->old) buckets.renamed_count = buckets.bad_count = 0;
+        for (i32 p = 0; p < c->pieces; p++) {
+            buckets.renamed_count += c->renamed[p];
+            buckets.bad_count += c->bad[p];
+        }
+    }
+    free_block(c->renamed);
+    free_block(c->bad);
     if (ok && buckets.sets > 1) {
         place_moves(c);
         for (i32 kind = 0; kind < MOVES && ok; kind++) {
@@ -714,7 +743,8 @@ static bool build_buckets() {
         buckets.hash = (u32*)os_alloc(rows * 4u);
         buckets.id = (i32*)os_alloc(rows * 4u);
         buckets.marks = (u8*)os_alloc(rows);
-        if (!buckets.hash || !buckets.id || !buckets.marks) return false;
+        buckets.renamed = (u8*)os_alloc(rows);
+        if (!buckets.hash || !buckets.id || !buckets.marks || !buckets.renamed) return false;
         buckets.rows = n;
     }
     buckets.sets = 1;
@@ -725,7 +755,7 @@ static bool build_buckets() {
         buckets.sets *= 2;
         buckets.shift--;
     }
-    Change c = {nullptr, n, nullptr, buckets.hash, 0, 0, 0, nullptr, {}, {}};
+    Change c = {nullptr, n, nullptr, buckets.hash, 0, 0, 0, nullptr, nullptr, nullptr, {}, {}};
     return run_change(&c);
 }
 
@@ -752,9 +782,15 @@ static void check_duplicates_only() {
 }
 
 // Every change of the new names runs this; the folders' name rules go with it.
+// The check of names marks the rows it looks at by the rules as well.
+static void rules_after_check() {
+    if (buckets.ready) name_rules_counted(buckets.bad_count);
+    else check_name_rules();
+}
+
 void check_duplicate_names() {
     check_duplicates_only();
-    check_name_rules();
+    rules_after_check();
 }
 
 static bool check_changed(const u8* changed) {
@@ -768,7 +804,7 @@ static bool check_changed(const u8* changed) {
     if (count > n / 4) return false;
     const u32 bytes = (u32)count * 4u;
     i32* rows = (i32*)os_alloc(bytes);
-    Change c = {rows, count, (u32*)os_alloc(bytes), (u32*)os_alloc(bytes), 0, 0, 0, nullptr, {}, {}};
+    Change c = {rows, count, (u32*)os_alloc(bytes), (u32*)os_alloc(bytes), 0, 0, 0, nullptr, nullptr, nullptr, {}, {}};
     bool ok = rows && c.old && c.fresh;
     if (ok) {
         i32 k = 0;
@@ -782,13 +818,15 @@ static bool check_changed(const u8* changed) {
     return ok;
 }
 
+i32 rows_to_rename_known() { return buckets.ready && buckets.rows == entry_list.count ? buckets.renamed_count : -1; }
+
 void check_duplicate_names_of(const u8* changed) {
     if (!changed || !check_changed(changed)) {
         check_duplicate_names();
         return;
     }
     sum_marks();
-    check_name_rules();
+    rules_after_check();
 }
 
 // The kept hashes and marks follow their rows to their new places.
@@ -797,6 +835,7 @@ struct Moved {
     i32 ids;
     u32* hash;
     u8* marks;
+    u8* renamed;
     u8 stray;
 };
 
@@ -812,6 +851,7 @@ static void moved_piece(void* context, i32 piece) {
         }
         m->hash[i] = buckets.hash[was];
         m->marks[i] = buckets.marks[was];
+        m->renamed[i] = buckets.renamed[was];
         buckets.id[i] = id;
     }
 }
@@ -826,9 +866,10 @@ void check_rows_moved() {
     i32 ids = 0;
     for (i32 i = 0; i < n; i++)
         if (buckets.id[i] >= ids) ids = buckets.id[i] + 1;
-    Moved m = {(i32*)os_alloc((u32)(ids > 0 ? ids : 1) * 4u), ids, (u32*)os_alloc((u32)(n > 0 ? n : 1) * 4u),
-               (u8*)os_alloc((u32)(n > 0 ? n : 1)), 0};
-    bool ok = m.place && m.hash && m.marks;
+    Moved m = {(i32*)os_alloc((u32)(ids > 0 ? ids : 1) * 4u), ids,
+               (u32*)os_alloc((u32)(n > 0 ? n : 1) * 4u),     (u8*)os_alloc((u32)(n > 0 ? n : 1)),
+               (u8*)os_alloc((u32)(n > 0 ? n : 1)),           0};
+    bool ok = m.place && m.hash && m.marks && m.renamed;
     if (ok) {
         memset(m.place, 0xFF, (size_t)ids * 4);
         for (i32 i = 0; i < n && ok; i++) {
@@ -845,12 +886,15 @@ void check_rows_moved() {
     if (ok) {
         os_free(buckets.hash);
         os_free(buckets.marks);
+        os_free(buckets.renamed);
         buckets.hash = m.hash;
         buckets.marks = m.marks;
+        buckets.renamed = m.renamed;
         return;
     }
     free_block(m.hash);
     free_block(m.marks);
+    free_block(m.renamed);
     buckets.ready = false;
 }
 

@@ -25,6 +25,10 @@ void check_duplicate_names_of(const u8* changed);
 // After the rows changed order (none came or went, no name changed): the
 // marks stay with their rows; the check learns the rows' new places.
 void check_rows_moved();
+// How many rows' new names differ from their current names, as the last
+// check found (it keeps the count for the rows it looks at); -1 when the
+// check's state does not describe the list (then count_changed_rows).
+i32 rows_to_rename_known();
 
 // Whether a and b are one name in the row's folder (its case rule), whole.
 bool names_equal_in_folder(const FileEntry& e, Str a, Str b);

@@ -661,7 +661,8 @@ TEST(DifferentialPaint, FillsInALargeBitmapMatchThePlainLoop) {
 // The marks an edit leaves (it checks only the rows it changed) against a
 // full check and against every pair, after every step of a random session
 // through the door of row edits: typing, deleting, cutting, buttons, undo and
-// redo, sorting, removing rows, dropping more, hiding rows by the filter.
+// redo, sorting, removing rows, dropping more, hiding rows by the filter;
+// and the count of rows to rename that it keeps on the way.
 // The rows have the ids a drop gives, in three folders of different rules.
 namespace {
 struct RowKeys {
@@ -841,6 +842,11 @@ TEST_F(Differential, MarksAfterEachEditMatchAFullCheck) {
             }
             ASSERT_EQ(any_dup, want_dup) << "round " << round << " step " << step;
             ASSERT_EQ(any_alike, want_alike) << "round " << round << " step " << step;
+            // The count of rows to rename that the check keeps for the top bar.
+            i32 renamed = 0;
+            for (i32 i = 0; i < entry_list.count; i++)
+                renamed += from_buf(entry_list.items[i].new_name) != from_buf(entry_list.items[i].current_name);
+            ASSERT_EQ(rows_to_rename_known(), renamed) << "round " << round << " step " << step << " op " << op;
             // Now and then a full check, which starts the kept state afresh
             // (between them the edits build on each other's).
             if (step % 25 == 24) {

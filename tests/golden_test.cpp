@@ -114,9 +114,9 @@ TEST_F(Golden, RowsWithSelectionsConflictsAndHover) {
     // Two new names that clash paint both rows red.
     set_new_name(4, "holiday.jpg");
     set_new_name(6, "holiday.jpg");
+    set_new_name(1, "notes_2 (final).txt");
     check_duplicate_names();
     ASSERT_TRUE(entry_list.items[4].flags & ENTRY_DUPLICATE_NAME);
-    set_new_name(1, "notes_2 (final).txt");
     select(0, 4, 4);  // carets
     select(1, 19, 19);
     select(2, 0, 6);  // a range, caret at the right end

@@ -12,6 +12,7 @@
 #include "rename/changes.h"
 #include "rename/filter.h"
 #include "rename/messages.h"
+#include "rename/validate.h"
 #include "ui/editor.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
@@ -285,7 +286,8 @@ void update_message_line() {
 void update_rename_count() {
     if (!ui.rename_count_stale) return;
     ui.rename_count_stale = 0;
-    const i32 n = count_changed_rows(&entry_list);
+    const i32 known = rows_to_rename_known();
+    const i32 n = known >= 0 ? known : count_changed_rows(&entry_list);
     if (n != ui.rename_count || view.path_row != -1) dirty_add_element(SLOT_WINDOW_MOVE);
     ui.rename_count = n;
 }
