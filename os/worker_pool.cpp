@@ -9,7 +9,7 @@
 
 namespace {
 
-enum { MAX_WORKERS = 7 };  // with the caller, at most 8 threads share a job
+enum { MAX_WORKERS = 15 };  // with the caller, at most 16 threads share a job
 
 struct Pool {
     bool tried;  // workers were started (or could not be)

@@ -88,7 +88,7 @@ const u8* history_touched_rows() { return touched_count == entry_list.count ? to
 
 // Rows are kept and swapped in pieces of this many on the worker threads, as
 // typing edits them: the names of a long list lie scattered over the heap.
-static const i32 HISTORY_PIECE = 1024;
+static const i32 HISTORY_PIECE = HISTORY_PIECE_ROWS;
 
 static i32 pieces_of(i32 n) { return (n + HISTORY_PIECE - 1) / HISTORY_PIECE; }
 
@@ -284,7 +284,13 @@ static bool take_blocks(HistoryStep* step, StrBuf* blocks, i32 n) {
     return true;
 }
 
-bool history_record_rows(u8 group, u8 which) {
+// The step history_begin_rows prepared, which its edit's pieces fill.
+static Capture pending;
+static bool capturing = false;
+static u8 pending_group;
+
+bool history_begin_rows(u8 group, u8 which) {
+    capturing = false;
     // Merged typing edits the rows the step's first keystroke noted in `touched`.
     if (group != HISTORY_EDIT && merge_open && undo_stack.count > 0) {
         const HistoryStep& top = undo_stack.items[undo_stack.count - 1];
@@ -294,27 +300,46 @@ bool history_record_rows(u8 group, u8 which) {
     const i32 pieces = pieces_of(entry_list.count);
     touched_resize();
     if (pieces == 0) return false;
-    Capture c = {which, nullptr, 0};
-    c.blocks = (StrBuf*)os_alloc_zeroed((u32)((i64)pieces * (i64)sizeof(StrBuf)));
-    if (!c.blocks) {
+    pending = Capture{which, nullptr, 0};
+    pending.blocks = (StrBuf*)os_alloc_zeroed((u32)((i64)pieces * (i64)sizeof(StrBuf)));
+    if (!pending.blocks) {
         forget_touched();
         return false;
     }
-    os_parallel_run(pieces, capture_piece, &c);
+    pending_group = group;
+    capturing = true;
+    return true;
+}
+
+void history_keep_piece(i32 piece) {
+    if (capturing) capture_piece(&pending, piece);
+}
+
+bool history_end_rows() {
+    if (!capturing) return false;
+    capturing = false;
     HistoryStep step;
     memset(&step, 0, sizeof step);
     step.kind = STEP_ROWS;
-    step.group = group;
-    if (!take_blocks(&step, c.blocks, pieces)) return false;
+    step.group = pending_group;
+    if (!take_blocks(&step, pending.blocks, pieces_of(entry_list.count))) return false;
     // No row to keep: no step. Without a full record the step could not be
     // undone as a whole, so there is none either.
-    if (step.count == 0 || c.failed) {
+    if (step.count == 0 || pending.failed) {
         free_step(&step);
         return false;
     }
     push_step(step);
-    merge_open = group != HISTORY_EDIT;
+    merge_open = pending_group != HISTORY_EDIT;
     return true;
+}
+
+static void keep_piece_task(void*, i32 piece) { history_keep_piece(piece); }
+
+bool history_record_rows(u8 group, u8 which) {
+    if (!history_begin_rows(group, which)) return false;
+    os_parallel_run(pieces_of(entry_list.count), keep_piece_task, nullptr);
+    return history_end_rows();
 }
 
 static bool same_state(const KeptRow& head, const char* name, const Selection* selections, const FileEntry* e) {

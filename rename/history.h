@@ -30,6 +30,16 @@ enum : u8 {
 // group and no history_break came since. No such row: no step. True when it
 // opened a step of its own.
 bool history_record_rows(u8 group, u8 which);
+// The same in three parts, for an edit that runs over the rows in pieces of
+// HISTORY_PIECE_ROWS on the worker threads and keeps each piece just before
+// it changes it, while its rows are in the cache: history_begin_rows decides
+// (true: the pieces are to be kept), history_keep_piece keeps piece p's rows
+// (from any thread, each piece once, before the edit changes them), and
+// history_end_rows ends the step (true when it opened one).
+enum { HISTORY_PIECE_ROWS = 1024 };
+bool history_begin_rows(u8 group, u8 which);
+void history_keep_piece(i32 piece);
+bool history_end_rows();
 // The rows the last history_record_rows, undo or redo was about, one byte
 // per row (nonzero: the edit or the step may have changed it); null when not
 // known or when rows came, went or moved since.

@@ -549,6 +549,49 @@ struct Change {
 };
 
 static i32 change_row(const Change* c, i32 k) { return c->rows ? c->rows[k] : k; }
+
+// What an edit that changed rows on the worker threads saw of each row right
+// after its change, while its name was in the cache (check_note_row): the
+// next check takes it instead of reading the names again.
+enum : u8 { NOTE_TAKEN = 1, NOTE_DIFFERS = 2, NOTE_BAD = 4, NOTE_WAS_BAD = 8 };
+struct Notes {
+    bool on;   // an edit is noting, or noted, for the next check
+    i32 rows;  // the length of the arrays
+    u32* hash;
+    u8* bits;  // NOTE_ bits by row; 0: not noted
+};
+static Notes notes;
+
+void check_note_begin() {
+    notes.on = false;
+    const i32 n = entry_list.count;
+    if (!buckets.ready || buckets.rows != n || n == 0) return;
+    if (notes.rows != n) {
+        free_block(notes.hash);
+        free_block(notes.bits);
+        notes.hash = (u32*)os_alloc((u32)n * 4u);
+        notes.bits = (u8*)os_alloc((u32)n);
+        notes.rows = notes.hash && notes.bits ? n : 0;
+        if (notes.rows == 0) return;
+    }
+    memset(notes.bits, 0, (size_t)n);
+    notes.on = true;
+}
+
+void check_note_row(i32 r) {
+    if (!notes.on || r < 0 || r >= notes.rows) return;
+    FileEntry* e = &entry_list.items[r];
+    u8 bits = NOTE_TAKEN;
+    if (e->flags & ENTRY_BAD_NAME) bits |= NOTE_WAS_BAD;
+    if (entry_check_name_rule(e)) bits |= NOTE_BAD;
+    if (entry_changed(e)) bits |= NOTE_DIFFERS;
+    notes.hash[r] = duplicate_key_hash(*e);
+    notes.bits[r] = bits;
+}
+
+// The notes serve the one check after the edit that made them.
+static void notes_done() { notes.on = false; }
+void check_note_end() { notes_done(); }
 static i32* piece_counts(const Change* c, i32 piece, i32 kind) { return c->counts + (piece * MOVES + kind) * MAX_SETS; }
 
 static void hash_piece(void* context, i32 piece) {
@@ -560,8 +603,9 @@ static void hash_piece(void* context, i32 piece) {
     // The names lie scattered over the heap: fetch a few rows ahead rather
     // than wait for each in turn.
     const i32 AHEAD = 16;
+    const u8* noted = notes.on && notes.rows == entry_list.count ? notes.bits : nullptr;
     for (i32 k = range.begin; k < range.end; k++) {
-        if (k + 2 * AHEAD < range.end) {
+        if (k + 2 * AHEAD < range.end && !(noted && noted[change_row(c, k + 2 * AHEAD)])) {
             const FileEntry& ahead = items[change_row(c, k + 2 * AHEAD)];
             __builtin_prefetch(ahead.new_name.data);
             __builtin_prefetch(ahead.new_name.data + 31);
@@ -571,12 +615,24 @@ static void hash_piece(void* context, i32 piece) {
         }
         const i32 r = change_row(c, k);
         FileEntry* e = &items[r];
-        const u32 hash = duplicate_key_hash(*e);
-        const u8 differs = entry_changed(e) ? 1 : 0;
+        const u8 note = noted ? noted[r] : 0;
+        u32 hash;
+        u8 differs;
+        i32 was_bad, now_bad;
+        if (note) {
+            hash = notes.hash[r];
+            differs = (note & NOTE_DIFFERS) ? 1 : 0;
+            was_bad = (note & NOTE_WAS_BAD) ? 1 : 0;
+            now_bad = (note & NOTE_BAD) ? 1 : 0;
+        } else {
+            hash = duplicate_key_hash(*e);
+            differs = entry_changed(e) ? 1 : 0;
+            was_bad = (e->flags & ENTRY_BAD_NAME) ? 1 : 0;
+            now_bad = entry_check_name_rule(e) ? 1 : 0;
+        }
         renamed += differs - (c->old ? buckets.renamed[r] : 0);
         buckets.renamed[r] = differs;
-        const i32 was_bad = c->old && (e->flags & ENTRY_BAD_NAME) ? 1 : 0;
-        bad += (entry_check_name_rule(e) ? 1 : 0) - was_bad;
+        bad += now_bad - (c->old ? was_bad : 0);
         if (c->old) {
             if (buckets.id[r] != e->id) __atomic_store_n(&c->stray, (u8)1, __ATOMIC_RELAXED);
             const u32 old = buckets.hash[r];
@@ -790,6 +846,7 @@ static void rules_after_check() {
 
 void check_duplicate_names() {
     check_duplicates_only();
+    notes_done();
     rules_after_check();
 }
 
@@ -825,6 +882,7 @@ void check_duplicate_names_of(const u8* changed) {
         check_duplicate_names();
         return;
     }
+    notes_done();
     sum_marks();
     rules_after_check();
 }
@@ -857,6 +915,7 @@ static void moved_piece(void* context, i32 piece) {
 }
 
 void check_rows_moved() {
+    notes_done();
     if (!buckets.ready) return;
     const i32 n = entry_list.count;
     if (n != buckets.rows) {  // rows came or went: the next check starts afresh

@@ -22,6 +22,14 @@ void check_existing_files_knowing(const u8* vacated);
 // at again. A full check when the kept state does not fit the list or
 // `changed` is null.
 void check_duplicate_names_of(const u8* changed);
+// An edit that changes rows on the worker threads lets the next check look
+// at each row as the edit leaves it, while its name is in the cache:
+// check_note_begin before the edit, check_note_row(r) from row r's thread
+// once the edit has changed it for the last time, then the check.
+void check_note_begin();
+void check_note_row(i32 row);
+// Drops the notes (the check after the edit took them, or none came).
+void check_note_end();
 // After the rows changed order (none came or went, no name changed): the
 // marks stay with their rows; the check learns the rows' new places.
 void check_rows_moved();

@@ -51,6 +51,76 @@ void row_edit_begin(u8 kind) {
     }
 }
 
+// The history's group and rows of the edits that run in passes over the rows.
+static bool pass_record(u8 kind, u8* group, u8* which) {
+    *which = HISTORY_ROWS_SELECTED;
+    switch (kind) {
+    case ROW_EDIT_TYPING:
+        *group = HISTORY_TYPING;
+        return true;
+    case ROW_EDIT_BACKSPACE:
+        *group = HISTORY_BACKSPACE;
+        return true;
+    case ROW_EDIT_DELETE_FORWARD:
+        *group = HISTORY_DELETE_FORWARD;
+        return true;
+    case ROW_EDIT_SELECTED:
+        *group = HISTORY_EDIT;
+        return true;
+    }
+    return false;
+}
+
+void row_edit_begin_rows(u8 kind) {
+    u8 group, which;
+    if (!pass_record(kind, &group, &which)) {
+        row_edit_begin(kind);
+        return;
+    }
+    ui.edit_kind = kind;
+    ui.edit_opened_step = false;
+    ui.edit_keep_pending = history_begin_rows(group, which);
+    ui.edit_noting = false;
+}
+
+struct RowPass {
+    bool (*edit)(void* context, i32 row);
+    void* context;
+    bool keep;
+};
+
+static void pass_piece(void* context, i32 piece) {
+    const RowPass* pass = (const RowPass*)context;
+    if (pass->keep) history_keep_piece(piece);
+    if (!pass->edit) return;
+    const PieceRange rows = os_piece_range(piece, entry_list.count, HISTORY_PIECE_ROWS);
+    for (i32 r = rows.begin; r < rows.end; r++) {
+        // Fetch the name and selections of a row further on in this piece
+        // (rows of other pieces are being changed by other threads); a row
+        // without a selection is left alone by every such edit.
+        const i32 AHEAD = 32;
+        if (r + AHEAD < rows.end && entry_list.items[r + AHEAD].selections.count > 0) {
+            const FileEntry& ahead = entry_list.items[r + AHEAD];
+            __builtin_prefetch(ahead.new_name.data);
+            __builtin_prefetch(ahead.selections.items);
+        }
+        if (pass->edit(pass->context, r) && ui.edit_noting) check_note_row(r);
+    }
+}
+
+void row_edit_rows(bool (*edit)(void* context, i32 row), void* context) {
+    if (!ui.edit_noting) {
+        check_note_begin();
+        ui.edit_noting = true;
+    }
+    RowPass pass = {edit, context, ui.edit_keep_pending};
+    os_parallel_run(os_piece_count(entry_list.count, HISTORY_PIECE_ROWS), pass_piece, &pass);
+    if (pass.keep) {
+        ui.edit_keep_pending = false;
+        ui.edit_opened_step = history_end_rows();
+    }
+}
+
 // Edits whose rows the history names (history_touched_rows).
 static bool recorded(u8 kind) {
     switch (kind) {
@@ -68,6 +138,9 @@ static bool recorded(u8 kind) {
 }
 
 void row_edit_end(u8 changed) {
+    // A record no pass took (the edit found nothing to change) is taken now,
+    // and dropped below as a step that changed nothing.
+    if (ui.edit_keep_pending) row_edit_rows(nullptr, nullptr);
     const u8 kind = ui.edit_kind;
     ui.edit_kind = 0;
     // A step this edit opened that changed nothing goes again: an undo must
@@ -91,6 +164,9 @@ void row_edit_end(u8 changed) {
         check_duplicate_names_of(recorded(kind) ? history_touched_rows() : nullptr);
     }
     // The companions' new names follow their rows' names.
+    // Notes of an edit that no check took are no longer true of the rows.
+    if (ui.edit_noting) check_note_end();
+    ui.edit_noting = false;
     if (changed & (ROWS_DISK | ROWS_NAMES | ROWS_LIST)) check_companion_names();
     // The filter decides again once rows came, went, moved or were renamed on
     // disk, and after undo (which may give hidden rows selections), never

@@ -41,3 +41,14 @@ enum : u8 {
 
 void row_edit_begin(u8 kind);
 void row_edit_end(u8 changed);
+
+// Typing, deleting and cutting change each row on its own, on the worker
+// threads: the edit gives the door the change of one row, and the door runs
+// it over the rows in pieces, keeping each piece for undo just before the
+// edit changes it and letting the duplicate check look at each row it
+// changed right after, while the rows are in the cache. An edit that does
+// this begins with row_edit_begin_rows (the history waits for the first
+// pass) and changes rows only in passes of row_edit_rows; `edit` returns
+// whether it changed the row (false for a pass that only reads).
+void row_edit_begin_rows(u8 kind);
+void row_edit_rows(bool (*edit)(void* context, i32 row), void* context);

@@ -99,6 +99,10 @@ static void repaint_focus() { dirty_add_view(ui.text_focus); }
 static void edit_begin(const EntryList* list, u8 kind) {
     if (list == &entry_list) row_edit_begin(kind);
 }
+// The same for an edit that changes rows only through edit_rows.
+static void edit_begin_rows(const EntryList* list, u8 kind) {
+    if (list == &entry_list) row_edit_begin_rows(kind);
+}
 static void edit_end(const EntryList* list, u8 changed) {
     if (list == &entry_list) {
         row_edit_end(changed);
@@ -125,8 +129,8 @@ static const i32 EDIT_PIECE = 1024;
 
 struct RowEdit {
     EntryList* list;
-    void (*edit)(RowEdit* job, i32 row);
-    i64 n;  // typing: the bytes to type
+    bool (*edit)(RowEdit* job, i32 row);  // true: it changed the row
+    i64 n;                                // typing: the bytes to type
     const char* text;
     bool forward;  // deleting: the direction and the Ctrl key
     bool ctrl;
@@ -150,13 +154,24 @@ static void edit_piece(void* context, i32 piece) {
     }
 }
 
-static void edit_rows(RowEdit* job) { os_parallel_run(os_piece_count(job->list->count, EDIT_PIECE), edit_piece, job); }
+static bool edit_row(void* context, i32 row) {
+    RowEdit* job = (RowEdit*)context;
+    return job->edit(job, row);
+}
 
-static void replace_in_row(RowEdit* job, i32 e) {
+// The file list's rows go through the door, which keeps each piece for undo
+// and has the check look at each changed row in the same pass.
+static void edit_rows(RowEdit* job) {
+    if (job->list == &entry_list) row_edit_rows(edit_row, job);
+    else os_parallel_run(os_piece_count(job->list->count, EDIT_PIECE), edit_piece, job);
+}
+
+static bool replace_in_row(RowEdit* job, i32 e) {
     FileEntry* entry = &job->list->items[e];
-    if (entry->selections.count == 0) return;
+    if (entry->selections.count == 0) return false;
     keep_in_stem(job->list, entry);
     entry_replace_selections(entry, job->n, job->text);
+    return true;
 }
 
 static void delete_selected_bytes(EntryList* list) {
@@ -164,20 +179,21 @@ static void delete_selected_bytes(EntryList* list) {
     edit_rows(&job);
 }
 
-static void find_range(RowEdit* job, i32 e) {
+static bool find_range(RowEdit* job, i32 e) {
     const SelectionList* s = &job->list->items[e].selections;
     for (i32 i = 0; i < s->count; i++)
         if (s->items[i].anchor != s->items[i].caret) {
             __atomic_store_n(&job->any_range, (u8)1, __ATOMIC_RELAXED);
-            return;
+            break;
         }
+    return false;  // only looks
 }
 
 // Backspace or Delete with only carets: each caret takes the character (or
 // with Ctrl the word) before or after it with it.
-static void delete_at_carets(RowEdit* job, i32 e) {
+static bool delete_at_carets(RowEdit* job, i32 e) {
     FileEntry* entry = &job->list->items[e];
-    if (entry->selections.count == 0) return;
+    if (entry->selections.count == 0) return false;
     const StrBuf* name = &entry->new_name;
     i32 n = stem_end(job->list, name);
     for (i32 i = 0; i < entry->selections.count; i++) {
@@ -197,10 +213,11 @@ static void delete_at_carets(RowEdit* job, i32 e) {
     }
     selections_normalize(entry);
     entry_replace_selections(entry, 0, nullptr);
+    return true;
 }
 
 static void delete_text(EntryList* list, bool forward, bool ctrl) {
-    edit_begin(list, forward ? ROW_EDIT_DELETE_FORWARD : ROW_EDIT_BACKSPACE);
+    edit_begin_rows(list, forward ? ROW_EDIT_DELETE_FORWARD : ROW_EDIT_BACKSPACE);
     RowEdit job = {list, find_range, 0, nullptr, forward, ctrl, 0};
     edit_rows(&job);
     if (job.any_range) {
@@ -405,7 +422,7 @@ static void type_code(EntryList* list, u32 code) {
     char bytes[4];
     // Codes past 0x1FFFFF type nothing: the selections are only deleted.
     i64 n = code > 0x1FFFFF ? 0 : utf8_encode(code, bytes);
-    edit_begin(list, ROW_EDIT_TYPING);
+    edit_begin_rows(list, ROW_EDIT_TYPING);
     RowEdit job = {list, replace_in_row, n, bytes, false, false, 0};
     edit_rows(&job);
     edit_end(list, ROWS_NAMES | ROWS_SELECTIONS);
@@ -751,7 +768,7 @@ static void on_key(EntryList* list, u16 key) {
     case OS_KEY_A + ('X' - 'A'):
         // Only carets: nothing is cut, and the clipboard keeps what it had.
         if (ctrl) {
-            edit_begin(list, ROW_EDIT_SELECTED);
+            edit_begin_rows(list, ROW_EDIT_SELECTED);
             if (copy_selections(list)) delete_selected_bytes(list);
             edit_end(list, ROWS_NAMES | ROWS_SELECTIONS);
         }

@@ -61,6 +61,10 @@ struct UiState {
     // begin opened a step of the history.
     u8 edit_kind = 0;
     bool edit_opened_step = false;
+    // row_edit_begin_rows left the history's record to the edit's first pass
+    // over the rows (row_edit_rows), which has not run yet.
+    bool edit_keep_pending = false;
+    bool edit_noting = false;  // a pass of this edit lets the check note the rows it changed
     // The search field's text and selections: a one-entry list shaped like the
     // file list, so the text field edits both the same way.
     FileEntry search_entry = {};
