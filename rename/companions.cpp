@@ -325,6 +325,8 @@ static u32 taken_hash(const FileEntry& row, const StrBuf& name) {
     return row_hash_end(row_hash_bytes(h, name.data, name.len, true));  // folded: equal names meet either way
 }
 
+bool companions_seen() { return companions_found; }
+
 bool check_companion_names() {
     any_companion_clash = 0;
     if (!companions_found) return false;

@@ -41,6 +41,9 @@ void clear_companions();
 // is taken: by another row's or companion's new name in the folder, or by a
 // file there that this Apply does not move away. Returns whether any was set.
 bool check_companion_names();
+// Whether any row ever got a companion (false: no row has one, nor any row
+// the history keeps).
+bool companions_seen();
 extern u8 any_companion_clash;
 // Whether a row that Apply would rename has companions.
 bool companions_moving();

@@ -3,6 +3,7 @@
 #include "rename/filter.h"
 
 #include "rename/changes.h"
+#include "rename/companions.h"
 
 RowFilter row_filter;
 
@@ -149,7 +150,7 @@ void filter_refresh() {
     // Rows came or went, or companions with them: the lines are made again
     // (nothing to make while every row shows and none has companions).
     bool any_companions = false;
-    for (i32 i = 0; i < entry_list.count && !any_companions && !filtering(); i++)
+    for (i32 i = 0; companions_seen() && i < entry_list.count && !any_companions && !filtering(); i++)
         any_companions = entry_list.items[i].companions.count > 0;
     if (filtering() || any_companions || row_filter.indexed) filter_set(row_filter.mode);
 }

@@ -375,9 +375,11 @@ void history_drop_if_unchanged() {
 
 struct Swap {
     HistoryStep* step;
-    StrBuf* fresh;  // per block: what the rows held, kept for the way back
-    const i32* index_of_id;
-    u8* in_step;  // per row: the step holds it
+    StrBuf* fresh;           // per block: what the rows held, kept for the way back
+    const i32* index_of_id;  // the second round's look-up by id (null: row by row)
+    u8 second_round;         // 0: only rows still where they were kept are swapped
+    u8* in_step;             // per row: the step holds it
+    u8* strays;              // per block: it holds a row that is no longer where it was kept
     u8 failed;
 };
 
@@ -460,42 +462,30 @@ static void swap_block(void* context, i32 b) {
         const char* name;
         const Selection* selections;
         KeptRow head = read_kept(block, &at, &name, &selections);
-        i32 r = find_row(head.id, head.row, w->index_of_id);
+        i32 r;
+        if (!w->second_round) {
+            // A row that moved since is left to the second round, which looks it up by id.
+            const bool here = head.row >= 0 && head.row < entry_list.count && entry_list.items[head.row].id == head.id;
+            if (!here) w->strays[b] = 1;
+            r = here ? head.row : -1;
+        } else {
+            r = find_row(head.id, head.row, w->index_of_id);
+            if (r >= 0 && w->in_step[r]) r = -1;  // swapped in the first round
+        }
         if (r < 0) continue;
         w->in_step[r] = 1;
         FileEntry* e = &entry_list.items[r];
         if (!keep_row(fresh, e, r) || !restore_row(e, head, name, selections))
             __atomic_store_n(&w->failed, (u8)1, __ATOMIC_RELAXED);
+        check_note_row(r);
     }
     w->fresh[b] = kept;
 }
 
-struct HintCheck {
-    const HistoryStep* step;
-    u8 wrong;
-};
-
-static void hint_block(void* context, i32 b) {
-    HintCheck* h = (HintCheck*)context;
-    const StrBuf* block = &h->step->blocks[b];
-    for (i64 at = 0; at < block->len;) {
-        i32 row;
-        i64 before = at;
-        skip_kept(block, &at, &row);
-        KeptRow head;
-        memcpy(&head, block->data + before, sizeof head);
-        if (row < 0 || row >= entry_list.count || entry_list.items[row].id != head.id) {
-            __atomic_store_n(&h->wrong, (u8)1, __ATOMIC_RELAXED);
-            return;
-        }
-    }
-}
-
-// Whether every kept row is still where it was kept, looked at on the worker threads.
-static bool hints_hold(const HistoryStep* s) {
-    HintCheck h = {s, 0};
-    os_parallel_run(s->count, hint_block, &h);
-    return !h.wrong;
+// The second round: only the blocks that held rows no longer where they were kept.
+static void swap_strays(void* context, i32 b) {
+    Swap* w = (Swap*)context;
+    if (w->strays[b]) swap_block(context, b);
 }
 
 static void clear_outside_piece(void* context, i32 piece) {
@@ -511,16 +501,29 @@ static void clear_outside_piece(void* context, i32 piece) {
 static bool swap_rows(HistoryStep* s) {
     u8* in_step = (u8*)os_alloc_zeroed((u32)(entry_list.count > 0 ? entry_list.count : 1));
     StrBuf* fresh = (StrBuf*)os_alloc_zeroed((u32)((i64)s->count * (i64)sizeof(StrBuf)));
-    if (!in_step || !fresh) {
+    u8* strays = (u8*)os_alloc_zeroed((u32)(s->count > 0 ? s->count : 1));
+    if (!in_step || !fresh || !strays) {
         if (in_step) os_free(in_step);
         if (fresh) os_free(fresh);
+        if (strays) os_free(strays);
         return false;
     }
     // Room for every block at once: one allocation each instead of growing.
     for (i32 b = 0; b < s->count; b++) fresh[b] = strbuf_from_bytes(s->blocks[b].len, nullptr);
-    i32* index = hints_hold(s) ? nullptr : make_index_of_id();
-    Swap w = {s, fresh, index, in_step, 0};
+    // The rows are where the step kept them unless a sort or a removal came
+    // between: those few are looked up by id in a second round.
+    check_note_begin();
+    Swap w = {s, fresh, nullptr, 0, in_step, strays, 0};
     os_parallel_run(s->count, swap_block, &w);
+    bool any_stray = false;
+    for (i32 b = 0; b < s->count && !any_stray; b++) any_stray = strays[b] != 0;
+    i32* index = any_stray ? make_index_of_id() : nullptr;
+    if (any_stray) {
+        w.index_of_id = index;  // without memory for it, each is looked for in the list
+        w.second_round = 1;
+        os_parallel_run(s->count, swap_strays, &w);
+    }
+    os_free(strays);
     os_parallel_run(pieces_of(entry_list.count), clear_outside_piece, in_step);
     // What the rows held becomes the step; a row that could not be kept whole
     // (no memory) leaves the way back unsure, so the history starts again.

@@ -164,8 +164,8 @@ void row_edit_end(u8 changed) {
         check_duplicate_names_of(recorded(kind) ? history_touched_rows() : nullptr);
     }
     // The companions' new names follow their rows' names.
-    // Notes of an edit that no check took are no longer true of the rows.
-    if (ui.edit_noting) check_note_end();
+    // Notes of an edit (or an undo) that no check took are no longer true of the rows.
+    check_note_end();
     ui.edit_noting = false;
     if (changed & (ROWS_DISK | ROWS_NAMES | ROWS_LIST)) check_companion_names();
     // The filter decides again once rows came, went, moved or were renamed on
@@ -201,8 +201,9 @@ void row_edit_end(u8 changed) {
     if (changed & ROWS_ORDER) ui.settings_changed = 1;  // the sort order is kept in the settings file
     // The names scroll sideways to show the carets an edit placed or moved,
     // unless the user placed them with the mouse where they look.
-    if ((changed & (ROWS_NAMES | ROWS_SELECTIONS)) && !(changed & ROWS_KEEP_VIEW) && ui.text_focus == SLOT_EDIT_RIGHT)
+    if ((changed & (ROWS_NAMES | ROWS_SELECTIONS)) && !(changed & ROWS_KEEP_VIEW) && ui.text_focus == SLOT_EDIT_RIGHT) {
         editor_follow_carets();
+    }
     // An open fill line previews the rows as they are now.
     if (changed != ROWS_UNCHANGED) template_changed();
 }
