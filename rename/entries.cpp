@@ -19,6 +19,7 @@ EntryList entry_list;
 i32 entry_counter;
 
 static const i64 GROW_STEP = 0x800000;  // 8 MiB
+static const i64 SHORT_TEXT = 256;
 
 // ---------------------------------------------------------------------------
 // Shared text
@@ -162,7 +163,7 @@ static bool unshare(StrBuf* s, i64 more) {
     return true;
 }
 
-bool strbuf_unshare(StrBuf* s) { return unshare(s, 0); }
+bool strbuf_unshare(StrBuf* s, i64 more) { return unshare(s, more > 0 ? more : 0); }
 
 void strbuf_share(StrBuf* to, const StrBuf& from) {
     if (to == &from) return;
@@ -183,6 +184,13 @@ void strbuf_append(StrBuf* s, i64 n, const void* bytes) {
         // A string whose block could not be had starts over at 32 bytes
         // (doubling a capacity of 0 would never end).
         i64 cap = s->data && s->cap > 0 ? s->cap : 32;
+        if (s->len + n < SHORT_TEXT) {
+            // A short text (a name) grows to the allocator's chunk that
+            // leaves a few bytes over for typing on: doubling would waste a
+            // third of each of a million names.
+            cap = 7;
+            while (cap < s->len + n + 8) cap += 16;
+        }
         while (cap < s->len + n) {
             if (cap < GROW_STEP) cap *= 2;
             else cap += GROW_STEP;

@@ -89,7 +89,8 @@ void strbuf_clear(StrBuf* s);  // len 0, first byte 0; an owned block stays
 void strbuf_free(StrBuf* s);   // a borrowed string only lets go of its block
 // Gives a borrowed string a block of its own with the same bytes; true when
 // it has one (it did already, or it got one), false without memory.
-bool strbuf_unshare(StrBuf* s);
+// With `more`, its block has room for that many bytes beyond its length.
+bool strbuf_unshare(StrBuf* s, i64 more = 0);
 // Makes `to` hold the bytes of `from`: borrowed from the same block when
 // `from` is borrowed (nothing copied), else a copy. What `to` held goes.
 void strbuf_share(StrBuf* to, const StrBuf& from);

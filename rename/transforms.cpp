@@ -47,7 +47,8 @@ void entry_replace_selections(FileEntry* entry, i64 n, const char* text) {
         if (sel_max(list->items[i - 1]) >= sel_min(list->items[i])) return;
     bool changes = n > 0;  // carets only and no text: nothing to write
     for (i32 i = 0; i < count && !changes; i++) changes = list->items[i].anchor != list->items[i].caret;
-    if (!changes || !name->data || !strbuf_unshare(name)) return;  // the squeeze below writes in place
+    // The squeeze below writes in place; the text typed at every caret goes in after it.
+    if (!changes || !name->data || !strbuf_unshare(name, n * count)) return;
 
     // Squeeze out the selected bytes; each selection becomes a caret at its start.
     i64 write = sel_min(list->items[0]);

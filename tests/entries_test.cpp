@@ -36,23 +36,27 @@ TEST(StrBuf, CapacityRuleAndCopy) {
     strbuf_free(&s);
 }
 
-TEST(StrBuf, AppendDoublesAndKeepsTerminator) {
+// A short text grows to the allocator's next chunk with a few bytes over (a
+// name typed into), a long one doubles.
+TEST(StrBuf, AppendGrowsAndKeepsTerminator) {
     StrBuf s = strbuf_from_bytes(3, "abc");
     strbuf_append(&s, 0, "zzz");
     strbuf_append(&s, -4, "zzz");
     EXPECT_EQ(from_buf(s), "abc");
-    strbuf_append(&s, 30, std::string(30, 'd').data());  // 33 bytes: 32 -> 64
-    EXPECT_EQ(s.cap, 64);
+    strbuf_append(&s, 30, std::string(30, 'd').data());  // 33 bytes: 32 -> 55 (a 56-byte block, 64 with its header)
+    EXPECT_EQ(s.cap, 55);
     EXPECT_EQ(s.len, 33);
-    strbuf_append(&s, 100, std::string(100, 'e').data());  // 133: 64 -> 128 -> 256
-    EXPECT_EQ(s.cap, 256);
-    EXPECT_EQ(from_buf(s), "abc" + std::string(30, 'd') + std::string(100, 'e'));
+    strbuf_append(&s, 100, std::string(100, 'e').data());  // 133: 55 -> 151
+    EXPECT_EQ(s.cap, 151);
+    strbuf_append(&s, 200, std::string(200, 'f').data());  // 333: 151 -> 302 -> 604
+    EXPECT_EQ(s.cap, 604);
+    EXPECT_EQ(from_buf(s), "abc" + std::string(30, 'd') + std::string(100, 'e') + std::string(200, 'f'));
     EXPECT_EQ(s.data[s.len], 0);
 
     strbuf_clear(&s);
     EXPECT_EQ(s.len, 0);
     EXPECT_EQ(s.data[0], 0);
-    EXPECT_EQ(s.cap, 256);  // the block stays
+    EXPECT_EQ(s.cap, 604);  // the block stays
     strbuf_free(&s);
     EXPECT_EQ(s.data, nullptr);
 
