@@ -113,8 +113,7 @@ static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
         const i32 k = shown_companion(i);
         if (lw > 0) {
             draw_rect(dst, labels, Rect{r.x + 1, top, lw - 2, ROW_HEIGHT}, COLOR_FOLDER_LABEL);
-            if (k < 0)
-                draw_label(dst, labels, r.x + 6, top + label_dy, lw - 12, folder_label(str_of(entry->directory)));
+            if (k < 0) draw_label(dst, labels, r.x + 6, top + label_dy, lw - 12, folder_label(entry_directory(*entry)));
         }
         if (k >= 0) {  // a companion under its row: indented and dimmed
             draw_text(dst, names, &editor_font, r.x + 1 + lw + tx - sx + COMPANION_INDENT, top + ty, 0.5f, 1,

@@ -322,7 +322,7 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         // A companion's line shows the companion's path.
         const bool companion = view.path_companion >= 0 && view.path_companion < f.companions.count;
         const StrBuf& name = companion ? f.companions.items[view.path_companion].name : f.current_name;
-        i32 n = os_display_path(str_of(f.directory), path, (i32)sizeof path);
+        i32 n = os_display_path(entry_directory(f), path, (i32)sizeof path);
         n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)name.len, name.data);
         char reason[256];
         const char* problem = entry_reason_text(f, reason, (i32)sizeof reason) > 0 ? reason : apply_row_problem(f);

@@ -72,7 +72,7 @@ static int compare_companions(const void* pa, const void* pb) {
 // The rows of one folder (indices into entry_list) and tables of their names
 // and stems: one listing of the folder gives each of its files to the row it
 // follows.
-static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowIndex* names, RowIndex* stems) {
+static void find_in_folder(Str folder, const i32* rows, i32 n, RowIndex* names, RowIndex* stems) {
     for (i32 k = 0; k < n; k++) entry_free_companions(&entry_list.items[rows[k]]);
     if (!row_index_reset(names, n) || !row_index_reset(stems, n)) return;
     for (i32 k = 0; k < n; k++) {
@@ -82,7 +82,7 @@ static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowInde
         if (ext < name.len && !row_index_add(stems, bytes_hash(name.data, ext, false), k)) return;
     }
     OsPathList files = {nullptr, 0, 0, 0};
-    os_list_folder_files(str_of(folder), 0, 0x7FFFFFF0, &files, nullptr);
+    os_list_folder_files(folder, 0, 0x7FFFFFF0, &files, nullptr);
     for (const char* path = files.paths; path && *path; path += strlen(path) + 1) {
         const i64 path_len = (i64)strlen(path);
         if (path_len <= folder.len) continue;
@@ -155,11 +155,12 @@ static void drop_new_followers(i32 first) {
     }
     for (i32 k = 0; k < n; k++) {
         const Str name = str_of(rows[k].current_name);
-        const StrBuf& folder = rows[k].directory;
+        const Str folder = entry_directory(rows[k]);
         auto leads = [&](i32 j) {
             if (j == k || follows[k]) return false;
             const Str other = str_of(rows[j].current_name);
-            if (!same_bytes(rows[j].directory.data, rows[j].directory.len, folder.data, folder.len) ||
+            const Str other_folder = entry_directory(rows[j]);
+            if (!same_bytes(other_folder.data, other_folder.len, folder.data, folder.len) ||
                 companion_prefix(other, name) < 0)
                 return false;
             const bool mutual = companion_prefix(name, other) >= 0;
@@ -204,11 +205,11 @@ void find_companions(i32 first) {
     }
     i32 count = 0;
     auto folder_number = [&](i32 i, bool add) {
-        const StrBuf& d = entry_list.items[i].directory;
+        const Str d = entry_directory(entry_list.items[i]);
         const u32 h = bytes_hash(d.data, d.len, false);
         i32 found = -1;
         row_index_find(&folders, h, [&](i32 k) {
-            const StrBuf& o = entry_list.items[folder_row[k]].directory;
+            const Str o = entry_directory(entry_list.items[folder_row[k]]);
             if (same_bytes(o.data, o.len, d.data, d.len)) found = k;
             return found >= 0;
         });
@@ -234,7 +235,7 @@ void find_companions(i32 first) {
         RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
         for (i32 k = 0; k < count; k++) {
             const i32 m = start[k + 1] - start[k];
-            find_in_folder(entry_list.items[rows[start[k]]].directory, rows + start[k], m, &names, &stems);
+            find_in_folder(entry_directory(entry_list.items[rows[start[k]]]), rows + start[k], m, &names, &stems);
         }
         row_index_free(&names);
         row_index_free(&stems);
@@ -269,11 +270,12 @@ bool companion_movers_index() {
     return true;
 }
 
-bool companion_moves_away(const StrBuf& directory, OsFileId id) {
+bool companion_moves_away(Str directory, OsFileId id) {
     if (!os_file_id_known(id) || movers.count == 0) return false;
     return row_index_find(&movers, row_hash_identity(id), [&](i32 i) {
                const FileEntry& row = entry_list.items[i];
-               if (!same_bytes(row.directory.data, row.directory.len, directory.data, directory.len)) return false;
+               const Str d = entry_directory(row);
+               if (!same_bytes(d.data, d.len, directory.data, directory.len)) return false;
                for (i32 k = 0; k < row.companions.count; k++) {
                    const Companion& c = row.companions.items[k];
                    if (!os_file_id_equal(c.file, id)) continue;
@@ -315,7 +317,8 @@ static bool names_equal(const StrBuf& a, const StrBuf& b, bool fold) {
 }
 
 static u32 taken_hash(const FileEntry& row, const StrBuf& name) {
-    u64 h = row_hash_bytes(row_hash_begin(), row.directory.data, row.directory.len, false);
+    const Str d = entry_directory(row);
+    u64 h = row_hash_bytes(row_hash_begin(), d.data, d.len, false);
     return row_hash_end(row_hash_bytes(h, name.data, name.len, true));  // folded: equal names meet either way
 }
 
@@ -361,21 +364,20 @@ bool check_companion_names() {
         const TakenName& c = taken.items[t];
         FileEntry& row = entry_list.items[c.row];
         if (c.companion < 0 || !entry_changed(&row)) continue;
-        const bool fold = row.case_sensitive == 0;
+        const bool fold = entry_folder(row).case_sensitive == 0;
         const Companion& own = row.companions.items[c.companion];
         bool clash = false;
         // Another name of the folder after Apply.
         row_index_find(&index, taken_hash(row, c.name), [&](i32 o) {
             const TakenName& other = taken.items[o];
-            if (o == t || !same_bytes(entry_list.items[other.row].directory.data,
-                                      entry_list.items[other.row].directory.len, row.directory.data, row.directory.len))
-                return false;
+            const Str a = entry_directory(entry_list.items[other.row]), b = entry_directory(row);
+            if (o == t || !same_bytes(a.data, a.len, b.data, b.len)) return false;
             clash = clash || names_equal(other.name, c.name, fold);
             return false;
         });
         // Something on disk under it that this Apply leaves there: a file
         // that is neither a renamed row's nor a moving companion's.
-        if (!clash && path_join(path, str_of(row.directory), str_of(c.name)) > 0) {
+        if (!clash && path_join(path, entry_directory(row), str_of(c.name)) > 0) {
             OsFileId there = {0, 0, 0, 0};
             const i32 len = (i32)strlen(path);
             if (os_path_identity(Str{len, path}, &there) != OS_PATH_MISSING) {
@@ -447,13 +449,11 @@ bool companion_moves_plan() {
 // Companion c of row `row` as a row of its own, after the row; move is its
 // move of this Apply or null. False when the list cannot grow.
 static bool companion_to_row(i32 row, const Companion& c, const CompanionMove* move, u8 reason) {
-    if (!entry_list_add(str_of(entry_list.items[row].directory), str_of(c.name))) return false;
+    if (!entry_list_add(entry_directory(entry_list.items[row]), str_of(c.name))) return false;
     const FileEntry& leader = entry_list.items[row];
     FileEntry& e = entry_list.items[entry_list.count - 1];
     e.file = c.file;
-    e.case_sensitive = leader.case_sensitive;
-    e.windows_names = leader.windows_names;
-    e.fold_rule = leader.fold_rule;
+    e.folder = leader.folder;  // the same path, and its rules
     if (move) {
         strbuf_clear(&e.original_name);
         strbuf_append(&e.original_name, move->before.len, move->before.data);

@@ -49,7 +49,7 @@ bool companions_moving();
 // name. companion_movers_index makes the table it looks in (false: no memory,
 // and nothing is found).
 bool companion_movers_index();
-bool companion_moves_away(const StrBuf& directory, OsFileId id);
+bool companion_moves_away(Str directory, OsFileId id);
 
 // ---------------------------------------------------------------------------
 // Companions in Apply

@@ -327,33 +327,79 @@ void entry_list_init() {
     entry_list.capacity = entry_list.items ? 128 : 0;
 }
 
-static bool bytes_equal(const StrBuf& s, const char* bytes, i64 n) {
+static bool bytes_equal(Str s, const char* bytes, i64 n) {
     return s.len == n && (n == 0 || memcmp(s.data, bytes, (size_t)n) == 0);
 }
+static bool bytes_equal(const StrBuf& s, const char* bytes, i64 n) { return bytes_equal(str_of(s), bytes, n); }
 
-bool entry_list_add(Str directory, Str name) {
+// ---------------------------------------------------------------------------
+// The folders
+
+static char no_path[1];
+static Folder first_folders[1] = {{{0, no_path, 0}, 0, 0, 0}};
+FolderTable folder_table = {1, 0, first_folders};  // capacity 0: items is not a block of its own yet
+
+static RowIndex folders_by_path;  // positions in folder_table, by the path's hash
+static i32 folder_found_last;     // the one found last: the rows of a folder come one after another
+
+static u32 path_hash(Str path) { return row_hash_end(row_hash_bytes(row_hash_begin(), path.data, path.len, false)); }
+
+static bool folder_is(const Folder& f, Str path, u8 case_sensitive, u8 windows_names, u8 fold_rule) {
+    return f.case_sensitive == case_sensitive && f.windows_names == windows_names && f.fold_rule == fold_rule &&
+           f.path.len == path.len && (path.len == 0 || memcmp(f.path.data, path.data, (size_t)path.len) == 0);
+}
+
+i32 folder_find(Str path, u8 case_sensitive, u8 windows_names, u8 fold_rule) {
+    if (path.len < 0) return -1;
+    if (folder_is(folder_table.items[folder_found_last], path, case_sensitive, windows_names, fold_rule))
+        return folder_found_last;
+    const u32 hash = path_hash(path);
+    auto same = [&](i32 k) { return folder_is(folder_table.items[k], path, case_sensitive, windows_names, fold_rule); };
+    i32 k = same(0) ? 0 : row_index_find(&folders_by_path, hash, same);
+    if (k < 0) {
+        if (folder_table.count >= folder_table.capacity) {
+            // The first entry is static: the table gets a block of its own at its first growth.
+            const i64 capacity = folder_table.capacity ? 2 * (i64)folder_table.capacity : 16;
+            if (capacity * (i64)sizeof(Folder) > 0xFFFFFFFFll) return -1;
+            Folder* items = (Folder*)os_alloc((u32)(capacity * (i64)sizeof(Folder)));
+            if (!items) return -1;
+            memcpy(items, folder_table.items, (size_t)folder_table.count * sizeof(Folder));
+            if (folder_table.capacity) os_free(folder_table.items);
+            folder_table.items = items;
+            folder_table.capacity = (i32)capacity;
+        }
+        Folder f = {strbuf_from_bytes(path.len, path.data), case_sensitive, windows_names, fold_rule};
+        if (!f.path.data) return -1;
+        if (!row_index_add(&folders_by_path, hash, folder_table.count)) {
+            strbuf_free(&f.path);
+            return -1;
+        }
+        k = folder_table.count++;
+        folder_table.items[k] = f;
+    }
+    folder_found_last = k;
+    return k;
+}
+
+bool entry_set_folder_rules(FileEntry* e, u8 case_sensitive, u8 windows_names, u8 fold_rule) {
+    const i32 k = folder_find(entry_directory(*e), case_sensitive, windows_names, fold_rule);
+    if (k < 0) return false;
+    e->folder = (u32)k;
+    return true;
+}
+
+static bool add_row(Str directory, Str name, u8 case_sensitive, u8 windows_names, u8 fold_rule) {
     sweep_text_blocks();
     if (directory.len < 0 || name.len < 0) return false;
     FileEntry entry;
     memset(&entry, 0, sizeof entry);
-    // The rows of one folder come one after another: the folder's text is
-    // the last row's when it is the same and borrowed.
-    const FileEntry* last = entry_list.count > 0 ? &entry_list.items[entry_list.count - 1] : nullptr;
-    if (last && last->directory.cap == STRBUF_BORROWED && bytes_equal(last->directory, directory.data, directory.len)) {
-        borrow_text(last->directory.data);
-        entry.directory = last->directory;
-    } else {
-        char* folder = store_text(directory.data, directory.len, 1);
-        if (!folder) return false;
-        entry.directory = borrowed(folder, directory.len);
-    }
+    const i32 folder = folder_find(directory, case_sensitive, windows_names, fold_rule);
+    if (folder < 0) return false;
+    entry.folder = (u32)folder;
     // The current and the new name share the original's text until an
     // Apply or an edit gives them their own.
     char* text = store_text(name.data, name.len, 3);
-    if (!text) {
-        strbuf_free(&entry.directory);
-        return false;
-    }
+    if (!text) return false;
     entry.original_name = entry.current_name = entry.new_name = borrowed(text, name.len);
     entry.id = ++entry_counter;
     const i32 before = entry_list.count;
@@ -363,8 +409,9 @@ bool entry_list_add(Str directory, Str name) {
     return false;
 }
 
+bool entry_list_add(Str directory, Str name) { return add_row(directory, name, 0, 0, 0); }
+
 void entry_free(FileEntry* entry) {
-    strbuf_free(&entry->directory);
     strbuf_free(&entry->original_name);
     strbuf_free(&entry->current_name);
     strbuf_free(&entry->new_name);
@@ -406,7 +453,8 @@ static RowIndex known_files;
 
 static u32 known_hash(const FileEntry& e) {
     if (os_file_id_known(e.file)) return row_hash_identity(e.file);
-    return file_hash(e.directory.data, e.directory.len, e.current_name.data, e.current_name.len);
+    const Str d = entry_directory(e);
+    return file_hash(d.data, d.len, e.current_name.data, e.current_name.len);
 }
 
 // The existence tests of a drop, spread over the worker threads in pieces of
@@ -512,8 +560,8 @@ static const StrBuf* folder_spelling(FolderSpellings* f, const char* dir, i64 di
         // Few folders as a rule; the tables grow when there are more.
         if (!row_index_reset(&f->by_text, 16) || !row_index_reset(&f->by_identity, 16)) return nullptr;
         for (i32 i = 0; i < entry_list.count; i++) {
-            const StrBuf& d = entry_list.items[i].directory;
-            if (i > 0 && bytes_equal(entry_list.items[i - 1].directory, d.data, d.len)) continue;
+            const Str d = entry_directory(entry_list.items[i]);
+            if (i > 0 && bytes_equal(entry_directory(entry_list.items[i - 1]), d.data, d.len)) continue;
             auto same_text = [&](i32 k) { return bytes_equal(f->items[k].text, d.data, d.len); };
             if (row_index_find(&f->by_text, text_hash(d.data, d.len), same_text) >= 0) continue;
             if (!add_spelling(f, d.data, d.len, folder_identity(d.data, d.len))) return nullptr;
@@ -628,7 +676,7 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
         };
         auto same_path = [&](i32 row) {
             const FileEntry& e = entry_list.items[row];
-            return !os_file_id_known(e.file) && bytes_equal(e.directory, dir, dir_len) &&
+            return !os_file_id_known(e.file) && bytes_equal(entry_directory(e), dir, dir_len) &&
                    bytes_equal(e.current_name, name, name_len);
         };
         u32 hash = row_hash_identity(id);
@@ -642,9 +690,6 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
         }
         if (known) continue;
 
-        const i32 before = entry_list.count;
-        if (!entry_list_add(Str{dir_len, dir}, Str{name_len, name})) continue;
-        entry_list.items[before].file = id;
         // One look per folder: the paths of a drop come folder by folder.
         if (!case_known || !bytes_equal(case_folder, dir, dir_len)) {
             case_known = true;
@@ -655,9 +700,10 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
             case_sensitive = fold_rule == 0;
             windows_names = (rules & OS_NAMES_WINDOWS) ? 1 : 0;
         }
-        entry_list.items[before].case_sensitive = case_sensitive ? 1 : 0;
-        entry_list.items[before].windows_names = windows_names;
-        entry_list.items[before].fold_rule = fold_rule;
+        const i32 before = entry_list.count;
+        if (!add_row(Str{dir_len, dir}, Str{name_len, name}, case_sensitive ? 1 : 0, windows_names, fold_rule))
+            continue;
+        entry_list.items[before].file = id;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     os_close_folder(&tested_in);

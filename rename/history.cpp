@@ -759,7 +759,7 @@ static i64 step_bytes(const HistoryStep* s) {
             for (i32 i = 0; i < s->count; i++) {
                 const FileEntry& e = s->removed[i];
                 // Borrowed text (cap < 0) is the shared blocks', not the step's.
-                const StrBuf* texts[] = {&e.directory, &e.original_name, &e.current_name, &e.new_name};
+                const StrBuf* texts[] = {&e.original_name, &e.current_name, &e.new_name};
                 for (const StrBuf* t : texts) bytes += t->cap >= 0 ? t->cap + 1 : 0;
                 bytes += (i64)e.selections.capacity * (i64)sizeof(Selection);
             }

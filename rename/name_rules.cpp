@@ -88,7 +88,7 @@ static void rule_piece(void* context, i32 piece) {
         FileEntry* e = &entry_list.items[i];
         // Written only when it changes: every row written would be every row's memory written back.
         if (e->flags & (ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK)) e->flags &= ~(ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK);
-        if (!e->windows_names) continue;
+        if (!entry_folder(*e).windows_names) continue;
         u8 rule = windows_name_rule(str_of(e->new_name));
         if (rule == NAME_RULE_OK) continue;
         e->flags |= ENTRY_BAD_NAME | (u32)rule << ENTRY_NAME_RULE_SHIFT;

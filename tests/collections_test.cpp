@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> rows() {
     std::vector<std::string> out;
     for (i32 i = 0; i < entry_list.count; i++)
-        out.push_back(from_buf(entry_list.items[i].directory) + from_buf(entry_list.items[i].current_name));
+        out.push_back(from_buf(entry_folder(entry_list.items[i]).path) + from_buf(entry_list.items[i].current_name));
     return out;
 }
 

@@ -302,7 +302,7 @@ TEST_F(Golden, PathAndReasonOfABadName) {
     open_window(750, 500);
     add_entry("/media/usb/Music/", "track-01.mp3");
     add_entry("/media/usb/Music/", "track-02.mp3");
-    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].windows_names = 1;
+    for (i32 i = 0; i < entry_list.count; i++) set_row_windows_names(&entry_list.items[i], 1);
     set_new_name(1, "track-02.");
     check_duplicate_names();
     ASSERT_TRUE(entry_list.items[1].flags & ENTRY_BAD_NAME);
@@ -402,7 +402,7 @@ TEST_F(Golden, LookAlikeNames) {
     add_entry("/home/ana/Docs/", "a.txt");
     add_entry("/home/ana/Docs/", "b.txt");
     add_entry("/home/ana/Docs/", "c.txt");
-    for (i32 i = 0; i < 3; i++) entry_list.items[i].case_sensitive = 1;
+    for (i32 i = 0; i < 3; i++) set_row_case(&entry_list.items[i], 1, entry_folder(entry_list.items[i]).fold_rule);
     set_new_name(0, "Caf\xC3\xA9.txt");
     set_new_name(1, "Cafe\xCC\x81.txt");
     check_duplicate_names();

@@ -68,7 +68,6 @@ protected:
             e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
             e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
             e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
-            e.directory = strbuf_from_bytes(0, "");
             array_push(&entry_list, sizeof(FileEntry), &e);
         }
     }

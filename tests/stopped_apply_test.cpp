@@ -282,7 +282,8 @@ TEST(StoppedDropSession, AStopKeepsTheRowsFoundSoFar) {
         ASSERT_FALSE(work_running());
         std::vector<std::string> rows;
         for (i32 r = 0; r < entry_list.count; r++)
-            rows.push_back(from_buf(entry_list.items[r].directory) + from_buf(entry_list.items[r].current_name));
+            rows.push_back(from_buf(entry_folder(entry_list.items[r]).path) +
+                           from_buf(entry_list.items[r].current_name));
         EXPECT_EQ(rows.size(), stop ? 6u : 16u);
         for (const std::string& row : rows) EXPECT_TRUE(path_exists(row)) << row;
         EXPECT_EQ(
