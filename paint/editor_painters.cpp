@@ -197,7 +197,7 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });
     strbuf_free(&filled_name);
-    if (filled.items) os_free(filled.items);
+    selection_list_free(&filled);
     if (hovered && view.hover_column != -1) {
         const i32 advance = font_cell_width(&editor_font);
         draw_rect_blended(dst, d, Rect{r.x + tx + advance * view.hover_column - sx, r.y + 1, 2, r.h - 2},

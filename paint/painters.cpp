@@ -243,7 +243,7 @@ static const char* missing_reason(i32 row) {
     SelectionList selections = {0, 0, nullptr};
     const u8 missing = fill_row_text(row, &name, &selections);
     strbuf_free(&name);
-    if (selections.items) os_free(selections.items);
+    selection_list_free(&selections);
     if (!missing) return nullptr;
     const FileFacts* f = file_data_of(entry_list.items[row].id);
     static const char CANNOT_LOOK[] = "no file to read (gone, a link, no regular file)";

@@ -954,7 +954,7 @@ i32 select_failed_rows(bool before_extension) {
         if (!(e->flags & ENTRY_MOVE_FAILED) || entry_hidden(*e)) continue;
         const i32 end = (i32)(before_extension ? name_extension_start(str_of(e->new_name)) : e->new_name.len);
         Selection caret = {end, end};
-        array_push(&e->selections, sizeof caret, &caret);
+        entry_add_selection(e, caret);
         count++;
     }
     return count;

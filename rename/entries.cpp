@@ -264,6 +264,64 @@ void array_remove_range(void* list, i32 element_size, i32 start, i32 n) {
 // ---------------------------------------------------------------------------
 // Selections
 
+// The slots of rows' first selections, in chunks of 65,536 (512 KiB) made at
+// the first selection of a row they hold, on whichever thread it is: two
+// threads that make one chunk at once keep the first and the other gives its
+// own back. A chunk's pages cost memory only once rows of theirs have
+// selections. Chunks stay for the run: a slot belongs to its id for good
+// (the history keeps removed rows and puts them back).
+static const i32 SLOT_CHUNK_BITS = 16;
+static Selection* slot_chunks[(i64)1 << (31 - SLOT_CHUNK_BITS)];
+
+static Selection* slot_of(i32 id) {
+    Selection** chunk = &slot_chunks[id >> SLOT_CHUNK_BITS];
+    Selection* slots = __atomic_load_n(chunk, __ATOMIC_ACQUIRE);
+    if (!slots) {
+        Selection* fresh = (Selection*)os_alloc((u32)sizeof(Selection) << SLOT_CHUNK_BITS);
+        if (!fresh) return nullptr;
+        if (__atomic_compare_exchange_n(chunk, &slots, fresh, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) slots = fresh;
+        else os_free((void*)fresh);  // another thread's is in place
+    }
+    return slots + (id & (((i32)1 << SLOT_CHUNK_BITS) - 1));
+}
+
+void entry_add_selection(FileEntry* entry, Selection s) {
+    SelectionList* list = &entry->selections;
+    if (list->capacity == 0 && entry->id > 0) {
+        Selection* slot = slot_of(entry->id);
+        if (slot) {
+            list->items = slot;
+            list->capacity = 1;
+        }
+    }
+    selection_list_push(list, s);
+}
+
+void selection_list_push(SelectionList* list, Selection s) {
+    if (list->count >= list->capacity || !list->items) {
+        i64 capacity = list->capacity >= 2 && list->items ? 2 * (i64)list->capacity : 2;
+        if (capacity > 0x7FFFFFFF || capacity * (i64)sizeof(Selection) > 0xFFFFFFFFll) return;
+        const u32 bytes = (u32)(capacity * (i64)sizeof(Selection));
+        Selection* items;
+        if (list->capacity >= 2 && list->items) {
+            items = (Selection*)os_realloc((void*)list->items, bytes);
+        } else {
+            // From nothing or from a slot: the slot's selection comes along, the slot stays its row's.
+            items = (Selection*)os_alloc(bytes);
+            if (items && list->count > 0) memcpy(items, list->items, (size_t)list->count * sizeof(Selection));
+        }
+        if (!items) return;
+        list->items = items;
+        list->capacity = (i32)capacity;
+    }
+    list->items[list->count++] = s;
+}
+
+void selection_list_free(SelectionList* list) {
+    if (list->capacity >= 2 && list->items) os_free((void*)list->items);
+    *list = SelectionList{0, 0, nullptr};
+}
+
 static i32 sel_lo(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 sel_hi(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
 
@@ -415,8 +473,7 @@ void entry_free(FileEntry* entry) {
     strbuf_free(&entry->original_name);
     strbuf_free(&entry->current_name);
     strbuf_free(&entry->new_name);
-    if (entry->selections.items) os_free(entry->selections.items);
-    entry->selections = SelectionList{0, 0, nullptr};
+    selection_list_free(&entry->selections);
     entry->parked_count = 0;
     entry_free_companions(entry);
 }

@@ -117,6 +117,22 @@ void strbuf_share(StrBuf* to, const StrBuf& from);
 void array_push(void* list, i32 element_size, const void* element);
 void array_remove_range(void* list, i32 element_size, i32 start, i32 n);
 
+// Every grow and free of a selection list goes through these: a row's first
+// selection takes the row's slot (capacity 1: 8 bytes in a large block, found
+// by the row's id, where a heap block of its own would cost 32), more than one
+// live in a heap block of their own (capacity 2 and more). Only the row with
+// that id ever uses a slot, so rows edited on the worker threads need no lock.
+// Lists that are no row's (id 0 and below) never take one.
+void entry_add_selection(FileEntry* entry, Selection s);
+// Appends to any list: one in a slot moves to a heap block.
+void selection_list_push(SelectionList* list, Selection s);
+// Lets go of the list's block (a slot stays its row's) and empties it.
+void selection_list_free(SelectionList* list);
+// A slot is no heap block: these would free or grow one by mistake.
+void array_push(SelectionList* list, i32 element_size, const void* element) = delete;
+i32 os_free(Selection* block) = delete;
+void* os_realloc(Selection* block, u32 size) = delete;
+
 // Sorts the selections by position and merges those that overlap or touch
 // (closed intervals: a caret at a range's edge joins it).
 void selections_normalize(FileEntry* entry);

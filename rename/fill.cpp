@@ -130,7 +130,7 @@ u8 fill_row_text(i32 row, StrBuf* name, SelectionList* selections) {
         const i64 start = name->len;
         missing |= template_fill(&fill.parsed, &v, name);
         Selection filled = {(i32)start, (i32)name->len};
-        array_push(selections, sizeof(Selection), &filled);
+        selection_list_push(selections, filled);
         copied = hi;
     }
     strbuf_append(name, subject.len - copied, subject.data + copied);
@@ -153,11 +153,10 @@ bool fill_rows() {
             changed = true;
         }
         entry->selections.count = 0;
-        for (i32 i = 0; i < selections.count; i++)
-            array_push(&entry->selections, sizeof(Selection), &selections.items[i]);
+        for (i32 i = 0; i < selections.count; i++) entry_add_selection(entry, selections.items[i]);
         selections_normalize(entry);
     }
     strbuf_free(&name);
-    if (selections.items) os_free(selections.items);
+    selection_list_free(&selections);
     return changed;
 }

@@ -395,7 +395,7 @@ static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, con
         for (i32 k = 0; k < head.selection_count; k++) {
             Selection s;
             memcpy(&s, selections + k, sizeof s);
-            array_push(&e->selections, (i32)sizeof(Selection), &s);
+            entry_add_selection(e, s);
         }
     }
     keep_in_front_of_extension(e);

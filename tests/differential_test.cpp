@@ -291,7 +291,7 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
                     default:
                         break;
                     }
-                    array_push(&e.selections, sizeof sel, &sel);
+                    entry_add_selection(&e, sel);
                 }
                 row_edit_end(ROWS_SELECTIONS);
             }
@@ -503,7 +503,7 @@ TEST(DifferentialPaint, EditorRowsAboveTheViewAreSkippedWithoutChangingPixels) {
             add_entry("/d/", "row " + std::to_string(i) + (i % 5 == 0 ? ".jpeg" : ".txt"));
             FileEntry& e = entry_list.items[entry_list.count - 1];
             Selection caret = {(i32)(i % 7), (i32)(i % 4)};
-            if (i % 3 == 0) array_push(&e.selections, sizeof caret, &caret);
+            if (i % 3 == 0) entry_add_selection(&e, caret);
             e.flags = ENTRY_DUPLICATE_NAME;
         }
     };
@@ -569,7 +569,7 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
                 if (rng() % 6 == 0) e.flags |= ENTRY_FILE_EXISTS;
                 for (u32 k = rng() % 3; k > 0; k--) {
                     Selection sel = {(i32)(rng() % 30), (i32)(rng() % 30)};
-                    array_push(&e.selections, sizeof sel, &sel);
+                    entry_add_selection(&e, sel);
                 }
             }
             const Rect editor = element_table[SLOT_EDITOR].rect;
@@ -779,7 +779,7 @@ TEST_F(Differential, MarksAfterEachEditMatchAFullCheck) {
                     const i32 len = (i32)e.new_name.len;
                     if (i % every) continue;
                     Selection sel = rng() % 3 ? Selection{len, len} : Selection{0, (i32)(rng() % (len + 1))};
-                    array_push(&e.selections, sizeof sel, &sel);
+                    entry_add_selection(&e, sel);
                 }
                 row_edit_end(ROWS_SELECTIONS);
             }

@@ -136,13 +136,13 @@ static std::vector<std::pair<i32, i32>> normalized(std::vector<std::pair<i32, i3
     memset(&e, 0, sizeof e);
     for (auto& p : in) {
         Selection s = {p.first, p.second};
-        array_push(&e.selections, sizeof(Selection), &s);
+        entry_add_selection(&e, s);
     }
     selections_normalize(&e);
     std::vector<std::pair<i32, i32>> out;
     for (i32 i = 0; i < e.selections.count; i++)
         out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
-    os_free(e.selections.items);
+    selection_list_free(&e.selections);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -165,6 +165,44 @@ TEST(Selections, NormalizeMergesTouchingAndOverlapping) {
         {{}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(normalized(c.in), c.out);
+}
+
+// A row's first selection sits in its id's slot; a second moves both to a
+// heap block of their own, and the row freed and given a caret again is back
+// in the same slot. Rows never share a slot, the search field (id 0) never
+// takes one.
+TEST(Selections, FirstSelectionTakesTheRowsSlotAndMoreMoveToTheHeap) {
+    reset_entry_list();
+    add_entry("/a/", "one.txt");
+    add_entry("/a/", "two.txt");
+    FileEntry* one = &entry_list.items[0];
+    FileEntry* two = &entry_list.items[1];
+    entry_add_selection(one, Selection{1, 1});
+    entry_add_selection(two, Selection{2, 2});
+    ASSERT_EQ(one->selections.capacity, 1);
+    ASSERT_EQ(two->selections.capacity, 1);
+    const Selection* slot = one->selections.items;
+    EXPECT_NE(slot, two->selections.items);
+
+    entry_add_selection(one, Selection{3, 5});
+    ASSERT_EQ(one->selections.count, 2);
+    EXPECT_GE(one->selections.capacity, 2);
+    EXPECT_NE(one->selections.items, slot);
+    EXPECT_EQ(one->selections.items[0].caret, 1);
+    EXPECT_EQ(one->selections.items[1].caret, 5);
+    EXPECT_EQ(two->selections.items[0].caret, 2);  // the other row's slot is untouched
+
+    selection_list_free(&one->selections);
+    entry_add_selection(one, Selection{4, 4});
+    EXPECT_EQ(one->selections.items, slot);
+    EXPECT_EQ(one->selections.items[0].caret, 4);
+
+    FileEntry field;
+    memset(&field, 0, sizeof field);
+    entry_add_selection(&field, Selection{0, 0});
+    EXPECT_GE(field.selections.capacity, 2);
+    entry_free(&field);
+    reset_entry_list();
 }
 
 class DropTest : public ::testing::Test {
@@ -396,21 +434,21 @@ TEST_F(SharedText, WritingOneStringLeavesEveryOtherAlone) {
         {"typing at a caret",
          [](FileEntry* e) {
              Selection s = {3, 3};
-             array_push(&e->selections, sizeof s, &s);
+             entry_add_selection(e, s);
              entry_replace_selections(e, 1, "_");
          },
          3, "two_.txt"},
         {"replacing a range by nothing",
          [](FileEntry* e) {
              Selection s = {0, 4};
-             array_push(&e->selections, sizeof s, &s);
+             entry_add_selection(e, s);
              entry_replace_selections(e, 0, nullptr);
          },
          3, "txt"},
         {"a case button",
          [](FileEntry* e) {
              Selection s = {0, 3};
-             array_push(&e->selections, sizeof s, &s);
+             entry_add_selection(e, s);
              transform_uppercase();
          },
          3, "TWO.txt"},

@@ -58,7 +58,7 @@ protected:
         strbuf_append(text, (i64)bytes.size(), bytes.data());
         sels->count = 0;
         Selection caret = {(i32)bytes.size(), (i32)bytes.size()};
-        array_push(sels, sizeof(Selection), &caret);
+        selection_list_push(sels, caret);
     }
 
     void open_window(i32 w, i32 h) {
@@ -78,7 +78,7 @@ protected:
     }
     void select(i32 row, i32 anchor, i32 caret) {
         Selection s = {anchor, caret};
-        array_push(&entry_list.items[row].selections, sizeof(Selection), &s);
+        entry_add_selection(&entry_list.items[row], s);
     }
     void check(const std::string& name) {
         editor_update_folder_labels();  // as the door does when rows come
@@ -131,7 +131,7 @@ TEST_F(Golden, RowsWithSelectionsConflictsAndHover) {
     ui.active_element = SLOT_EDIT_RIGHT;
     strbuf_append(&search_text, 3, "IMG");
     Selection caret = {3, 3};
-    array_push(&search_selections, sizeof(Selection), &caret);
+    selection_list_push(&search_selections, caret);
     check("rows_selections");
 }
 

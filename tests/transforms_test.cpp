@@ -514,7 +514,7 @@ TEST_F(Transforms, SearchApplyAddsWhileCtrlIsHeld) {
 TEST_F(Transforms, SearchFieldPressSelectsTheWholeSearchText) {
     strbuf_append(&search_text, 4, "term");
     Selection old = {1, 1};
-    array_push(&search_selections, sizeof(Selection), &old);
+    selection_list_push(&search_selections, old);
     ui.dirty_rect = Rect{0, 0, 0, 0};
     search_field_press();
     EXPECT_EQ(ui.text_focus, SLOT_INPUT_SEARCH);

@@ -349,7 +349,7 @@ static void cut_selections(FileEntry* entry, i32 lo, i32 hi) {
             Selection tail = forward ? Selection{hi, big} : Selection{big, hi};
             if (forward) s->caret = lo;
             else s->anchor = lo;
-            array_push(list, sizeof(Selection), &tail);  // may move the items
+            selection_list_push(list, tail);  // may move the items
         }
         if (remove) {
             array_remove_range(list, sizeof(Selection), i, 1);
@@ -381,7 +381,7 @@ static void apply_block_selection() {
             cut_selections(entry, start < end ? start : end, start < end ? end : start);
         } else {
             Selection s = {start, end};
-            array_push(&entry->selections, sizeof(Selection), &s);
+            entry_add_selection(entry, s);
             selections_normalize(entry);
         }
     }
