@@ -117,7 +117,7 @@ static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
         }
         if (k >= 0) {  // a companion under its row: indented and dimmed
             draw_text(dst, names, &editor_font, r.x + 1 + lw + tx - sx + COMPANION_INDENT, top + ty, 0.5f, 1,
-                      str_of(entry->companions.items[k].name));
+                      str_of(entry->companions->items[k].name));
             return;
         }
         draw_text(dst, names, &editor_font, r.x + 1 + lw + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
@@ -173,8 +173,8 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         if (k >= 0) {
             // The name it will have: its row's new name or stem and the rest of its own.
             char name[OS_PATH_CAPACITY];
-            const i32 n = companion_new_name_into(entry, &entry->companions.items[k], name, (i32)sizeof name);
-            const Str text = n >= 0 ? Str{n, name} : str_of(entry->companions.items[k].name);
+            const i32 n = companion_new_name_into(entry, &entry->companions->items[k], name, (i32)sizeof name);
+            const Str text = n >= 0 ? Str{n, name} : str_of(entry->companions->items[k].name);
             draw_text(dst, d, &editor_font, r.x + 1 + tx - sx + COMPANION_INDENT, top + ty, 0.5f, 1, text);
             return;
         }

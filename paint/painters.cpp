@@ -320,8 +320,8 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         const FileEntry& f = entry_list.items[view.path_row];
         char path[2 * OS_PATH_CAPACITY];
         // A companion's line shows the companion's path.
-        const bool companion = view.path_companion >= 0 && view.path_companion < f.companions.count;
-        const StrBuf& name = companion ? f.companions.items[view.path_companion].name : f.current_name;
+        const bool companion = view.path_companion >= 0 && view.path_companion < entry_companion_count(f);
+        const StrBuf& name = companion ? f.companions->items[view.path_companion].name : f.current_name;
         i32 n = os_display_path(entry_directory(f), path, (i32)sizeof path);
         n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)name.len, name.data);
         char reason[256];

@@ -117,15 +117,13 @@ static void find_in_folder(Str folder, const i32* rows, i32 n, RowIndex* names, 
         if (!c.name.data) continue;
         os_path_identity(Str{path_len, path}, &c.file);
         FileEntry* row = &entry_list.items[best];
-        const i32 before = row->companions.count;
-        array_push(&row->companions, (i32)sizeof c, &c);
-        if (row->companions.count == before) strbuf_free(&c.name);
+        if (!entry_add_companion(row, c)) strbuf_free(&c.name);
     }
     os_path_list_free(&files);
     for (i32 k = 0; k < n; k++) {
         FileEntry* row = &entry_list.items[rows[k]];
-        if (row->companions.count > 1)
-            qsort(row->companions.items, (size_t)row->companions.count, sizeof(Companion), compare_companions);
+        if (entry_companion_count(*row) > 1)
+            qsort(row->companions->items, (size_t)row->companions->count, sizeof(Companion), compare_companions);
     }
 }
 
@@ -249,7 +247,7 @@ void find_companions(i32 first) {
 
 bool companions_moving() {
     for (i32 i = 0; i < entry_list.count; i++)
-        if (entry_list.items[i].companions.count > 0 && entry_changed(&entry_list.items[i])) return true;
+        if (entry_companion_count(entry_list.items[i]) > 0 && entry_changed(&entry_list.items[i])) return true;
     return false;
 }
 
@@ -258,14 +256,14 @@ static RowIndex movers;  // renamed rows with companions, by each companion's id
 bool companion_movers_index() {
     i32 count = 0;
     for (i32 i = 0; i < entry_list.count; i++)
-        if (entry_changed(&entry_list.items[i])) count += entry_list.items[i].companions.count;
+        if (entry_changed(&entry_list.items[i])) count += entry_companion_count(entry_list.items[i]);
     if (!row_index_reset(&movers, count)) return false;
     for (i32 i = 0; i < entry_list.count && count > 0; i++) {
         const FileEntry& row = entry_list.items[i];
         if (!entry_changed(&row)) continue;
-        for (i32 k = 0; k < row.companions.count; k++)
-            if (os_file_id_known(row.companions.items[k].file))
-                row_index_add(&movers, row_hash_identity(row.companions.items[k].file), i);
+        for (i32 k = 0; k < entry_companion_count(row); k++)
+            if (os_file_id_known(row.companions->items[k].file))
+                row_index_add(&movers, row_hash_identity(row.companions->items[k].file), i);
     }
     return true;
 }
@@ -276,8 +274,8 @@ bool companion_moves_away(Str directory, OsFileId id) {
                const FileEntry& row = entry_list.items[i];
                const Str d = entry_directory(row);
                if (!same_bytes(d.data, d.len, directory.data, directory.len)) return false;
-               for (i32 k = 0; k < row.companions.count; k++) {
-                   const Companion& c = row.companions.items[k];
+               for (i32 k = 0; k < entry_companion_count(row); k++) {
+                   const Companion& c = row.companions->items[k];
                    if (!os_file_id_equal(c.file, id)) continue;
                    char name[OS_PATH_CAPACITY];
                    const i32 len = companion_new_name_into(&row, &c, name, (i32)sizeof name);
@@ -335,10 +333,10 @@ bool check_companion_names() {
         TakenName own = {i, -1, strbuf_from_bytes(row.new_name.len, row.new_name.data)};
         array_push(&taken, (i32)sizeof own, &own);
         const bool renamed = entry_changed(&row);
-        for (i32 k = 0; k < row.companions.count; k++) {
+        for (i32 k = 0; k < entry_companion_count(row); k++) {
             TakenName t = {i, k, strbuf_from_bytes(0, nullptr)};
-            if (renamed) companion_new_name(&row, &row.companions.items[k], &t.name);
-            else strbuf_append(&t.name, row.companions.items[k].name.len, row.companions.items[k].name.data);
+            if (renamed) companion_new_name(&row, &row.companions->items[k], &t.name);
+            else strbuf_append(&t.name, row.companions->items[k].name.len, row.companions->items[k].name.data);
             array_push(&taken, (i32)sizeof t, &t);
             if (renamed) moving++;
         }
@@ -352,7 +350,7 @@ bool check_companion_names() {
     for (i32 t = 0; ok && t < taken.count; t++) {
         const FileEntry& r = entry_list.items[taken.items[t].row];
         if (!entry_changed(&r)) continue;
-        const OsFileId id = taken.items[t].companion < 0 ? r.file : r.companions.items[taken.items[t].companion].file;
+        const OsFileId id = taken.items[t].companion < 0 ? r.file : r.companions->items[taken.items[t].companion].file;
         if (!os_file_id_known(id)) continue;
         mover_ids[mover_count] = id;
         ok = row_index_add(&movers, row_hash_identity(id), mover_count++);
@@ -365,7 +363,7 @@ bool check_companion_names() {
         FileEntry& row = entry_list.items[c.row];
         if (c.companion < 0 || !entry_changed(&row)) continue;
         const bool fold = entry_folder(row).case_sensitive == 0;
-        const Companion& own = row.companions.items[c.companion];
+        const Companion& own = row.companions->items[c.companion];
         bool clash = false;
         // Another name of the folder after Apply.
         row_index_find(&index, taken_hash(row, c.name), [&](i32 o) {
@@ -396,7 +394,7 @@ bool check_companion_names() {
     // Without the memory for the check, no renamed row's companions are taken as free.
     for (i32 i = 0; !ok && moving > 0 && i < entry_list.count; i++) {
         FileEntry& r = entry_list.items[i];
-        if (r.companions.count > 0 && entry_changed(&r)) {
+        if (entry_companion_count(r) > 0 && entry_changed(&r)) {
             r.flags |= ENTRY_COMPANION_CLASH;
             any_companion_clash = 1;
         }
@@ -425,11 +423,11 @@ bool companion_moves_plan() {
     companion_moves_free();
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& row = entry_list.items[i];
-        if (row.companions.count == 0 || !entry_changed(&row)) continue;
-        for (i32 j = 0; j < row.companions.count; j++) {
-            const StrBuf& name = row.companions.items[j].name;
+        if (entry_companion_count(row) == 0 || !entry_changed(&row)) continue;
+        for (i32 j = 0; j < entry_companion_count(row); j++) {
+            const StrBuf& name = row.companions->items[j].name;
             CompanionMove m = {i, j, strbuf_from_bytes(name.len, name.data), strbuf_from_bytes(0, nullptr)};
-            companion_new_name(&row, &row.companions.items[j], &m.new_name);
+            companion_new_name(&row, &row.companions->items[j], &m.new_name);
             const bool whole = m.before.data && m.new_name.data && m.before.len == name.len;
             const bool same = whole && same_bytes(m.new_name.data, m.new_name.len, name.data, name.len);
             const i32 before = companion_moves.count;
@@ -470,12 +468,12 @@ i32 companions_settle(const u8* reason) {
     i32 k = 0;  // the moves are in the order of the rows and their companions
     for (i32 i = 0; i < n; i++) {
         i32 kept = 0;
-        for (i32 j = 0; j < entry_list.items[i].companions.count; j++) {
+        for (i32 j = 0; j < entry_companion_count(entry_list.items[i]); j++) {
             const CompanionMove* move = k < companion_moves.count && companion_moves.items[k].row == i &&
                                                 companion_moves.items[k].companion == j
                                             ? &companion_moves.items[k++]
                                             : nullptr;
-            const Companion c = entry_list.items[i].companions.items[j];
+            const Companion c = entry_list.items[i].companions->items[j];
             const bool follows = companion_prefix(str_of(entry_list.items[i].current_name), str_of(c.name)) >= 0;
             // Without room for a row, it stays listed under its row, under its name now.
             if (!follows && companion_to_row(i, c, move, move ? reason[move - companion_moves.items] : 0)) {
@@ -484,9 +482,11 @@ i32 companions_settle(const u8* reason) {
                 made++;
                 continue;
             }
-            entry_list.items[i].companions.items[kept++] = c;
+            entry_list.items[i].companions->items[kept++] = c;
         }
-        entry_list.items[i].companions.count = kept;
+        if (!entry_list.items[i].companions) continue;
+        entry_list.items[i].companions->count = kept;
+        if (kept == 0) entry_free_companions(&entry_list.items[i]);  // every one became a row
     }
     companion_moves_free();
     return made;

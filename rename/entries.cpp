@@ -479,9 +479,24 @@ void entry_free(FileEntry* entry) {
 }
 
 void entry_free_companions(FileEntry* entry) {
-    for (i32 i = 0; i < entry->companions.count; i++) strbuf_free(&entry->companions.items[i].name);
-    if (entry->companions.items) os_free(entry->companions.items);
-    entry->companions = CompanionList{0, 0, nullptr};
+    CompanionList* list = entry->companions;
+    if (!list) return;
+    for (i32 i = 0; i < list->count; i++) strbuf_free(&list->items[i].name);
+    if (list->items) os_free(list->items);
+    os_free(list);
+    entry->companions = nullptr;
+}
+
+bool entry_add_companion(FileEntry* entry, const Companion& c) {
+    if (!entry->companions) {
+        entry->companions = (CompanionList*)os_alloc_zeroed((u32)sizeof(CompanionList));
+        if (!entry->companions) return false;
+    }
+    const i32 before = entry->companions->count;
+    array_push(entry->companions, (i32)sizeof c, &c);
+    if (entry->companions->count > before) return true;
+    if (before == 0) entry_free_companions(entry);
+    return false;
 }
 
 void entry_list_remove_rows(i32 start, i32 n) {

@@ -80,9 +80,12 @@ struct FileEntry {
     StrBuf current_name;  // the name on disk as far as we know
     StrBuf new_name;      // the name the user wants
     SelectionList selections;
-    CompanionList companions;  // in the order of their names; empty for most rows
+    // In the order of their names; null for most rows, which have none (a
+    // list in a block of its own costs only the rows that have one).
+    CompanionList* companions;
 };
 
+inline i32 entry_companion_count(const FileEntry& e) { return e.companions ? e.companions->count : 0; }
 inline const Folder& entry_folder(const FileEntry& e) { return folder_table.items[e.folder]; }
 // The row's folder, up to and including the last '/'; may be empty.
 inline Str entry_directory(const FileEntry& e) { return str_of(folder_table.items[e.folder].path); }
@@ -155,7 +158,9 @@ inline u8 entry_name_rule(const FileEntry& e) {
     return (u8)((e.flags & ENTRY_NAME_RULE_MASK) >> ENTRY_NAME_RULE_SHIFT);
 }
 
-// Frees the companions a row has and empties its list.
+// Appends a companion to the row's list (made at its first); false without memory.
+bool entry_add_companion(FileEntry* entry, const Companion& c);
+// Frees the companions a row has and its list.
 void entry_free_companions(FileEntry* entry);
 // Frees the blocks an entry owns (not the record itself).
 void entry_free(FileEntry* entry);

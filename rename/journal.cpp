@@ -677,7 +677,7 @@ static bool reset_listed(RowIndex* listed, u32 more) {
     i32 companions = 0;
     for (i32 r = 0; r < entry_list.count; r++) {
         const OsFileId id = entry_list.items[r].file;
-        companions += entry_list.items[r].companions.count;
+        companions += entry_companion_count(entry_list.items[r]);
         if (!os_file_id_known(id)) continue;
         row_index_add(&index, row_hash_identity(id), r);
     }
@@ -687,8 +687,8 @@ static bool reset_listed(RowIndex* listed, u32 more) {
     if (!row_index_reset(&listed_companions, companions) || (companions > 0 && !companion_ids)) return false;
     i32 k = 0;
     for (i32 r = 0; r < entry_list.count; r++)
-        for (i32 c = 0; c < entry_list.items[r].companions.count; c++) {
-            companion_ids[k] = entry_list.items[r].companions.items[c].file;
+        for (i32 c = 0; c < entry_companion_count(entry_list.items[r]); c++) {
+            companion_ids[k] = entry_list.items[r].companions->items[c].file;
             if (os_file_id_known(companion_ids[k]))
                 row_index_add(&listed_companions, row_hash_identity(companion_ids[k]), k);
             k++;

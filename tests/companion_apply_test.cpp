@@ -79,8 +79,8 @@ struct CompanionApply : ::testing::Test {
     }
     Names companions_of(i32 row) const {
         Names out;
-        for (i32 k = 0; k < entry_list.items[row].companions.count; k++)
-            out.push_back(from_buf(entry_list.items[row].companions.items[k].name));
+        for (i32 k = 0; k < entry_companion_count(entry_list.items[row]); k++)
+            out.push_back(from_buf(entry_list.items[row].companions->items[k].name));
         return out;
     }
 };

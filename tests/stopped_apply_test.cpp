@@ -315,7 +315,7 @@ TEST(StoppedApplySession, CompanionsStayWithTheirRows) {
     app.run(drop);
     ASSERT_EQ(entry_list.count, 6);
     for (i32 i = 0; i < 6; i++) {
-        ASSERT_EQ(entry_list.items[i].companions.count, 1);
+        ASSERT_EQ(entry_companion_count(entry_list.items[i]), 1);
         set_new_name(i, name_of('g', i));
     }
     apply_and_stop(app, 2, false);
