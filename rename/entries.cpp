@@ -23,9 +23,9 @@ static const i64 GROW_STEP = 0x800000;  // 8 MiB
 // ---------------------------------------------------------------------------
 // Shared text
 //
-// A row's folder and its three names start out borrowed from blocks of text
-// written once: a million rows of a hundred folders hold each name once, not
-// three times, and each folder once per run of rows, not once per row. A
+// A row's three names start out borrowed from blocks of text written once:
+// a million rows hold each name once, not three times (their folders are in
+// the table of folders below, once each). A
 // borrowed string (cap STRBUF_BORROWED) is never written through: the strbuf_
 // functions give it a block of its own first. Each block counts the strings
 // that borrow from it. Rows are edited on the worker threads (typing into

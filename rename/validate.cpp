@@ -1,7 +1,7 @@
 // validate.cpp - the two checks that paint rows red and stop Apply, and the
 // mark of look-alike names.
 //
-// Names are compared as their folder compares them (FileEntry::case_sensitive,
+// Names are compared as their folder compares them (Folder::case_sensitive,
 // fold_rule; base/unicode.h has the rules) over at most their first 512
 // bytes, so names that agree in those bytes count as equal. Two rows whose
 // names differ in bytes (and as the folder compares them) but are equal after
