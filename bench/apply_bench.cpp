@@ -91,8 +91,7 @@ static void run_apply_bench(benchmark::State& state, int kind) {
     for (i32 i = 0; i < n; i++) {
         std::string path = app_dir.file(names[0][i]);
         os_path_identity(Str{(i64)path.size(), path.data()}, &entry_list.items[i].file);
-        entry_list.items[i].case_sensitive = fold == 0;
-        entry_list.items[i].fold_rule = fold;
+        entry_set_folder_rules(&entry_list.items[i], fold == 0, 0, fold);
     }
     int target = 1;  // plain: the files alternate between the two sets of names
     i32 shift = 0;   // trades: row i holds names[0][wanted_index(i, n, shift)]

@@ -107,7 +107,7 @@ void bench_caret_in_every_row() {
         FileEntry* e = &entry_list.items[i];
         e->selections.count = 0;
         Selection s = {(i32)e->new_name.len, (i32)e->new_name.len};
-        array_push(&e->selections, (i32)sizeof s, &s);
+        entry_add_selection(e, s);
     }
 }
 

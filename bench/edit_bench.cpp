@@ -140,7 +140,7 @@ static void BM_TypeCharacterMixedScripts(benchmark::State& state) {
         FileEntry* e = &entry_list.items[i];
         e->selections.count = 0;
         Selection s = {edit_limit(&e->new_name), edit_limit(&e->new_name)};
-        array_push(&e->selections, (i32)sizeof s, &s);
+        entry_add_selection(e, s);
     }
     dirty_all();
     paint_window(ui.main_window);
@@ -184,7 +184,7 @@ static void BM_UpperCaseMixedScripts(benchmark::State& state) {
             FileEntry* e = &entry_list.items[i];
             e->selections.count = 0;
             Selection s = {0, edit_limit(&e->new_name)};
-            array_push(&e->selections, (i32)sizeof s, &s);
+            entry_add_selection(e, s);
         }
     };
     select_stems();

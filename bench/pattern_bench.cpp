@@ -112,7 +112,7 @@ static void BM_TemplateKeystroke(benchmark::State& state) {
     snprintf(want, sizeof want, "%06d ", n);
     if (name.len < 7 || memcmp(name.data, want, 7) != 0) state.SkipWithError("the preview is not the template's");
     strbuf_free(&name);
-    if (sels.items) os_free(sels.items);
+    selection_list_free(&sels);
     state.counters["goal_ms"] = 16;
     bench_stop_app();
 }

@@ -85,8 +85,9 @@ static void check_list(const std::vector<RefEntry>& ref, i32 first_id) {
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
         FUZZ_CHECK(e.id == first_id + i && e.flags == 0);
-        FUZZ_CHECK(std::string(e.directory.data, e.directory.len) == ref[i].directory);
-        FUZZ_CHECK(e.directory.data[e.directory.len] == 0);
+        const Str folder = entry_directory(e);
+        FUZZ_CHECK(std::string(folder.data, folder.len) == ref[i].directory);
+        FUZZ_CHECK(folder.data[folder.len] == 0);
         const StrBuf* names[] = {&e.original_name, &e.current_name, &e.new_name};
         for (const StrBuf* n : names) {
             FUZZ_CHECK(std::string(n->data, n->len) == ref[i].name);

@@ -283,7 +283,8 @@ static void check_state(bool lock_reach, const std::map<i32, i64>* before) {
         bool dup = false;
         for (i32 j = 0; j < entry_list.count && !dup; j++) {
             const FileEntry& b = entry_list.items[j];
-            dup = j != i && same_bytes(a.directory, b.directory) && (upper[i] == upper[j] || fold[i] == fold[j]);
+            dup = j != i && same_bytes(entry_folder(a).path, entry_folder(b).path) &&
+                  (upper[i] == upper[j] || fold[i] == fold[j]);
         }
         EDIT_CHECK(((a.flags & ENTRY_DUPLICATE_NAME) != 0) == dup);
         any |= dup;

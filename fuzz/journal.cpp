@@ -37,7 +37,7 @@ static void check_rows(u32 most) {
     FUZZ_CHECK((u32)entry_list.count <= most);
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
-        const Str folder = str_of(e.directory);
+        const Str folder = entry_directory(e);
         FUZZ_CHECK(journal_folder_ok(folder));
         FUZZ_CHECK(journal_name_ok(str_of(e.current_name), folder));
         FUZZ_CHECK(journal_name_ok(str_of(e.original_name), folder));

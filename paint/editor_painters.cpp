@@ -113,12 +113,11 @@ static void paint_left(Bitmap* dst, Rect d, Rect r, i32 tx, i32 ty, i32 sx) {
         const i32 k = shown_companion(i);
         if (lw > 0) {
             draw_rect(dst, labels, Rect{r.x + 1, top, lw - 2, ROW_HEIGHT}, COLOR_FOLDER_LABEL);
-            if (k < 0)
-                draw_label(dst, labels, r.x + 6, top + label_dy, lw - 12, folder_label(str_of(entry->directory)));
+            if (k < 0) draw_label(dst, labels, r.x + 6, top + label_dy, lw - 12, folder_label(entry_directory(*entry)));
         }
         if (k >= 0) {  // a companion under its row: indented and dimmed
             draw_text(dst, names, &editor_font, r.x + 1 + lw + tx - sx + COMPANION_INDENT, top + ty, 0.5f, 1,
-                      str_of(entry->companions.items[k].name));
+                      str_of(entry->companions->items[k].name));
             return;
         }
         draw_text(dst, names, &editor_font, r.x + 1 + lw + tx - sx, top + ty, 1.0f, 1, str_of(entry->current_name));
@@ -174,8 +173,8 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         if (k >= 0) {
             // The name it will have: its row's new name or stem and the rest of its own.
             char name[OS_PATH_CAPACITY];
-            const i32 n = companion_new_name_into(entry, &entry->companions.items[k], name, (i32)sizeof name);
-            const Str text = n >= 0 ? Str{n, name} : str_of(entry->companions.items[k].name);
+            const i32 n = companion_new_name_into(entry, &entry->companions->items[k], name, (i32)sizeof name);
+            const Str text = n >= 0 ? Str{n, name} : str_of(entry->companions->items[k].name);
             draw_text(dst, d, &editor_font, r.x + 1 + tx - sx + COMPANION_INDENT, top + ty, 0.5f, 1, text);
             return;
         }
@@ -198,7 +197,7 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         if (entry_changed(entry)) draw_rect(dst, d, Rect{r.x + 1, top + 1, 2, ROW_HEIGHT - 2}, COLOR_CHANGED_MARK);
     });
     strbuf_free(&filled_name);
-    if (filled.items) os_free(filled.items);
+    selection_list_free(&filled);
     if (hovered && view.hover_column != -1) {
         const i32 advance = font_cell_width(&editor_font);
         draw_rect_blended(dst, d, Rect{r.x + tx + advance * view.hover_column - sx, r.y + 1, 2, r.h - 2},

@@ -243,7 +243,7 @@ static const char* missing_reason(i32 row) {
     SelectionList selections = {0, 0, nullptr};
     const u8 missing = fill_row_text(row, &name, &selections);
     strbuf_free(&name);
-    if (selections.items) os_free(selections.items);
+    selection_list_free(&selections);
     if (!missing) return nullptr;
     const FileFacts* f = file_data_of(entry_list.items[row].id);
     static const char CANNOT_LOOK[] = "no file to read (gone, a link, no regular file)";
@@ -320,9 +320,9 @@ static void paint_status(Bitmap* dst, Rect clip, const Element* e, i32 x) {
         const FileEntry& f = entry_list.items[view.path_row];
         char path[2 * OS_PATH_CAPACITY];
         // A companion's line shows the companion's path.
-        const bool companion = view.path_companion >= 0 && view.path_companion < f.companions.count;
-        const StrBuf& name = companion ? f.companions.items[view.path_companion].name : f.current_name;
-        i32 n = os_display_path(str_of(f.directory), path, (i32)sizeof path);
+        const bool companion = view.path_companion >= 0 && view.path_companion < entry_companion_count(f);
+        const StrBuf& name = companion ? f.companions->items[view.path_companion].name : f.current_name;
+        i32 n = os_display_path(entry_directory(f), path, (i32)sizeof path);
         n += format_bounded(path + n, (i32)sizeof path - n, "%.*s", (int)name.len, name.data);
         char reason[256];
         const char* problem = entry_reason_text(f, reason, (i32)sizeof reason) > 0 ? reason : apply_row_problem(f);

@@ -59,12 +59,13 @@ static void set_name(StrBuf* s, const char* bytes, i64 n) {
     strbuf_append(s, n, bytes);
 }
 
-static bool same_bytes(const StrBuf& a, const StrBuf& b) {
+static bool same_bytes(Str a, Str b) {
     if (a.len != b.len) return false;
     for (i64 i = 0; i < a.len; i++)
         if (a.data[i] != b.data[i]) return false;
     return true;
 }
+static bool same_bytes(const StrBuf& a, const StrBuf& b) { return same_bytes(str_of(a), str_of(b)); }
 
 i32 apply_temp_name(char* buf, i32 capacity, i32 row, i32 attempt) {
     if (attempt == 0) return format_bounded(buf, capacity, "__TWK__TEMP__%i", row);
@@ -128,7 +129,7 @@ static void close_folders() {
 }
 
 static const OsFolder* folder_of(i32 row) {
-    const Str path = str_of(plan_row(row).directory);
+    const Str path = entry_directory(plan_row(row));
     for (const OsFolder& f : open_folders)
         if (f.path.len == path.len && memcmp(f.path.data, path.data, (size_t)path.len) == 0) return &f;
     OsFolder* f = &open_folders[oldest_folder];
@@ -203,7 +204,7 @@ i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
 static const i32 LOOK_PIECE = 256;
 
 static u8 identity_in_folder(OsFolder* folder, const FileEntry& e, Str name, OsFileId* id) {
-    os_reopen_folder(folder, str_of(e.directory));
+    os_reopen_folder(folder, entry_directory(e));
     return os_name_identity(folder, name, id);
 }
 
@@ -238,7 +239,9 @@ struct ApplyRun {
 
 enum { CAME_FROM_TEMP = -1, CAME_BY_TRADE = -2 };
 
-static bool fits_path(const FileEntry& e, Str name) { return e.directory.len + name.len <= OS_PATH_CAPACITY - 1; }
+static bool fits_path(const FileEntry& e, Str name) {
+    return entry_directory(e).len + name.len <= OS_PATH_CAPACITY - 1;
+}
 
 // The name row r's file is under until it reaches a temporary or its new
 // name: its own old name, or another row's on the way round a cycle. (The
@@ -305,7 +308,8 @@ static void move_direct(ApplyRun* run, i32 r) {
 // that ignores case wants its own name, a cycle of one, which takes a
 // temporary name (Linux refuses to rename a file onto itself by another case).
 static u32 name_hash(const FileEntry& e, const StrBuf& name) {
-    u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
+    const Str d = entry_directory(e);
+    u64 h = row_hash_bytes(row_hash_begin(), d.data, d.len, false);
     return row_hash_end(row_hash_name(h, str_of(name)));
 }
 
@@ -330,7 +334,8 @@ static bool link_rows(ApplyRun* run, i32 n) {
         const FileEntry& e = plan_row(r);
         const StrBuf& wanted = plan_new_name(r);
         i32 s = row_index_find(&old_names, name_hash(e, wanted), [&](i32 row) {
-            return same_bytes(plan_row(row).directory, e.directory) && same_name(e, plan_name(row), wanted);
+            return same_bytes(entry_directory(plan_row(row)), entry_directory(e)) &&
+                   same_name(e, plan_name(row), wanted);
         });
         // Two rows can want one name only when the duplicate check let them
         // (it looks at a name's first 512 bytes): the second just tries, and
@@ -620,13 +625,13 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
     // Where a move gives a file a new identity (FAT on Windows), it cannot
     // be told afterwards: those rows are marked 1 to be passed over. Rows of
     // one folder follow each other: one question per folder.
-    const StrBuf* last = nullptr;
+    Str last = {-1, nullptr};
     u8 keeps = 1;
     for (i32 r = 0; r < n; r++) {
-        const StrBuf& d = plan_row(r).directory;
-        if (run->state[r] == ROW_DONE && (!last || !same_bytes(*last, d))) {
-            keeps = os_folder_keeps_ids(str_of(d));
-            last = &d;
+        const Str d = entry_directory(plan_row(r));
+        if (run->state[r] == ROW_DONE && !same_bytes(last, d)) {
+            keeps = os_folder_keeps_ids(d);
+            last = d;
         }
         wrong[r] = !keeps;
     }
@@ -641,8 +646,8 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
         if (came != CAME_BY_TRADE) {
             Str back = came == CAME_FROM_TEMP ? Str{apply_temp_name(temp, sizeof temp, r, run->temp_try[r]), temp}
                                               : str_of(plan_name(came));
-            i32 from_len = path_join(from, str_of(e.directory), str_of(plan_new_name(r)));
-            i32 to_len = path_join(to, str_of(e.directory), back);
+            i32 from_len = path_join(from, entry_directory(e), str_of(plan_new_name(r)));
+            i32 to_len = path_join(to, entry_directory(e), back);
             if (from_len >= 0 && to_len >= 0 && os_move_file(Str{from_len, from}, Str{to_len, to}) == OS_MOVE_OK)
                 code = APPLY_SWAPPED_BACK;
         }
@@ -664,7 +669,7 @@ static void report(const ApplyRun* run, i32 n) {
         if (first_failed < 0) first_failed = r;
         const FileEntry& e = plan_row(r);
         // Names are escaped: a file name must not drive the terminal.
-        print_escaped("Not renamed: ", str_of(e.directory));
+        print_escaped("Not renamed: ", entry_directory(e));
         print_escaped("", str_of(plan_name(r)));
         print_escaped(" -> ", str_of(plan_new_name(r)));
         os_print(": %s", apply_failure_text(run->reason[r]));
@@ -680,7 +685,7 @@ static void report(const ApplyRun* run, i32 n) {
             apply_temp_name(temp, sizeof temp, r, run->temp_try[r]);
             Str stray =
                 run->failed_step[r] == STEP_OLD_TO_TEMP ? Str{(i64)strlen(temp), temp} : str_of(plan_new_name(r));
-            print_escaped(" (", str_of(e.directory));
+            print_escaped(" (", entry_directory(e));
             print_escaped("", stray);
             os_print(")");
         }
@@ -838,7 +843,7 @@ bool apply_begin() {
         // Both names must fit a path buffer. A temporary name that does not fit
         // is refused when it is needed, before anything moves.
         i64 longest = name.len > new_name.len ? name.len : new_name.len;
-        if (plan_row(r).directory.len + longest > OS_PATH_CAPACITY - 1)
+        if (entry_directory(plan_row(r)).len + longest > OS_PATH_CAPACITY - 1)
             fail(&run, r, ROW_FAILED, APPLY_PATH_TOO_LONG, 0);
     }
     // The journal covers the companions; they wait for their rows to move (follow_rows).
@@ -949,7 +954,7 @@ i32 select_failed_rows(bool before_extension) {
         if (!(e->flags & ENTRY_MOVE_FAILED) || entry_hidden(*e)) continue;
         const i32 end = (i32)(before_extension ? name_extension_start(str_of(e->new_name)) : e->new_name.len);
         Selection caret = {end, end};
-        array_push(&e->selections, sizeof caret, &caret);
+        entry_add_selection(e, caret);
         count++;
     }
     return count;

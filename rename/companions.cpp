@@ -77,7 +77,7 @@ static int compare_companions(const void* pa, const void* pb) {
 // The rows of one folder (indices into entry_list) and tables of their names
 // and stems: one listing of the folder gives each of its files to the row it
 // follows.
-static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowIndex* names, RowIndex* stems) {
+static void find_in_folder(Str folder, const i32* rows, i32 n, RowIndex* names, RowIndex* stems) {
     for (i32 k = 0; k < n; k++) entry_free_companions(&entry_list.items[rows[k]]);
     if (!row_index_reset(names, n) || !row_index_reset(stems, n)) return;
     for (i32 k = 0; k < n; k++) {
@@ -87,7 +87,7 @@ static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowInde
         if (ext < name.len && !row_index_add(stems, bytes_hash(name.data, ext, false), k)) return;
     }
     OsPathList files = {nullptr, 0, 0, 0};
-    os_list_folder_files(str_of(folder), 0, 0x7FFFFFF0, &files, nullptr);
+    os_list_folder_files(folder, 0, 0x7FFFFFF0, &files, nullptr);
     for (const char* path = files.paths; path && *path; path += strlen(path) + 1) {
         const i64 path_len = (i64)strlen(path);
         if (path_len <= folder.len) continue;
@@ -122,16 +122,14 @@ static void find_in_folder(const StrBuf& folder, const i32* rows, i32 n, RowInde
         if (!c.name.data) continue;
         os_path_identity(Str{path_len, path}, &c.file);
         FileEntry* row = &entry_list.items[best];
-        const i32 before = row->companions.count;
-        array_push(&row->companions, (i32)sizeof c, &c);
+        if (!entry_add_companion(row, c)) strbuf_free(&c.name);
         companions_found = true;
-        if (row->companions.count == before) strbuf_free(&c.name);
     }
     os_path_list_free(&files);
     for (i32 k = 0; k < n; k++) {
         FileEntry* row = &entry_list.items[rows[k]];
-        if (row->companions.count > 1)
-            qsort(row->companions.items, (size_t)row->companions.count, sizeof(Companion), compare_companions);
+        if (entry_companion_count(*row) > 1)
+            qsort(row->companions->items, (size_t)row->companions->count, sizeof(Companion), compare_companions);
     }
 }
 
@@ -161,11 +159,12 @@ static void drop_new_followers(i32 first) {
     }
     for (i32 k = 0; k < n; k++) {
         const Str name = str_of(rows[k].current_name);
-        const StrBuf& folder = rows[k].directory;
+        const Str folder = entry_directory(rows[k]);
         auto leads = [&](i32 j) {
             if (j == k || follows[k]) return false;
             const Str other = str_of(rows[j].current_name);
-            if (!same_bytes(rows[j].directory.data, rows[j].directory.len, folder.data, folder.len) ||
+            const Str other_folder = entry_directory(rows[j]);
+            if (!same_bytes(other_folder.data, other_folder.len, folder.data, folder.len) ||
                 companion_prefix(other, name) < 0)
                 return false;
             const bool mutual = companion_prefix(name, other) >= 0;
@@ -210,11 +209,11 @@ void find_companions(i32 first) {
     }
     i32 count = 0;
     auto folder_number = [&](i32 i, bool add) {
-        const StrBuf& d = entry_list.items[i].directory;
+        const Str d = entry_directory(entry_list.items[i]);
         const u32 h = bytes_hash(d.data, d.len, false);
         i32 found = -1;
         row_index_find(&folders, h, [&](i32 k) {
-            const StrBuf& o = entry_list.items[folder_row[k]].directory;
+            const Str o = entry_directory(entry_list.items[folder_row[k]]);
             if (same_bytes(o.data, o.len, d.data, d.len)) found = k;
             return found >= 0;
         });
@@ -240,7 +239,7 @@ void find_companions(i32 first) {
         RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
         for (i32 k = 0; k < count; k++) {
             const i32 m = start[k + 1] - start[k];
-            find_in_folder(entry_list.items[rows[start[k]]].directory, rows + start[k], m, &names, &stems);
+            find_in_folder(entry_directory(entry_list.items[rows[start[k]]]), rows + start[k], m, &names, &stems);
         }
         row_index_free(&names);
         row_index_free(&stems);
@@ -254,7 +253,7 @@ void find_companions(i32 first) {
 
 bool companions_moving() {
     for (i32 i = 0; i < entry_list.count; i++)
-        if (entry_list.items[i].companions.count > 0 && entry_changed(&entry_list.items[i])) return true;
+        if (entry_companion_count(entry_list.items[i]) > 0 && entry_changed(&entry_list.items[i])) return true;
     return false;
 }
 
@@ -263,25 +262,26 @@ static RowIndex movers;  // renamed rows with companions, by each companion's id
 bool companion_movers_index() {
     i32 count = 0;
     for (i32 i = 0; i < entry_list.count; i++)
-        if (entry_changed(&entry_list.items[i])) count += entry_list.items[i].companions.count;
+        if (entry_changed(&entry_list.items[i])) count += entry_companion_count(entry_list.items[i]);
     if (!row_index_reset(&movers, count)) return false;
     for (i32 i = 0; i < entry_list.count && count > 0; i++) {
         const FileEntry& row = entry_list.items[i];
         if (!entry_changed(&row)) continue;
-        for (i32 k = 0; k < row.companions.count; k++)
-            if (os_file_id_known(row.companions.items[k].file))
-                row_index_add(&movers, row_hash_identity(row.companions.items[k].file), i);
+        for (i32 k = 0; k < entry_companion_count(row); k++)
+            if (os_file_id_known(row.companions->items[k].file))
+                row_index_add(&movers, row_hash_identity(row.companions->items[k].file), i);
     }
     return true;
 }
 
-bool companion_moves_away(const StrBuf& directory, OsFileId id) {
+bool companion_moves_away(Str directory, OsFileId id) {
     if (!os_file_id_known(id) || movers.count == 0) return false;
     return row_index_find(&movers, row_hash_identity(id), [&](i32 i) {
                const FileEntry& row = entry_list.items[i];
-               if (!same_bytes(row.directory.data, row.directory.len, directory.data, directory.len)) return false;
-               for (i32 k = 0; k < row.companions.count; k++) {
-                   const Companion& c = row.companions.items[k];
+               const Str d = entry_directory(row);
+               if (!same_bytes(d.data, d.len, directory.data, directory.len)) return false;
+               for (i32 k = 0; k < entry_companion_count(row); k++) {
+                   const Companion& c = row.companions->items[k];
                    if (!os_file_id_equal(c.file, id)) continue;
                    char name[OS_PATH_CAPACITY];
                    const i32 len = companion_new_name_into(&row, &c, name, (i32)sizeof name);
@@ -321,7 +321,8 @@ static bool names_equal(const StrBuf& a, const StrBuf& b, bool fold) {
 }
 
 static u32 taken_hash(const FileEntry& row, const StrBuf& name) {
-    u64 h = row_hash_bytes(row_hash_begin(), row.directory.data, row.directory.len, false);
+    const Str d = entry_directory(row);
+    u64 h = row_hash_bytes(row_hash_begin(), d.data, d.len, false);
     return row_hash_end(row_hash_bytes(h, name.data, name.len, true));  // folded: equal names meet either way
 }
 
@@ -334,7 +335,7 @@ bool check_companion_names() {
     for (i32 i = 0; i < entry_list.count; i++) {
         FileEntry& row = entry_list.items[i];
         row.flags &= ~(u32)ENTRY_COMPANION_CLASH;
-        moving_rows = moving_rows || (row.companions.count > 0 && entry_changed(&row));
+        moving_rows = moving_rows || (entry_companion_count(row) > 0 && entry_changed(&row));
     }
     // Only a companion that moves can clash: nothing to look at before one does.
     if (!moving_rows) return false;
@@ -346,10 +347,10 @@ bool check_companion_names() {
         TakenName own = {i, -1, strbuf_from_bytes(row.new_name.len, row.new_name.data)};
         array_push(&taken, (i32)sizeof own, &own);
         const bool renamed = entry_changed(&row);
-        for (i32 k = 0; k < row.companions.count; k++) {
+        for (i32 k = 0; k < entry_companion_count(row); k++) {
             TakenName t = {i, k, strbuf_from_bytes(0, nullptr)};
-            if (renamed) companion_new_name(&row, &row.companions.items[k], &t.name);
-            else strbuf_append(&t.name, row.companions.items[k].name.len, row.companions.items[k].name.data);
+            if (renamed) companion_new_name(&row, &row.companions->items[k], &t.name);
+            else strbuf_append(&t.name, row.companions->items[k].name.len, row.companions->items[k].name.data);
             array_push(&taken, (i32)sizeof t, &t);
             if (renamed) moving++;
         }
@@ -363,7 +364,7 @@ bool check_companion_names() {
     for (i32 t = 0; ok && t < taken.count; t++) {
         const FileEntry& r = entry_list.items[taken.items[t].row];
         if (!entry_changed(&r)) continue;
-        const OsFileId id = taken.items[t].companion < 0 ? r.file : r.companions.items[taken.items[t].companion].file;
+        const OsFileId id = taken.items[t].companion < 0 ? r.file : r.companions->items[taken.items[t].companion].file;
         if (!os_file_id_known(id)) continue;
         mover_ids[mover_count] = id;
         ok = row_index_add(&movers, row_hash_identity(id), mover_count++);
@@ -375,21 +376,20 @@ bool check_companion_names() {
         const TakenName& c = taken.items[t];
         FileEntry& row = entry_list.items[c.row];
         if (c.companion < 0 || !entry_changed(&row)) continue;
-        const bool fold = row.case_sensitive == 0;
-        const Companion& own = row.companions.items[c.companion];
+        const bool fold = entry_folder(row).case_sensitive == 0;
+        const Companion& own = row.companions->items[c.companion];
         bool clash = false;
         // Another name of the folder after Apply.
         row_index_find(&index, taken_hash(row, c.name), [&](i32 o) {
             const TakenName& other = taken.items[o];
-            if (o == t || !same_bytes(entry_list.items[other.row].directory.data,
-                                      entry_list.items[other.row].directory.len, row.directory.data, row.directory.len))
-                return false;
+            const Str a = entry_directory(entry_list.items[other.row]), b = entry_directory(row);
+            if (o == t || !same_bytes(a.data, a.len, b.data, b.len)) return false;
             clash = clash || names_equal(other.name, c.name, fold);
             return false;
         });
         // Something on disk under it that this Apply leaves there: a file
         // that is neither a renamed row's nor a moving companion's.
-        if (!clash && path_join(path, str_of(row.directory), str_of(c.name)) > 0) {
+        if (!clash && path_join(path, entry_directory(row), str_of(c.name)) > 0) {
             OsFileId there = {0, 0, 0, 0};
             const i32 len = (i32)strlen(path);
             if (os_path_identity(Str{len, path}, &there) != OS_PATH_MISSING) {
@@ -408,7 +408,7 @@ bool check_companion_names() {
     // Without the memory for the check, no renamed row's companions are taken as free.
     for (i32 i = 0; !ok && moving > 0 && i < entry_list.count; i++) {
         FileEntry& r = entry_list.items[i];
-        if (r.companions.count > 0 && entry_changed(&r)) {
+        if (entry_companion_count(r) > 0 && entry_changed(&r)) {
             r.flags |= ENTRY_COMPANION_CLASH;
             any_companion_clash = 1;
         }
@@ -437,11 +437,11 @@ bool companion_moves_plan() {
     companion_moves_free();
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& row = entry_list.items[i];
-        if (row.companions.count == 0 || !entry_changed(&row)) continue;
-        for (i32 j = 0; j < row.companions.count; j++) {
-            const StrBuf& name = row.companions.items[j].name;
+        if (entry_companion_count(row) == 0 || !entry_changed(&row)) continue;
+        for (i32 j = 0; j < entry_companion_count(row); j++) {
+            const StrBuf& name = row.companions->items[j].name;
             CompanionMove m = {i, j, strbuf_from_bytes(name.len, name.data), strbuf_from_bytes(0, nullptr)};
-            companion_new_name(&row, &row.companions.items[j], &m.new_name);
+            companion_new_name(&row, &row.companions->items[j], &m.new_name);
             const bool whole = m.before.data && m.new_name.data && m.before.len == name.len;
             const bool same = whole && same_bytes(m.new_name.data, m.new_name.len, name.data, name.len);
             const i32 before = companion_moves.count;
@@ -461,13 +461,11 @@ bool companion_moves_plan() {
 // Companion c of row `row` as a row of its own, after the row; move is its
 // move of this Apply or null. False when the list cannot grow.
 static bool companion_to_row(i32 row, const Companion& c, const CompanionMove* move, u8 reason) {
-    if (!entry_list_add(str_of(entry_list.items[row].directory), str_of(c.name))) return false;
+    if (!entry_list_add(entry_directory(entry_list.items[row]), str_of(c.name))) return false;
     const FileEntry& leader = entry_list.items[row];
     FileEntry& e = entry_list.items[entry_list.count - 1];
     e.file = c.file;
-    e.case_sensitive = leader.case_sensitive;
-    e.windows_names = leader.windows_names;
-    e.fold_rule = leader.fold_rule;
+    e.folder = leader.folder;  // the same path, and its rules
     if (move) {
         strbuf_clear(&e.original_name);
         strbuf_append(&e.original_name, move->before.len, move->before.data);
@@ -484,12 +482,12 @@ i32 companions_settle(const u8* reason) {
     i32 k = 0;  // the moves are in the order of the rows and their companions
     for (i32 i = 0; i < n; i++) {
         i32 kept = 0;
-        for (i32 j = 0; j < entry_list.items[i].companions.count; j++) {
+        for (i32 j = 0; j < entry_companion_count(entry_list.items[i]); j++) {
             const CompanionMove* move = k < companion_moves.count && companion_moves.items[k].row == i &&
                                                 companion_moves.items[k].companion == j
                                             ? &companion_moves.items[k++]
                                             : nullptr;
-            const Companion c = entry_list.items[i].companions.items[j];
+            const Companion c = entry_list.items[i].companions->items[j];
             const bool follows = companion_prefix(str_of(entry_list.items[i].current_name), str_of(c.name)) >= 0;
             // Without room for a row, it stays listed under its row, under its name now.
             if (!follows && companion_to_row(i, c, move, move ? reason[move - companion_moves.items] : 0)) {
@@ -498,9 +496,11 @@ i32 companions_settle(const u8* reason) {
                 made++;
                 continue;
             }
-            entry_list.items[i].companions.items[kept++] = c;
+            entry_list.items[i].companions->items[kept++] = c;
         }
-        entry_list.items[i].companions.count = kept;
+        if (!entry_list.items[i].companions) continue;
+        entry_list.items[i].companions->count = kept;
+        if (kept == 0) entry_free_companions(&entry_list.items[i]);  // every one became a row
     }
     companion_moves_free();
     return made;

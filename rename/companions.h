@@ -52,7 +52,7 @@ bool companions_moving();
 // name. companion_movers_index makes the table it looks in (false: no memory,
 // and nothing is found).
 bool companion_movers_index();
-bool companion_moves_away(const StrBuf& directory, OsFileId id);
+bool companion_moves_away(Str directory, OsFileId id);
 
 // ---------------------------------------------------------------------------
 // Companions in Apply
@@ -91,7 +91,7 @@ inline FileEntry& plan_row(i32 m) {
 inline StrBuf& plan_name(i32 m) {
     if (m < entry_list.count) return entry_list.items[m].current_name;
     const CompanionMove& c = companion_moves.items[m - entry_list.count];
-    return entry_list.items[c.row].companions.items[c.companion].name;
+    return entry_list.items[c.row].companions->items[c.companion].name;
 }
 inline const StrBuf& plan_new_name(i32 m) {
     return m < entry_list.count ? entry_list.items[m].new_name : companion_moves.items[m - entry_list.count].new_name;
@@ -99,7 +99,7 @@ inline const StrBuf& plan_new_name(i32 m) {
 inline OsFileId& plan_file(i32 m) {
     if (m < entry_list.count) return entry_list.items[m].file;
     const CompanionMove& c = companion_moves.items[m - entry_list.count];
-    return entry_list.items[c.row].companions.items[c.companion].file;
+    return entry_list.items[c.row].companions->items[c.companion].file;
 }
 inline i32 plan_count() { return entry_list.count + companion_moves.count; }
 // The row file m follows, or -1 for a row's own file.

@@ -24,9 +24,9 @@ static const i64 SHORT_TEXT = 256;
 // ---------------------------------------------------------------------------
 // Shared text
 //
-// A row's folder and its three names start out borrowed from blocks of text
-// written once: a million rows of a hundred folders hold each name once, not
-// three times, and each folder once per run of rows, not once per row. A
+// A row's three names start out borrowed from blocks of text written once:
+// a million rows hold each name once, not three times (their folders are in
+// the table of folders below, once each). A
 // borrowed string (cap STRBUF_BORROWED) is never written through: the strbuf_
 // functions give it a block of its own first. Each block counts the strings
 // that borrow from it. Rows are edited on the worker threads (typing into
@@ -272,6 +272,64 @@ void array_remove_range(void* list, i32 element_size, i32 start, i32 n) {
 // ---------------------------------------------------------------------------
 // Selections
 
+// The slots of rows' first selections, in chunks of 65,536 (512 KiB) made at
+// the first selection of a row they hold, on whichever thread it is: two
+// threads that make one chunk at once keep the first and the other gives its
+// own back. A chunk's pages cost memory only once rows of theirs have
+// selections. Chunks stay for the run: a slot belongs to its id for good
+// (the history keeps removed rows and puts them back).
+static const i32 SLOT_CHUNK_BITS = 16;
+static Selection* slot_chunks[(i64)1 << (31 - SLOT_CHUNK_BITS)];
+
+static Selection* slot_of(i32 id) {
+    Selection** chunk = &slot_chunks[id >> SLOT_CHUNK_BITS];
+    Selection* slots = __atomic_load_n(chunk, __ATOMIC_ACQUIRE);
+    if (!slots) {
+        Selection* fresh = (Selection*)os_alloc((u32)sizeof(Selection) << SLOT_CHUNK_BITS);
+        if (!fresh) return nullptr;
+        if (__atomic_compare_exchange_n(chunk, &slots, fresh, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) slots = fresh;
+        else os_free((void*)fresh);  // another thread's is in place
+    }
+    return slots + (id & (((i32)1 << SLOT_CHUNK_BITS) - 1));
+}
+
+void entry_add_selection(FileEntry* entry, Selection s) {
+    SelectionList* list = &entry->selections;
+    if (list->capacity == 0 && entry->id > 0) {
+        Selection* slot = slot_of(entry->id);
+        if (slot) {
+            list->items = slot;
+            list->capacity = 1;
+        }
+    }
+    selection_list_push(list, s);
+}
+
+void selection_list_push(SelectionList* list, Selection s) {
+    if (list->count >= list->capacity || !list->items) {
+        i64 capacity = list->capacity >= 2 && list->items ? 2 * (i64)list->capacity : 2;
+        if (capacity > 0x7FFFFFFF || capacity * (i64)sizeof(Selection) > 0xFFFFFFFFll) return;
+        const u32 bytes = (u32)(capacity * (i64)sizeof(Selection));
+        Selection* items;
+        if (list->capacity >= 2 && list->items) {
+            items = (Selection*)os_realloc((void*)list->items, bytes);
+        } else {
+            // From nothing or from a slot: the slot's selection comes along, the slot stays its row's.
+            items = (Selection*)os_alloc(bytes);
+            if (items && list->count > 0) memcpy(items, list->items, (size_t)list->count * sizeof(Selection));
+        }
+        if (!items) return;
+        list->items = items;
+        list->capacity = (i32)capacity;
+    }
+    list->items[list->count++] = s;
+}
+
+void selection_list_free(SelectionList* list) {
+    if (list->capacity >= 2 && list->items) os_free((void*)list->items);
+    *list = SelectionList{0, 0, nullptr};
+}
+
 static i32 sel_lo(Selection s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 sel_hi(Selection s) { return s.anchor < s.caret ? s.caret : s.anchor; }
 
@@ -335,33 +393,79 @@ void entry_list_init() {
     entry_list.capacity = entry_list.items ? 128 : 0;
 }
 
-static bool bytes_equal(const StrBuf& s, const char* bytes, i64 n) {
+static bool bytes_equal(Str s, const char* bytes, i64 n) {
     return s.len == n && (n == 0 || memcmp(s.data, bytes, (size_t)n) == 0);
 }
+static bool bytes_equal(const StrBuf& s, const char* bytes, i64 n) { return bytes_equal(str_of(s), bytes, n); }
 
-bool entry_list_add(Str directory, Str name) {
+// ---------------------------------------------------------------------------
+// The folders
+
+static char no_path[1];
+static Folder first_folders[1] = {{{0, no_path, 0}, 0, 0, 0}};
+FolderTable folder_table = {1, 0, first_folders};  // capacity 0: items is not a block of its own yet
+
+static RowIndex folders_by_path;  // positions in folder_table, by the path's hash
+static i32 folder_found_last;     // the one found last: the rows of a folder come one after another
+
+static u32 path_hash(Str path) { return row_hash_end(row_hash_bytes(row_hash_begin(), path.data, path.len, false)); }
+
+static bool folder_is(const Folder& f, Str path, u8 case_sensitive, u8 windows_names, u8 fold_rule) {
+    return f.case_sensitive == case_sensitive && f.windows_names == windows_names && f.fold_rule == fold_rule &&
+           f.path.len == path.len && (path.len == 0 || memcmp(f.path.data, path.data, (size_t)path.len) == 0);
+}
+
+i32 folder_find(Str path, u8 case_sensitive, u8 windows_names, u8 fold_rule) {
+    if (path.len < 0) return -1;
+    if (folder_is(folder_table.items[folder_found_last], path, case_sensitive, windows_names, fold_rule))
+        return folder_found_last;
+    const u32 hash = path_hash(path);
+    auto same = [&](i32 k) { return folder_is(folder_table.items[k], path, case_sensitive, windows_names, fold_rule); };
+    i32 k = same(0) ? 0 : row_index_find(&folders_by_path, hash, same);
+    if (k < 0) {
+        if (folder_table.count >= folder_table.capacity) {
+            // The first entry is static: the table gets a block of its own at its first growth.
+            const i64 capacity = folder_table.capacity ? 2 * (i64)folder_table.capacity : 16;
+            if (capacity * (i64)sizeof(Folder) > 0xFFFFFFFFll) return -1;
+            Folder* items = (Folder*)os_alloc((u32)(capacity * (i64)sizeof(Folder)));
+            if (!items) return -1;
+            memcpy(items, folder_table.items, (size_t)folder_table.count * sizeof(Folder));
+            if (folder_table.capacity) os_free(folder_table.items);
+            folder_table.items = items;
+            folder_table.capacity = (i32)capacity;
+        }
+        Folder f = {strbuf_from_bytes(path.len, path.data), case_sensitive, windows_names, fold_rule};
+        if (!f.path.data) return -1;
+        if (!row_index_add(&folders_by_path, hash, folder_table.count)) {
+            strbuf_free(&f.path);
+            return -1;
+        }
+        k = folder_table.count++;
+        folder_table.items[k] = f;
+    }
+    folder_found_last = k;
+    return k;
+}
+
+bool entry_set_folder_rules(FileEntry* e, u8 case_sensitive, u8 windows_names, u8 fold_rule) {
+    const i32 k = folder_find(entry_directory(*e), case_sensitive, windows_names, fold_rule);
+    if (k < 0) return false;
+    e->folder = (u32)k;
+    return true;
+}
+
+static bool add_row(Str directory, Str name, u8 case_sensitive, u8 windows_names, u8 fold_rule) {
     sweep_text_blocks();
     if (directory.len < 0 || name.len < 0) return false;
     FileEntry entry;
     memset(&entry, 0, sizeof entry);
-    // The rows of one folder come one after another: the folder's text is
-    // the last row's when it is the same and borrowed.
-    const FileEntry* last = entry_list.count > 0 ? &entry_list.items[entry_list.count - 1] : nullptr;
-    if (last && last->directory.cap == STRBUF_BORROWED && bytes_equal(last->directory, directory.data, directory.len)) {
-        borrow_text(last->directory.data);
-        entry.directory = last->directory;
-    } else {
-        char* folder = store_text(directory.data, directory.len, 1);
-        if (!folder) return false;
-        entry.directory = borrowed(folder, directory.len);
-    }
+    const i32 folder = folder_find(directory, case_sensitive, windows_names, fold_rule);
+    if (folder < 0) return false;
+    entry.folder = (u32)folder;
     // The current and the new name share the original's text until an
     // Apply or an edit gives them their own.
     char* text = store_text(name.data, name.len, 3);
-    if (!text) {
-        strbuf_free(&entry.directory);
-        return false;
-    }
+    if (!text) return false;
     entry.original_name = entry.current_name = entry.new_name = borrowed(text, name.len);
     entry.id = ++entry_counter;
     const i32 before = entry_list.count;
@@ -371,21 +475,36 @@ bool entry_list_add(Str directory, Str name) {
     return false;
 }
 
+bool entry_list_add(Str directory, Str name) { return add_row(directory, name, 0, 0, 0); }
+
 void entry_free(FileEntry* entry) {
-    strbuf_free(&entry->directory);
     strbuf_free(&entry->original_name);
     strbuf_free(&entry->current_name);
     strbuf_free(&entry->new_name);
-    if (entry->selections.items) os_free(entry->selections.items);
-    entry->selections = SelectionList{0, 0, nullptr};
+    selection_list_free(&entry->selections);
     entry->parked_count = 0;
     entry_free_companions(entry);
 }
 
 void entry_free_companions(FileEntry* entry) {
-    for (i32 i = 0; i < entry->companions.count; i++) strbuf_free(&entry->companions.items[i].name);
-    if (entry->companions.items) os_free(entry->companions.items);
-    entry->companions = CompanionList{0, 0, nullptr};
+    CompanionList* list = entry->companions;
+    if (!list) return;
+    for (i32 i = 0; i < list->count; i++) strbuf_free(&list->items[i].name);
+    if (list->items) os_free(list->items);
+    os_free(list);
+    entry->companions = nullptr;
+}
+
+bool entry_add_companion(FileEntry* entry, const Companion& c) {
+    if (!entry->companions) {
+        entry->companions = (CompanionList*)os_alloc_zeroed((u32)sizeof(CompanionList));
+        if (!entry->companions) return false;
+    }
+    const i32 before = entry->companions->count;
+    array_push(entry->companions, (i32)sizeof c, &c);
+    if (entry->companions->count > before) return true;
+    if (before == 0) entry_free_companions(entry);
+    return false;
 }
 
 void entry_list_remove_rows(i32 start, i32 n) {
@@ -414,7 +533,8 @@ static RowIndex known_files;
 
 static u32 known_hash(const FileEntry& e) {
     if (os_file_id_known(e.file)) return row_hash_identity(e.file);
-    return file_hash(e.directory.data, e.directory.len, e.current_name.data, e.current_name.len);
+    const Str d = entry_directory(e);
+    return file_hash(d.data, d.len, e.current_name.data, e.current_name.len);
 }
 
 // The existence tests of a drop, spread over the worker threads in pieces of
@@ -520,8 +640,8 @@ static const StrBuf* folder_spelling(FolderSpellings* f, const char* dir, i64 di
         // Few folders as a rule; the tables grow when there are more.
         if (!row_index_reset(&f->by_text, 16) || !row_index_reset(&f->by_identity, 16)) return nullptr;
         for (i32 i = 0; i < entry_list.count; i++) {
-            const StrBuf& d = entry_list.items[i].directory;
-            if (i > 0 && bytes_equal(entry_list.items[i - 1].directory, d.data, d.len)) continue;
+            const Str d = entry_directory(entry_list.items[i]);
+            if (i > 0 && bytes_equal(entry_directory(entry_list.items[i - 1]), d.data, d.len)) continue;
             auto same_text = [&](i32 k) { return bytes_equal(f->items[k].text, d.data, d.len); };
             if (row_index_find(&f->by_text, text_hash(d.data, d.len), same_text) >= 0) continue;
             if (!add_spelling(f, d.data, d.len, folder_identity(d.data, d.len))) return nullptr;
@@ -636,7 +756,7 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
         };
         auto same_path = [&](i32 row) {
             const FileEntry& e = entry_list.items[row];
-            return !os_file_id_known(e.file) && bytes_equal(e.directory, dir, dir_len) &&
+            return !os_file_id_known(e.file) && bytes_equal(entry_directory(e), dir, dir_len) &&
                    bytes_equal(e.current_name, name, name_len);
         };
         u32 hash = row_hash_identity(id);
@@ -650,9 +770,6 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
         }
         if (known) continue;
 
-        const i32 before = entry_list.count;
-        if (!entry_list_add(Str{dir_len, dir}, Str{name_len, name})) continue;
-        entry_list.items[before].file = id;
         // One look per folder: the paths of a drop come folder by folder.
         if (!case_known || !bytes_equal(case_folder, dir, dir_len)) {
             case_known = true;
@@ -663,9 +780,10 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
             case_sensitive = fold_rule == 0;
             windows_names = (rules & OS_NAMES_WINDOWS) ? 1 : 0;
         }
-        entry_list.items[before].case_sensitive = case_sensitive ? 1 : 0;
-        entry_list.items[before].windows_names = windows_names;
-        entry_list.items[before].fold_rule = fold_rule;
+        const i32 before = entry_list.count;
+        if (!add_row(Str{dir_len, dir}, Str{name_len, name}, case_sensitive ? 1 : 0, windows_names, fold_rule))
+            continue;
+        entry_list.items[before].file = id;
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     os_close_folder(&tested_in);

@@ -38,35 +38,57 @@ struct CompanionList {
     Companion* items;
 };
 
+// A folder rows are in, with what is known of it. Rows name their folder by
+// its number in folder_table; entries are never removed (a row kept by the
+// history may name one long after the list let go of it), so a number stays
+// valid for the whole run. One entry per path and rules: rows of one folder
+// made without a look at the disk keep rules 0 beside rows that had a look.
+struct Folder {
+    StrBuf path;  // up to and including the last '/'; may be empty; owned
+    // 1 when the folder tells names apart by letter case, so "a" and "A" are
+    // two names there. 0 (also for rows made without a look at the disk):
+    // names are compared case-folded, which is the safe side.
+    u8 case_sensitive;
+    // 1 when the folder keeps Windows' rules for names (OS_NAMES_WINDOWS).
+    u8 windows_names;
+    // How the folder folds names when case_sensitive is 0: UNICODE_MATCH_UPPER
+    // or UNICODE_MATCH_FOLD (base/unicode.h). 0, not known: names equal by
+    // either rule clash.
+    u8 fold_rule;
+};
+
+struct FolderTable {
+    i32 count;
+    i32 capacity;
+    Folder* items;  // items[0] is the empty path with rules 0: a zeroed row's folder
+};
+
+extern FolderTable folder_table;
+
 struct FileEntry {
     i32 id;         // entry_counter at creation; first entry is 1
     u32 flags;      // ENTRY_ bits above
     OsFileId file;  // the file this row renames; all zero until known
-    // 1 when its folder tells names apart by letter case, so "a" and "A" are
-    // two names there. 0 (also for rows made without a look at the disk):
-    // names are compared case-folded, which is the safe side.
-    u8 case_sensitive;
-    // 1 when its folder keeps Windows' rules for names (OS_NAMES_WINDOWS).
-    u8 windows_names;
-    // How its folder folds names when case_sensitive is 0: UNICODE_MATCH_UPPER
-    // or UNICODE_MATCH_FOLD (base/unicode.h). 0, not known: names equal by
-    // either rule clash.
-    u8 fold_rule;
+    u32 folder;     // its folder: an index into folder_table
     // The selections of a row the filter hides stay in the list's block,
     // their count here and the list's count 0 until it is shown again
-    // (rename/filter.cpp). 0 otherwise. Here it fills the gap before the
-    // strings.
+    // (rename/filter.cpp). 0 otherwise.
     i32 parked_count;
-    // The folder and the names start out borrowed (STRBUF_BORROWED): the
-    // folder shared with the rows of the same folder added with it, the
-    // current and new names sharing the original's bytes.
-    StrBuf directory;  // up to and including the last '/'; may be empty
+    // The names start out borrowed (STRBUF_BORROWED): the current and new
+    // names sharing the original's bytes.
     StrBuf original_name;
     StrBuf current_name;  // the name on disk as far as we know
     StrBuf new_name;      // the name the user wants
     SelectionList selections;
-    CompanionList companions;  // in the order of their names; empty for most rows
+    // In the order of their names; null for most rows, which have none (a
+    // list in a block of its own costs only the rows that have one).
+    CompanionList* companions;
 };
+
+inline i32 entry_companion_count(const FileEntry& e) { return e.companions ? e.companions->count : 0; }
+inline const Folder& entry_folder(const FileEntry& e) { return folder_table.items[e.folder]; }
+// The row's folder, up to and including the last '/'; may be empty.
+inline Str entry_directory(const FileEntry& e) { return str_of(folder_table.items[e.folder].path); }
 
 struct EntryList {
     i32 count;
@@ -99,6 +121,22 @@ void strbuf_share(StrBuf* to, const StrBuf& from);
 void array_push(void* list, i32 element_size, const void* element);
 void array_remove_range(void* list, i32 element_size, i32 start, i32 n);
 
+// Every grow and free of a selection list goes through these: a row's first
+// selection takes the row's slot (capacity 1: 8 bytes in a large block, found
+// by the row's id, where a heap block of its own would cost 32), more than one
+// live in a heap block of their own (capacity 2 and more). Only the row with
+// that id ever uses a slot, so rows edited on the worker threads need no lock.
+// Lists that are no row's (id 0 and below) never take one.
+void entry_add_selection(FileEntry* entry, Selection s);
+// Appends to any list: one in a slot moves to a heap block.
+void selection_list_push(SelectionList* list, Selection s);
+// Lets go of the list's block (a slot stays its row's) and empties it.
+void selection_list_free(SelectionList* list);
+// A slot is no heap block: these would free or grow one by mistake.
+void array_push(SelectionList* list, i32 element_size, const void* element) = delete;
+i32 os_free(Selection* block) = delete;
+void* os_realloc(Selection* block, u32 size) = delete;
+
 // Sorts the selections by position and merges those that overlap or touch
 // (closed intervals: a caret at a range's edge joins it).
 void selections_normalize(FileEntry* entry);
@@ -109,13 +147,21 @@ void entry_list_init();
 // equal to name, no selections (nor room for them: most rows of a long list
 // never get one). False when the list cannot grow.
 bool entry_list_add(Str directory, Str name);
+// The folder table's entry for this path and these rules, added when new;
+// -1 without memory.
+i32 folder_find(Str path, u8 case_sensitive, u8 windows_names, u8 fold_rule);
+// Gives the row its folder's rules: the entry of the same path with them.
+// False without memory (the row keeps its folder).
+bool entry_set_folder_rules(FileEntry* e, u8 case_sensitive, u8 windows_names, u8 fold_rule);
 inline bool entry_hidden(const FileEntry& e) { return (e.flags & ENTRY_HIDDEN) != 0; }
 inline u8 entry_failure(const FileEntry& e) { return (u8)((e.flags & ENTRY_FAILURE_MASK) >> ENTRY_FAILURE_SHIFT); }
 inline u8 entry_name_rule(const FileEntry& e) {
     return (u8)((e.flags & ENTRY_NAME_RULE_MASK) >> ENTRY_NAME_RULE_SHIFT);
 }
 
-// Frees the companions a row has and empties its list.
+// Appends a companion to the row's list (made at its first); false without memory.
+bool entry_add_companion(FileEntry* entry, const Companion& c);
+// Frees the companions a row has and its list.
 void entry_free_companions(FileEntry* entry);
 // Frees the blocks an entry owns (not the record itself).
 void entry_free(FileEntry* entry);

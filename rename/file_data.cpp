@@ -58,7 +58,7 @@ static void load_row(FileEntry* entry, bool exif) {
     const bool first = !f->known;
     if (!first && (!exif || file_data.exif_read[entry->id])) return;
     char path[OS_PATH_CAPACITY];
-    if (path_join(path, str_of(entry->directory), str_of(entry->current_name)) < 0) {
+    if (path_join(path, entry_directory(*entry), str_of(entry->current_name)) < 0) {
         f->known = 1;
         f->exif_reason = EXIF_NOT_IMAGE;
         return;
@@ -137,7 +137,7 @@ static void recheck_piece(void*, i32 piece) {
         FileFacts* f = &file_data.facts[entry->id];
         if (!f->known) continue;
         char path[OS_PATH_CAPACITY];
-        const i32 n = path_join(path, str_of(entry->directory), str_of(entry->current_name));
+        const i32 n = path_join(path, entry_directory(*entry), str_of(entry->current_name));
         OsFileInfo info;
         const bool same = n >= 0 && os_read_file_start(Str{n, path}, 0, &info, nullptr) && f->has_stat &&
                           info.size == f->size && info.modified == f->modified;

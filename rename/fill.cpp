@@ -27,10 +27,10 @@ static bool count_per_folder() {
     i32* count = (i32*)os_alloc_zeroed((u32)rows * 4u);
     const bool ok = count && row_index_reset(&folders, rows);
     for (i32 r = 0; ok && r < rows; r++) {
-        const StrBuf& dir = entry_list.items[r].directory;
+        const Str dir = entry_directory(entry_list.items[r]);
         const u32 h = row_hash_end(row_hash_bytes(row_hash_begin(), dir.data, dir.len, false));
         i32 first = row_index_find(&folders, h, [&](i32 k) {
-            const StrBuf& other = entry_list.items[k].directory;
+            const Str other = entry_directory(entry_list.items[k]);
             return other.len == dir.len && memcmp(other.data, dir.data, (size_t)dir.len) == 0;
         });
         if (first < 0) {
@@ -110,7 +110,7 @@ u8 fill_row_text(i32 row, StrBuf* name, SelectionList* selections) {
     v.group_by_name = match_group_number;
     v.row_index = row;
     v.old_name = str_of(entry->original_name);
-    v.folder = folder_name(str_of(entry->directory));
+    v.folder = folder_name(entry_directory(*entry));
     v.file = (fill.parsed.uses & (TEMPLATE_USES_FILE_STAT | TEMPLATE_USES_EXIF)) ? file_data_of(entry->id) : nullptr;
     const i32 limit = edit_limit(&entry->new_name);
     u8 missing = 0;
@@ -130,7 +130,7 @@ u8 fill_row_text(i32 row, StrBuf* name, SelectionList* selections) {
         const i64 start = name->len;
         missing |= template_fill(&fill.parsed, &v, name);
         Selection filled = {(i32)start, (i32)name->len};
-        array_push(selections, sizeof(Selection), &filled);
+        selection_list_push(selections, filled);
         copied = hi;
     }
     strbuf_append(name, subject.len - copied, subject.data + copied);
@@ -153,11 +153,10 @@ bool fill_rows() {
             changed = true;
         }
         entry->selections.count = 0;
-        for (i32 i = 0; i < selections.count; i++)
-            array_push(&entry->selections, sizeof(Selection), &selections.items[i]);
+        for (i32 i = 0; i < selections.count; i++) entry_add_selection(entry, selections.items[i]);
         selections_normalize(entry);
     }
     strbuf_free(&name);
-    if (selections.items) os_free(selections.items);
+    selection_list_free(&selections);
     return changed;
 }

@@ -60,7 +60,7 @@ static void decide_piece(void* context, i32 piece) {
         FileEntry* e = &entry_list.items[i];
         const bool wanted = row_wanted(e, job->mode);
         set_hidden(e, !wanted);
-        lines += wanted ? 1 + e->companions.count : 0;
+        lines += wanted ? 1 + entry_companion_count(*e) : 0;
     }
     job->counts[piece] = lines;
 }
@@ -74,7 +74,7 @@ static void index_piece(void* context, i32 piece) {
         if (e.flags & ENTRY_HIDDEN) continue;
         row_filter.shown[at] = i;
         row_filter.companion[at++] = -1;
-        for (i32 k = 0; k < e.companions.count; k++) {
+        for (i32 k = 0; k < entry_companion_count(e); k++) {
             row_filter.shown[at] = i;
             row_filter.companion[at++] = k;
         }
@@ -151,7 +151,7 @@ void filter_refresh() {
     // (nothing to make while every row shows and none has companions).
     bool any_companions = false;
     for (i32 i = 0; companions_seen() && i < entry_list.count && !any_companions && !filtering(); i++)
-        any_companions = entry_list.items[i].companions.count > 0;
+        any_companions = entry_companion_count(entry_list.items[i]) > 0;
     if (filtering() || any_companions || row_filter.indexed) filter_set(row_filter.mode);
 }
 

@@ -13,8 +13,8 @@ static const i32 LIST_MIN_ROWS = 1024;
 static const i64 NAMES_PER_ROW = 4;
 
 static bool same_directory(const FileEntry& a, const FileEntry& b) {
-    return a.directory.len == b.directory.len &&
-           (a.directory.len == 0 || memcmp(a.directory.data, b.directory.data, (size_t)a.directory.len) == 0);
+    const Str x = entry_directory(a), y = entry_directory(b);
+    return x.len == y.len && (x.len == 0 || memcmp(x.data, y.data, (size_t)x.len) == 0);
 }
 
 static bool differs(const StrBuf& a, const StrBuf& b) {
@@ -60,11 +60,11 @@ void find_free_names(u8* free_rows) {
             const FileEntry& e = entry_list.items[end];
             if (!differs(e.current_name, e.new_name) || free_rows[end]) continue;
             tested++;
-            exact &= e.case_sensitive != 0;
+            exact &= entry_folder(e).case_sensitive != 0;
         }
         if (tested < LIST_MIN_ROWS || !exact) continue;
         OsFolder folder;
-        os_open_folder(&folder, str_of(first.directory));
+        os_open_folder(&folder, entry_directory(first));
         OsPathList names = {nullptr, 0, 0, 0};
         if (os_folder_names_if_few(&folder, NAMES_PER_ROW * tested, &names))
             mark_from_listing(start, end, names, free_rows);

@@ -422,7 +422,7 @@ static bool restore_row(FileEntry* e, const KeptRow& head, const char* name, con
         for (i32 k = 0; k < head.selection_count; k++) {
             Selection s;
             memcpy(&s, selections + k, sizeof s);
-            array_push(&e->selections, (i32)sizeof(Selection), &s);
+            entry_add_selection(e, s);
         }
     }
     keep_in_front_of_extension(e);
@@ -787,7 +787,7 @@ static i64 step_bytes(const HistoryStep* s) {
             for (i32 i = 0; i < s->count; i++) {
                 const FileEntry& e = s->removed[i];
                 // Borrowed text (cap < 0) is the shared blocks', not the step's.
-                const StrBuf* texts[] = {&e.directory, &e.original_name, &e.current_name, &e.new_name};
+                const StrBuf* texts[] = {&e.original_name, &e.current_name, &e.new_name};
                 for (const StrBuf* t : texts) bytes += t->cap >= 0 ? t->cap + 1 : 0;
                 bytes += (i64)e.selections.capacity * (i64)sizeof(Selection);
             }

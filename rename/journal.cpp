@@ -347,8 +347,7 @@ struct FolderCache {
     char absolute[OS_PATH_CAPACITY];
 };
 
-static Str batch_folder(FolderCache* cache, const StrBuf& directory) {
-    const Str d = str_of(directory);
+static Str batch_folder(FolderCache* cache, Str d) {
     if (cache->valid && cache->last.len == d.len && memcmp(cache->last.data, d.data, (size_t)d.len) == 0)
         return cache->kind == 1 ? d : cache->answer;
     strbuf_clear(&cache->last);
@@ -381,7 +380,7 @@ static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state
         const FileEntry* e = &plan_row(r);
         const StrBuf& from = rest ? plan_new_name(r) : plan_name(r);
         const StrBuf& to = rest ? plan_name(r) : plan_new_name(r);
-        const Str d = batch_folder(&folders, e->directory);
+        const Str d = batch_folder(&folders, entry_directory(*e));
         if (d.len == 0 || !journal_name_ok(str_of(from), d) || !journal_name_ok(str_of(to), d)) {
             pick[r] = 0;
             (*left_out)++;
@@ -390,7 +389,7 @@ static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state
         // A row made without looking at the disk: its file is what is there now.
         if (!os_file_id_known(plan_file(r))) {
             char path[OS_PATH_CAPACITY];
-            i32 len = path_join(path, str_of(e->directory), str_of(plan_name(r)));
+            i32 len = path_join(path, entry_directory(*e), str_of(plan_name(r)));
             if (len >= 0) os_path_identity(Str{len, path}, &plan_file(r));
         }
         size += ROW_FIXED + (u64)d.len + (u64)from.len + (u64)to.len;
@@ -410,7 +409,7 @@ static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state
     u8* p = block + HEADER_SIZE;
     for (i32 r = 0; r < n; r++) {
         if (!pick[r]) continue;
-        const Str d = batch_folder(&folders, plan_row(r).directory);
+        const Str d = batch_folder(&folders, entry_directory(plan_row(r)));
         const Str parts[3] = {d, str_of(rest ? plan_new_name(r) : plan_name(r)),
                               str_of(rest ? plan_name(r) : plan_new_name(r))};
         const OsFileId file = plan_file(r);
@@ -486,13 +485,13 @@ u8 journal_begin(const u8* moves, i32 n) {
 void journal_finish(const u8* moved, const u8* left, i32 n) {
     // Every folder a file moved in, once: the renames reach the disk before
     // the batch says it is done.
-    const StrBuf* last = nullptr;
+    Str last = {-1, nullptr};
     for (i32 r = 0; r < n; r++) {
         if (!moved[r]) continue;
-        const StrBuf& d = plan_row(r).directory;
-        if (last && last->len == d.len && memcmp(last->data, d.data, (size_t)d.len) == 0) continue;
-        os_sync_folder(str_of(d));
-        last = &d;
+        const Str d = entry_directory(plan_row(r));
+        if (last.len == d.len && memcmp(last.data, d.data, (size_t)d.len) == 0) continue;
+        os_sync_folder(d);
+        last = d;
     }
     if (writing_slot >= 0 && writing_undo) {
         // What the undo could not take back stays to be taken back: a batch
@@ -587,8 +586,8 @@ static void find_traders(const OsFileData& file, bool undo, i32 first_added, i32
         i32 r = row_index_find(&lost, row_hash_identity(id), [&](i32 k) {
             const FileEntry& e = entry_list.items[k];
             return os_file_id_equal(e.file, id) && entry_failure(e) == APPLY_NOT_FOUND &&
-                   e.directory.len == row.directory.len &&
-                   memcmp(e.directory.data, row.directory.data, (size_t)row.directory.len) == 0;
+                   entry_directory(e).len == row.directory.len &&
+                   memcmp(entry_directory(e).data, row.directory.data, (size_t)row.directory.len) == 0;
         });
         if (r < 0) continue;
         FileEntry* e = &entry_list.items[r];
@@ -678,7 +677,7 @@ static bool reset_listed(RowIndex* listed, u32 more) {
     i32 companions = 0;
     for (i32 r = 0; r < entry_list.count; r++) {
         const OsFileId id = entry_list.items[r].file;
-        companions += entry_list.items[r].companions.count;
+        companions += entry_companion_count(entry_list.items[r]);
         if (!os_file_id_known(id)) continue;
         row_index_add(&index, row_hash_identity(id), r);
     }
@@ -688,8 +687,8 @@ static bool reset_listed(RowIndex* listed, u32 more) {
     if (!row_index_reset(&listed_companions, companions) || (companions > 0 && !companion_ids)) return false;
     i32 k = 0;
     for (i32 r = 0; r < entry_list.count; r++)
-        for (i32 c = 0; c < entry_list.items[r].companions.count; c++) {
-            companion_ids[k] = entry_list.items[r].companions.items[c].file;
+        for (i32 c = 0; c < entry_companion_count(entry_list.items[r]); c++) {
+            companion_ids[k] = entry_list.items[r].companions->items[c].file;
             if (os_file_id_known(companion_ids[k]))
                 row_index_add(&listed_companions, row_hash_identity(companion_ids[k]), k);
             k++;

@@ -83,7 +83,7 @@ struct RuleCheck {
 bool entry_check_name_rule(FileEntry* e) {
     // Written only when it changes: every row written would be every row's memory written back.
     if (e->flags & (ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK)) e->flags &= ~(ENTRY_BAD_NAME | ENTRY_NAME_RULE_MASK);
-    if (!e->windows_names) return false;
+    if (!entry_folder(*e).windows_names) return false;
     u8 rule = windows_name_rule(str_of(e->new_name));
     if (rule == NAME_RULE_OK) return false;
     e->flags |= ENTRY_BAD_NAME | (u32)rule << ENTRY_NAME_RULE_SHIFT;

@@ -174,7 +174,7 @@ static void table_copy_names(const pcre2_code* code) {
 
 static void push_selection(FileEntry* entry, i32 lo, i32 hi) {
     Selection s = {lo, hi};
-    array_push(&entry->selections, sizeof(Selection), &s);
+    entry_add_selection(entry, s);
 }
 
 // Every match in one name, in order. keep_groups: into match_table as well.

@@ -296,7 +296,7 @@ static void extension_piece(void*, i32 piece) {
         i32 dot = extension_limit(&entry->new_name);
         Selection s = {dot < len ? dot + 1 : len, len};
         entry->selections.count = 0;
-        array_push(&entry->selections, sizeof(Selection), &s);
+        entry_add_selection(entry, s);
     }
 }
 
@@ -330,7 +330,7 @@ static void occurrence_piece(void* context, i32 piece) {
             p = at - name->data;
             if (memcmp(at, text.data, (size_t)text.len) == 0) {
                 Selection s = {(i32)p, (i32)(p + text.len)};
-                array_push(&entry->selections, sizeof(Selection), &s);
+                entry_add_selection(entry, s);
                 p += text.len;
             } else {
                 p++;

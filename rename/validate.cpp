@@ -1,7 +1,7 @@
 // validate.cpp - the two checks that paint rows red and stop Apply, and the
 // mark of look-alike names.
 //
-// Names are compared as their folder compares them (FileEntry::case_sensitive,
+// Names are compared as their folder compares them (Folder::case_sensitive,
 // fold_rule; base/unicode.h has the rules) over at most their first 512
 // bytes, so names that agree in those bytes count as equal. Two rows whose
 // names differ in bytes (and as the folder compares them) but are equal after
@@ -62,9 +62,10 @@ static bool ascii_folded_equal(const char* a, const char* b, i64 n) {
     return true;
 }
 
-static bool exact_equal(const StrBuf& a, const StrBuf& b) {
+static bool exact_equal(Str a, Str b) {
     return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
 }
+static bool exact_equal(const StrBuf& a, const StrBuf& b) { return exact_equal(str_of(a), str_of(b)); }
 
 static bool keys_equal(Str a, Str b, u8 rule) {
     char ka[KEY_ROOM], kb[KEY_ROOM];
@@ -86,12 +87,12 @@ static bool names_match(bool case_sensitive, u8 rule, Str a, Str b) {
 }
 
 bool names_equal_in_folder(const FileEntry& e, Str a, Str b) {
-    return names_match(e.case_sensitive, e.fold_rule, a, b);
+    return names_match(entry_folder(e).case_sensitive, entry_folder(e).fold_rule, a, b);
 }
 
 static bool names_clash(const FileEntry& a, const FileEntry& b) {
-    const bool exact = a.case_sensitive && b.case_sensitive;
-    const u8 rule = a.fold_rule == b.fold_rule ? a.fold_rule : 0;
+    const bool exact = entry_folder(a).case_sensitive && entry_folder(b).case_sensitive;
+    const u8 rule = entry_folder(a).fold_rule == entry_folder(b).fold_rule ? entry_folder(a).fold_rule : 0;
     return names_match(exact, rule, Str{folded_length(a.new_name), a.new_name.data},
                        Str{folded_length(b.new_name), b.new_name.data});
 }
@@ -114,7 +115,7 @@ static bool names_look_alike(const FileEntry& a, const FileEntry& b) {
     Str x = {folded_length(a.new_name), a.new_name.data}, y = {folded_length(b.new_name), b.new_name.data};
     if (is_ascii(x.data, x.len) && is_ascii(y.data, y.len)) return false;  // NFC leaves ASCII alone
     if (names_clash(a, b)) return false;
-    const bool fold = !(a.case_sensitive && b.case_sensitive);
+    const bool fold = !(entry_folder(a).case_sensitive && entry_folder(b).case_sensitive);
     char ka[KEY_ROOM], kb[KEY_ROOM];
     i64 la = lookalike_key(x, fold, ka), lb = lookalike_key(y, fold, kb);
     return la == lb && memcmp(ka, kb, (size_t)la) == 0;
@@ -146,7 +147,7 @@ static void check_duplicate_names_pairwise() {
         FileEntry* a = &entry_list.items[i];
         for (i32 j = i + 1; j < entry_list.count; j++) {
             FileEntry* b = &entry_list.items[j];
-            if (!exact_equal(a->directory, b->directory)) continue;
+            if (!exact_equal(entry_directory(*a), entry_directory(*b))) continue;
             if (names_clash(*a, *b)) {
                 mark_duplicates(a, b);
             } else if (names_look_alike(*a, *b)) {
@@ -212,7 +213,8 @@ static Buckets buckets;
 static i32 set_of(u32 hash) { return buckets.shift >= 32 ? 0 : (i32)(hash >> buckets.shift); }
 
 static u32 duplicate_key_hash(const FileEntry& e) {
-    u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
+    const Str d = entry_directory(e);
+    u64 h = row_hash_bytes(row_hash_begin(), d.data, d.len, false);
     return row_hash_end(row_hash_name(h, str_of(e.new_name)));
 }
 
@@ -357,9 +359,9 @@ static void set_marks(FileEntry* e, u8* kept, u32 marks) {
 
 static bool same_spelling(const FileEntry& a, const FileEntry& b) {
     const i64 n = folded_length(a.new_name);
-    return a.case_sensitive == b.case_sensitive && a.fold_rule == b.fold_rule && n == folded_length(b.new_name) &&
-           (n == 0 || memcmp(a.new_name.data, b.new_name.data, (size_t)n) == 0) &&
-           exact_equal(a.directory, b.directory);
+    // One folder entry per path and rules: the same entry is the same folder by the same rules.
+    return a.folder == b.folder && n == folded_length(b.new_name) &&
+           (n == 0 || memcmp(a.new_name.data, b.new_name.data, (size_t)n) == 0);
 }
 
 struct Variant {
@@ -404,7 +406,7 @@ static bool mark_bucket(const i32* rows, i32 count) {
         const FileEntry& a = items[vs[v].row];
         for (i32 w = v + 1; w < variants; w++) {
             const FileEntry& b = items[vs[w].row];
-            if (!exact_equal(a.directory, b.directory)) continue;
+            if (!exact_equal(entry_directory(a), entry_directory(b))) continue;
             const u32 mark = names_clash(a, b)        ? (u32)ENTRY_DUPLICATE_NAME
                              : names_look_alike(a, b) ? (u32)ENTRY_LOOKALIKE_NAME
                                                       : 0u;
@@ -609,8 +611,8 @@ static void hash_piece(void* context, i32 piece) {
             const FileEntry& ahead = items[change_row(c, k + 2 * AHEAD)];
             __builtin_prefetch(ahead.new_name.data);
             __builtin_prefetch(ahead.new_name.data + 31);
-            __builtin_prefetch(ahead.directory.data);
-            __builtin_prefetch(ahead.directory.data + 31);
+            __builtin_prefetch(entry_directory(ahead).data);
+            __builtin_prefetch(entry_directory(ahead).data + 31);
             __builtin_prefetch(ahead.current_name.data);
         }
         const i32 r = change_row(c, k);
@@ -962,7 +964,7 @@ void check_rows_moved() {
 // whose identity is not known.
 static RowIndex current_index;
 
-static u32 current_hash(const StrBuf& directory, const StrBuf& name) {
+static u32 current_hash(Str directory, const StrBuf& name) {
     u64 h = row_hash_bytes(row_hash_begin(), directory.data, directory.len, false);
     return row_hash_end(row_hash_bytes(h, name.data, name.len, false));
 }
@@ -971,7 +973,8 @@ static bool build_current_index() {
     if (!row_index_reset(&current_index, entry_list.count)) return false;
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
-        u32 hash = os_file_id_known(e.file) ? row_hash_identity(e.file) : current_hash(e.directory, e.current_name);
+        u32 hash =
+            os_file_id_known(e.file) ? row_hash_identity(e.file) : current_hash(entry_directory(e), e.current_name);
         row_index_add(&current_index, hash, i);
     }
     return true;
@@ -979,11 +982,11 @@ static bool build_current_index() {
 
 // True when what is at directory + name (whose identity is `id`) is some
 // row's file: Apply moves it away, or the duplicate check has it.
-static bool is_listed(const StrBuf& directory, const StrBuf& name, OsFileId id, bool indexed) {
+static bool is_listed(Str directory, const StrBuf& name, OsFileId id, bool indexed) {
     const FileEntry* items = entry_list.items;
     auto same_file = [&](i32 row) { return os_file_id_known(id) && os_file_id_equal(items[row].file, id); };
     auto same_path = [&](i32 row) {
-        return !os_file_id_known(items[row].file) && exact_equal(items[row].directory, directory) &&
+        return !os_file_id_known(items[row].file) && exact_equal(entry_directory(items[row]), directory) &&
                exact_equal(items[row].current_name, name);
     };
     if (indexed)
@@ -1022,11 +1025,11 @@ static void test_new_names(void* context, i32 piece) {
         // that differs only in letter case is the row's own entry: a folder
         // that folds case holds no second one. (FUSE mounts of FAT give each
         // spelling an inode number of its own, so identities cannot tell.)
-        if ((!os_file_id_known(e->file) || !e->case_sensitive) &&
-            names_match(false, e->fold_rule, str_of(e->current_name), str_of(e->new_name)))
+        if ((!os_file_id_known(e->file) || !entry_folder(*e).case_sensitive) &&
+            names_match(false, entry_folder(*e).fold_rule, str_of(e->current_name), str_of(e->new_name)))
             continue;
         // A path that does not fit is never tested (and never moved by Apply).
-        i32 len = path_join(path, str_of(e->directory), str_of(e->new_name));
+        i32 len = path_join(path, entry_directory(*e), str_of(e->new_name));
         if (len < 0) continue;
         OsFileId id;
         u8 kind = os_path_identity(Str{len, path}, &id);
@@ -1091,7 +1094,8 @@ void check_existing_files_knowing(const u8* vacated) {
             companion_movers_index();
             built = true;
         }
-        if (!is_listed(e->directory, e->new_name, id, indexed) && !companion_moves_away(e->directory, id)) {
+        if (!is_listed(entry_directory(*e), e->new_name, id, indexed) &&
+            !companion_moves_away(entry_directory(*e), id)) {
             e->flags |= ENTRY_FILE_EXISTS;
             any_file_exists = 1;
         }

@@ -457,9 +457,9 @@ void print_dump(Session* s) {
         line.len = 0;
         int n = snprintf(number, sizeof number, "row\t%d\t%d\t%u\t", i, e.id, e.flags);
         bytes_push(&line, number, n);
-        const StrBuf* texts[] = {&e.directory, &e.current_name, &e.new_name};
-        for (const StrBuf* text : texts) {
-            bytes_push(&line, text->data ? text->data : "", text->data ? text->len : 0);
+        const Str texts[] = {entry_directory(e), str_of(e.current_name), str_of(e.new_name)};
+        for (const Str& text : texts) {
+            bytes_push(&line, text.data ? text.data : "", text.data ? text.len : 0);
             bytes_push(&line, "\t", 1);
         }
         for (i32 k = 0; k < e.selections.count; k++) {

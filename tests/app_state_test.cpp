@@ -52,7 +52,7 @@ TEST_F(AppState, SearchTextIsTheRecordTheTextFieldEdits) {
     strbuf_append(&search_list.items[0].new_name, 100, long_text.data());
     EXPECT_EQ(from_buf(search_text), long_text);
     Selection s = {0, 100};
-    array_push(&search_list.items[0].selections, sizeof s, &s);
+    entry_add_selection(&search_list.items[0], s);
     EXPECT_EQ(search_selections.count, 1);
 }
 

@@ -45,7 +45,7 @@ struct SimDisk {
 };
 
 // The path of a name in row's folder, as the hooks get names.
-std::string in_folder(i32 row, Str name) { return from_buf(entry_list.items[row].directory) + from_str(name); }
+std::string in_folder(i32 row, Str name) { return from_buf(entry_folder(entry_list.items[row]).path) + from_str(name); }
 
 i32 sim_move_path(SimDisk* disk, i32 row, const std::string& from, const std::string& to) {
     auto at = disk->tree.find(from);

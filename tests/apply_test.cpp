@@ -202,7 +202,7 @@ TEST_F(Apply, RevertRestoreAndRestoreThenApply) {
     files(a, {"a", "b"});
     rename_to({"b", "c"});
     Selection s = {0, 1};
-    array_push(&entry_list.items[0].selections, sizeof s, &s);
+    entry_add_selection(&entry_list.items[0], s);
     apply_changes();
     EXPECT_EQ(list_dir(a.path), (Names{"b", "c"}));
 
@@ -352,7 +352,7 @@ TEST_F(Apply, EveryFailureIsMarkedAndReported) {
                        "Renamed 1 of 3 files; 2 failed\n");
     // The key's action: a caret at the end of each failed row, nothing else.
     Selection s = {0, 1};
-    array_push(&entry_list.items[0].selections, sizeof s, &s);
+    entry_add_selection(&entry_list.items[0], s);
     EXPECT_EQ(select_failed_rows(false), 2);
     EXPECT_EQ(sels_of(entry_list.items[0]), Sels{});
     EXPECT_EQ(sels_of(entry_list.items[1]), (Sels{{11, 11}}));

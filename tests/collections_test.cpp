@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> rows() {
     std::vector<std::string> out;
     for (i32 i = 0; i < entry_list.count; i++)
-        out.push_back(from_buf(entry_list.items[i].directory) + from_buf(entry_list.items[i].current_name));
+        out.push_back(from_buf(entry_folder(entry_list.items[i]).path) + from_buf(entry_list.items[i].current_name));
     return out;
 }
 
@@ -124,8 +124,8 @@ TEST(CollectionsSession, CompanionLinesAreNoRowsOfTheirOwn) {
     app.click(SLOT_BUTTON_SAVE);
     EXPECT_EQ(list_dir(app.dir.path), (std::vector<std::string>{"b.jpg", "xa.jpg", "xa.jpg.xmp", "xa.xmp"}));
     ASSERT_EQ(entry_list.count, 2);
-    EXPECT_EQ(from_buf(entry_list.items[0].companions.items[0].name), "xa.jpg.xmp");
-    EXPECT_EQ(from_buf(entry_list.items[0].companions.items[1].name), "xa.xmp");
+    EXPECT_EQ(from_buf(entry_list.items[0].companions->items[0].name), "xa.jpg.xmp");
+    EXPECT_EQ(from_buf(entry_list.items[0].companions->items[1].name), "xa.xmp");
     EXPECT_EQ(shown_row_count(), 4);
     app.click(SLOT_CHECKBOX_COMPANIONS);
     app.run("click " + std::to_string(right.x + 7) + " " + line_y(0));

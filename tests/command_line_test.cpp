@@ -42,7 +42,7 @@ std::string rows_dump() {
     std::string s;
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
-        s += from_buf(e.directory) + from_buf(e.current_name) + "|" + from_buf(e.new_name) + "\n";
+        s += from_buf(entry_folder(e).path) + from_buf(e.current_name) + "|" + from_buf(e.new_name) + "\n";
     }
     return s;
 }

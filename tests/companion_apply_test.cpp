@@ -27,7 +27,7 @@ const char* const SUFFIXES[] = {".JPG", ".xmp", ".JPG.xmp"};
 // program's mover looks (what another program could do at that moment).
 std::string stranger_at;  // the full path; empty: none
 i32 put_stranger_first(void* context, i32 row, Str from, Str to) {
-    const std::string dir = from_buf(plan_row(row).directory);
+    const std::string dir = from_buf(entry_folder(plan_row(row)).path);
     if (!stranger_at.empty() && dir + from_str(to) == stranger_at) {
         write_file(stranger_at, "stranger");
         stranger_at.clear();
@@ -79,8 +79,8 @@ struct CompanionApply : ::testing::Test {
     }
     Names companions_of(i32 row) const {
         Names out;
-        for (i32 k = 0; k < entry_list.items[row].companions.count; k++)
-            out.push_back(from_buf(entry_list.items[row].companions.items[k].name));
+        for (i32 k = 0; k < entry_companion_count(entry_list.items[row]); k++)
+            out.push_back(from_buf(entry_list.items[row].companions->items[k].name));
         return out;
     }
 };

@@ -74,8 +74,8 @@ TEST(Companions, TheNewNameFollowsTheRowsNewNameOrStem) {
 
 std::vector<std::string> companions_of(i32 row) {
     std::vector<std::string> out;
-    const CompanionList& l = entry_list.items[row].companions;
-    for (i32 i = 0; i < l.count; i++) out.push_back(from_buf(l.items[i].name));
+    const FileEntry& e = entry_list.items[row];
+    for (i32 i = 0; i < entry_companion_count(e); i++) out.push_back(from_buf(e.companions->items[i].name));
     return out;
 }
 
@@ -109,7 +109,7 @@ TEST_F(CompanionFolder, EachFileFollowsTheRowItExtendsFurthest) {
     EXPECT_EQ(companions_of(1), (std::vector<std::string>{}));
     EXPECT_EQ(companions_of(2), (std::vector<std::string>{"movie.srt"}));
     EXPECT_EQ(companions_of(3), (std::vector<std::string>{"movie.en.srt"})) << "the longer stem wins";
-    EXPECT_TRUE(os_file_id_known(entry_list.items[0].companions.items[0].file));
+    EXPECT_TRUE(os_file_id_known(entry_list.items[0].companions->items[0].file));
 
     // A companion dropped on its own is an ordinary row, and leaves its row.
     drop({"IMG_0001.CR2"});

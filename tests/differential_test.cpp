@@ -54,7 +54,7 @@ Flags reference_duplicates() {
         for (i32 j = i + 1; j < entry_list.count; j++) {
             const FileEntry& a = entry_list.items[i];
             const FileEntry& b = entry_list.items[j];
-            if (from_buf(a.directory) == from_buf(b.directory) &&
+            if (from_buf(entry_folder(a).path) == from_buf(entry_folder(b).path) &&
                 fold512(from_buf(a.new_name)) == fold512(from_buf(b.new_name))) {
                 r.bits[i] = r.bits[j] = ENTRY_DUPLICATE_NAME;
                 r.any = 1;
@@ -71,12 +71,12 @@ Flags reference_existing() {
         // identities are not known: a change of letter case alone is taken
         // for the row's own file. Anything at all at the path counts.
         if (fold512(from_buf(e.current_name)) == fold512(from_buf(e.new_name))) continue;
-        std::string path = from_buf(e.directory) + from_buf(e.new_name);
+        std::string path = from_buf(entry_folder(e).path) + from_buf(e.new_name);
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::u8path(path), ec))) continue;
         bool listed = false;
         for (i32 j = 0; j < entry_list.count; j++)
-            listed |= from_buf(entry_list.items[j].directory) == from_buf(e.directory) &&
+            listed |= from_buf(entry_folder(entry_list.items[j]).path) == from_buf(entry_folder(e).path) &&
                       from_buf(entry_list.items[j].current_name) == from_buf(e.new_name);
         if (!listed) {
             r.bits[i] = ENTRY_FILE_EXISTS;
@@ -291,7 +291,7 @@ TEST_F(Differential, DuplicateFlagsAfterEditsMatchThePairwiseCheck) {
                     default:
                         break;
                     }
-                    array_push(&e.selections, sizeof sel, &sel);
+                    entry_add_selection(&e, sel);
                 }
                 row_edit_end(ROWS_SELECTIONS);
             }
@@ -481,7 +481,7 @@ TEST_F(Differential, DropsMatchTheWholeListScanAcrossEdits) {
         ASSERT_EQ(entry_list.count, (i32)model.size()) << "step " << step;
         for (i32 i = 0; i < entry_list.count; i++) {
             ASSERT_EQ(entry_list.items[i].id, model[i].id) << "step " << step;
-            ASSERT_EQ(from_buf(entry_list.items[i].directory), model[i].directory);
+            ASSERT_EQ(from_buf(entry_folder(entry_list.items[i]).path), model[i].directory);
             ASSERT_EQ(from_buf(entry_list.items[i].current_name), model[i].current);
         }
     }
@@ -503,7 +503,7 @@ TEST(DifferentialPaint, EditorRowsAboveTheViewAreSkippedWithoutChangingPixels) {
             add_entry("/d/", "row " + std::to_string(i) + (i % 5 == 0 ? ".jpeg" : ".txt"));
             FileEntry& e = entry_list.items[entry_list.count - 1];
             Selection caret = {(i32)(i % 7), (i32)(i % 4)};
-            if (i % 3 == 0) array_push(&e.selections, sizeof caret, &caret);
+            if (i % 3 == 0) entry_add_selection(&e, caret);
             e.flags = ENTRY_DUPLICATE_NAME;
         }
     };
@@ -569,7 +569,7 @@ TEST(DifferentialPaint, SkippedFillsLeaveThePixelsOfThePlainOrder) {
                 if (rng() % 6 == 0) e.flags |= ENTRY_FILE_EXISTS;
                 for (u32 k = rng() % 3; k > 0; k--) {
                     Selection sel = {(i32)(rng() % 30), (i32)(rng() % 30)};
-                    array_push(&e.selections, sizeof sel, &sel);
+                    entry_add_selection(&e, sel);
                 }
             }
             const Rect editor = element_table[SLOT_EDITOR].rect;
@@ -686,10 +686,10 @@ std::vector<u32> reference_marks() {
     for (i32 i = 0; i < entry_list.count; i++) {
         const FileEntry& e = entry_list.items[i];
         RowKeys k;
-        k.directory = from_buf(e.directory);
+        k.directory = from_buf(entry_folder(e).path);
         k.name = from_buf(e.new_name).substr(0, 512);
-        k.exact = e.case_sensitive != 0;
-        k.rule = e.fold_rule;
+        k.exact = entry_folder(e).case_sensitive != 0;
+        k.rule = entry_folder(e).fold_rule;
         k.ascii = true;
         for (char c : k.name) k.ascii = k.ascii && (u8)c < 0x80;
         k.upper = key_of(k.name, UNICODE_MATCH_UPPER);
@@ -751,8 +751,7 @@ TEST_F(Differential, MarksAfterEachEditMatchAFullCheck) {
             const Folder& f = folders[rng() % 3];
             add_entry(f.path, std::string(stems[rng() % 8]) + stems[rng() % 8] + ".txt");
             FileEntry& e = entry_list.items[entry_list.count - 1];
-            e.case_sensitive = f.exact;
-            e.fold_rule = f.rule;
+            set_row_case(&e, f.exact, f.rule);
         }
     };
     auto key = press_key;
@@ -781,7 +780,7 @@ TEST_F(Differential, MarksAfterEachEditMatchAFullCheck) {
                     const i32 len = (i32)e.new_name.len;
                     if (i % every) continue;
                     Selection sel = rng() % 3 ? Selection{len, len} : Selection{0, (i32)(rng() % (len + 1))};
-                    array_push(&e.selections, sizeof sel, &sel);
+                    entry_add_selection(&e, sel);
                 }
                 row_edit_end(ROWS_SELECTIONS);
             }

@@ -495,7 +495,7 @@ TEST_F(Editor, FollowingTheCaretsScrollsAsLittleAsItTakes) {
             entry_list.items[r].selections.count = 0;
             for (const auto& p : c.sels[r]) {
                 Selection s = {p.first, p.second};
-                array_push(&entry_list.items[r].selections, sizeof s, &s);
+                entry_add_selection(&entry_list.items[r], s);
             }
         }
         view.scroll_column = c.start;
@@ -507,7 +507,7 @@ TEST_F(Editor, FollowingTheCaretsScrollsAsLittleAsItTakes) {
     StrBuf* far = &entry_list.items[39].new_name;
     strbuf_append(far, 80, long_name.data());
     Selection s = {70, 70};
-    array_push(&entry_list.items[39].selections, sizeof s, &s);
+    entry_add_selection(&entry_list.items[39], s);
     view.scroll_column = 0;
     editor_follow_carets();
     EXPECT_EQ(view.scroll_column, 0);

@@ -140,13 +140,13 @@ static std::vector<std::pair<i32, i32>> normalized(std::vector<std::pair<i32, i3
     memset(&e, 0, sizeof e);
     for (auto& p : in) {
         Selection s = {p.first, p.second};
-        array_push(&e.selections, sizeof(Selection), &s);
+        entry_add_selection(&e, s);
     }
     selections_normalize(&e);
     std::vector<std::pair<i32, i32>> out;
     for (i32 i = 0; i < e.selections.count; i++)
         out.push_back({e.selections.items[i].anchor, e.selections.items[i].caret});
-    os_free(e.selections.items);
+    selection_list_free(&e.selections);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -171,6 +171,44 @@ TEST(Selections, NormalizeMergesTouchingAndOverlapping) {
     for (const Case& c : cases) EXPECT_EQ(normalized(c.in), c.out);
 }
 
+// A row's first selection sits in its id's slot; a second moves both to a
+// heap block of their own, and the row freed and given a caret again is back
+// in the same slot. Rows never share a slot, the search field (id 0) never
+// takes one.
+TEST(Selections, FirstSelectionTakesTheRowsSlotAndMoreMoveToTheHeap) {
+    reset_entry_list();
+    add_entry("/a/", "one.txt");
+    add_entry("/a/", "two.txt");
+    FileEntry* one = &entry_list.items[0];
+    FileEntry* two = &entry_list.items[1];
+    entry_add_selection(one, Selection{1, 1});
+    entry_add_selection(two, Selection{2, 2});
+    ASSERT_EQ(one->selections.capacity, 1);
+    ASSERT_EQ(two->selections.capacity, 1);
+    const Selection* slot = one->selections.items;
+    EXPECT_NE(slot, two->selections.items);
+
+    entry_add_selection(one, Selection{3, 5});
+    ASSERT_EQ(one->selections.count, 2);
+    EXPECT_GE(one->selections.capacity, 2);
+    EXPECT_NE(one->selections.items, slot);
+    EXPECT_EQ(one->selections.items[0].caret, 1);
+    EXPECT_EQ(one->selections.items[1].caret, 5);
+    EXPECT_EQ(two->selections.items[0].caret, 2);  // the other row's slot is untouched
+
+    selection_list_free(&one->selections);
+    entry_add_selection(one, Selection{4, 4});
+    EXPECT_EQ(one->selections.items, slot);
+    EXPECT_EQ(one->selections.items[0].caret, 4);
+
+    FileEntry field;
+    memset(&field, 0, sizeof field);
+    entry_add_selection(&field, Selection{0, 0});
+    EXPECT_GE(field.selections.capacity, 2);
+    entry_free(&field);
+    reset_entry_list();
+}
+
 class DropTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_entry_list(); }
@@ -187,16 +225,15 @@ TEST_F(DropTest, MakesEntriesThatShareTheirText) {
     EXPECT_EQ(e.id, 1);
     EXPECT_EQ(entry_list.items[1].id, 2);
     EXPECT_EQ(e.flags, 0u);
-    EXPECT_EQ(from_buf(e.directory), dir.path);
+    EXPECT_EQ(from_buf(entry_folder(e).path), dir.path);
     EXPECT_EQ(from_buf(e.original_name), "a.txt");
     EXPECT_EQ(from_buf(e.current_name), "a.txt");
     EXPECT_EQ(from_buf(e.new_name), "a.txt");
     // One copy of the name for the three, one of the folder for both rows.
     EXPECT_EQ(e.original_name.data, e.current_name.data);
     EXPECT_EQ(e.original_name.data, e.new_name.data);
-    EXPECT_EQ(e.directory.data, entry_list.items[1].directory.data);
-    for (const StrBuf* t : {&e.directory, &e.original_name, &e.current_name, &e.new_name})
-        EXPECT_EQ(t->cap, STRBUF_BORROWED);
+    EXPECT_EQ(e.folder, entry_list.items[1].folder);
+    for (const StrBuf* t : {&e.original_name, &e.current_name, &e.new_name}) EXPECT_EQ(t->cap, STRBUF_BORROWED);
     EXPECT_EQ(e.selections.count, 0);
 }
 
@@ -249,8 +286,8 @@ TEST_F(DropTest, OneFileUnderSeveralPathsIsOneRow) {
     }
     drop_files(paths);
     ASSERT_EQ(entry_list.count, 2);
-    EXPECT_EQ(from_buf(entry_list.items[0].directory), dir.path);
-    EXPECT_EQ(from_buf(entry_list.items[1].directory), dir.path + "sub/");
+    EXPECT_EQ(from_buf(entry_folder(entry_list.items[0]).path), dir.path);
+    EXPECT_EQ(from_buf(entry_folder(entry_list.items[1]).path), dir.path + "sub/");
     EXPECT_EQ(from_buf(entry_list.items[1].current_name), "g.txt");
     // A link to a file is a file of its own: it is the link a rename moves.
     if (make_symlink(dir.file("f.txt"), dir.file("to_f.txt"))) {
@@ -274,7 +311,7 @@ TEST_F(DropTest, OneFolderUnderSeveralSpellingsIsOneFolder) {
     const std::string folders[] = {dir.path + "link/", dir.path + "other/", dir.path + "link/", dir.path + "link/"};
     for (i32 i = 0; i < 4; i++) {
         EXPECT_EQ(from_buf(entry_list.items[i].current_name), names[i]);
-        EXPECT_EQ(from_buf(entry_list.items[i].directory), folders[i]) << names[i];
+        EXPECT_EQ(from_buf(entry_folder(entry_list.items[i]).path), folders[i]) << names[i];
     }
     set_new_name(0, "same.txt");
     set_new_name(1, "same.txt");  // another folder: no clash
@@ -293,7 +330,7 @@ TEST_F(DropTest, PathWithoutSlashHasEmptyDirectory) {
     drop_files({"plain.txt"});
     ASSERT_EQ(chdir(old_cwd), 0);
     ASSERT_EQ(entry_list.count, 1);
-    EXPECT_EQ(entry_list.items[0].directory.len, 0);
+    EXPECT_EQ(entry_directory(entry_list.items[0]).len, 0);
     EXPECT_EQ(from_buf(entry_list.items[0].current_name), "plain.txt");
 }
 
@@ -329,6 +366,37 @@ TEST_F(DropTest, ListGrowsPast128Entries) {
 // write into one row's folder or name must never show in another string.
 // Under the sanitizers a write through a shared block, a block freed while
 // borrowed or freed twice fails here too.
+// A row names its folder by number: one entry per path and rules, kept for
+// the whole run, so a number held by removed rows (the history keeps them)
+// still names the same folder when they come back.
+TEST(Folders, OneEntryPerPathAndRulesThatOutlivesTheRows) {
+    reset_entry_list();
+    add_entry("/a/", "x");
+    add_entry("/b/", "y");
+    add_entry("/a/", "z");
+    ASSERT_EQ(entry_list.count, 3);
+    const u32 a = entry_list.items[0].folder;
+    EXPECT_EQ(entry_list.items[2].folder, a);  // the same folder again, after another
+    EXPECT_NE(entry_list.items[1].folder, a);
+
+    // A look at the disk gives one row the rules: the other row of the path keeps its own.
+    set_row_case(&entry_list.items[0], 1, 0);
+    EXPECT_NE(entry_list.items[0].folder, a);
+    EXPECT_EQ(from_str(entry_directory(entry_list.items[0])), "/a/");
+    EXPECT_EQ(entry_folder(entry_list.items[0]).case_sensitive, 1);
+    EXPECT_EQ(entry_folder(entry_list.items[2]).case_sensitive, 0);
+
+    FileEntry kept = entry_list.items[2];
+    memset(&entry_list.items[2], 0, sizeof(FileEntry));  // moved out, as a removal step keeps it
+    entry_list_remove_rows(0, 3);
+    add_entry("/c/", "w");
+    add_entry("/a/", "v");
+    EXPECT_EQ(entry_list.items[1].folder, a);
+    EXPECT_EQ(from_str(entry_directory(kept)), "/a/");
+    entry_free(&kept);
+    reset_entry_list();
+}
+
 class SharedText : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -341,7 +409,8 @@ protected:
         std::vector<std::string> v;
         for (i32 i = 0; i < entry_list.count; i++) {
             const FileEntry& e = entry_list.items[i];
-            for (const StrBuf* t : {&e.directory, &e.original_name, &e.current_name, &e.new_name}) {
+            v.push_back(from_str(entry_directory(e)));
+            for (const StrBuf* t : {&e.original_name, &e.current_name, &e.new_name}) {
                 v.push_back(from_buf(*t));
                 EXPECT_TRUE(!t->data || t->data[t->len] == 0);  // null: freed
             }
@@ -360,31 +429,30 @@ TEST_F(SharedText, WritingOneStringLeavesEveryOtherAlone) {
     const Case cases[] = {
         {"append", [](FileEntry* e) { strbuf_append(&e->new_name, 2, "!!"); }, 3, "two.txt!!"},
         {"clear", [](FileEntry* e) { strbuf_clear(&e->current_name); }, 2, ""},
-        {"clear and append",
+        {"another folder",
          [](FileEntry* e) {
-             strbuf_clear(&e->directory);
-             strbuf_append(&e->directory, 7, "/other/");
+             e->folder = (u32)folder_find(Str{7, "/other/"}, 0, 0, 0);
          },
          0, "/other/"},
         {"free", [](FileEntry* e) { strbuf_free(&e->original_name); }, 1, ""},
         {"typing at a caret",
          [](FileEntry* e) {
              Selection s = {3, 3};
-             array_push(&e->selections, sizeof s, &s);
+             entry_add_selection(e, s);
              entry_replace_selections(e, 1, "_");
          },
          3, "two_.txt"},
         {"replacing a range by nothing",
          [](FileEntry* e) {
              Selection s = {0, 4};
-             array_push(&e->selections, sizeof s, &s);
+             entry_add_selection(e, s);
              entry_replace_selections(e, 0, nullptr);
          },
          3, "txt"},
         {"a case button",
          [](FileEntry* e) {
              Selection s = {0, 3};
-             array_push(&e->selections, sizeof s, &s);
+             entry_add_selection(e, s);
              transform_uppercase();
          },
          3, "TWO.txt"},
@@ -402,7 +470,7 @@ TEST_F(SharedText, WritingOneStringLeavesEveryOtherAlone) {
         c.write(&entry_list.items[1]);
         EXPECT_EQ(texts(), want) << c.what;
         // The rows after it still share with the ones before it where they did.
-        EXPECT_EQ(entry_list.items[0].directory.data == entry_list.items[2].directory.data, true) << c.what;
+        EXPECT_EQ(entry_list.items[0].folder, entry_list.items[2].folder) << c.what;
         entry_list_remove_rows(1, 1);
         want.erase(want.begin() + 4, want.begin() + 8);
         EXPECT_EQ(texts(), want) << c.what;
@@ -433,7 +501,7 @@ TEST_F(SharedText, BlocksStayWhileAnyRowBorrows) {
     ASSERT_EQ(entry_list.count, 2);
     EXPECT_EQ(from_buf(entry_list.items[0].new_name), long_name + "11");
     EXPECT_EQ(from_buf(entry_list.items[1].new_name), "five.txt");
-    EXPECT_EQ(from_buf(entry_list.items[1].directory), "/photos/trip/");
+    EXPECT_EQ(from_buf(entry_folder(entry_list.items[1]).path), "/photos/trip/");
 }
 
 // A step that goes back to the names the rows were added with keeps no copy

@@ -336,7 +336,7 @@ TEST_P(FaultMatrix, RestoreThenApplyAfterSeveralAppliesAndResorts) {
             const FileEntry& e = entry_list.items[i];
             std::string dropped = from_buf(e.original_name);
             EXPECT_EQ(from_buf(e.current_name), round.at(dropped));
-            EXPECT_EQ(read_file(from_buf(e.directory) + from_buf(e.current_name)), dropped + "!");
+            EXPECT_EQ(read_file(from_buf(entry_folder(e).path) + from_buf(e.current_name)), dropped + "!");
         }
         sort_mode = SORT_NEW_NAME;
         sort_entries();

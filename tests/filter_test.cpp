@@ -227,7 +227,7 @@ TEST(Filter, HidingParksTheSelectionsAndShowingGivesThemBack) {
     set_new_name(2, "kept2.txt");
     for (i32 i = 0; i < 3; i++) {
         Selection s = {i, i};
-        array_push(&entry_list.items[i].selections, sizeof s, &s);
+        entry_add_selection(&entry_list.items[i], s);
     }
     filter_set(FILTER_CHANGING);
     EXPECT_EQ(shown_row_count(), 2);

@@ -72,7 +72,7 @@ TEST(FreeNames, AListingAndLookUpsFindTheSameTakenNames) {
             EXPECT_EQ((entry_list.items[i].flags & ENTRY_FILE_EXISTS) != 0, taken) << i;
 #ifndef _WIN32
             // Only a long run of rows of a folder that tells case apart is listed.
-            const bool listed = where.tmpfs && n >= 1000 && entry_list.items[i].case_sensitive;
+            const bool listed = where.tmpfs && n >= 1000 && entry_folder(entry_list.items[i]).case_sensitive;
             const bool free_name = i != 0 && i != 1 && i != 3 && i != 4;
             EXPECT_EQ(free_rows[(size_t)i], listed && free_name) << i;
 #endif

@@ -58,7 +58,7 @@ protected:
         strbuf_append(text, (i64)bytes.size(), bytes.data());
         sels->count = 0;
         Selection caret = {(i32)bytes.size(), (i32)bytes.size()};
-        array_push(sels, sizeof(Selection), &caret);
+        selection_list_push(sels, caret);
     }
 
     void open_window(i32 w, i32 h) {
@@ -78,7 +78,7 @@ protected:
     }
     void select(i32 row, i32 anchor, i32 caret) {
         Selection s = {anchor, caret};
-        array_push(&entry_list.items[row].selections, sizeof(Selection), &s);
+        entry_add_selection(&entry_list.items[row], s);
     }
     void check(const std::string& name) {
         editor_update_folder_labels();  // as the door does when rows come
@@ -131,7 +131,7 @@ TEST_F(Golden, RowsWithSelectionsConflictsAndHover) {
     ui.active_element = SLOT_EDIT_RIGHT;
     strbuf_append(&search_text, 3, "IMG");
     Selection caret = {3, 3};
-    array_push(&search_selections, sizeof(Selection), &caret);
+    selection_list_push(&search_selections, caret);
     check("rows_selections");
 }
 
@@ -302,7 +302,7 @@ TEST_F(Golden, PathAndReasonOfABadName) {
     open_window(750, 500);
     add_entry("/media/usb/Music/", "track-01.mp3");
     add_entry("/media/usb/Music/", "track-02.mp3");
-    for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].windows_names = 1;
+    for (i32 i = 0; i < entry_list.count; i++) set_row_windows_names(&entry_list.items[i], 1);
     set_new_name(1, "track-02.");
     check_duplicate_names();
     ASSERT_TRUE(entry_list.items[1].flags & ENTRY_BAD_NAME);
@@ -402,7 +402,7 @@ TEST_F(Golden, LookAlikeNames) {
     add_entry("/home/ana/Docs/", "a.txt");
     add_entry("/home/ana/Docs/", "b.txt");
     add_entry("/home/ana/Docs/", "c.txt");
-    for (i32 i = 0; i < 3; i++) entry_list.items[i].case_sensitive = 1;
+    for (i32 i = 0; i < 3; i++) set_row_case(&entry_list.items[i], 1, entry_folder(entry_list.items[i]).fold_rule);
     set_new_name(0, "Caf\xC3\xA9.txt");
     set_new_name(1, "Cafe\xCC\x81.txt");
     check_duplicate_names();

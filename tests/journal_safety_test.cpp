@@ -814,7 +814,8 @@ TEST_F(CaseOnlyRename, IsNotRedAndGoesThroughATemporaryName) {
         files({"abc"});
         if (other_file) write_file(d.file("ABC"), "other");
         if (file_names_differ_in_case(d.path) == false && other_file) GTEST_SKIP() << "the folder ignores case";
-        entry_list.items[0].case_sensitive = 0;  // as os_folder_folds_case answers on FAT
+        set_row_case(&entry_list.items[0], 0,
+                     entry_folder(entry_list.items[0]).fold_rule);  // as os_folder_folds_case answers on FAT
         set_new_name(0, "ABC");
         check_existing_files();
         EXPECT_EQ(entry_list.items[0].flags & ENTRY_FILE_EXISTS, 0u);
@@ -856,7 +857,7 @@ TEST_F(CaseOnlyRename, OnAFuseFatMountIsNotRedAndNothingIsReplaced) {
     EXPECT_EQ(os_folder_folds_case(to_str(folder), to_str(std::string("photo.JPG"))), UNICODE_MATCH_UPPER);
     drop_files({folder + "photo.JPG", folder + "Other.txt"});
     ASSERT_EQ(entry_list.count, 2);
-    EXPECT_EQ(entry_list.items[0].case_sensitive, 0);
+    EXPECT_EQ(entry_folder(entry_list.items[0]).case_sensitive, 0);
     // Two new names that differ only in letter case are one name here.
     set_new_name(0, "PHOTO.JPG");  // case only: the row's own entry
     set_new_name(1, "photo.jpg");

@@ -80,7 +80,7 @@ protected:
             write_file(dir.file(n), n + "!");
             drop_files({dir.file(n)});
         }
-        for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].windows_names = 1;
+        for (i32 i = 0; i < entry_list.count; i++) set_row_windows_names(&entry_list.items[i], 1);
     }
     std::string reason(i32 row) {
         char buf[256];
@@ -132,7 +132,7 @@ TEST_F(NameRulesRows, BadNameStopsTheWholeBatch) {
 // Folders without Windows' rules (ext4 on Linux) keep such names as they are.
 TEST_F(NameRulesRows, OnlyFoldersWithWindowsRules) {
     files({"a.txt", "b.txt"});
-    entry_list.items[1].windows_names = 0;
+    set_row_windows_names(&entry_list.items[1], 0);
     set_new_name(0, "x ");
     set_new_name(1, "y ");
     check_duplicate_names();

@@ -68,7 +68,6 @@ protected:
             e.current_name = strbuf_from_bytes((i64)name.size(), name.data());
             e.new_name = strbuf_from_bytes((i64)name.size(), name.data());
             e.original_name = strbuf_from_bytes((i64)name.size(), name.data());
-            e.directory = strbuf_from_bytes(0, "");
             array_push(&entry_list, sizeof(FileEntry), &e);
         }
     }
@@ -524,7 +523,7 @@ TEST_F(Painters, ScrolledColumnsShowTheNamesFromTheirScrolledColumn) {
         const i32 shift = pass == 0 ? 0 : k;
         auto sel = [&](i32 row, i32 a, i32 c) {
             Selection s = {a - shift, c - shift};
-            array_push(&entry_list.items[row].selections, sizeof s, &s);
+            entry_add_selection(&entry_list.items[row], s);
         };
         sel(0, 12, 20);
         sel(0, 25, 25);
@@ -601,7 +600,7 @@ TEST_F(Painters, TopBarShowsTheCountAndThePathOfTheRowUnderThePointer) {
 TEST_F(Painters, SearchFieldShowsItsTextAndCaret) {
     strbuf_append(&search_text, 3, "abc");
     Selection caret = {3, 3};
-    array_push(&search_selections, sizeof(Selection), &caret);
+    selection_list_push(&search_selections, caret);
     ui.hovered_element = SLOT_INPUT_SEARCH;
     paint_all();
     const Rect s = rect(SLOT_INPUT_SEARCH);

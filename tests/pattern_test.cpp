@@ -558,7 +558,7 @@ TEST_F(FileData, ReadsTheFilesOfSelectedRowsNeverThroughALink) {
         got.push_back(from_buf(out));
     }
     strbuf_free(&out);
-    if (sels.items) os_free(sels.items);
+    selection_list_free(&sels);
     for (i32 i = 0; i < entry_list.count; i++) {
         const std::string old = from_buf(entry_list.items[i].original_name);
         const FileFacts* f = file_data_of(entry_list.items[i].id);

@@ -282,7 +282,8 @@ TEST(StoppedDropSession, AStopKeepsTheRowsFoundSoFar) {
         ASSERT_FALSE(work_running());
         std::vector<std::string> rows;
         for (i32 r = 0; r < entry_list.count; r++)
-            rows.push_back(from_buf(entry_list.items[r].directory) + from_buf(entry_list.items[r].current_name));
+            rows.push_back(from_buf(entry_folder(entry_list.items[r]).path) +
+                           from_buf(entry_list.items[r].current_name));
         EXPECT_EQ(rows.size(), stop ? 6u : 16u);
         for (const std::string& row : rows) EXPECT_TRUE(path_exists(row)) << row;
         EXPECT_EQ(
@@ -314,7 +315,7 @@ TEST(StoppedApplySession, CompanionsStayWithTheirRows) {
     app.run(drop);
     ASSERT_EQ(entry_list.count, 6);
     for (i32 i = 0; i < 6; i++) {
-        ASSERT_EQ(entry_list.items[i].companions.count, 1);
+        ASSERT_EQ(entry_companion_count(entry_list.items[i]), 1);
         set_new_name(i, name_of('g', i));
     }
     apply_and_stop(app, 2, false);

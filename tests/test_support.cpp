@@ -207,7 +207,7 @@ void set_sels(i32 row, const Sels& sels) {
     list->count = 0;
     for (const auto& s : sels) {
         Selection v = {s.first, s.second};
-        array_push(list, sizeof(Selection), &v);
+        selection_list_push(list, v);
     }
 }
 

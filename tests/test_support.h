@@ -83,6 +83,14 @@ inline Str to_str(const std::string& s) { return Str{(i64)s.size(), s.data()}; }
 inline std::string from_str(Str s) { return s.len > 0 ? std::string(s.data, (size_t)s.len) : std::string(); }
 inline std::string from_buf(const StrBuf& s) { return from_str(str_of(s)); }
 
+// A row's folder rules, as a look at the disk would have set them.
+inline void set_row_case(FileEntry* e, u8 case_sensitive, u8 fold_rule) {
+    entry_set_folder_rules(e, case_sensitive, entry_folder(*e).windows_names, fold_rule);
+}
+inline void set_row_windows_names(FileEntry* e, u8 windows_names) {
+    entry_set_folder_rules(e, entry_folder(*e).case_sensitive, windows_names, entry_folder(*e).fold_rule);
+}
+
 // Frees every entry and the list itself, then starts a fresh list of 128 slots;
 // entry_counter goes back to 0 so ids are predictable.
 void reset_entry_list();

@@ -282,7 +282,7 @@ TEST_F(Transforms, CaseButtonOnCaretRowsIsUndoneWhole) {
 TEST_F(Transforms, CaseButtonsMarkNewClashes) {
     // Names that become equal by the folder's rule turn red at once.
     make_rows({"Äpfel.txt", "äPFEL.txt"});
-    for (i32 i = 0; i < 2; i++) entry_list.items[i].case_sensitive = 1;
+    for (i32 i = 0; i < 2; i++) set_row_case(&entry_list.items[i], 1, entry_folder(entry_list.items[i]).fold_rule);
     check_duplicate_names();
     EXPECT_EQ(any_duplicate_name, 0);
     set_sels(1, {{0, 0}});
@@ -514,7 +514,7 @@ TEST_F(Transforms, SearchApplyAddsWhileCtrlIsHeld) {
 TEST_F(Transforms, SearchFieldPressSelectsTheWholeSearchText) {
     strbuf_append(&search_text, 4, "term");
     Selection old = {1, 1};
-    array_push(&search_selections, sizeof(Selection), &old);
+    selection_list_push(&search_selections, old);
     ui.dirty_rect = Rect{0, 0, 0, 0};
     search_field_press();
     EXPECT_EQ(ui.text_focus, SLOT_INPUT_SEARCH);

@@ -57,7 +57,8 @@ TEST_F(Validate, DuplicatesFoldCaseWithinOneFolderOnly) {
 TEST_F(Validate, CaseCountsWhereTheFolderTellsCaseApart) {
     const bool sensitive = file_names_differ_in_case(a.path);
     rows(a, {{"1", "Photo.jpg"}, {"2", "photo.jpg"}});
-    for (i32 i = 0; i < entry_list.count; i++) EXPECT_EQ(entry_list.items[i].case_sensitive, sensitive ? 1 : 0);
+    for (i32 i = 0; i < entry_list.count; i++)
+        EXPECT_EQ(entry_folder(entry_list.items[i]).case_sensitive, sensitive ? 1 : 0);
     check_duplicate_names();
     EXPECT_EQ(flags(), sensitive ? (std::vector<u32>{0, 0}) : (std::vector<u32>{DUP, DUP}));
     // Rows made without a look at the disk fold case: the safe side.
@@ -260,8 +261,7 @@ TEST_F(Validate, ClashesByTheFoldersCaseRule) {
         add_entry(a.path, "2");
         add_entry(b.path, "3");  // another folder: never a clash, never alike
         for (i32 i = 0; i < 3; i++) {
-            entry_list.items[i].case_sensitive = c.rule == EXACT;
-            entry_list.items[i].fold_rule = c.rule == EXACT ? 0 : c.rule;
+            set_row_case(&entry_list.items[i], c.rule == EXACT, c.rule == EXACT ? 0 : c.rule);
         }
         set_new_name(0, c.a);
         set_new_name(1, c.b);
@@ -281,7 +281,7 @@ TEST_F(Validate, LookAlikesBesideAClash) {
     add_entry(a.path, "1");
     add_entry(a.path, "2");
     add_entry(a.path, "3");
-    for (i32 i = 0; i < 3; i++) entry_list.items[i].case_sensitive = 1;
+    for (i32 i = 0; i < 3; i++) set_row_case(&entry_list.items[i], 1, entry_folder(entry_list.items[i]).fold_rule);
     set_new_name(0, "Café");
     set_new_name(1, "Cafe\u0301");
     set_new_name(2, "Café");
@@ -300,8 +300,7 @@ TEST_F(Validate, LookAlikesOnManyRowsMatchThePairwiseScan) {
     const char* forms[] = {"Café", "Cafe\u0301", "CAFÉ", "cafe", "Ärger", "A\u0308rger", "x"};
     for (i32 i = 0; i < 12000; i++) {
         add_entry(i % 3 == 0 ? a.path : b.path, "n");
-        entry_list.items[i].case_sensitive = i % 2;
-        entry_list.items[i].fold_rule = i % 2 ? 0 : UNICODE_MATCH_UPPER;
+        set_row_case(&entry_list.items[i], i % 2, i % 2 ? 0 : UNICODE_MATCH_UPPER);
         set_new_name(i, std::string(forms[i % 7]) + std::to_string(i % 50) + ".txt");
     }
     tuning.duplicate_check_sets = 4;
@@ -319,9 +318,9 @@ TEST_F(Validate, LookAlikesOnManyRowsMatchThePairwiseScan) {
         u32 w = 0;
         for (i32 j = 0; j < entry_list.count; j++) {
             const FileEntry& y = entry_list.items[j];
-            if (&x == &y || from_buf(x.directory) != from_buf(y.directory)) continue;
-            const bool exact = x.case_sensitive && y.case_sensitive;
-            const u8 rule = x.fold_rule == y.fold_rule ? x.fold_rule : 0;
+            if (&x == &y || from_buf(entry_folder(x).path) != from_buf(entry_folder(y).path)) continue;
+            const bool exact = entry_folder(x).case_sensitive && entry_folder(y).case_sensitive;
+            const u8 rule = entry_folder(x).fold_rule == entry_folder(y).fold_rule ? entry_folder(x).fold_rule : 0;
             std::string nx = from_buf(x.new_name), ny = from_buf(y.new_name);
             auto key = [](const std::string& s, u8 r) {
                 std::string out(64 * s.size() + 1, '\0');
@@ -367,8 +366,8 @@ TEST_F(Validate, VfatFolderFoldsByUpperCase) {
     write_file(mount_point + "other.txt", "2");
     drop_files({mount_point + "apfel.txt", mount_point + "other.txt"});
     ASSERT_EQ(entry_list.count, 2);
-    EXPECT_EQ(entry_list.items[0].case_sensitive, 0);
-    EXPECT_EQ(entry_list.items[0].fold_rule, UNICODE_MATCH_UPPER);
+    EXPECT_EQ(entry_folder(entry_list.items[0]).case_sensitive, 0);
+    EXPECT_EQ(entry_folder(entry_list.items[0]).fold_rule, UNICODE_MATCH_UPPER);
     set_new_name(0, "Äpfel.txt");
     set_new_name(1, "äpfel.txt");
     check_duplicate_names();

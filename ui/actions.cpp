@@ -86,7 +86,7 @@ void search_select(Str text, u8 add) {
         ui.text_focus = SLOT_INPUT_TEMPLATE;
         template_selections.count = 0;
         Selection end = {(i32)template_text.len, (i32)template_text.len};
-        array_push(&template_selections, sizeof(Selection), &end);
+        selection_list_push(&template_selections, end);
         dirty_add_view(SLOT_INPUT_TEMPLATE);
     }
 }
@@ -95,7 +95,7 @@ void search_field_press() {
     ui.text_focus = SLOT_INPUT_SEARCH;
     search_selections.count = 0;
     Selection all = {0, (i32)search_text.len};
-    array_push(&search_selections, sizeof(Selection), &all);
+    selection_list_push(&search_selections, all);
     dirty_add_view(SLOT_INPUT_SEARCH);
 }
 
@@ -178,7 +178,7 @@ void element_action(u16 slot, u8 event) {
             ui.text_focus = SLOT_INPUT_TEMPLATE;
             template_selections.count = 0;
             Selection all = {0, (i32)template_text.len};
-            array_push(&template_selections, sizeof(Selection), &all);
+            selection_list_push(&template_selections, all);
             dirty_add_view(SLOT_INPUT_TEMPLATE);
         }
         break;

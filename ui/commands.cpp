@@ -237,7 +237,7 @@ void palette_open() {
     strbuf_clear(&ui.palette_entry.new_name);
     ui.palette_entry.selections.count = 0;
     Selection caret = {0, 0};
-    array_push(&ui.palette_entry.selections, sizeof caret, &caret);
+    entry_add_selection(&ui.palette_entry, caret);
     palette_refilter();
 }
 

@@ -86,23 +86,22 @@ i32 folder_label_room() {
     return view.folder_label_width < third ? view.folder_label_width : third;
 }
 
-static bool same_text(const StrBuf& a, const StrBuf& b) {
+static bool same_text(Str a, Str b) {
     return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
 }
 
 void editor_update_folder_labels() {
     bool many = false;
     i32 widest = 0;
-    const StrBuf* first = nullptr;
-    const StrBuf* last = nullptr;
+    Str first = {0, nullptr}, last = {0, nullptr};
     for (i32 i = 0; i < entry_list.count; i++) {
-        const StrBuf& d = entry_list.items[i].directory;
-        if (last && same_text(d, *last)) continue;  // the rows of a folder mostly come together
-        last = &d;
-        if (!first) first = &d;
-        else if (!same_text(d, *first)) many = true;
+        const Str d = entry_directory(entry_list.items[i]);
+        if (i > 0 && same_text(d, last)) continue;  // the rows of a folder mostly come together
+        last = d;
+        if (i == 0) first = d;
+        else if (!same_text(d, first)) many = true;
         i32 w = 0, h = 0;
-        measure_text(folder_label(str_of(d)), &w, &h);
+        measure_text(folder_label(d), &w, &h);
         if (w > widest) widest = w;
     }
     // The painter keeps it to a third of the old names' column; a longer
@@ -350,7 +349,7 @@ static void cut_selections(FileEntry* entry, i32 lo, i32 hi) {
             Selection tail = forward ? Selection{hi, big} : Selection{big, hi};
             if (forward) s->caret = lo;
             else s->anchor = lo;
-            array_push(list, sizeof(Selection), &tail);  // may move the items
+            selection_list_push(list, tail);  // may move the items
         }
         if (remove) {
             array_remove_range(list, sizeof(Selection), i, 1);
@@ -382,7 +381,7 @@ static void apply_block_selection() {
             cut_selections(entry, start < end ? start : end, start < end ? end : start);
         } else {
             Selection s = {start, end};
-            array_push(&entry->selections, sizeof(Selection), &s);
+            entry_add_selection(entry, s);
             selections_normalize(entry);
         }
     }

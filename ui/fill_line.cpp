@@ -86,7 +86,7 @@ static void focus_template() {
     ui.text_focus = SLOT_INPUT_TEMPLATE;
     template_selections.count = 0;
     Selection all = {0, (i32)template_text.len};
-    array_push(&template_selections, sizeof(Selection), &all);
+    selection_list_push(&template_selections, all);
 }
 
 void template_line_close() {

@@ -260,7 +260,7 @@ static void move_carets(EntryList* list, bool right, bool shift, bool ctrl) {
 static void set_single_selection(FileEntry* entry, i32 anchor, i32 caret) {
     entry->selections.count = 0;
     Selection s = {anchor, caret};
-    array_push(&entry->selections, sizeof(Selection), &s);
+    entry_add_selection(entry, s);
 }
 
 static void home_end(EntryList* list, bool end, bool shift) {
@@ -341,7 +341,7 @@ static bool copy_selections(const EntryList* list) {
         const SelectionList* sel = &entry->selections;
         if (sel->count == 0) continue;
         scratch.selections.count = 0;
-        for (i32 i = 0; i < sel->count; i++) array_push(&scratch.selections, sizeof(Selection), &sel->items[i]);
+        for (i32 i = 0; i < sel->count; i++) selection_list_push(&scratch.selections, sel->items[i]);
         selections_normalize(&scratch);
         for (i32 i = 0; i < scratch.selections.count; i++) {
             Selection s = scratch.selections.items[i];
@@ -353,7 +353,7 @@ static bool copy_selections(const EntryList* list) {
         }
         strbuf_append(&buffer, 1, "\n");
     }
-    if (scratch.selections.items) os_free(scratch.selections.items);
+    selection_list_free(&scratch.selections);
     if (buffer.len > 0 && buffer.data[buffer.len - 1] == '\n') {
         buffer.len--;
         buffer.data[buffer.len] = 0;
@@ -498,7 +498,7 @@ static void copy_by_columns(i32 from, i32 to, bool carets_only) {
         i32 caret = offset_in(dst, column_in(src, s.caret));
         i32 anchor = carets_only ? caret : offset_in(dst, column_in(src, s.anchor));
         Selection t = {anchor, caret};
-        array_push(&dst->selections, (i32)sizeof(Selection), &t);
+        entry_add_selection(dst, t);
     }
     selections_normalize(dst);
 }
@@ -529,7 +529,7 @@ static void move_carets_between_rows(bool down) {
         FileEntry* e = &entry_list.items[shown_row(moved[i].row)];
         i32 at = offset_in(e, moved[i].column);
         Selection s = {at, at};
-        array_push(&e->selections, (i32)sizeof(Selection), &s);
+        entry_add_selection(e, s);
         if (edge < 0 || (down ? moved[i].row > edge : moved[i].row < edge)) edge = moved[i].row;
     }
     for (i32 r = 0; r < entry_list.count; r++)
@@ -620,7 +620,7 @@ static void focus_search() {
     ui.text_focus = SLOT_INPUT_SEARCH;
     search_selections.count = 0;
     Selection all = {0, (i32)search_text.len};
-    array_push(&search_selections, sizeof(Selection), &all);
+    selection_list_push(&search_selections, all);
     selections_normalize(&ui.search_entry);
     repaint_focus();
 }
