@@ -164,11 +164,10 @@ struct Program {
     u32 pings = 0;
 };
 
-// A _NET_WM_PING through the program's queue, answered to the root window:
-// it comes back once the program has taken every event sent before it (the
-// turn of a key before it has painted by then). Returns the round trip's
-// seconds, -1 when no answer came; damage seen meanwhile is counted.
-f64 ping(Program* p) {
+// A _NET_WM_PING through the program's queue, answered to the root window
+// as soon as the program's pump reaches it: after every event sent before
+// it, before the frame of that pump.
+void send_ping(Program* p) {
     XEvent e = {};
     e.xclient.type = ClientMessage;
     e.xclient.window = p->window;
@@ -177,18 +176,32 @@ f64 ping(Program* p) {
     e.xclient.data.l[0] = (long)server.ping;
     e.xclient.data.l[2] = (long)p->window;
     e.xclient.data.l[3] = (long)++p->pings;
-    const f64 t0 = bench_now();
     XSendEvent(server.d, p->window, False, NoEventMask, &e);
+}
+
+bool is_answer(const XEvent& ev, const Program* p) {
+    return ev.type == ClientMessage && ev.xclient.message_type == server.protocols &&
+           (Atom)ev.xclient.data.l[0] == server.ping && (u32)ev.xclient.data.l[3] == p->pings;
+}
+
+bool is_damage(const XEvent& ev, Program* p) {
+    if (ev.type != server.damage_event + XDamageNotify) return false;
+    const XDamageNotifyEvent* n = (const XDamageNotifyEvent*)&ev;
+    p->damaged_pixels += (i64)n->area.width * n->area.height;
+    return true;
+}
+
+// A ping's round trip in seconds (-1 when no answer came): once it is back,
+// the program has handled every event before it, and painted for those of
+// an earlier pump. Damage seen meanwhile is counted.
+f64 ping(Program* p) {
+    const f64 t0 = bench_now();
+    send_ping(p);
     XFlush(server.d);
     XEvent ev;
     while (next_event(&ev, WAIT_MS)) {
-        if (ev.type == server.damage_event + XDamageNotify) {
-            const XDamageNotifyEvent* n = (const XDamageNotifyEvent*)&ev;
-            p->damaged_pixels += (i64)n->area.width * n->area.height;
-        } else if (ev.type == ClientMessage && ev.xclient.message_type == server.protocols &&
-                   (Atom)ev.xclient.data.l[0] == server.ping && (u32)ev.xclient.data.l[3] == p->pings) {
-            return bench_now() - t0;
-        }
+        is_damage(ev, p);
+        if (is_answer(ev, p)) return bench_now() - t0;
     }
     return -1;
 }
@@ -207,26 +220,32 @@ bool press(Program* p, KeySym sym, bool ctrl = false) {
     return ping(p) >= 0;
 }
 
-// The seconds from a key's press to the first put of the window's pixels
-// that follows; the key is let go after it, and the wait ends when the
-// program has handled that too. -1 when nothing was painted.
-f64 key_to_damage(Program* p, KeySym sym) {
+// One key's times in seconds, -1 when they were not seen.
+struct KeyTimes {
+    f64 damage = -1;    // from the press to the first put of the window's pixels that follows
+    f64 callback = -1;  // from the press until the program's pump has handed it to the program
+};
+
+// Presses a key with a ping behind it: the ping comes back when the key's
+// callback has returned, before the frame paints (the pump takes both, and
+// flushes its answer when it finds no more events). A key handled faster
+// than the ping's way (a few dozen rows) may have painted already. The key is let go after
+// the put, and the wait ends when the program has handled that too.
+KeyTimes key_to_damage(Program* p, KeySym sym) {
+    KeyTimes times;
     p->damaged_pixels = 0;
     const f64 t0 = bench_now();
     fake_key(sym, true);
+    send_ping(p);
     XFlush(server.d);
     XEvent ev;
-    f64 seconds = -1;
-    while (next_event(&ev, WAIT_MS)) {
-        if (ev.type != server.damage_event + XDamageNotify) continue;
-        seconds = bench_now() - t0;
-        const XDamageNotifyEvent* n = (const XDamageNotifyEvent*)&ev;
-        p->damaged_pixels += (i64)n->area.width * n->area.height;
-        break;
+    while ((times.damage < 0 || times.callback < 0) && next_event(&ev, WAIT_MS)) {
+        if (is_answer(ev, p)) times.callback = bench_now() - t0;
+        if (is_damage(ev, p) && times.damage < 0) times.damage = bench_now() - t0;
     }
     fake_key(sym, false);
-    if (ping(p) < 0) return -1;
-    return seconds;
+    if (ping(p) < 0) times.damage = -1;
+    return times;
 }
 
 // Whether the top bar shows long work's bar (the folder is still read): its
@@ -392,22 +411,24 @@ void BM_X11TypeCharacter(benchmark::State& state) {
     std::vector<f64> pings;
     for (int k = 0; k < 31; k++) pings.push_back(ping(&p));
 
-    const f64 first = key_to_damage(&p, XK_x);
-    const f64 first_back = key_to_damage(&p, XK_BackSpace);
-    std::vector<f64> typed, back;
+    const KeyTimes first = key_to_damage(&p, XK_x);
+    const KeyTimes first_back = key_to_damage(&p, XK_BackSpace);
+    std::vector<f64> typed, callback, frame, back;
     i64 pixels = 0;
-    bool painted = first >= 0 && first_back >= 0;
+    bool painted = first.damage >= 0 && first_back.damage >= 0;
     for (auto _ : state) {
-        const f64 t = key_to_damage(&p, XK_x);
+        const KeyTimes t = key_to_damage(&p, XK_x);
         pixels = p.damaged_pixels;
-        const f64 b = key_to_damage(&p, XK_BackSpace);
-        if (t < 0 || b < 0) painted = false;
-        typed.push_back(t);
-        back.push_back(b);
-        state.SetIterationTime(t > 0 ? t : 0);
+        const KeyTimes b = key_to_damage(&p, XK_BackSpace);
+        if (t.damage < 0 || t.callback < 0 || b.damage < 0) painted = false;
+        typed.push_back(t.damage);
+        callback.push_back(t.callback);
+        frame.push_back(t.damage - t.callback);
+        back.push_back(b.damage);
+        state.SetIterationTime(t.damage > 0 ? t.damage : 0);
     }
     // One more 'x' stays: every row's stem must end with it.
-    painted = painted && key_to_damage(&p, XK_x) >= 0;
+    painted = painted && key_to_damage(&p, XK_x).damage >= 0;
     std::vector<std::string> lines = copied_lines(&p);
     std::vector<std::string> expected;
     for (i32 i = 0; i < n; i++) {
@@ -427,12 +448,18 @@ void BM_X11TypeCharacter(benchmark::State& state) {
         state.SkipWithError("the typed character did not reach every row (the clipboard's lines differ)");
         return;
     }
-    state.counters["first_key_ms"] = first * 1e3;
+    state.counters["first_key_ms"] = first.damage * 1e3;
+    state.counters["first_callback_ms"] = first.callback * 1e3;
     state.counters["key_median_ms"] = median(typed) * 1e3;
     state.counters["backspace_ms"] = median(back) * 1e3;
-    // What X11 adds around the program's own work: an event's way to the
-    // program and back (its answer to a ping while idle), and a put of as
-    // many pixels as the key's present by any client, with its round trip.
+    // The key's time in two: until its callback has returned (the edit, and
+    // the event's way to the program and back), and from there until the
+    // server has the new pixels (the frame: the count, the paint, the put).
+    state.counters["callback_ms"] = median(callback) * 1e3;
+    state.counters["frame_ms"] = median(frame) * 1e3;
+    // What X11 adds to the program's own work: an event's way to the program
+    // and back (a ping while idle), and a put of as many pixels as the key's
+    // present by any client, with the round trip after it.
     state.counters["ping_ms"] = median(pings) * 1e3;
     state.counters["put_floor_ms"] = put_floor(w, h, pixels) * 1e3;
     state.counters["presented_share"] = (f64)pixels / (f64)window_pixels;
