@@ -140,7 +140,16 @@ bool start_server(std::string* why) {
     return true;
 }
 
-// The next event, or false after timeout_ms.
+// The program under test: every wait for its events ends once it has ended.
+pid_t watched = 0;
+bool watched_gone = false;  // it ended, and was reaped
+
+bool watched_ended() {
+    if (!watched_gone && watched > 0 && waitpid(watched, nullptr, WNOHANG) == watched) watched_gone = true;
+    return watched_gone;
+}
+
+// The next event, or false after timeout_ms or once the program has ended.
 bool next_event(XEvent* ev, int timeout_ms) {
     const f64 end = bench_now() + timeout_ms / 1000.0;
     for (;;) {
@@ -149,9 +158,9 @@ bool next_event(XEvent* ev, int timeout_ms) {
             return true;
         }
         const f64 left = end - bench_now();
-        if (left <= 0) return false;
+        if (left <= 0 || watched_ended()) return false;
         pollfd p = {ConnectionNumber(server.d), POLLIN, 0};
-        poll(&p, 1, (int)(left * 1000) + 1);
+        poll(&p, 1, left < 0.2 ? (int)(left * 1000) + 1 : 200);
     }
 }
 
@@ -268,6 +277,8 @@ bool start_program(Program* p, const std::string& folder, const std::string& hom
     p->pid = spawn({TARNWICK_X11_PROGRAM, folder},
                    {"DISPLAY=" + server.name, "XDG_CONFIG_HOME=" + home + "config", "XDG_STATE_HOME=" + home + "state"},
                    (home + "program.log").c_str());
+    watched = p->pid;
+    watched_gone = false;
     XEvent ev;
     while (!p->window && next_event(&ev, WAIT_MS))
         if (ev.type == MapNotify && ev.xmap.event == root) p->window = ev.xmap.window;
@@ -295,10 +306,11 @@ bool start_program(Program* p, const std::string& folder, const std::string& hom
 void stop_program(Program* p) {
     if (p->damage) XDamageDestroy(server.d, p->damage);
     XSync(server.d, False);
-    if (p->pid > 0) {
+    if (p->pid > 0 && !watched_ended()) {
         kill(p->pid, SIGTERM);
         waitpid(p->pid, nullptr, 0);
     }
+    watched = 0;
     *p = Program{};
 }
 
@@ -415,20 +427,35 @@ void BM_X11TypeCharacter(benchmark::State& state) {
     const KeyTimes first_back = key_to_damage(&p, XK_BackSpace);
     std::vector<f64> typed, callback, frame, back;
     i64 pixels = 0;
+    // A key that paints nothing (the program hung, or died) ends the run at
+    // once: every later key would wait just as long.
     bool painted = first.damage >= 0 && first_back.damage >= 0;
+    if (!painted) state.SkipWithError("a key did not change the window");
     for (auto _ : state) {
         const KeyTimes t = key_to_damage(&p, XK_x);
         pixels = p.damaged_pixels;
-        const KeyTimes b = key_to_damage(&p, XK_BackSpace);
-        if (t.damage < 0 || t.callback < 0 || b.damage < 0) painted = false;
+        const KeyTimes b = t.damage >= 0 ? key_to_damage(&p, XK_BackSpace) : KeyTimes{};
+        if (t.damage < 0 || t.callback < 0 || b.damage < 0) {
+            painted = false;
+            state.SkipWithError("a key did not change the window");
+            break;
+        }
         typed.push_back(t.damage);
         callback.push_back(t.callback);
         frame.push_back(t.damage - t.callback);
         back.push_back(b.damage);
-        state.SetIterationTime(t.damage > 0 ? t.damage : 0);
+        state.SetIterationTime(t.damage);
+    }
+    if (!painted) {
+        stop_program(&p);
+        return;
     }
     // One more 'x' stays: every row's stem must end with it.
-    painted = painted && key_to_damage(&p, XK_x).damage >= 0;
+    if (key_to_damage(&p, XK_x).damage < 0) {
+        stop_program(&p);
+        state.SkipWithError("a key did not change the window");
+        return;
+    }
     std::vector<std::string> lines = copied_lines(&p);
     std::vector<std::string> expected;
     for (i32 i = 0; i < n; i++) {
@@ -440,10 +467,6 @@ void BM_X11TypeCharacter(benchmark::State& state) {
     const i64 window_pixels = (i64)p.width * p.height;
     const i32 w = p.width, h = p.height;
     stop_program(&p);
-    if (!painted) {
-        state.SkipWithError("a key did not change the window");
-        return;
-    }
     if (lines != expected) {
         state.SkipWithError("the typed character did not reach every row (the clipboard's lines differ)");
         return;
