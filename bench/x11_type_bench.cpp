@@ -21,7 +21,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -103,7 +102,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 }
 
 // Xlib's default handler would end the benchmark on an error (a window that
-// went away before its damage record): the calls that can fail say so.
+// went away before its damage record); a failure shows as an answer or an
+// event that does not come.
 int ignore_error(Display*, XErrorEvent*) { return 0; }
 
 // A private Xvfb, started once: -displayfd names the display it took.
@@ -232,14 +232,15 @@ bool press(Program* p, KeySym sym, bool ctrl = false) {
 // One key's times in seconds, -1 when they were not seen.
 struct KeyTimes {
     f64 damage = -1;    // from the press to the first put of the window's pixels that follows
-    f64 callback = -1;  // from the press until the program's pump has handed it to the program
+    f64 callback = -1;  // from the press until the key's callback has returned
 };
 
 // Presses a key with a ping behind it: the ping comes back when the key's
 // callback has returned, before the frame paints (the pump takes both, and
 // flushes its answer when it finds no more events). A key handled faster
-// than the ping's way (a few dozen rows) may have painted already. The key is let go after
-// the put, and the wait ends when the program has handled that too.
+// than the ping's way (a few dozen rows) may have painted already. The key
+// is let go after the put, and the wait ends when the program has handled
+// that too.
 KeyTimes key_to_damage(Program* p, KeySym sym) {
     KeyTimes times;
     p->damaged_pixels = 0;
