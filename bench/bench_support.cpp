@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -60,6 +61,14 @@ const char* bench_fs_root(i64 fs) {
     if (fs == BENCH_FS_TMPFS && statfs("/dev/shm", &st) == 0 && (long)st.f_type == TMPFS_MAGIC_NUMBER)
         return "/dev/shm/";
     return nullptr;
+}
+
+const char* bench_room_root(i32 n) {
+    struct statvfs fs;
+    if (access("/dev/shm", W_OK) == 0 && statvfs("/dev/shm", &fs) == 0 && fs.f_favail > (u64)n + 1000 &&
+        (u64)fs.f_bavail * fs.f_frsize > (u64)n * 4096)
+        return "/dev/shm";
+    return "/tmp";
 }
 
 std::string bench_name(const char* prefix, i32 i) {

@@ -30,6 +30,9 @@ struct BenchDir {
 // here), 1 a tmpfs (/dev/shm). Null when the machine has no such tmpfs.
 enum { BENCH_FS_TMP = 0, BENCH_FS_TMPFS = 1 };
 const char* bench_fs_root(i64 fs);
+// Where n files are made quickly: the tmpfs /dev/shm (a million files in
+// seconds) when it has room for them (it also has a limit of files), else /tmp.
+const char* bench_room_root(i32 n);
 
 // A realistic file name for row i: photo names with a running number.
 std::string bench_name(const char* prefix, i32 i);

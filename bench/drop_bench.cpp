@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,21 +111,10 @@ BENCHMARK(BM_DropFiles)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Where the memory benchmark's files go: a tmpfs (/dev/shm) makes a million
-// files in seconds, when it has room for them (it also has a limit of files);
-// /tmp otherwise.
-static const char* memory_files_home(i32 n) {
-    struct statvfs fs;
-    if (access("/dev/shm", W_OK) == 0 && statvfs("/dev/shm", &fs) == 0 && fs.f_favail > (u64)n + 1000 &&
-        (u64)fs.f_bavail * fs.f_frsize > (u64)n * 4096)
-        return "/dev/shm";
-    return "/tmp";
-}
-
 // The memory benchmark's files: 100 folders, names of 20 to 40 bytes.
 struct MemoryFolders {
     BenchDir dir;
-    explicit MemoryFolders(i32 n) : dir("memory", memory_files_home(n)) {}
+    explicit MemoryFolders(i32 n) : dir("memory", bench_room_root(n)) {}
     std::string file;  // the drop's path list, folder by folder
     ~MemoryFolders() { unlink(file.c_str()); }
 };

@@ -10,7 +10,7 @@ BUILD_PACKAGES="g++ cmake ninja-build pkg-config python3 unifont unicode-data li
 WINDOWS_BUILD_PACKAGES="g++ cmake ninja-build python3 unifont unicode-data libstb-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis
   pkg-config libpcre2-dev dpkg-dev"
 # Packages the test layers need on top.
-TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool xclip x11-apps dbus-daemon
+TEST_PACKAGES="libgtest-dev libgmock-dev googletest libbenchmark-dev libxtst-dev libxdamage-dev xvfb xauth xdotool xclip x11-apps dbus-daemon
   x11-utils python3 python3-gi gir1.2-gtk-3.0 openbox clang libclang-rt-14-dev libfuzzer-14-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 nsis wine wine64 desktop-file-utils libutf8proc-dev dosfstools fusefat"
 
