@@ -31,13 +31,30 @@ static const i64 SHORT_TEXT = 256;
 // functions give it a block of its own first. Each block counts the strings
 // that borrow from it. Rows are edited on the worker threads (typing into
 // every row), so the counts change atomically there; blocks are freed only on
-// the window's thread, once their count is 0 (sweep_text_blocks).
+// the window's thread, once their count is 0 (sweep_text_blocks). A block
+// counts in pieces of its bytes, each on a cache line of its own: the first
+// keystroke into a million rows gives each its own copy, and sixteen threads
+// taking turns at one count would wait for each other for most of it.
+
+enum { TEXT_COUNT_BYTES = 32768 };  // the text one count is for: about a piece of typing's rows
+struct TextCount {
+    i64 borrowers;
+    i64 apart[7];  // the next count 64 bytes on
+};
 
 struct TextBlock {
     char* bytes;
     i64 used, size;
-    i64 borrowers;
+    TextCount* counts;  // one per TEXT_COUNT_BYTES of bytes, by where a string starts
 };
+
+static i64 text_counts_of(i64 size) { return (size + TEXT_COUNT_BYTES - 1) / TEXT_COUNT_BYTES; }
+static i64* text_count(TextBlock* b, const char* p) { return &b->counts[(p - b->bytes) / TEXT_COUNT_BYTES].borrowers; }
+static bool text_borrowed(const TextBlock& b) {
+    for (i64 k = 0; k < text_counts_of(b.size); k++)
+        if (b.counts[k].borrowers > 0) return true;
+    return false;
+}
 
 struct TextBlocks {
     i32 count;
@@ -70,12 +87,13 @@ static char* store_text(const char* bytes, i64 n, i64 borrowers) {
     if (!b || b->size - b->used < n + 1) {
         const i64 size = n + 1 > TEXT_BLOCK_SIZE ? n + 1 : TEXT_BLOCK_SIZE;
         if (size > 0xFFFFFFFFll) return nullptr;
-        TextBlock fresh = {(char*)os_alloc((u32)size), 0, size, 0};
-        if (!fresh.bytes) return nullptr;
+        TextBlock fresh = {(char*)os_alloc((u32)size), 0, size,
+                           (TextCount*)os_alloc_zeroed((u32)(text_counts_of(size) * (i64)sizeof(TextCount)))};
         const i32 before = text_blocks.count;
-        array_push(&text_blocks, (i32)sizeof fresh, &fresh);
+        if (fresh.bytes && fresh.counts) array_push(&text_blocks, (i32)sizeof fresh, &fresh);
         if (text_blocks.count == before) {
-            os_free(fresh.bytes);
+            if (fresh.bytes) os_free(fresh.bytes);
+            if (fresh.counts) os_free(fresh.counts);
             return nullptr;
         }
         i32 at = before;
@@ -89,19 +107,19 @@ static char* store_text(const char* bytes, i64 n, i64 borrowers) {
     if (n > 0) memcpy(at, bytes, (size_t)n);
     at[n] = 0;
     b->used += n + 1;
-    b->borrowers += borrowers;
+    *text_count(b, at) += borrowers;
     return at;
 }
 
 static void borrow_text(const char* p) {
     TextBlock* b = text_block_of(p);
-    if (b) __atomic_add_fetch(&b->borrowers, 1, __ATOMIC_RELAXED);
+    if (b) __atomic_add_fetch(text_count(b, p), 1, __ATOMIC_RELAXED);
 }
 
 static void release_text(const char* p) {
     if (p == empty_text) return;
     TextBlock* b = text_block_of(p);
-    if (b && __atomic_sub_fetch(&b->borrowers, 1, __ATOMIC_RELAXED) == 0)
+    if (b && __atomic_sub_fetch(text_count(b, p), 1, __ATOMIC_RELAXED) == 0)
         __atomic_store_n(&text_blocks.idle, (u8)1, __ATOMIC_RELAXED);
 }
 
@@ -113,12 +131,13 @@ static void sweep_text_blocks() {
     i32 out = 0;
     for (i32 i = 0; i < text_blocks.count; i++) {
         TextBlock b = text_blocks.items[i];
-        if (b.borrowers > 0) {
+        if (text_borrowed(b)) {
             text_blocks.items[out++] = b;
             continue;
         }
         if (b.bytes == text_blocks.filling) text_blocks.filling = nullptr;
         os_free(b.bytes);
+        os_free(b.counts);
     }
     text_blocks.count = out;
 }
