@@ -33,6 +33,9 @@ i32 os_free(void* block);                 // nonzero on success
 // os_free_pages takes the size it was given.
 void* os_alloc_pages(u64 size);
 void os_free_pages(void* block, u64 size);
+// Gives the system back what the heap holds free, after work that freed much
+// of it at its end (a drop's lists and tables); nothing else changes.
+void os_release_free_memory();
 
 // Counters shared between threads: every read sees the last write of any
 // thread, and what was written before that write. Written once, here, over

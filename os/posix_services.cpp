@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <linux/fs.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/file.h>
@@ -72,6 +73,12 @@ void* os_alloc_pages(u64 size) {
 
 void os_free_pages(void* block, u64 size) {
     if (block) munmap(block, size ? size : 1);
+}
+
+void os_release_free_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);  // free memory at the heap's top stays with the process until a free larger than the last
+#endif
 }
 
 // ---------------------------------------------------------------------------

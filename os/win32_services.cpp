@@ -43,6 +43,8 @@ void os_free_pages(void* block, u64) {
     if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
 
+void os_release_free_memory() { HeapCompact(GetProcessHeap(), 0); }
+
 // ---------------------------------------------------------------------------
 // Text conversion.
 
