@@ -896,7 +896,8 @@ static bool sort_rows(FileEntry* rows, i32 n) {
 void sort_entries() {
     if (entry_list.count < 2 || sort_mode > SORT_EXTENSION) return;
     if (!sort_rows(entry_list.items, entry_list.count)) selection_sort(entry_list.items, entry_list.count);
-    // What the duplicate check and the history kept by place follows the rows.check_rows_moved();
+    // What the duplicate check and the history kept by place follows the rows.
+    check_rows_moved();
     history_break();
 }
 
