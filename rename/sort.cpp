@@ -835,7 +835,8 @@ static void table_free(void* block, u64 size) {
     else os_free(block);
 }
 
-// Sorts the rows; false (nothing moved) when the working memory cannot be had.
+// Sorts the rows, and the duplicate check's tables follow them; false
+// (nothing moved) when the working memory cannot be had.
 static bool sort_rows(FileEntry* rows, i32 n) {
     if (sort_mode == SORT_ADDED) {
         // Already in order (every drop in "Added" order, for one): the
@@ -888,6 +889,8 @@ static bool sort_rows(FileEntry* rows, i32 n) {
         table_free(sorted, bytes);
         follow_selection_sort(rank, from, n, rank + n);
     }
+    // What the duplicate check kept by place goes where its rows go.
+    check_rows_reordered(from);
     permute(rows, n, from, cx.piece);
     table_free(a, bytes);
     return true;
@@ -895,9 +898,10 @@ static bool sort_rows(FileEntry* rows, i32 n) {
 
 void sort_entries() {
     if (entry_list.count < 2 || sort_mode > SORT_EXTENSION) return;
-    if (!sort_rows(entry_list.items, entry_list.count)) selection_sort(entry_list.items, entry_list.count);
-    // What the duplicate check and the history kept by place follows the rows.
-    check_rows_moved();
+    if (!sort_rows(entry_list.items, entry_list.count)) {
+        selection_sort(entry_list.items, entry_list.count);
+        check_rows_moved();  // what the duplicate check kept by place follows the rows
+    }
     history_break();
 }
 

@@ -880,6 +880,49 @@ void check_rows_moved() {
     buckets.ready = false;
 }
 
+struct Reordered {
+    const u32* from;
+    u32* hash;
+    u8* marks;
+    i32* id;
+};
+
+static void reordered_piece(void* context, i32 piece) {
+    Reordered* r = (Reordered*)context;
+    const PieceRange rows = os_piece_range(piece, buckets.rows, HASH_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++) {
+        const u32 was = r->from[i];
+        r->hash[i] = buckets.hash[was];
+        r->marks[i] = buckets.marks[was];
+        r->id[i] = buckets.id[was];
+    }
+}
+
+void check_rows_reordered(const u32* from) {
+    if (!buckets.ready) return;
+    const i32 n = entry_list.count;
+    if (n != buckets.rows) {
+        buckets.ready = false;
+        return;
+    }
+    Reordered r = {from, (u32*)os_alloc((u32)(n > 0 ? n : 1) * 4u), (u8*)os_alloc((u32)(n > 0 ? n : 1)),
+                   (i32*)os_alloc((u32)(n > 0 ? n : 1) * 4u)};
+    if (r.hash && r.marks && r.id) {
+        os_parallel_run(os_piece_count(n, HASH_PIECE), reordered_piece, &r);
+        os_free(buckets.hash);
+        os_free(buckets.marks);
+        os_free(buckets.id);
+        buckets.hash = r.hash;
+        buckets.marks = r.marks;
+        buckets.id = r.id;
+        return;
+    }
+    free_block(r.hash);
+    free_block(r.marks);
+    free_block(r.id);
+    buckets.ready = false;
+}
+
 // The table of the rows' files, built when the first changed name turns out
 // to be taken on disk: by identity, or by (directory, current name) for a row
 // whose identity is not known.

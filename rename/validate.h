@@ -25,6 +25,8 @@ void check_duplicate_names_of(const u8* changed);
 // After the rows changed order (none came or went, no name changed): the
 // marks stay with their rows; the check learns the rows' new places.
 void check_rows_moved();
+// The same when the order is known: the row now at p was at from[p].
+void check_rows_reordered(const u32* from);
 
 // Whether a and b are one name in the row's folder (its case rule), whole.
 bool names_equal_in_folder(const FileEntry& e, Str a, Str b);
