@@ -693,6 +693,15 @@ i64 utf8_natural_key(const char* in, i64 n, char* out, i64 cap) {
     return o.len;
 }
 
+i64 utf8_natural_key_part(const char* in, i64 n, i64 from, char* out, i64 cap) {
+    KeyStream s = {in, n, 0, false, {0}, 0, 0, 0, 0};
+    for (i64 k = 0; k < from; k++)
+        if (key_stream_next(&s) < 0) return 0;
+    i64 len = 0;
+    for (int b; len < cap && (b = key_stream_next(&s)) >= 0;) out[len++] = (char)b;
+    return len;
+}
+
 int utf8_natural_compare(const char* a, i64 na, const char* b, i64 nb) {
     KeyStream x = {a, na, 0, false, {0}, 0, 0, 0, 0};
     KeyStream y = {b, nb, 0, false, {0}, 0, 0, 0, 0};

@@ -104,5 +104,9 @@ i64 utf8_loose_key(const char* in, i64 n, char* out, i64 cap);
 // give the order): at most 5 * n + 1 bytes; returns its length (same
 // contract as above).
 i64 utf8_natural_key(const char* in, i64 n, char* out, i64 cap);
+// Bytes [from, from + cap) of that key, fewer where the key ends first;
+// returns how many it wrote. The sort takes a few bytes of each name's key at
+// a time instead of keeping whole keys.
+i64 utf8_natural_key_part(const char* in, i64 n, i64 from, char* out, i64 cap);
 // < 0, 0 or > 0 as the natural keys of a and b compare, without building them.
 int utf8_natural_compare(const char* a, i64 na, const char* b, i64 nb);

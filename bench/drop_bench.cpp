@@ -167,6 +167,8 @@ struct MemoryFigures {
     f64 after_drop;  // resident after the drop
     f64 drop_peak;   // the highest resident size during the drop
     f64 peak;        // the highest during the whole session
+    f64 sorts;       // what the two sorts left resident
+    f64 sorts_peak;  // the highest during them, over the resident size before them
 };
 
 static i64 resident_kib() { return bench_status_kib("VmRSS"); }
@@ -317,10 +319,16 @@ static int memory_child(const char* path_file) {
     headless_push_key(OS_KEY_CONTROL, 0);
     app_loop_turn();
     right = right && rows_end_with(0) && entry_list.count == n;  // one step: the typing run
+    // The sorts on their own: their peak counts from the resident size before them.
+    const i64 before_sorts = resident_kib();
+    const i64 peak_before_sorts = bench_status_kib("VmHWM");
+    reset_peak();
     sort_toggle_clicked(SORT_OLD_NAME);
     paint_window(ui.main_window);
     sort_toggle_clicked(SORT_NEW_NAME);
     paint_window(ui.main_window);
+    const i64 after_sorts = resident_kib();
+    const i64 sorts_peak = bench_status_kib("VmHWM");
     search_run(Str{1, "_"}, 0);
     app_loop_turn();
     dirty_all();
@@ -328,11 +336,12 @@ static int memory_child(const char* path_file) {
     i32 selected = 0;
     for (i32 i = 0; i < entry_list.count; i++) selected += entry_list.items[i].selections.count > 0;
     right = right && selected == n;
-    const i64 peak = bench_status_kib("VmHWM");
-    if (!right || empty < 0 || peak < 0) return 1;
+    i64 peak = bench_status_kib("VmHWM");
+    if (peak_before_sorts > peak) peak = peak_before_sorts;
+    if (!right || empty < 0 || peak < 0 || sorts_peak < 0) return 1;
     const f64 kib = 1024.0 / n;
-    printf("%d %.1f %.1f %.1f\n", n, (f64)(after_drop - empty) * kib, (f64)(drop_peak - empty) * kib,
-           (f64)(peak - empty) * kib);
+    printf("%d %.1f %.1f %.1f %.1f %.1f\n", n, (f64)(after_drop - empty) * kib, (f64)(drop_peak - empty) * kib,
+           (f64)(peak - empty) * kib, (f64)(after_sorts - before_sorts) * kib, (f64)(sorts_peak - before_sorts) * kib);
     return 0;
 }
 
@@ -350,12 +359,13 @@ static int memory_child(const char* path_file) {
 static void BM_MemoryPerRow(benchmark::State& state) {
     const i32 n = (i32)state.range(0);
     MemoryFolders* folders = memory_folders(n);
-    MemoryFigures got = {0, 0, 0, 0};
+    MemoryFigures got = {0, 0, 0, 0, 0, 0};
     for (auto _ : state) {
         std::string command =
             "TARNWICK_BENCH_MEMORY_CHILD='" + folders->file + "' /proc/" + std::to_string(getpid()) + "/exe";
         FILE* child = popen(command.c_str(), "r");
-        if (!child || fscanf(child, "%d %lf %lf %lf", &got.rows, &got.after_drop, &got.drop_peak, &got.peak) != 4)
+        if (!child || fscanf(child, "%d %lf %lf %lf %lf %lf", &got.rows, &got.after_drop, &got.drop_peak, &got.peak,
+                             &got.sorts, &got.sorts_peak) != 6)
             got.rows = 0;
         if (child) pclose(child);
     }
@@ -366,5 +376,7 @@ static void BM_MemoryPerRow(benchmark::State& state) {
     state.counters["drop_peak_bytes_per_row"] = got.drop_peak;
     state.counters["peak_bytes_per_row"] = got.peak;
     state.counters["goal_peak_bytes_per_row"] = 250;
+    state.counters["sort_bytes_per_row"] = got.sorts;
+    state.counters["sort_peak_bytes_per_row"] = got.sorts_peak;
 }
 BENCHMARK(BM_MemoryPerRow)->Arg(bench_rows(1000000))->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -266,6 +266,8 @@ static void BM_SortToggle(benchmark::State& state) {
         strbuf_clear(s);
         strbuf_append(s, (i64)fresh.size(), fresh.data());
     }
+    // The duplicate check's tables, as a drop leaves them: each sort has them follow the rows.
+    check_duplicate_names();
     // A click on a sort toggle: the sort, then the repaint of the editor it marks.
     sort_toggle_clicked(SORT_OLD_NAME);
     paint_window(ui.main_window);

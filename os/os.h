@@ -26,6 +26,16 @@ void* os_alloc(u32 size);                 // contents undefined; null on failure
 void* os_alloc_zeroed(u32 size);          // zero-filled; null on failure
 void* os_realloc(void* block, u32 size);  // null block gives null
 i32 os_free(void* block);                 // nonzero on success
+// A large table that lives through one operation (a long list's sort): pages
+// straight from the system, zero-filled, and given back to it by
+// os_free_pages at once (a block of the heap may stay with the process after
+// it is freed), in large pages where the system has them. Null on failure;
+// os_free_pages takes the size it was given.
+void* os_alloc_pages(u64 size);
+void os_free_pages(void* block, u64 size);
+// Gives the system back what the heap holds free, after work that freed much
+// of it at its end (a drop's lists and tables); nothing else changes.
+void os_release_free_memory();
 
 // Counters shared between threads: every read sees the last write of any
 // thread, and what was written before that write. Written once, here, over

@@ -12,7 +12,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <linux/fs.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -53,6 +55,30 @@ void* os_realloc(void* block, u32 size) {
 i32 os_free(void* block) {
     free(block);
     return 1;
+}
+
+// Large pages save the faults of each 4 KiB page, and giving them back costs
+// a few unmaps instead of thousands.
+static const u64 LARGE_PAGE_TABLE = 8u << 20;
+
+void* os_alloc_pages(u64 size) {
+    if (size == 0) size = 1;
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (size >= LARGE_PAGE_TABLE) madvise(block, size, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+void os_free_pages(void* block, u64 size) {
+    if (block) munmap(block, size ? size : 1);
+}
+
+void os_release_free_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);  // free memory at the heap's top stays with the process until a free larger than the last
+#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 #include "os/name_block.h"
 
 // ---------------------------------------------------------------------------
-// Memory: the process heap.
+// Memory: the process heap, and pages of their own for large tables.
 
 void* os_alloc(u32 size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
@@ -34,6 +34,16 @@ i32 os_free(void* block) {
     if (!block) return 1;  // like free(): nothing to release is not a failure
     return HeapFree(GetProcessHeap(), 0, block) ? 1 : 0;
 }
+
+void* os_alloc_pages(u64 size) {
+    return VirtualAlloc(nullptr, (SIZE_T)(size ? size : 1), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void os_free_pages(void* block, u64) {
+    if (block) VirtualFree(block, 0, MEM_RELEASE);
+}
+
+void os_release_free_memory() { HeapCompact(GetProcessHeap(), 0); }
 
 // ---------------------------------------------------------------------------
 // Text conversion.

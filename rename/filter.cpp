@@ -146,13 +146,32 @@ void filter_set(u8 mode) {
     row_filter.shown_rows = rows;
 }
 
+// Whether any row has companions, looked at on the worker threads (each row
+// is a cache line of its own in a long list).
+enum { COMPANION_PIECE = 16384 };
+
+static void companions_piece(void* context, i32 piece) {
+    u8* any = (u8*)context;
+    const PieceRange rows = os_piece_range(piece, entry_list.count, COMPANION_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++) {
+        if (entry_companion_count(entry_list.items[i]) > 0) {
+            __atomic_store_n(any, (u8)1, __ATOMIC_RELAXED);
+            return;
+        }
+    }
+}
+
+static bool any_row_has_companions() {
+    if (!companions_seen()) return false;  // nor ever had
+    u8 any = 0;
+    os_parallel_run(os_piece_count(entry_list.count, COMPANION_PIECE), companions_piece, &any);
+    return any != 0;
+}
+
 void filter_refresh() {
     // Rows came or went, or companions with them: the lines are made again
     // (nothing to make while every row shows and none has companions).
-    bool any_companions = false;
-    for (i32 i = 0; companions_seen() && i < entry_list.count && !any_companions && !filtering(); i++)
-        any_companions = entry_companion_count(entry_list.items[i]) > 0;
-    if (filtering() || any_companions || row_filter.indexed) filter_set(row_filter.mode);
+    if (filtering() || row_filter.indexed || any_row_has_companions()) filter_set(row_filter.mode);
 }
 
 void filter_park_hidden() {

@@ -665,10 +665,18 @@ static bool take_rows_again(HistoryStep* s) {
 // ---------------------------------------------------------------------------
 // Row order
 
+// The ids are read on the worker threads: a row's id is a cache line of its
+// own in a long list.
+static void order_piece(void* context, i32 piece) {
+    i32* ids = (i32*)context;
+    const PieceRange rows = os_piece_range(piece, entry_list.count, HISTORY_PIECE * 16);
+    for (i32 r = rows.begin; r < rows.end; r++) ids[r] = entry_list.items[r].id;
+}
+
 static i32* current_order() {
     i32* ids = (i32*)os_alloc((u32)((i64)(entry_list.count > 0 ? entry_list.count : 1) * (i64)sizeof(i32)));
     if (!ids) return nullptr;
-    for (i32 r = 0; r < entry_list.count; r++) ids[r] = entry_list.items[r].id;
+    os_parallel_run(os_piece_count(entry_list.count, HISTORY_PIECE * 16), order_piece, ids);
     return ids;
 }
 

@@ -916,6 +916,27 @@ static void moved_piece(void* context, i32 piece) {
     }
 }
 
+// One more than the largest id of a piece of the rows as they were.
+static void top_id_piece(void* context, i32 piece) {
+    i32* top = (i32*)context;
+    const PieceRange rows = os_piece_range(piece, buckets.rows, HASH_PIECE);
+    i32 t = 0;
+    for (i32 i = rows.begin; i < rows.end; i++)
+        if (buckets.id[i] >= t) t = buckets.id[i] + 1;
+    top[piece] = t;
+}
+
+static void place_piece(void* context, i32 piece) {
+    Moved* m = (Moved*)context;
+    const PieceRange rows = os_piece_range(piece, buckets.rows, HASH_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++) {
+        const i32 id = buckets.id[i];
+        i32 none = -1;  // ids a drop gives: one row each
+        if (id < 0 || !__atomic_compare_exchange_n(&m->place[id], &none, i, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+            __atomic_store_n(&m->stray, (u8)1, __ATOMIC_RELAXED);
+    }
+}
+
 void check_rows_moved() {
     notes_done();
     if (!buckets.ready) return;
@@ -924,23 +945,32 @@ void check_rows_moved() {
         buckets.ready = false;
         return;
     }
+    // The rows' places before, by id, and where each row went (a long
+    // list's rows on the worker threads).
+    const i32 pieces = os_piece_count(n, HASH_PIECE);
+    i32* top = (i32*)os_alloc((u32)(pieces > 0 ? pieces : 1) * 4u);
     i32 ids = 0;
-    for (i32 i = 0; i < n; i++)
-        if (buckets.id[i] >= ids) ids = buckets.id[i] + 1;
-    Moved m = {(i32*)os_alloc((u32)(ids > 0 ? ids : 1) * 4u), ids,
-               (u32*)os_alloc((u32)(n > 0 ? n : 1) * 4u),     (u8*)os_alloc((u32)(n > 0 ? n : 1)),
-               (u8*)os_alloc((u32)(n > 0 ? n : 1)),           0};
+    if (top) {
+        os_parallel_run(pieces, top_id_piece, top);
+        for (i32 p = 0; p < pieces; p++)
+            if (top[p] > ids) ids = top[p];
+        os_free(top);
+    }
+    const u32 rows = (u32)(n > 0 ? n : 1);
+    Moved m = {top ? (i32*)os_alloc((u32)(ids > 0 ? ids : 1) * 4u) : nullptr,
+               ids,
+               (u32*)os_alloc(rows * 4u),
+               (u8*)os_alloc(rows),
+               (u8*)os_alloc(rows),
+               0};
     bool ok = m.place && m.hash && m.marks && m.renamed;
     if (ok) {
         memset(m.place, 0xFF, (size_t)ids * 4);
-        for (i32 i = 0; i < n && ok; i++) {
-            const i32 id = buckets.id[i];
-            ok = id >= 0 && m.place[id] < 0;  // ids a drop gives: one row each
-            if (ok) m.place[id] = i;
-        }
+        os_parallel_run(pieces, place_piece, &m);
+        ok = !m.stray;
     }
     if (ok) {
-        os_parallel_run(os_piece_count(n, HASH_PIECE), moved_piece, &m);
+        os_parallel_run(pieces, moved_piece, &m);
         ok = !m.stray;
     }
     free_block(m.place);
@@ -956,6 +986,56 @@ void check_rows_moved() {
     free_block(m.hash);
     free_block(m.marks);
     free_block(m.renamed);
+    buckets.ready = false;
+}
+
+struct Reordered {
+    const u32* from;
+    u32* hash;
+    u8* marks;
+    i32* id;
+    u8* renamed;
+};
+
+static void reordered_piece(void* context, i32 piece) {
+    Reordered* r = (Reordered*)context;
+    const PieceRange rows = os_piece_range(piece, buckets.rows, HASH_PIECE);
+    for (i32 i = rows.begin; i < rows.end; i++) {
+        const u32 was = r->from[i];
+        r->hash[i] = buckets.hash[was];
+        r->marks[i] = buckets.marks[was];
+        r->id[i] = buckets.id[was];
+        r->renamed[i] = buckets.renamed[was];
+    }
+}
+
+void check_rows_reordered(const u32* from) {
+    notes_done();
+    if (!buckets.ready) return;
+    const i32 n = entry_list.count;
+    if (n != buckets.rows) {
+        buckets.ready = false;
+        return;
+    }
+    const u32 rows = (u32)(n > 0 ? n : 1);
+    Reordered r = {from, (u32*)os_alloc(rows * 4u), (u8*)os_alloc(rows), (i32*)os_alloc(rows * 4u),
+                   (u8*)os_alloc(rows)};
+    if (r.hash && r.marks && r.id && r.renamed) {
+        os_parallel_run(os_piece_count(n, HASH_PIECE), reordered_piece, &r);
+        os_free(buckets.hash);
+        os_free(buckets.marks);
+        os_free(buckets.id);
+        os_free(buckets.renamed);
+        buckets.hash = r.hash;
+        buckets.marks = r.marks;
+        buckets.id = r.id;
+        buckets.renamed = r.renamed;
+        return;
+    }
+    free_block(r.hash);
+    free_block(r.marks);
+    free_block(r.id);
+    free_block(r.renamed);
     buckets.ready = false;
 }
 

@@ -37,6 +37,8 @@ void check_rows_moved();
 // check found (it keeps the count for the rows it looks at); -1 when the
 // check's state does not describe the list (then count_changed_rows).
 i32 rows_to_rename_known();
+// The same when the order is known: the row now at p was at from[p].
+void check_rows_reordered(const u32* from);
 
 // Whether a and b are one name in the row's folder (its case rule), whole.
 bool names_equal_in_folder(const FileEntry& e, Str a, Str b);

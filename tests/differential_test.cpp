@@ -4,6 +4,7 @@
 // variants, empty names and names longer than 512 bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <random>
@@ -397,6 +398,74 @@ TEST_F(Differential, SortMatchesTheSelectionSortInEveryMode) {
         sort_mode = SORT_OLD_NAME;
         sort_entries();
         EXPECT_TRUE(rows_now() == want) << (reverse ? "reverse" : "in order");
+    }
+}
+
+// Names for longer lists: mixed scripts and bytes that are no UTF-8, digit
+// runs, few values (many equal keys), and starts shared past the 16 key bytes
+// a row stands as in the sort, some past 512.
+std::string longer_list_name(std::mt19937& rng) {
+    const char* stems[] = {"IMG_2024",
+                           "\xC3\x9Cn\xC3\xAF"
+                           "c\xC3\xB6"
+                           "d\xC3\xA9 ",
+                           "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE_",
+                           "\xE5\x86\x99\xE7\x9C\x9F",
+                           "\xFF\x80"
+                           "bad",
+                           "The_Daily_Herald_Section_",
+                           ""};
+    const char* tails[] = {".jpg", ".JPG", ".tar.gz", "", " (copy)", ".\xD0\x96"};
+    std::string s = stems[rng() % 7];
+    if (rng() % 16 == 0) s += std::string(600, rng() % 2 ? 'x' : 'X');
+    s += std::to_string(rng() % 200);
+    if (rng() % 2) s += "_" + std::to_string(rng() % 5);
+    return s + tails[rng() % 6];
+}
+
+TEST_F(Differential, SortOfLongerListsMatchesTheSelectionSort) {
+    // Long enough to be cut into buckets on the workers, with runs of one
+    // window that go deeper in cuts of their own; in random order, in reverse
+    // order (pairs of rows trade places) and turned by one (one long cycle).
+    std::mt19937 rng(5);
+    for (int round = 0; round < 6; round++) {
+        tuning.sort_piece_rows = round % 2 ? 16 : 60;
+        std::vector<std::string> names;
+        for (int i = 0; i < 500 + (int)(rng() % 300); i++) names.push_back(longer_list_name(rng));
+        if (round % 3 > 0) {
+            std::sort(names.begin(), names.end(),
+                      [](const std::string& a, const std::string& b) { return compare_names(a, b) < 0; });
+            if (round % 3 == 1) std::reverse(names.begin(), names.end());
+            else std::rotate(names.begin(), names.begin() + 1, names.end());
+        }
+        reset_entry_list();
+        for (const std::string& name : names) add_entry("/d/", name);
+        for (i32 i = 0; i < entry_list.count; i++) set_text(&entry_list.items[i].new_name, longer_list_name(rng));
+        for (u8 mode : {SORT_OLD_NAME, SORT_NEW_NAME, SORT_EXTENSION, SORT_ADDED}) {
+            std::vector<Row> want = reference_sort(rows_now(), mode);
+            sort_mode = mode;
+            sort_entries();
+            ASSERT_TRUE(rows_now() == want) << "round " << round << " mode " << (int)mode;
+        }
+    }
+}
+
+TEST_F(Differential, LongListSortsInNaturalOrder) {
+    // 50,000 rows: the sort's tables take pages of their own, and its
+    // pieces and walks are those of a long list. No two keys are equal, so
+    // the selection sort's order is the order of the names.
+    std::mt19937 rng(9);
+    reset_entry_list();
+    const int n = 50000;
+    for (int i = 0; i < n; i++) add_entry("/d/", longer_list_name(rng) + "#" + std::to_string(i));
+    for (i32 i = 0; i < n; i++) set_text(&entry_list.items[i].new_name, std::to_string(rng()) + longer_list_name(rng));
+    std::vector<Row> rows = rows_now();
+    for (u8 mode : {SORT_NEW_NAME, SORT_OLD_NAME, SORT_ADDED}) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [mode](const Row& a, const Row& b) { return compare_rows(a, b, mode) < 0; });
+        sort_mode = mode;
+        sort_entries();
+        ASSERT_TRUE(rows_now() == rows) << (int)mode;
     }
 }
 

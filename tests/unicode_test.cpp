@@ -2,6 +2,7 @@
 // by tables of cases per script.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,26 @@ TEST(Unicode, NaturalOrderOfLongDigitRuns) {
     const std::string a = "x" + std::string(300, '9'), b = "x1" + std::string(300, '0');
     EXPECT_LT(natural(a, b), 0);
     EXPECT_LT(natural("x" + std::string(20, '9'), "x1" + std::string(20, '0')), 0);
+}
+
+TEST(Unicode, NaturalKeyPartsAreStretchesOfTheKey) {
+    // The sort asks for a few key bytes at a time: any stretch, past the end
+    // too, is those bytes of the whole key.
+    const char* pieces[] = {"a",        "Z",        "0",        "007",      "12",       "99999999999999999999",
+                            "\xC3\xA9", "\xC3\x89", "\xC3\x9F", "\xD0\x96", "\xD0\xB6", "\xE8\xAA\x9E",
+                            "\x80",     "\xC3",     "\xFF",     ".",        " ",        "\xC7\x85"};
+    const size_t count = sizeof pieces / sizeof pieces[0];
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; round++) {
+        std::string s;
+        for (size_t k = rng() % 12; k > 0; k--) s += pieces[rng() % count];
+        std::string key(5 * s.size() + 1, '\0');
+        key.resize((size_t)utf8_natural_key(s.data(), (i64)s.size(), &key[0], (i64)key.size()));
+        const size_t from = rng() % (key.size() + 3), cap = rng() % 24;
+        std::string part(cap, '\0');
+        part.resize((size_t)utf8_natural_key_part(s.data(), (i64)s.size(), (i64)from, &part[0], (i64)cap));
+        ASSERT_EQ(part, key.substr(from < key.size() ? from : key.size(), cap)) << s << " from " << from;
+    }
 }
 
 }  // namespace

@@ -101,7 +101,11 @@ static DropResult end_drop() {
     const DropResult result = drop_end(&work.drop);
     const bool added = entry_list.count != work.drop_first;
     if (added) sort_entries();
+    // The heap keeps what a drop frees: the walk's lists go back to the
+    // system before the checks make their tables, their old tables after.
+    if (added) os_release_free_memory();
     row_edit_end(added ? ROWS_LIST : ROWS_UNCHANGED);
+    if (added) os_release_free_memory();
     return result;
 }
 
