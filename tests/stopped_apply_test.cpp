@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/tuning.h"
 #include "rename/entries.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
 #include "rename/progress.h"
+#include "rename/sort.h"
 #include "tests/session_support.h"
 #include "ui/editor.h"
 #include "ui/work.h"
@@ -272,7 +274,7 @@ TEST(StoppedDropSession, AStopKeepsTheRowsFoundSoFar) {
         app.run("walker hold 1");  // the walk of b waits
         app.run(drop);
         ASSERT_TRUE(work_running());
-        EXPECT_EQ(entry_list.count, 1) << "the dropped file's row is there at once";
+        EXPECT_EQ(entry_list.count, 0) << "the rows come when the drop ends";
         app.run("walker wait");
         char text[128];
         work_text(text, (i32)sizeof text);
@@ -293,6 +295,65 @@ TEST(StoppedDropSession, AStopKeepsTheRowsFoundSoFar) {
             EXPECT_EQ(std::string(message_current()->text),
                       "Stopped reading folders: the 5 files found so far were added");
         }
+    }
+}
+
+// A drop of files looked at in the background, in steps of four paths: a
+// photo and its sidecar each, dropped last one first with the rows sorted by
+// name. Stopped with the step after the first `hold` in progress, the rows
+// are those of the paths of the steps that ran, in order, each photo with its
+// sidecar as companion; the look held at its last step has nothing left to stop.
+TEST(StoppedDropSession, AStopKeepsTheRowsOfThePathsLookedAt) {
+    const struct {
+        i32 hold;
+        bool stop;
+    } cases[] = {{0, true}, {2, true}, {5, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("held at step " + std::to_string(c.hold) + (c.stop ? ", stopped" : ", let run"));
+        tuning.look_step_paths = 4;
+        AppRun app;
+        const std::string dir = app.dir.file("photos") + "/";
+        make_dir(dir);
+        std::string drop = "drop";
+        for (i32 i = 11; i >= 0; i--) {
+            const std::string stem = (i < 10 ? "p0" : "p") + std::to_string(i);
+            write_file(dir + stem + ".jpg", stem);
+            write_file(dir + stem + ".xmp", stem);
+            drop += " " + dir + stem + ".jpg " + dir + stem + ".xmp";
+        }
+        app.start();
+        app.run("key alt+2");  // sorted by old name
+        app.run("looker hold " + std::to_string(c.hold));
+        app.run(drop);
+        ASSERT_TRUE(work_running());
+        app.run("looker wait");
+        EXPECT_EQ(entry_list.count, 0) << "the rows come when the drop ends";
+        EXPECT_GT(element_table[SLOT_BUTTON_CANCEL_WORK].rect.w, 0) << "the bar shows Cancel";
+        char text[128];
+        work_text(text, (i32)sizeof text);
+        EXPECT_EQ(std::string(text), "Adding files: " + std::to_string(4 * c.hold) + " of 24");
+        if (c.stop) app.run("key escape");
+        app.run("looker release");
+        ASSERT_FALSE(work_running());
+        const i32 photos = c.stop ? 2 * (c.hold + 1) : 12;  // the held step ends, then the stop
+        ASSERT_EQ(entry_list.count, photos);
+        for (i32 r = 0; r < photos; r++) {
+            const i32 i = 12 - photos + r;
+            const std::string stem = (i < 10 ? "p0" : "p") + std::to_string(i);
+            EXPECT_EQ(from_buf(entry_list.items[r].current_name), stem + ".jpg");
+            ASSERT_EQ(entry_list.items[r].companions.count, 1) << stem;
+            EXPECT_EQ(from_buf(entry_list.items[r].companions.items[0].name), stem + ".xmp");
+        }
+        const Message* m = message_current();
+        if (photos < 12) {
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(std::string(m->text),
+                      "Stopped adding files after " + std::to_string(2 * photos) + " of 24: the rest was not added");
+        } else {
+            EXPECT_EQ(m, nullptr);
+        }
+        EXPECT_EQ(element_table[SLOT_BUTTON_CANCEL_WORK].rect.w, 0);
+        tuning = Tuning{};
     }
 }
 

@@ -156,11 +156,19 @@ bool work_wait(i32 milliseconds) {
 i32 work_text(char* out, i32 capacity, bool widest) {
     const i64 done = os_atomic_load(&work_progress.done), total = os_atomic_load(&work_progress.total);
     const i64 shown = widest || done > total ? total : done;
-    if (work.kind == WORK_DROP)
+    if (work.kind == WORK_DROP && os_atomic_load(&work.drop.phase) == DROP_WALKING)
         return format_bounded(
             out, capacity,
             work.stopping ? "Stopping: keeping the %'lli files found" : "Reading folders: %'lli files found",
             (long long)done);
+    if (work.kind == WORK_DROP) {
+        const i64 paths = os_atomic_load(&work.drop.total);
+        const i64 looked = widest || done > paths ? paths : done;
+        if (work.stopping)
+            return format_bounded(out, capacity, "Stopping after %'lli of %'lli files...", (long long)looked,
+                                  (long long)paths);
+        return format_bounded(out, capacity, "Adding files: %'lli of %'lli", (long long)looked, (long long)paths);
+    }
     if (work.stopping)
         return format_bounded(out, capacity, "Stopping after %'lli of %'lli files...", (long long)shown,
                               (long long)total);

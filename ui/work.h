@@ -15,7 +15,7 @@
 enum : u8 {
     WORK_NONE = 0,
     WORK_APPLY = 1,  // apply_move_files, between apply_begin and apply_end
-    WORK_DROP = 2,   // drop_walk of a drop's folders, between drop_begin and drop_end
+    WORK_DROP = 2,   // drop_walk: the look at a drop's paths and the walk of its folders
 };
 
 enum { WORK_QUIET_MS = 200 };
@@ -47,9 +47,9 @@ void work_apply();
 // names from before, through the journal's undo of the stopped batch.
 void work_finish_stopped();
 void work_take_back_stopped();
-// A drop: the dropped files' rows here, the walk of its folders on a thread
-// of its own, then the rows of the files found. Returns what the drop did
-// when it ended here (all zero when its walk goes on in the background).
+// A drop: the look at its paths and the walk of its folders on a thread of
+// its own, then the rows of the files looked at. Returns what the drop did
+// when it ended here (all zero when it goes on in the background).
 DropResult work_drop(const char* paths, u8 recursive);
 // The pointer moved (app_event_callback): the offers may act.
 void work_pointer_moved();
@@ -62,7 +62,7 @@ void work_poll();
 // to end and takes its result in. True when none runs any more.
 bool work_wait(i32 milliseconds);
 // The text of the top bar while work runs ("Renaming 31,200 of 100,000",
-// "Reading folders: 12,000 files found").
+// "Adding files: 412,000 of 1,000,000", "Reading folders: 12,000 files found").
 // With widest set, the text with the total in place of the count: the bar
 // after it stays in place while the count grows.
 i32 work_text(char* out, i32 capacity, bool widest = false);
