@@ -245,7 +245,7 @@ static const char* missing_reason(i32 row) {
     strbuf_free(&name);
     if (selections.items) os_free(selections.items);
     if (!missing) return nullptr;
-    const FileFacts* f = file_data_of(entry_list.items[row].id);
+    const FileFacts* f = file_data_of(entry_list.items[row].id, fill_reads_exif());
     static const char CANNOT_LOOK[] = "no file to read (gone, a link, no regular file)";
     if (missing & TEMPLATE_MISSING_FILE) return CANNOT_LOOK;
     if (missing & (TEMPLATE_MISSING_EXIF_DATE | TEMPLATE_MISSING_EXIF_MODEL)) {

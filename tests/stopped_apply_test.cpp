@@ -9,12 +9,15 @@
 
 #include "base/tuning.h"
 #include "rename/entries.h"
+#include "rename/file_data.h"
+#include "rename/history.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
 #include "rename/progress.h"
 #include "rename/sort.h"
 #include "tests/session_support.h"
 #include "ui/editor.h"
+#include "ui/ui_state.h"
 #include "ui/work.h"
 
 namespace {
@@ -393,6 +396,91 @@ TEST(StoppedApplySession, CompanionsStayWithTheirRows) {
     app.click(SLOT_MESSAGE_FINISH);
     ASSERT_FALSE(work_running());
     expect_beside(6);
+}
+
+}  // namespace
+
+namespace {
+
+// The fill template's file data read in the background, in steps of 16 rows:
+// the preview has read only the rows it shows; Enter reads the rest. Stopped
+// with the step after the first `hold` in progress, no row is filled and the
+// line stays open; the next Enter reads what is left and fills every row.
+TEST(StoppedFillSession, AStopFillsNothingAndTheNextEnterReadsTheRest) {
+    const struct {
+        i32 hold;
+        bool stop;
+    } cases[] = {{0, true}, {3, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("held at step " + std::to_string(c.hold) + (c.stop ? ", stopped" : ", let run"));
+        tuning.file_data_step_rows = 16;
+        AppRun app;
+        const std::string dir = app.dir.file("files") + "/";
+        make_dir(dir);
+        const i32 n = 300;
+        std::string drop = "drop";
+        std::vector<std::string> names;
+        for (i32 i = 0; i < n; i++) {
+            char name[16];
+            snprintf(name, sizeof name, "f%03d.txt", i % 1000);
+            names.push_back(name);
+            write_file(dir + name, std::string((size_t)(1 + i % 7), 'x'));  // sizes 1 to 7
+            drop += " " + dir + name;
+        }
+        app.start();
+        app.run(drop);
+        app.run("key alt+r");
+        app.run("key ctrl+f");
+        app.run("type ^");
+        app.run("key enter");  // a caret at the start of every row
+        app.run("key ctrl+h");
+        app.run("type {size}-");
+        auto rows_read = [&] {
+            i32 read = 0;
+            for (i32 r = 0; r < n; r++) read += file_data_of(entry_list.items[r].id) != nullptr;
+            return read;
+        };
+        const i32 shown = rows_read();
+        EXPECT_GT(shown, 0) << "the preview reads the rows it shows";
+        EXPECT_LT(shown, n - 16 * 4) << "and only those";
+        for (i32 r = 0; r < shown; r++) EXPECT_NE(file_data_of(entry_list.items[r].id), nullptr) << r;
+        const i32 undo_before = history_undo_count();
+
+        app.run("reader hold " + std::to_string(c.hold));
+        app.run("key enter");
+        ASSERT_TRUE(work_running());
+        app.run("reader wait");
+        EXPECT_GT(element_table[SLOT_BUTTON_CANCEL_WORK].rect.w, 0) << "the bar shows Cancel";
+        char text[128];
+        work_text(text, (i32)sizeof text);
+        EXPECT_EQ(std::string(text).rfind("Reading file data: ", 0), 0u) << text;
+        EXPECT_NE(std::string(text).find(" of " + std::to_string(n - shown) + " files"), std::string::npos) << text;
+        app.run("type z");  // editing waits, the template's too
+        EXPECT_EQ(from_buf(template_text), "{size}-");
+        if (c.stop) app.run("key escape");
+        app.run("reader release");
+        ASSERT_FALSE(work_running());
+        if (c.stop) {
+            for (i32 r = 0; r < n; r++) ASSERT_EQ(from_buf(entry_list.items[r].new_name), names[r]) << "nothing filled";
+            EXPECT_EQ(history_undo_count(), undo_before);
+            EXPECT_EQ(ui.template_open, 1) << "the line stays open";
+            const i32 read = rows_read();
+            EXPECT_GT(read, shown);
+            EXPECT_LT(read, n);
+            ASSERT_NE(message_current(), nullptr);
+            EXPECT_EQ(std::string(message_current()->text),
+                      "Stopped reading file data after " + std::to_string(read - shown) + " of " +
+                          std::to_string(n - shown) + " files: nothing was filled");
+            app.run("key enter");  // reads the rest (quickly: in the same event) and fills
+            ASSERT_FALSE(work_running());
+        }
+        EXPECT_EQ(rows_read(), n);
+        EXPECT_EQ(ui.template_open, 0);
+        for (i32 r = 0; r < n; r++)
+            ASSERT_EQ(from_buf(entry_list.items[r].new_name), std::to_string(1 + r % 7) + "-" + names[r]);
+        EXPECT_EQ(history_undo_count(), undo_before + 1) << "one step of undo";
+        tuning = Tuning{};
+    }
 }
 
 }  // namespace
