@@ -172,15 +172,19 @@ static void take_in() {
 
 void work_poll() {
     if (!work_running()) return;
-    if (os_thread_wait(work.thread, os_atomic_load(&work.task_done) ? -1 : 0)) {
-        take_in();
-        return;
-    }
+    const bool ended = os_atomic_load(&work.task_done) != 0;
     const i64 done = os_atomic_load(&work_progress.done);
     if (done != work.shown_done) {
         work.shown_done = done;
         dirty_add_view(SLOT_WINDOW_MOVE);
+        // The last count is painted before the result is taken in (a large
+        // drop's rows take a moment): the next turn takes it in.
+        if (ended) {
+            os_wake_window();
+            return;
+        }
     }
+    if (os_thread_wait(work.thread, ended ? -1 : 0)) take_in();
 }
 
 bool work_wait(i32 milliseconds) {
@@ -188,6 +192,11 @@ bool work_wait(i32 milliseconds) {
     if (!os_thread_wait(work.thread, milliseconds)) return false;
     take_in();
     return true;
+}
+
+i64 work_total() {
+    if (work.kind != WORK_DROP) return os_atomic_load(&work_progress.total);
+    return os_atomic_load(&work.drop.phase) == DROP_LOOKING ? os_atomic_load(&work.drop.total) : 0;
 }
 
 i32 work_text(char* out, i32 capacity, bool widest) {

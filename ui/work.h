@@ -74,5 +74,8 @@ bool work_wait(i32 milliseconds);
 // With widest set, the text with the total in place of the count: the bar
 // after it stays in place while the count grows.
 i32 work_text(char* out, i32 capacity, bool widest = false);
+// How much the work has to do, for the bar (0: not known, as for a walk of
+// folders); the count of what it has done is work_progress.done.
+i64 work_total();
 // Back to no work: any that runs is waited for and taken in first (tests).
 void work_state_reset();
