@@ -313,6 +313,7 @@ static int memory_child(const char* path_file) {
     const i64 empty = resident_kib();
     reset_peak();
     drop(list);
+    work_wait(-1);  // a drop this large goes on in the background: until it has ended
     const i64 after_drop = resident_kib();
     const i64 drop_peak = bench_status_kib("VmHWM");
     const i32 n = entry_list.count;
