@@ -360,6 +360,36 @@ TEST(StoppedDropSession, AStopKeepsTheRowsOfThePathsLookedAt) {
     }
 }
 
+// While a drop onto a list is looked at, the rows already there scroll
+// under the wheel, typing reaches none of them, and a second drop is refused
+// with a message; the held step ends with every path looked at, so the stop
+// keeps them all.
+TEST(StoppedDropSession, TheWindowAnswersWhileADropIsLookedAt) {
+    AppRun app;
+    const std::string dir = set_up(app, 80);
+    write_file(dir + "late.txt", "late");
+    write_file(dir + "later.txt", "later");
+    app.run("looker hold 0");
+    app.run("drop " + dir + "late.txt");
+    ASSERT_TRUE(work_running());
+    app.run("looker wait");
+    const Rect rows = element_table[SLOT_EDIT_RIGHT].rect;
+    app.run("move " + std::to_string(rows.x + 20) + " " + std::to_string(rows.y + 30));
+    app.run("wheel -3");
+    EXPECT_NE(view.scroll_y, 0) << "the wheel scrolls the rows while the drop is looked at";
+    const std::string before = from_buf(entry_list.items[0].new_name);
+    app.run("type x");
+    EXPECT_EQ(from_buf(entry_list.items[0].new_name), before);
+    app.run("drop " + dir + "later.txt");
+    ASSERT_NE(message_current(), nullptr);
+    EXPECT_EQ(std::string(message_current()->text).rfind("Busy: ", 0), 0u) << message_current()->text;
+    app.run("key escape");
+    app.run("looker release");
+    ASSERT_FALSE(work_running());
+    ASSERT_EQ(entry_list.count, 81);
+    EXPECT_EQ(from_buf(entry_list.items[80].current_name), "late.txt");
+}
+
 // Stopped, the rows that moved have their companions with them, the rows
 // not reached keep theirs beside them, and no file waits under a temporary
 // name; Finish renames the rest with their companions.
