@@ -210,6 +210,11 @@ static void load_listed(void* context, i32 piece) {
 
 void file_data_load_rows(bool exif, const i32* rows, i32 count) {
     if (count <= 0 || !make_room()) return;
+    // Every frame of the preview asks: most find every row read already.
+    bool any = false;
+    for (i32 k = 0; k < count && !any; k++)
+        any = rows[k] >= 0 && rows[k] < entry_list.count && wants_read(&entry_list.items[rows[k]], exif);
+    if (!any) return;
     ListJob job = {exif, rows, count};
     os_parallel_run(os_piece_count(count, LIST_PIECE), load_listed, &job);
 }
