@@ -31,6 +31,7 @@
 #include "ui/chrome.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
+#include "ui/fill_line.h"
 #include "ui/elements.h"
 #include "ui/layout.h"
 #include "ui/row_edit.h"
@@ -328,6 +329,7 @@ void app_frame() {
     update_message_line();
     update_path_row();
     update_rename_count();
+    template_preview_read();
     settings_save_if_changed();
     if (ui.close_requested) {
         stop_work();

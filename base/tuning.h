@@ -35,6 +35,12 @@ struct Tuning {
     // and the worker threads.
     i32 duplicate_check_sets = 0;
 
+    // A drop's paths are looked at in steps of this many, on the worker
+    // threads; the look may stop between two steps. The fill template's file
+    // data is read in steps of as many rows.
+    i32 look_step_paths = 16384;
+    i32 file_data_step_rows = 2048;
+
     // File moves (POSIX services): MOVE_NORMAL, or a refusal to act out so
     // that the link-and-unlink fallback runs. The Win32 move has no fallback.
     u8 move_fallback = MOVE_NORMAL;

@@ -26,6 +26,7 @@
 #include "ui/elements.h"
 #include "ui/fill_line.h"
 #include "ui/ui_state.h"
+#include "ui/work.h"
 
 // One folder of files per size, made once and kept until exit.
 struct DropFolder {
@@ -249,11 +250,13 @@ static void BM_DropMillion(benchmark::State& state) {
     bool all_rows = true;
     for (auto _ : state) {
         entry_list_remove_rows(0, entry_list.count);
-        // What the event callback does with a drop: the rows, then the sort.
+        // The whole drop through the event callback: the look at the paths
+        // on the drop's thread (the callback waits for it up to the quiet
+        // time), then, once it has ended, the rows, their companions, the
+        // sort and the checks of the new rows.
         f64 t0 = bench_now();
-        add_dropped_files(m->list.data());
-        sort_entries();
-        dirty_add_element(SLOT_EDITOR);
+        drop(m->list);
+        work_wait(-1);
         f64 t1 = bench_now();
         stat_each_in_its_folder(*m);
         f64 t2 = bench_now();
@@ -300,6 +303,7 @@ static int memory_child(const char* path_file) {
     const i64 empty = resident_kib();
     reset_peak();
     drop(list);
+    work_wait(-1);  // a drop this large goes on in the background: until it has ended
     const i64 after_drop = resident_kib();
     const i64 drop_peak = bench_status_kib("VmHWM");
     const i32 n = entry_list.count;

@@ -245,7 +245,7 @@ static const char* missing_reason(i32 row) {
     strbuf_free(&name);
     selection_list_free(&selections);
     if (!missing) return nullptr;
-    const FileFacts* f = file_data_of(entry_list.items[row].id);
+    const FileFacts* f = file_data_of(entry_list.items[row].id, fill_reads_exif());
     static const char CANNOT_LOOK[] = "no file to read (gone, a link, no regular file)";
     if (missing & TEMPLATE_MISSING_FILE) return CANNOT_LOOK;
     if (missing & (TEMPLATE_MISSING_EXIF_DATE | TEMPLATE_MISSING_EXIF_MODEL)) {
@@ -272,11 +272,12 @@ static void paint_work(Bitmap* dst, Rect c, i32 x, i32 y, i32 right) {
     i32 bar_w = right - bar_x;
     if (bar_w > 240) bar_w = 240;
     // A walk of folders does not know its total: the count alone says how far it is.
-    if (bar_w < 40 || os_atomic_load(&work_progress.total) <= 0) return;
+    const i64 total = work_total();
+    if (bar_w < 40 || total <= 0) return;
     const Rect bar = {bar_x, y, bar_w, ui_font.line_height};
     draw_rect(dst, c, inner_rect(bar), COLOR_SEARCH_FILL);
     draw_edges(dst, c, bar, COLOR_SEARCH_EDGE);
-    const i64 done = os_atomic_load(&work_progress.done), total = os_atomic_load(&work_progress.total);
+    const i64 done = os_atomic_load(&work_progress.done);
     const Rect inside = inner_rect(bar);
     i32 filled = total > 0 ? (i32)((f64)inside.w * (f64)(done < total ? done : total) / (f64)total) : 0;
     draw_rect(dst, c, Rect{inside.x, inside.y, filled, inside.h}, work.stopping ? BEVEL_YELLOW.fill : BEVEL_GREEN.fill);

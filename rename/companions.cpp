@@ -17,7 +17,7 @@ u8 any_companion_clash = 0;
 // Set once any row got a companion, and never cleared: rows taken out keep
 // theirs in the history and may come back. Until then no row has one, none
 // is marked, and the check after every keystroke costs nothing.
-static bool companions_found = false;
+static u8 companions_found = 0;
 CompanionMoves companion_moves;
 
 static bool same_bytes(const char* a, i64 an, const char* b, i64 bn) {
@@ -123,7 +123,7 @@ static void find_in_folder(Str folder, const i32* rows, i32 n, RowIndex* names, 
         os_path_identity(Str{path_len, path}, &c.file);
         FileEntry* row = &entry_list.items[best];
         if (!entry_add_companion(row, c)) strbuf_free(&c.name);
-        companions_found = true;
+        __atomic_store_n(&companions_found, (u8)1, __ATOMIC_RELAXED);  // folders are looked at side by side
     }
     os_path_list_free(&files);
     for (i32 k = 0; k < n; k++) {
@@ -133,31 +133,49 @@ static void find_in_folder(Str folder, const i32* rows, i32 n, RowIndex* names, 
     }
 }
 
-// Rows [first, count) that are companions of another of them in their
-// folder stop being rows, so that the folder's listing makes them
-// companions: selecting every file of a folder and dropping them brings the
-// sidecars under their photos, as dropping the folder does. Of two that
-// would follow each other (IMG_0001.CR2 and IMG_0001.JPG), the first by name
-// leads. A file dropped apart from its row stays a row of its own.
-static void drop_new_followers(i32 first) {
-    const i32 n = entry_list.count - first;
-    if (n < 2) return;
-    RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
-    u8* follows = (u8*)os_alloc_zeroed((u32)n);
-    if (!follows || !row_index_reset(&names, n) || !row_index_reset(&stems, n)) {
-        if (follows) os_free(follows);
-        row_index_free(&names);
-        row_index_free(&stems);
-        return;
+struct Followers {
+    const FileEntry* rows;
+    i32 n;
+    const RowIndex* names;
+    const RowIndex* stems;
+    u8* follows;  // per row: it follows another
+};
+
+static const i32 FOLLOWER_PIECE = 4096;
+
+// The keys of the new rows, hashed on the worker threads: per row its whole
+// name's and its stem's hash and whether it has an extension (a name without
+// one leads nothing), and per piece whether a name in it has two dots.
+struct FollowerKeys {
+    const FileEntry* rows;
+    i32 n;
+    u32* hashes;  // 2 per row
+    u8* can_lead;
+    u8* two_dots;
+};
+
+static void hash_followers(void* context, i32 piece) {
+    FollowerKeys* keys = (FollowerKeys*)context;
+    const PieceRange range = os_piece_range(piece, keys->n, FOLLOWER_PIECE);
+    for (i32 k = range.begin; k < range.end; k++) {
+        const Str name = str_of(keys->rows[k].current_name);
+        const i64 ext = name_extension_start(name);
+        i32 dots = 0;
+        for (i64 p = 1; p < name.len - 1; p++) dots += name.data[p] == '.';
+        if (dots >= 2) keys->two_dots[piece] = 1;
+        keys->can_lead[k] = ext < name.len;
+        if (ext >= name.len) continue;
+        keys->hashes[2 * k] = bytes_hash(name.data, name.len, false);
+        keys->hashes[2 * k + 1] = bytes_hash(name.data, ext, false);
     }
-    const FileEntry* rows = entry_list.items + first;
-    for (i32 k = 0; k < n; k++) {
-        const StrBuf& name = rows[k].current_name;
-        const i64 ext = name_extension_start(str_of(name));
-        row_index_add(&names, bytes_hash(name.data, name.len, false), k);
-        if (ext < name.len) row_index_add(&stems, bytes_hash(name.data, ext, false), k);
-    }
-    for (i32 k = 0; k < n; k++) {
+}
+
+static void mark_followers(void* context, i32 piece) {
+    const Followers* job = (const Followers*)context;
+    const FileEntry* rows = job->rows;
+    u8* follows = job->follows;
+    const PieceRange range = os_piece_range(piece, job->n, FOLLOWER_PIECE);
+    for (i32 k = range.begin; k < range.end; k++) {
         const Str name = str_of(rows[k].current_name);
         const Str folder = entry_directory(rows[k]);
         auto leads = [&](i32 j) {
@@ -176,10 +194,69 @@ static void drop_new_followers(i32 first) {
         for (i64 p = 1; p < name.len - 1 && !follows[k]; p++) {
             if (name.data[p] != '.') continue;
             const u32 h = bytes_hash(name.data, p, false);
-            row_index_find(&names, h, leads);
-            row_index_find(&stems, h, leads);
+            row_index_find(job->names, h, leads);
+            row_index_find(job->stems, h, leads);
         }
     }
+}
+
+// The rows of each folder: folder k's are rows[start[k]] to rows[start[k + 1] - 1].
+struct FolderRows {
+    const i32* start;
+    const i32* rows;
+};
+
+// Folders are listed side by side on the worker threads: each task touches
+// only its folder's rows and tables of its own.
+static void find_in_one_folder(void* context, i32 k) {
+    const FolderRows* job = (const FolderRows*)context;
+    const i32* rows = job->rows + job->start[k];
+    RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
+    find_in_folder(entry_directory(entry_list.items[rows[0]]), rows, job->start[k + 1] - job->start[k], &names, &stems);
+    row_index_free(&names);
+    row_index_free(&stems);
+}
+
+// Rows [first, count) that are companions of another of them in their
+// folder stop being rows, so that the folder's listing makes them
+// companions: selecting every file of a folder and dropping them brings the
+// sidecars under their photos, as dropping the folder does. Of two that
+// would follow each other (IMG_0001.CR2 and IMG_0001.JPG), the first by name
+// leads. A file dropped apart from its row stays a row of its own.
+static void drop_new_followers(i32 first) {
+    const i32 n = entry_list.count - first;
+    if (n < 2) return;
+    RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
+    u8* follows = (u8*)os_alloc_zeroed((u32)n);
+    const i32 pieces = os_piece_count(n, FOLLOWER_PIECE);
+    FollowerKeys keys = {entry_list.items + first, n, (u32*)os_alloc((u32)((i64)n * 8)), (u8*)os_alloc((u32)n),
+                         (u8*)os_alloc_zeroed((u32)pieces)};
+    const bool hashed = keys.hashes && keys.can_lead && keys.two_dots;
+    if (hashed) os_parallel_run(pieces, hash_followers, &keys);
+    // A name extends another's whole name only when it has two dots: without
+    // such a name among them, the table of whole names is not needed.
+    bool whole_names = false;
+    for (i32 i = 0; hashed && i < pieces; i++) whole_names = whole_names || keys.two_dots[i];
+    const bool ready = follows && hashed && (!whole_names || row_index_reset(&names, n)) && row_index_reset(&stems, n);
+    const FileEntry* rows = entry_list.items + first;
+    for (i32 k = 0; ready && k < n; k++) {
+        if (!keys.can_lead[k]) continue;
+        if (whole_names) row_index_add(&names, keys.hashes[2 * k], k);
+        row_index_add(&stems, keys.hashes[2 * k + 1], k);
+    }
+    if (keys.hashes) os_free(keys.hashes);
+    if (keys.can_lead) os_free(keys.can_lead);
+    if (keys.two_dots) os_free(keys.two_dots);
+    if (!ready) {
+        if (follows) os_free(follows);
+        row_index_free(&names);
+        row_index_free(&stems);
+        return;
+    }
+    // Each row is looked up in the tables on its own (a million lookups wait
+    // on memory): in pieces on the worker threads, each writing its rows' marks.
+    Followers job = {rows, n, &names, &stems, follows};
+    os_parallel_run(os_piece_count(n, FOLLOWER_PIECE), mark_followers, &job);
     row_index_free(&names);
     row_index_free(&stems);
     // One pass keeps the leaders in their order.
@@ -236,13 +313,8 @@ void find_companions(i32 first) {
         for (i32 k = 0; k < count; k++) fill[k] = start[k];
         for (i32 i = 0; i < n; i++)
             if (folder_of[i] >= 0) rows[fill[folder_of[i]]++] = i;
-        RowIndex names = {0, 0, nullptr}, stems = {0, 0, nullptr};
-        for (i32 k = 0; k < count; k++) {
-            const i32 m = start[k + 1] - start[k];
-            find_in_folder(entry_directory(entry_list.items[rows[start[k]]]), rows + start[k], m, &names, &stems);
-        }
-        row_index_free(&names);
-        row_index_free(&stems);
+        FolderRows job = {start, rows};
+        os_parallel_run(count, find_in_one_folder, &job);
     }
     if (start) os_free(start);
     if (rows) os_free(rows);
@@ -326,7 +398,7 @@ static u32 taken_hash(const FileEntry& row, const StrBuf& name) {
     return row_hash_end(row_hash_bytes(h, name.data, name.len, true));  // folded: equal names meet either way
 }
 
-bool companions_seen() { return companions_found; }
+bool companions_seen() { return companions_found != 0; }
 
 bool check_companion_names() {
     any_companion_clash = 0;

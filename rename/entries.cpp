@@ -11,6 +11,7 @@
 
 #include "base/name_match.h"
 #include "base/names.h"
+#include "base/tuning.h"
 #include "rename/companions.h"
 #include "rename/messages.h"
 #include "rename/row_index.h"
@@ -560,13 +561,6 @@ static u32 known_hash(const FileEntry& e) {
 // this many paths: for a large drop they are most of the wait.
 static const i32 EXISTS_PIECE = 256;
 
-struct DropTests {
-    const char** paths;  // every dropped path, in order
-    u8* exists;          // its answer, for each
-    OsFileId* ids;       // the identity of what it names, for each that exists
-    i64 count;
-};
-
 // A dropped path names a row when it leads to a regular file; the row's file
 // is the entry at that name itself (a link, when it is one), which is what a
 // move renames. The name is looked up in its folder, held open while the
@@ -581,12 +575,71 @@ static bool test_dropped_path(OsFolder* folder, const char* path, OsFileId* id) 
     return os_name_is_file(folder, Str{len - split, path + split}, id) != 0;
 }
 
+// One step of the look: the paths from `from` on, `count` of them.
+struct LookStep {
+    DropLook* look;
+    i64 from;
+    i32 count;
+};
+
 static void test_dropped_piece(void* context, i32 piece) {
-    DropTests* t = (DropTests*)context;
+    const LookStep* step = (const LookStep*)context;
+    DropLook* t = step->look;
     OsFolder folder = OS_NO_FOLDER;
-    const PieceRange rows = os_piece_range(piece, (i32)t->count, EXISTS_PIECE);
-    for (i32 i = rows.begin; i < rows.end; i++) t->exists[i] = test_dropped_path(&folder, t->paths[i], &t->ids[i]);
+    const PieceRange rows = os_piece_range(piece, step->count, EXISTS_PIECE);
+    for (i64 i = step->from + rows.begin; i < step->from + rows.end; i++)
+        t->exists[i] = test_dropped_path(&folder, t->paths[i], &t->ids[i]);
     os_close_folder(&folder);
+}
+
+static void no_look_step(i64) {}
+DropLookStep drop_look_step = no_look_step;
+
+// Looks at every path in steps, publishing the count and stopping between
+// two steps when the watch asks. Without room for the answers, each path is
+// tested in its turn when its row is made (nothing is looked at here).
+static void drop_look(DropLook* look, const char* paths, OsWalkWatch* watch) {
+    *look = DropLook{};
+    if (!paths) return;
+    i64 count = 0;
+    for (const char* path = paths; *path; path += strlen(path) + 1) count++;
+    look->count = count;
+    if (count > 0 && count < 0x08000000) {
+        look->paths = (const char**)os_alloc((u32)(count * (i64)sizeof(char*)));
+        look->exists = look->paths ? (u8*)os_alloc((u32)count) : nullptr;
+        look->ids = look->exists ? (OsFileId*)os_alloc((u32)(count * (i64)sizeof(OsFileId))) : nullptr;
+    }
+    if (!look->ids) {
+        look->looked = count;
+        return;
+    }
+    i64 k = 0;
+    for (const char* path = paths; *path; path += strlen(path) + 1) look->paths[k++] = path;
+    // Pieces of a step are handed out in order and a stop is seen only
+    // between steps: what was looked at is always the first paths.
+    const i64 step = tuning.look_step_paths > 0 ? tuning.look_step_paths : 1;
+    while (look->looked < count) {
+        if (watch && watch->stop && os_atomic_load(watch->stop)) break;
+        drop_look_step(look->looked);
+        LookStep one = {look, look->looked, (i32)(count - look->looked < step ? count - look->looked : step)};
+        os_parallel_run(os_piece_count(one.count, EXISTS_PIECE), test_dropped_piece, &one);
+        look->looked += one.count;
+        if (watch && watch->found) {
+            os_atomic_store(watch->found, look->looked);
+            const u64 now = os_get_ticks();
+            if (os_ticks_to_microseconds(now - watch->last_wake) >= 33000) {
+                watch->last_wake = now;
+                os_wake_window();
+            }
+        }
+    }
+}
+
+static void drop_look_free(DropLook* look) {
+    if (look->paths) os_free(look->paths);
+    if (look->exists) os_free(look->exists);
+    if (look->ids) os_free(look->ids);
+    *look = DropLook{};
 }
 
 // The folder part of a dropped path with "//" and "/./" taken out, so one
@@ -691,26 +744,14 @@ static void free_spellings(FolderSpellings* f) {
 
 i64 drop_too_long;
 
-i64 add_dropped_files(const char* paths, OsPathList* not_files) {
-    drop_too_long = 0;
+// The rows of the paths a look has looked at, in their order: each that
+// names a regular file not in the list yet becomes a row. Returns how many
+// were skipped because they name none (with not_files given, those are
+// appended to it); counts the too long ones in drop_too_long.
+static i64 make_dropped_rows(const char* paths, const DropLook* look, OsPathList* not_files) {
     if (!paths) return 0;
-    // Room for every row and every path, so the table never grows mid-drop.
-    i64 path_count = 0;
-    for (const char* path = paths; *path; path += strlen(path) + 1) path_count++;
-
-    // Every path is tested before any row is made; without room for the
-    // answers, each is tested in its turn below.
-    DropTests tests = {nullptr, nullptr, nullptr, path_count};
-    if (path_count > 0 && path_count < 0x08000000) {
-        tests.paths = (const char**)os_alloc((u32)(path_count * (i64)sizeof(char*)));
-        tests.exists = tests.paths ? (u8*)os_alloc((u32)path_count) : nullptr;
-        tests.ids = tests.exists ? (OsFileId*)os_alloc((u32)(path_count * (i64)sizeof(OsFileId))) : nullptr;
-    }
-    if (tests.ids) {
-        i64 k = 0;
-        for (const char* path = paths; *path; path += strlen(path) + 1) tests.paths[k++] = path;
-        os_parallel_run(os_piece_count((i32)path_count, EXISTS_PIECE), test_dropped_piece, &tests);
-    }
+    const i64 path_count = look->looked;
+    const OsFileId* ids = look->ids;
     i64 rows = entry_list.count + path_count;
     // Without the table every path is compared with every row, as before.
     bool indexed = rows < 0x3FFFFFFF && row_index_reset(&known_files, (i32)rows);
@@ -732,14 +773,14 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
     u8 fold_rule = 0;
     i64 k = -1;
     i64 skipped = 0;
-    for (const char* path = paths; *path; path += strlen(path) + 1) {
+    for (const char* path = paths; *path && k + 1 < path_count; path += strlen(path) + 1) {
         k++;
         i64 len = (i64)strlen(path);
         OsFileId id = {0, 0, 0, 0};
         bool usable;
-        if (tests.ids) {
-            usable = tests.exists[k] != 0;
-            id = tests.ids[k];
+        if (ids) {
+            usable = look->exists[k] != 0;
+            id = ids[k];
         } else {
             usable = test_dropped_path(&tested_in, path, &id);
         }
@@ -806,13 +847,19 @@ i64 add_dropped_files(const char* paths, OsPathList* not_files) {
         if (indexed) indexed = row_index_add(&known_files, hash, before);
     }
     os_close_folder(&tested_in);
-    if (tests.paths) os_free(tests.paths);
-    if (tests.exists) os_free(tests.exists);
     row_index_free(&known_files);
-    if (tests.ids) os_free(tests.ids);
     strbuf_free(&case_folder);
     strbuf_free(&last_folder);
     free_spellings(&spellings);
+    return skipped;
+}
+
+i64 add_dropped_files(const char* paths, OsPathList* not_files) {
+    drop_too_long = 0;
+    DropLook look;
+    drop_look(&look, paths, nullptr);
+    const i64 skipped = make_dropped_rows(paths, &look, not_files);
+    drop_look_free(&look);
     return skipped;
 }
 
@@ -860,14 +907,49 @@ bool drop_begin(DropWalk* walk, const char* paths, u8 recursive) {
     *walk = DropWalk{};
     walk->first = entry_list.count;
     walk->recursive = recursive;
-    walk->result.skipped = add_dropped_files(paths, &walk->not_files);
-    return walk->not_files.paths != nullptr;
+    if (!paths || !*paths) return false;
+    // The paths are copied: the drop's own go with its event.
+    i64 size = 1, count = 0;
+    for (const char* path = paths; *path; path += strlen(path) + 1) {
+        size += (i64)strlen(path) + 1;
+        count++;
+    }
+    if (size > 0x7FFFFFF0) return false;
+    walk->dropped.paths = (char*)os_alloc((u32)size);
+    if (!walk->dropped.paths) return false;
+    memcpy(walk->dropped.paths, paths, (size_t)size);
+    walk->dropped.size = walk->dropped.capacity = size;
+    walk->dropped.count = count;
+    return true;
+}
+
+// The look's watch counts from 0 for each list of paths.
+static void look_at(DropWalk* walk, DropLook* look, const char* paths, i64 count, OsWalkWatch* watch) {
+    if (watch && watch->found) os_atomic_store(watch->found, 0);
+    os_atomic_store(&walk->total, count);
+    os_atomic_store(&walk->phase, DROP_LOOKING);
+    drop_look(look, paths, watch);
+    if (look->looked < look->count) walk->result.stopped = OS_WALK_STOPPED;
 }
 
 void drop_walk(DropWalk* walk, OsWalkWatch* watch) {
-    // Only what is no file is looked at as a folder: a drop of files costs no
-    // more than before.
     DropResult& result = walk->result;
+    look_at(walk, &walk->dropped_look, walk->dropped.paths, walk->dropped.count, watch);
+    // What is no file may be a folder: only those are walked, so a drop of
+    // files costs no more than the look at them.
+    const DropLook& dropped = walk->dropped_look;
+    OsFolder tested_in = OS_NO_FOLDER;  // without room for the look's answers
+    i64 k = 0;
+    for (const char* path = walk->dropped.paths; k < dropped.looked; path += strlen(path) + 1, k++) {
+        OsFileId id;
+        if (dropped.ids ? dropped.exists[k] != 0 : test_dropped_path(&tested_in, path, &id)) continue;
+        result.skipped++;
+        os_path_list_add(&walk->not_files, Str{(i64)strlen(path), path});
+    }
+    os_close_folder(&tested_in);
+    if (result.stopped != OS_WALK_DONE) return;
+    if (watch && watch->found) os_atomic_store(watch->found, 0);
+    os_atomic_store(&walk->phase, DROP_WALKING);
     OsPathList& walked = walk->walked;
     for (const char* path = walk->not_files.paths; path && *path; path += strlen(path) + 1) {
         if (result.stopped != OS_WALK_DONE) break;
@@ -890,19 +972,24 @@ void drop_walk(DropWalk* walk, OsWalkWatch* watch) {
             walk->stopped_in = path;
         }
     }
-    if (walked.paths) {
-        sort_walked_paths(&walked);
-    }
+    if (!walked.paths) return;
+    sort_walked_paths(&walked);
+    // A walk stopped early keeps the files it found: they are looked at in
+    // spite of the stop (a second Cancel has nothing to stop).
+    OsWalkWatch counting = {watch ? watch->found : nullptr, nullptr, watch ? watch->last_wake : 0};
+    const u8 walk_stopped = result.stopped;
+    look_at(walk, &walk->walked_look, walked.paths, walked.count, watch ? &counting : nullptr);
+    result.stopped = walk_stopped;
 }
 
 DropResult drop_end(DropWalk* walk) {
     DropResult& result = walk->result;
     const OsPathList& walked = walk->walked;
-    if (walked.paths) {
-        const i64 too_long = drop_too_long;
-        result.skipped += add_dropped_files(walked.paths);
-        drop_too_long += too_long;
-    }
+    drop_too_long = 0;
+    // The dropped paths that name no file were counted by the walk.
+    make_dropped_rows(walk->dropped.paths, &walk->dropped_look, nullptr);
+    if (walked.paths) result.skipped += make_dropped_rows(walked.paths, &walk->walked_look, nullptr);
+    const DropLook& stopped_look = walk->walked.paths ? walk->walked_look : walk->dropped_look;
     if (const char* stopped_in = walk->stopped_in) {
         const i32 shown = (i32)strlen(stopped_in) > 160 ? 160 : (i32)strlen(stopped_in);
         if (result.stopped == OS_WALK_STOPPED)
@@ -916,7 +1003,13 @@ DropResult drop_end(DropWalk* walk) {
                           (long long)walked.count, shown, stopped_in);
         // The path may hold control bytes: the terminal gets the count only.
         os_print("tarnwick: stopped at %'lli files from folders; the rest was not added\n", (long long)walked.count);
+    } else if (result.stopped == OS_WALK_STOPPED) {
+        message_postf(MESSAGE_INFO, "Stopped adding files after %'lli of %'lli: the rest was not added",
+                      (long long)stopped_look.looked, (long long)stopped_look.count);
     }
+    drop_look_free(&walk->dropped_look);
+    drop_look_free(&walk->walked_look);
+    os_path_list_free(&walk->dropped);
     os_path_list_free(&walk->walked);
     os_path_list_free(&walk->not_files);
     find_companions(walk->first);

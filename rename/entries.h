@@ -191,25 +191,49 @@ extern i64 drop_too_long;
 // that stops early posts a message saying so. The rows are not sorted.
 DropResult add_dropped_paths(const char* paths, u8 recursive);
 
-// The same drop in three parts, so that the walk of its folders can run on
-// another thread: drop_begin adds the rows of the dropped files and returns
-// true when folders are left to walk; drop_walk walks them and touches no
-// row (the window may paint the rows meanwhile, not edit them), `watch`
-// (may be null) following and stopping it; drop_end adds the rows of the
-// files found (after a stop, of those found so far) and their companions,
-// and says why a walk stopped.
+// The look at dropped paths: whether each names a regular file, and its
+// identity. It touches no row, so it may run on another thread (the window
+// painting the rows meanwhile); the rows are made from its answers after it.
+struct DropLook {
+    const char** paths;  // every path, in order
+    u8* exists;          // for each: it names a regular file
+    OsFileId* ids;       // for each that does: its identity
+    i64 count;
+    i64 looked;  // the first `looked` paths were looked at: all, unless the look was stopped
+};
+
+// The same drop in three parts, so that the look at its paths and the walk
+// of its folders can run on another thread: drop_begin keeps a copy of the
+// paths; drop_walk looks at them, walks the folders among them and looks at
+// the files found, touching no row (the window may paint the rows meanwhile,
+// not edit them), `watch` (may be null) following and stopping it; drop_end
+// makes the rows of the files looked at (after a stop, of those looked at so
+// far) and their companions, and says why the drop stopped.
+enum : u8 {
+    DROP_LOOKING = 0,  // at the paths: walk.total of them, watch.found looked at
+    DROP_WALKING = 1,  // the folders: watch.found files found so far
+};
 struct DropWalk {
     DropResult result;
     i32 first;  // the drop's first row
     u8 recursive;
+    OsPathList dropped;      // the dropped paths
+    DropLook dropped_look;   // ... looked at
     OsPathList not_files;    // the dropped paths that are no files: folders to walk
     OsPathList walked;       // the files found in them
+    DropLook walked_look;    // ... looked at
     const char* stopped_in;  // the folder (in not_files) whose walk stopped early
+    i64 phase;               // DROP_ (os_atomic_)
+    i64 total;               // paths the look at work has (os_atomic_)
 };
 bool drop_begin(DropWalk* walk, const char* paths, u8 recursive);
 // Every folder a drop walks is listed through this (os_list_folder_files);
 // tests put a lister of their own here.
 typedef u8 (*DropLister)(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch);
 extern DropLister drop_lister;
+// The look at a drop's paths goes through this in steps of many paths, after
+// each of which it may stop (tests slow or hold it here).
+typedef void (*DropLookStep)(i64 looked);
+extern DropLookStep drop_look_step;
 void drop_walk(DropWalk* walk, OsWalkWatch* watch);
 DropResult drop_end(DropWalk* walk);

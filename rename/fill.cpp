@@ -65,8 +65,6 @@ bool fill_prepare(Str source) {
             fill.folder_before = (i32*)os_alloc((u32)rows * 4u);
             if (!fill.folder_before || !count_per_folder()) return false;
         }
-        if (fill.parsed.uses & (TEMPLATE_USES_FILE_STAT | TEMPLATE_USES_EXIF))
-            file_data_load(fill.parsed.uses & TEMPLATE_USES_EXIF);
     }
     fill.row_count = rows;
     fill.ready = true;
@@ -111,7 +109,7 @@ u8 fill_row_text(i32 row, StrBuf* name, SelectionList* selections) {
     v.row_index = row;
     v.old_name = str_of(entry->original_name);
     v.folder = folder_name(entry_directory(*entry));
-    v.file = (fill.parsed.uses & (TEMPLATE_USES_FILE_STAT | TEMPLATE_USES_EXIF)) ? file_data_of(entry->id) : nullptr;
+    v.file = fill_reads_files() ? file_data_of(entry->id, fill_reads_exif()) : nullptr;
     const i32 limit = edit_limit(&entry->new_name);
     u8 missing = 0;
     i64 copied = 0;

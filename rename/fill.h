@@ -20,6 +20,12 @@ struct FillState {
 
 extern FillState fill;
 
+// Whether the parsed template needs data read from the files (file_data.h),
+// and the EXIF block among it. Reading it is the caller's: fill_prepare
+// reads no file.
+inline bool fill_reads_files() { return (fill.parsed.uses & (TEMPLATE_USES_FILE_STAT | TEMPLATE_USES_EXIF)) != 0; }
+inline bool fill_reads_exif() { return (fill.parsed.uses & TEMPLATE_USES_EXIF) != 0; }
+
 // Parses source and counts the selections. False: fill.parsed.error says why
 // (the rows are left alone either way).
 bool fill_prepare(Str source);

@@ -14,6 +14,7 @@
 #include "os/input_state.h"
 #include "rename/apply.h"
 #include "rename/entries.h"
+#include "rename/file_data.h"
 #include "rename/sort.h"
 #include "rename/transforms.h"
 #include "render/png_write.h"
@@ -281,6 +282,9 @@ i32 gate_swapper(void* context, i32 row, Str name, i32 other, Str other_name) {
     return apply_swap_checked(context, row, name, other, other_name);
 }
 
+void gate_look_step(i64) { gate_pass(); }
+void gate_read_step(i64) { gate_pass(); }
+
 u8 gate_lister(Str folder, u8 recursive, i64 limit, OsPathList* list, i64* left_out, OsWalkWatch* watch) {
     gate_pass();
     return os_list_folder_files(folder, recursive, limit, list, left_out, watch);
@@ -295,6 +299,8 @@ void gate_remove() {
     apply_mover = apply_move_checked;
     apply_swapper = apply_swap_checked;
     drop_lister = os_list_folder_files;
+    drop_look_step = [](i64) {};
+    file_data_step = [](i64) {};
     gate = MoverGate{};
 }
 
@@ -327,8 +333,12 @@ void turn(Session* s) {
 
 // mover hold N | mover slow MS | mover wait | mover release, and the same
 // for the folders a drop walks (walker hold N: the walk of the folder after
-// the first N waits).
-i32 do_gate(Session* s, Cursor* c, bool walker) {
+// the first N waits) and for the look at a drop's paths (looker hold N: the
+// step after the first N waits; tuning.look_step_paths sets its length), and
+// for the fill template's reads of file data (reader hold N: the step after
+// the first N waits; tuning.file_data_step_rows sets its length).
+// `which` is the command's first letter.
+i32 do_gate(Session* s, Cursor* c, char which) {
     char word[16];
     if (!read_word(c, word, sizeof word)) return fail(s, "expected hold N, slow MS, wait or release");
     if (strcmp(word, "hold") == 0 || strcmp(word, "slow") == 0) {
@@ -339,8 +349,12 @@ i32 do_gate(Session* s, Cursor* c, bool walker) {
         os_atomic_store(&gate.hold_at, word[0] == 'h' ? n : -1);
         os_atomic_store(&gate.slow_ms, word[0] == 's' ? n : 0);
         os_atomic_store(&gate.on, 1);
-        if (walker) {
+        if (which == 'w') {
             drop_lister = gate_lister;
+        } else if (which == 'l') {
+            drop_look_step = gate_look_step;
+        } else if (which == 'r') {
+            file_data_step = gate_read_step;
         } else {
             apply_mover = gate_mover;
             apply_swapper = gate_swapper;
@@ -582,10 +596,10 @@ i32 session_line(Session* s, const char* line) {
     }
 
     // Check the line before starting the program, so a bad first line starts nothing.
-    static const char* const known[] = {"move",        "down",      "up",      "click",   "drag",  "wheel",
-                                        "hwheel",      "key",       "keydown", "keyup",   "type",  "drop",
-                                        "focus",       "clipboard", "shot",    "dump",    "state", "close",
-                                        "doubleclick", "wmrect",    "wmlimit", "wmstate", "mover", "walker"};
+    static const char* const known[] = {"move",    "down",    "up",     "click",  "drag",        "wheel",  "hwheel",
+                                        "key",     "keydown", "keyup",  "type",   "drop",        "focus",  "clipboard",
+                                        "shot",    "dump",    "state",  "close",  "doubleclick", "wmrect", "wmlimit",
+                                        "wmstate", "mover",   "walker", "looker", "reader"};
     bool ok = false;
     for (const char* k : known) ok = ok || strcmp(k, cmd) == 0;
     if (!ok) return fail(s, "unknown command");
@@ -691,8 +705,9 @@ i32 session_line(Session* s, const char* line) {
         }
     } else if (strcmp(cmd, "drop") == 0) {
         return do_drop(s, &c);
-    } else if (strcmp(cmd, "mover") == 0 || strcmp(cmd, "walker") == 0) {
-        return do_gate(s, &c, cmd[0] == 'w');
+    } else if (strcmp(cmd, "mover") == 0 || strcmp(cmd, "walker") == 0 || strcmp(cmd, "looker") == 0 ||
+               strcmp(cmd, "reader") == 0) {
+        return do_gate(s, &c, cmd[0]);
     } else if (strcmp(cmd, "focus") == 0) {
         i32 v;
         if (!read_int(&c, &v) || (v != 0 && v != 1) || !at_end(&c)) return fail(s, "expected 0 or 1");

@@ -34,6 +34,12 @@
 //   walker hold N | walker slow MS | walker wait | walker release
 //                           the same for the folders a drop walks: the folder
 //                           after the first N waits
+//   looker hold N | looker slow MS | looker wait | looker release
+//                           the same for the look at a drop's paths, in steps
+//                           of 16,384 paths: the step after the first N waits
+//   reader hold N | reader slow MS | reader wait | reader release
+//                           the same for the files the fill template reads,
+//                           in steps of 2,048 rows
 // Exits with the program's status (0 when the script ends without closing),
 // or 2 with "SCRIPT:LINE: reason" on standard error for a line it cannot read.
 #include <stdio.h>

@@ -549,6 +549,8 @@ TEST_F(FileData, ReadsTheFilesOfSelectedRowsNeverThroughALink) {
     ASSERT_EQ(entry_list.count, (i32)files.size());
     for (i32 i = 0; i < entry_list.count; i++) set_sels(i, {{0, 0}});
     ASSERT_TRUE(fill_prepare(to_str("{exif.date:%Y%m%d}_{exif.model}_{size}_")));
+    ASSERT_TRUE(fill_reads_exif());
+    file_data_load(true);  // fill_prepare reads no file: its caller does
     std::vector<std::string> got;
     std::vector<u8> missing;
     StrBuf out = strbuf_from_bytes(0, nullptr);

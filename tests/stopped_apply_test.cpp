@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/tuning.h"
 #include "rename/entries.h"
+#include "rename/file_data.h"
+#include "rename/history.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
 #include "rename/progress.h"
+#include "rename/sort.h"
 #include "tests/session_support.h"
 #include "ui/editor.h"
+#include "ui/ui_state.h"
 #include "ui/work.h"
 
 namespace {
@@ -272,7 +277,7 @@ TEST(StoppedDropSession, AStopKeepsTheRowsFoundSoFar) {
         app.run("walker hold 1");  // the walk of b waits
         app.run(drop);
         ASSERT_TRUE(work_running());
-        EXPECT_EQ(entry_list.count, 1) << "the dropped file's row is there at once";
+        EXPECT_EQ(entry_list.count, 0) << "the rows come when the drop ends";
         app.run("walker wait");
         char text[128];
         work_text(text, (i32)sizeof text);
@@ -295,6 +300,95 @@ TEST(StoppedDropSession, AStopKeepsTheRowsFoundSoFar) {
                       "Stopped reading folders: the 5 files found so far were added");
         }
     }
+}
+
+// A drop of files looked at in the background, in steps of four paths: a
+// photo and its sidecar each, dropped last one first with the rows sorted by
+// name. Stopped with the step after the first `hold` in progress, the rows
+// are those of the paths of the steps that ran, in order, each photo with its
+// sidecar as companion; the look held at its last step has nothing left to stop.
+TEST(StoppedDropSession, AStopKeepsTheRowsOfThePathsLookedAt) {
+    const struct {
+        i32 hold;
+        bool stop;
+    } cases[] = {{0, true}, {2, true}, {5, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("held at step " + std::to_string(c.hold) + (c.stop ? ", stopped" : ", let run"));
+        tuning.look_step_paths = 4;
+        AppRun app;
+        const std::string dir = app.dir.file("photos") + "/";
+        make_dir(dir);
+        std::string drop = "drop";
+        for (i32 i = 11; i >= 0; i--) {
+            const std::string stem = (i < 10 ? "p0" : "p") + std::to_string(i);
+            write_file(dir + stem + ".jpg", stem);
+            write_file(dir + stem + ".xmp", stem);
+            drop += " " + dir + stem + ".jpg " + dir + stem + ".xmp";
+        }
+        app.start();
+        app.run("key alt+2");  // sorted by old name
+        app.run("looker hold " + std::to_string(c.hold));
+        app.run(drop);
+        ASSERT_TRUE(work_running());
+        app.run("looker wait");
+        EXPECT_EQ(entry_list.count, 0) << "the rows come when the drop ends";
+        EXPECT_GT(element_table[SLOT_BUTTON_CANCEL_WORK].rect.w, 0) << "the bar shows Cancel";
+        char text[128];
+        work_text(text, (i32)sizeof text);
+        EXPECT_EQ(std::string(text), "Adding files: " + std::to_string(4 * c.hold) + " of 24");
+        if (c.stop) app.run("key escape");
+        app.run("looker release");
+        ASSERT_FALSE(work_running());
+        const i32 photos = c.stop ? 2 * (c.hold + 1) : 12;  // the held step ends, then the stop
+        ASSERT_EQ(entry_list.count, photos);
+        for (i32 r = 0; r < photos; r++) {
+            const i32 i = 12 - photos + r;
+            const std::string stem = (i < 10 ? "p0" : "p") + std::to_string(i);
+            EXPECT_EQ(from_buf(entry_list.items[r].current_name), stem + ".jpg");
+            ASSERT_EQ(entry_companion_count(entry_list.items[r]), 1) << stem;
+            EXPECT_EQ(from_buf(entry_list.items[r].companions->items[0].name), stem + ".xmp");
+        }
+        const Message* m = message_current();
+        if (photos < 12) {
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(std::string(m->text),
+                      "Stopped adding files after " + std::to_string(2 * photos) + " of 24: the rest was not added");
+        } else {
+            EXPECT_EQ(m, nullptr);
+        }
+        EXPECT_EQ(element_table[SLOT_BUTTON_CANCEL_WORK].rect.w, 0);
+        tuning = Tuning{};
+    }
+}
+
+// While a drop onto a list is looked at, the rows already there scroll
+// under the wheel, typing reaches none of them, and a second drop is refused
+// with a message; the held step ends with every path looked at, so the stop
+// keeps them all.
+TEST(StoppedDropSession, TheWindowAnswersWhileADropIsLookedAt) {
+    AppRun app;
+    const std::string dir = set_up(app, 80);
+    write_file(dir + "late.txt", "late");
+    write_file(dir + "later.txt", "later");
+    app.run("looker hold 0");
+    app.run("drop " + dir + "late.txt");
+    ASSERT_TRUE(work_running());
+    app.run("looker wait");
+    const Rect rows = element_table[SLOT_EDIT_RIGHT].rect;
+    app.run("move " + std::to_string(rows.x + 20) + " " + std::to_string(rows.y + 30));
+    app.run("wheel -3");
+    EXPECT_NE(view.scroll_y, 0) << "the wheel scrolls the rows while the drop is looked at";
+    const std::string before = from_buf(entry_list.items[0].new_name);
+    app.run("type x");
+    EXPECT_EQ(from_buf(entry_list.items[0].new_name), before);
+    app.run("drop " + dir + "later.txt");
+    ASSERT_NE(message_current(), nullptr);
+    EXPECT_EQ(std::string(message_current()->text).rfind("Busy: ", 0), 0u) << message_current()->text;
+    app.run("key escape");
+    app.run("looker release");
+    ASSERT_FALSE(work_running());
+    ASSERT_EQ(entry_list.count, 81);
+    EXPECT_EQ(from_buf(entry_list.items[80].current_name), "late.txt");
 }
 
 // Stopped, the rows that moved have their companions with them, the rows
@@ -333,6 +427,91 @@ TEST(StoppedApplySession, CompanionsStayWithTheirRows) {
     app.click(SLOT_MESSAGE_FINISH);
     ASSERT_FALSE(work_running());
     expect_beside(6);
+}
+
+}  // namespace
+
+namespace {
+
+// The fill template's file data read in the background, in steps of 16 rows:
+// the preview has read only the rows it shows; Enter reads the rest. Stopped
+// with the step after the first `hold` in progress, no row is filled and the
+// line stays open; the next Enter reads what is left and fills every row.
+TEST(StoppedFillSession, AStopFillsNothingAndTheNextEnterReadsTheRest) {
+    const struct {
+        i32 hold;
+        bool stop;
+    } cases[] = {{0, true}, {3, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("held at step " + std::to_string(c.hold) + (c.stop ? ", stopped" : ", let run"));
+        tuning.file_data_step_rows = 16;
+        AppRun app;
+        const std::string dir = app.dir.file("files") + "/";
+        make_dir(dir);
+        const i32 n = 300;
+        std::string drop = "drop";
+        std::vector<std::string> names;
+        for (i32 i = 0; i < n; i++) {
+            char name[16];
+            snprintf(name, sizeof name, "f%03d.txt", i % 1000);
+            names.push_back(name);
+            write_file(dir + name, std::string((size_t)(1 + i % 7), 'x'));  // sizes 1 to 7
+            drop += " " + dir + name;
+        }
+        app.start();
+        app.run(drop);
+        app.run("key alt+r");
+        app.run("key ctrl+f");
+        app.run("type ^");
+        app.run("key enter");  // a caret at the start of every row
+        app.run("key ctrl+h");
+        app.run("type {size}-");
+        auto rows_read = [&] {
+            i32 read = 0;
+            for (i32 r = 0; r < n; r++) read += file_data_of(entry_list.items[r].id) != nullptr;
+            return read;
+        };
+        const i32 shown = rows_read();
+        EXPECT_GT(shown, 0) << "the preview reads the rows it shows";
+        EXPECT_LT(shown, n - 16 * 4) << "and only those";
+        for (i32 r = 0; r < shown; r++) EXPECT_NE(file_data_of(entry_list.items[r].id), nullptr) << r;
+        const i32 undo_before = history_undo_count();
+
+        app.run("reader hold " + std::to_string(c.hold));
+        app.run("key enter");
+        ASSERT_TRUE(work_running());
+        app.run("reader wait");
+        EXPECT_GT(element_table[SLOT_BUTTON_CANCEL_WORK].rect.w, 0) << "the bar shows Cancel";
+        char text[128];
+        work_text(text, (i32)sizeof text);
+        EXPECT_EQ(std::string(text).rfind("Reading file data: ", 0), 0u) << text;
+        EXPECT_NE(std::string(text).find(" of " + std::to_string(n - shown) + " files"), std::string::npos) << text;
+        app.run("type z");  // editing waits, the template's too
+        EXPECT_EQ(from_buf(template_text), "{size}-");
+        if (c.stop) app.run("key escape");
+        app.run("reader release");
+        ASSERT_FALSE(work_running());
+        if (c.stop) {
+            for (i32 r = 0; r < n; r++) ASSERT_EQ(from_buf(entry_list.items[r].new_name), names[r]) << "nothing filled";
+            EXPECT_EQ(history_undo_count(), undo_before);
+            EXPECT_EQ(ui.template_open, 1) << "the line stays open";
+            const i32 read = rows_read();
+            EXPECT_GT(read, shown);
+            EXPECT_LT(read, n);
+            ASSERT_NE(message_current(), nullptr);
+            EXPECT_EQ(std::string(message_current()->text),
+                      "Stopped reading file data after " + std::to_string(read - shown) + " of " +
+                          std::to_string(n - shown) + " files: nothing was filled");
+            app.run("key enter");  // reads the rest (quickly: in the same event) and fills
+            ASSERT_FALSE(work_running());
+        }
+        EXPECT_EQ(rows_read(), n);
+        EXPECT_EQ(ui.template_open, 0);
+        for (i32 r = 0; r < n; r++)
+            ASSERT_EQ(from_buf(entry_list.items[r].new_name), std::to_string(1 + r % 7) + "-" + names[r]);
+        EXPECT_EQ(history_undo_count(), undo_before + 1) << "one step of undo";
+        tuning = Tuning{};
+    }
 }
 
 }  // namespace

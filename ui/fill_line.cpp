@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "rename/file_data.h"
+#include "rename/filter.h"
 #include "rename/fill.h"
 #include "rename/messages.h"
 #include "rename/pattern.h"
@@ -12,6 +13,7 @@
 #include "ui/layout.h"
 #include "ui/row_edit.h"
 #include "ui/ui_state.h"
+#include "ui/work.h"
 
 static void repaint_search() {
     dirty_add_view(SLOT_INPUT_SEARCH);
@@ -111,6 +113,20 @@ void template_line_toggle() {
     template_changed();
 }
 
+void template_preview_read() {
+    if (!template_preview_active() || !fill_reads_files() || work_running()) return;
+    // The lines the painter walks: from the one the scroll cuts, one more below.
+    const Rect& r = element_table[SLOT_EDIT_RIGHT].rect;
+    const i32 first = view.scroll_y > 0 ? (view.scroll_y - 1) / ROW_HEIGHT : 0;
+    i32 rows[256];
+    i32 n = 0;
+    for (i32 i = first; i < shown_row_count() && n < (i32)(sizeof rows / sizeof rows[0]); i++) {
+        if ((i - first - 1) * ROW_HEIGHT > r.h) break;
+        if (n == 0 || rows[n - 1] != shown_row(i)) rows[n++] = shown_row(i);  // a row's companion lines share it
+    }
+    file_data_load_rows(fill_reads_exif(), rows, n);
+}
+
 void template_apply() {
     if (!ui.template_open) return;
     template_changed();  // the rows as they are now
@@ -119,6 +135,17 @@ void template_apply() {
         return;
     }
     if (template_text.len == 0) return;
+    // The files of every row to fill are read first; at length, in the
+    // background (the fill follows when they are read).
+    if (fill_reads_files() && file_data_to_read(fill_reads_exif()) > 0) {
+        work_read_file_data(fill_reads_exif());
+        return;
+    }
+    template_fill();
+}
+
+void template_fill() {
+    if (!ui.template_open || !fill.ready) return;
     ui.text_focus = SLOT_EDIT_RIGHT;
     row_edit_begin(ROW_EDIT_SELECTED);
     const bool changed = fill_rows();

@@ -31,6 +31,14 @@ void template_line_close();
 void template_changed();
 // Enter in the fill line and "Fill": fills every selection (one step of the
 // history) and closes the line. Nothing when the template does not parse.
+// A template that reads file data has every row's file read first, in the
+// background when that takes long (work_read_file_data); stopped, nothing is
+// filled and the line stays open.
 void template_apply();
+// The fill itself, once the files it reads have been read.
+void template_fill();
+// The frame, before it paints: the files of the rows the preview shows are
+// read (only those: the rest wait for Enter).
+void template_preview_read();
 // Whether the painter shows the preview.
 bool template_preview_active();

@@ -4,6 +4,7 @@
 #include "rename/apply.h"
 #include "rename/companions.h"
 #include "rename/entries.h"
+#include "rename/file_data.h"
 #include "rename/format.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
@@ -12,6 +13,7 @@
 #include "rename/sort.h"
 #include "rename/validate.h"
 #include "ui/elements.h"
+#include "ui/fill_line.h"
 #include "ui/layout.h"
 #include "ui/row_edit.h"
 #include "ui/ui_state.h"
@@ -126,6 +128,40 @@ DropResult work_drop(const char* paths, u8 recursive) {
     return DropResult{};
 }
 
+static void read_files_task(void*, i32) {
+    OsWalkWatch watch = {&work_progress.done, &work_progress.stop, os_get_ticks()};
+    file_data_load_watched(work.read_exif, &watch);
+    task_done();
+}
+
+// The window's thread, once the reads have ended: the fill, or after a stop
+// what was not done.
+static void end_reads() {
+    const i64 read = os_atomic_load(&work_progress.done), total = os_atomic_load(&work_progress.total);
+    if (file_data_to_read(work.read_exif) == 0) {
+        template_fill();
+        return;
+    }
+    message_postf(MESSAGE_INFO, "Stopped reading file data after %'lli of %'lli files: nothing was filled",
+                  (long long)read, (long long)total);
+    dirty_add_view(SLOT_EDIT_RIGHT);  // the preview shows what was read
+}
+
+void work_read_file_data(bool exif) {
+    if (work_running()) return;
+    work.read_exif = exif ? 1 : 0;
+    progress_begin(file_data_to_read(exif));
+    os_atomic_store(&work.task_done, 0);
+    OsThread* thread = os_thread_start(read_files_task, nullptr);
+    if (!thread) {
+        file_data_load(exif);
+        end_reads();
+        return;
+    }
+    if (os_thread_wait(thread, WORK_QUIET_MS)) end_reads();
+    else go_on_in_background(WORK_FILE_DATA, thread);
+}
+
 // The work's thread has ended: its result comes into the rows.
 static void take_in() {
     const u8 kind = work.kind;
@@ -134,20 +170,25 @@ static void take_in() {
     work.stopping = 0;
     if (kind == WORK_APPLY) end_apply();
     if (kind == WORK_DROP) end_drop();
+    if (kind == WORK_FILE_DATA) end_reads();
     top_bar_changed();
 }
 
 void work_poll() {
     if (!work_running()) return;
-    if (os_thread_wait(work.thread, os_atomic_load(&work.task_done) ? -1 : 0)) {
-        take_in();
-        return;
-    }
+    const bool ended = os_atomic_load(&work.task_done) != 0;
     const i64 done = os_atomic_load(&work_progress.done);
     if (done != work.shown_done) {
         work.shown_done = done;
         dirty_add_view(SLOT_WINDOW_MOVE);
+        // The last count is painted before the result is taken in (a large
+        // drop's rows take a moment): the next turn takes it in.
+        if (ended) {
+            os_wake_window();
+            return;
+        }
     }
+    if (os_thread_wait(work.thread, ended ? -1 : 0)) take_in();
 }
 
 bool work_wait(i32 milliseconds) {
@@ -157,16 +198,32 @@ bool work_wait(i32 milliseconds) {
     return true;
 }
 
+i64 work_total() {
+    if (work.kind != WORK_DROP) return os_atomic_load(&work_progress.total);
+    return os_atomic_load(&work.drop.phase) == DROP_LOOKING ? os_atomic_load(&work.drop.total) : 0;
+}
+
 i32 work_text(char* out, i32 capacity, bool widest) {
     const i64 done = os_atomic_load(&work_progress.done), total = os_atomic_load(&work_progress.total);
     const i64 shown = widest || done > total ? total : done;
-    if (work.kind == WORK_DROP)
+    if (work.kind == WORK_DROP && os_atomic_load(&work.drop.phase) == DROP_WALKING)
         return format_bounded(
             out, capacity,
             work.stopping ? "Stopping: keeping the %'lli files found" : "Reading folders: %'lli files found",
             (long long)done);
+    if (work.kind == WORK_DROP) {
+        const i64 paths = os_atomic_load(&work.drop.total);
+        const i64 looked = widest || done > paths ? paths : done;
+        if (work.stopping)
+            return format_bounded(out, capacity, "Stopping after %'lli of %'lli files...", (long long)looked,
+                                  (long long)paths);
+        return format_bounded(out, capacity, "Adding files: %'lli of %'lli", (long long)looked, (long long)paths);
+    }
     if (work.stopping)
         return format_bounded(out, capacity, "Stopping after %'lli of %'lli files...", (long long)shown,
+                              (long long)total);
+    if (work.kind == WORK_FILE_DATA)
+        return format_bounded(out, capacity, "Reading file data: %'lli of %'lli files", (long long)shown,
                               (long long)total);
     return format_bounded(out, capacity, "Renaming %'lli of %'lli", (long long)shown, (long long)total);
 }
