@@ -37,9 +37,11 @@
 #include <string.h>
 
 #include "base/names.h"
+#include "base/tuning.h"
 #include "rename/companions.h"
 #include "rename/entries.h"
 #include "rename/format.h"
+#include "rename/free_names.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
 #include "rename/name_rules.h"
@@ -467,6 +469,24 @@ static void check_files(const ApplyRun* run, i32 n, u8* checks) {
     os_parallel_run(os_piece_count(n, LOOK_PIECE), check_piece, &job);
 }
 
+// What needs no worker beside that look, on a thread of its own: the
+// listings of the existing-file check (find_free_names) and the journal's
+// batch in memory. The batch reads the files' identities, which the look
+// fills in where a row does not know its own: it is built here only when
+// every file of the batch knows it.
+struct BesideLook {
+    u8* no_look_up;   // the rows' new names vacated (as far as the plan knows), then those listed free
+    const u8* moves;  // the journal's files
+    i32 n;
+    bool journal;  // build the batch
+};
+
+static void beside_look(void* context, i32) {
+    const BesideLook* b = (const BesideLook*)context;
+    find_free_names(b->no_look_up);
+    if (b->journal) journal_prepare(b->moves, b->n);
+}
+
 // The rows of the cycle through `first` (for the progress count).
 static i32 cycle_length(const ApplyRun* run, i32 first) {
     i32 length = 1;
@@ -850,10 +870,25 @@ bool apply_begin() {
     // The plan and the look at every file to move come before the
     // existing-file check: a new name under which the file of a row that
     // moves away was just seen needs no look-up of its own.
+    // A new name that another moving file's old name is, is vacated when
+    // the look finds that file there; until then it is taken to be.
+    bool ids_known = true;
+    for (i32 r = 0; r < n; r++) {
+        left[r] = run.waits_on[r] >= 0;
+        ids_known &= !moves[r] || os_file_id_known(plan_file(r));
+    }
+    BesideLook beside = {left, moves, n, ids_known};
+    OsThread* thread = n >= tuning.apply_beside_from ? os_thread_start(beside_look, &beside) : nullptr;
+    if (!thread) find_free_names(left);
     check_files(&run, n, checks);
-    for (i32 r = 0; r < n; r++) left[r] = run.waits_on[r] >= 0 && checks[run.waits_on[r]] == FILE_IS_ROWS;
-    check_existing_files_knowing(left);
-    if (refused()) return give_up(block, false);
+    os_thread_wait(thread, -1);
+    for (i32 r = 0; r < n; r++)
+        if (run.waits_on[r] >= 0 && checks[run.waits_on[r]] != FILE_IS_ROWS) left[r] = 0;  // not vacated: looked up
+    check_existing_files_listed(left);
+    if (refused()) {
+        journal_forget_prepared();
+        return give_up(block, false);
+    }
     apply_last_wanted = wanted;
     // The journal is on disk before the first move.
     const u8 journal = journal_begin(moves, n);

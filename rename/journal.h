@@ -45,6 +45,13 @@ enum : u8 {
 // written as a batch of their own, under the names they have now, so that
 // the next undo offers them again. It releases the lock.
 u8 journal_begin(const u8* moves, i32 n);
+// The same batch built beforehand, in memory only, while Apply looks at its
+// files: journal_begin then writes it as it is (the plan must not change in
+// between). It fills in an identity a file does not know, as the look at
+// the files does, so it runs beside that look only when every file knows
+// its own. journal_forget_prepared frees a batch that is not to be written.
+void journal_prepare(const u8* moves, i32 n);
+void journal_forget_prepared();
 void journal_finish(const u8* moved, const u8* left, i32 n);
 extern i32 journal_rows_left_out;
 
