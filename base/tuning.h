@@ -43,6 +43,9 @@ struct Tuning {
     // check and the journal's batch are made on a thread of their own while
     // the workers look at every file to be moved.
     i32 apply_beside_from = 2048;
+
+    // CRC-32C by its table even where the processor has an instruction for it.
+    bool crc_by_table = false;
 };
 
 inline Tuning tuning;
