@@ -62,10 +62,7 @@ static void set_name(StrBuf* s, const char* bytes, i64 n) {
 }
 
 static bool same_bytes(const StrBuf& a, const StrBuf& b) {
-    if (a.len != b.len) return false;
-    for (i64 i = 0; i < a.len; i++)
-        if (a.data[i] != b.data[i]) return false;
-    return true;
+    return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
 }
 
 i32 apply_temp_name(char* buf, i32 capacity, i32 row, i32 attempt) {
@@ -306,9 +303,21 @@ static void move_direct(ApplyRun* run, i32 r) {
 // Names are keys as the folder compares them: a case-only rename in a folder
 // that ignores case wants its own name, a cycle of one, which takes a
 // temporary name (Linux refuses to rename a file onto itself by another case).
-static u32 name_hash(const FileEntry& e, const StrBuf& name) {
-    u64 h = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
-    return row_hash_end(row_hash_name(h, str_of(name)));
+// The rows of a folder share its path (and usually its bytes): its part of
+// the hash is taken once for them.
+struct NameHasher {
+    const char* folder = nullptr;
+    i64 folder_len = -1;
+    u64 folder_hash = 0;
+};
+
+static u32 name_hash(NameHasher* hasher, const FileEntry& e, const StrBuf& name) {
+    if (e.directory.data != hasher->folder || e.directory.len != hasher->folder_len) {
+        hasher->folder = e.directory.data;
+        hasher->folder_len = e.directory.len;
+        hasher->folder_hash = row_hash_bytes(row_hash_begin(), e.directory.data, e.directory.len, false);
+    }
+    return row_hash_end(row_hash_name(hasher->folder_hash, str_of(name)));
 }
 
 static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
@@ -321,8 +330,9 @@ static bool link_rows(ApplyRun* run, i32 n) {
     static RowIndex old_names;
     if (!row_index_reset(&old_names, n)) return false;
     auto to_move = [&](i32 r) { return run->state[r] == ROW_PENDING || run->state[r] == ROW_HELD; };
+    NameHasher hasher;
     for (i32 r = 0; r < n; r++)
-        if (to_move(r)) row_index_add(&old_names, name_hash(plan_row(r), plan_name(r)), r);
+        if (to_move(r)) row_index_add(&old_names, name_hash(&hasher, plan_row(r), plan_name(r)), r);
     for (i32 r = 0; r < n; r++) {
         run->waits_on[r] = -1;
         run->waiter[r] = -1;
@@ -331,7 +341,7 @@ static bool link_rows(ApplyRun* run, i32 n) {
         if (!to_move(r)) continue;
         const FileEntry& e = plan_row(r);
         const StrBuf& wanted = plan_new_name(r);
-        i32 s = row_index_find(&old_names, name_hash(e, wanted), [&](i32 row) {
+        i32 s = row_index_find(&old_names, name_hash(&hasher, e, wanted), [&](i32 row) {
             return same_bytes(plan_row(row).directory, e.directory) && same_name(e, plan_name(row), wanted);
         });
         // Two rows can want one name only when the duplicate check let them
