@@ -41,7 +41,8 @@ struct Tuning {
 
     // Apply: from this many files on, the listings of the existing-file
     // check and the journal's batch are made on a thread of their own while
-    // the workers look at every file to be moved.
+    // the workers look at every file to be moved, and the folders are synced
+    // on one while they look at every new name.
     i32 apply_beside_from = 2048;
 
     // CRC-32C by its table even where the processor has an instruction for it.

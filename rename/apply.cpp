@@ -646,7 +646,23 @@ static void verify_piece(void* context, i32 piece) {
     os_close_folder(&folder);
 }
 
-static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
+// Whether the file left its name (for the folders to sync, and the journal).
+static bool file_moved(const ApplyRun* run, i32 r) {
+    return run->state[r] == ROW_DONE || run->state[r] == ROW_FAILED_AT_TEMP || run->held[r] >= 0;
+}
+
+struct FolderSync {
+    const u8* moved;
+    i32 n;
+};
+
+static void sync_folders(void* context, i32) {
+    const FolderSync* f = (const FolderSync*)context;
+    journal_sync_folders(f->moved, f->n);
+}
+
+// True when the folders were synced after the last move.
+static bool verify_moves(ApplyRun* run, i32 n, u8* wrong, u8* moved) {
     // Where a move gives a file a new identity (FAT on Windows), it cannot
     // be told afterwards: those rows are marked 1 to be passed over. Rows of
     // one folder follow each other: one question per folder.
@@ -660,11 +676,20 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
         }
         wrong[r] = !keeps;
     }
+    // Meanwhile the folders the files moved in reach the disk, on a thread of
+    // their own: the journal's batch is marked done only after that.
+    for (i32 r = 0; r < n; r++) moved[r] = file_moved(run, r);
+    FolderSync sync = {moved, n};
+    OsThread* thread = n >= tuning.apply_beside_from ? os_thread_start(sync_folders, &sync) : nullptr;
     VerifyJob job = {run, wrong, n};
     os_parallel_run(os_piece_count(n, LOOK_PIECE), verify_piece, &job);
+    if (!thread) sync_folders(&sync, 0);
+    os_thread_wait(thread, -1);
+    bool synced = true;
     char from[OS_PATH_CAPACITY], to[OS_PATH_CAPACITY], temp[64];
     for (i32 r = 0; r < n; r++) {
         if (!wrong[r]) continue;
+        synced = false;  // a file may be put back: journal_finish syncs again
         const FileEntry& e = plan_row(r);
         i32 code = APPLY_SWAPPED_STAYS;
         const i32 came = run->came_from[r];
@@ -679,6 +704,7 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
         fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
         run->held[r] = -1;
     }
+    return synced;
 }
 
 static void print_escaped(const char* before, Str text) {
@@ -774,11 +800,12 @@ static void refuse_red_rows() {
 struct ApplyBatch {
     ApplyRun run;
     u8* block;
-    u8* moves;   // which files the journal covers, then which moved
-    u8* left;    // files of the journal not renamed; first, the after-move check's
-    u8* checks;  // file_checks while the files move
-    i32 n;       // files of the plan: the rows', then the companions that move with them
-    i32 rows;    // of which rows
+    u8* moves;    // which files the journal covers, then which moved
+    u8* left;     // files of the journal not renamed; first, the after-move check's
+    u8* checks;   // file_checks while the files move; then which files moved (for the folders' sync)
+    bool synced;  // the folders the files moved in were synced after the last move
+    i32 n;        // files of the plan: the rows', then the companions that move with them
+    i32 rows;     // of which rows
 };
 static ApplyBatch batch;
 
@@ -935,7 +962,7 @@ void apply_move_files() {
     follow_rows(&batch.run, batch.rows, batch.n);
     file_checks = nullptr;
     close_folders();
-    verify_moves(&batch.run, batch.n, batch.left);
+    batch.synced = verify_moves(&batch.run, batch.n, batch.left, batch.checks);
 }
 
 void apply_end() {
@@ -949,7 +976,7 @@ void apply_end() {
         left[r] = moves[r] &&
                   (run.state[r] == ROW_FAILED || run.state[r] == ROW_FAILED_AT_TEMP || run.state[r] == ROW_PENDING);
         apply_last_stopped += run.state[r] == ROW_PENDING;
-        moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
+        moves[r] = file_moved(&run, r);
     }
 
     // A file left under another file's old name (a trade round a cycle, then
@@ -973,7 +1000,7 @@ void apply_end() {
             entry_list.items[r].flags |= ENTRY_MOVE_FAILED | ((u32)run.reason[r] << ENTRY_FAILURE_SHIFT);
         if (!failed) run.reason[r] = 0;
     }
-    journal_finish(moves, left, n);
+    journal_finish(moves, left, n, batch.synced);
     report(&run, n);
     companions_settle(run.reason + batch.rows);
     os_free(batch.block);

@@ -526,9 +526,7 @@ u8 journal_begin(const u8* moves, i32 n) {
     return JOURNAL_WRITTEN;
 }
 
-void journal_finish(const u8* moved, const u8* left, i32 n) {
-    // Every folder a file moved in, once: the renames reach the disk before
-    // the batch says it is done.
+void journal_sync_folders(const u8* moved, i32 n) {
     const StrBuf* last = nullptr;
     for (i32 r = 0; r < n; r++) {
         if (!moved[r]) continue;
@@ -537,6 +535,11 @@ void journal_finish(const u8* moved, const u8* left, i32 n) {
         os_sync_folder(str_of(d));
         last = &d;
     }
+}
+
+void journal_finish(const u8* moved, const u8* left, i32 n, bool synced) {
+    // The renames reach the disk before the batch says it is done.
+    if (!synced) journal_sync_folders(moved, n);
     if (writing_slot >= 0 && writing_undo) {
         // What the undo could not take back stays to be taken back: a batch
         // of those rows, finished, so that the next undo offers them.
