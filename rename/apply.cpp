@@ -196,6 +196,11 @@ i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
     return code ? code : os_swap_names(folder_of(row), name, other_name);
 }
 
+// Whether Apply does some of its work for n files on a thread of its own
+// beside the workers' looks: for a batch large enough, where there are
+// workers (none on one processor, nor in a child made by fork()).
+static bool work_beside(i32 n) { return n >= tuning.apply_beside_from && os_worker_count() > 1; }
+
 // Identities of names in the rows' folders, spread over the workers in pieces
 // of this many rows; each piece holds the folder of its rows open (the rows
 // of one folder follow each other), so a name costs one look-up in it.
@@ -680,7 +685,7 @@ static bool verify_moves(ApplyRun* run, i32 n, u8* wrong, u8* moved) {
     // their own: the journal's batch is marked done only after that.
     for (i32 r = 0; r < n; r++) moved[r] = file_moved(run, r);
     FolderSync sync = {moved, n};
-    OsThread* thread = n >= tuning.apply_beside_from ? os_thread_start(sync_folders, &sync) : nullptr;
+    OsThread* thread = work_beside(n) ? os_thread_start(sync_folders, &sync) : nullptr;
     VerifyJob job = {run, wrong, n};
     os_parallel_run(os_piece_count(n, LOOK_PIECE), verify_piece, &job);
     if (!thread) sync_folders(&sync, 0);
@@ -915,7 +920,7 @@ bool apply_begin() {
         ids_known &= !moves[r] || os_file_id_known(plan_file(r));
     }
     BesideLook beside = {left, moves, n, ids_known};
-    OsThread* thread = n >= tuning.apply_beside_from ? os_thread_start(beside_look, &beside) : nullptr;
+    OsThread* thread = work_beside(n) ? os_thread_start(beside_look, &beside) : nullptr;
     if (!thread) find_free_names(left);
     check_files(&run, n, checks);
     os_thread_wait(thread, -1);
