@@ -305,9 +305,6 @@ static void move_direct(ApplyRun* run, i32 r) {
     else fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
 }
 
-// Names are keys as the folder compares them: a case-only rename in a folder
-// that ignores case wants its own name, a cycle of one, which takes a
-// temporary name (Linux refuses to rename a file onto itself by another case).
 // The rows of a folder share its path (and usually its bytes): its part of
 // the hash is taken once for them.
 struct NameHasher {
@@ -316,6 +313,9 @@ struct NameHasher {
     u64 folder_hash = 0;
 };
 
+// Names are keys as the folder compares them: a case-only rename in a folder
+// that ignores case wants its own name, a cycle of one, which takes a
+// temporary name (Linux refuses to rename a file onto itself by another case).
 static u32 name_hash(NameHasher* hasher, const FileEntry& e, const StrBuf& name) {
     if (e.directory.data != hasher->folder || e.directory.len != hasher->folder_len) {
         hasher->folder = e.directory.data;
@@ -911,9 +911,9 @@ bool apply_begin() {
     hold_waiters(&run, n);
     // The plan and the look at every file to move come before the
     // existing-file check: a new name under which the file of a row that
-    // moves away was just seen needs no look-up of its own.
-    // A new name that another moving file's old name is, is vacated when
-    // the look finds that file there; until then it is taken to be.
+    // moves away was just seen needs no look-up of its own. The listings
+    // beside that look take such a name as vacated; the ones the look then
+    // does not find the moving file under are looked up after all.
     bool ids_known = true;
     for (i32 r = 0; r < n; r++) {
         left[r] = run.waits_on[r] >= 0;
