@@ -44,6 +44,15 @@ struct Tuning {
     // File moves (POSIX services): MOVE_NORMAL, or a refusal to act out so
     // that the link-and-unlink fallback runs. The Win32 move has no fallback.
     u8 move_fallback = MOVE_NORMAL;
+
+    // Apply: from this many files on, the listings of the existing-file
+    // check and the journal's batch are made on a thread of their own while
+    // the workers look at every file to be moved, and the folders are synced
+    // on one while they look at every new name.
+    i32 apply_beside_from = 2048;
+
+    // CRC-32C by its table even where the processor has an instruction for it.
+    bool crc_by_table = false;
 };
 
 inline Tuning tuning;

@@ -37,9 +37,11 @@
 #include <string.h>
 
 #include "base/names.h"
+#include "base/tuning.h"
 #include "rename/companions.h"
 #include "rename/entries.h"
 #include "rename/format.h"
+#include "rename/free_names.h"
 #include "rename/journal.h"
 #include "rename/messages.h"
 #include "rename/name_rules.h"
@@ -60,10 +62,7 @@ static void set_name(StrBuf* s, const char* bytes, i64 n) {
 }
 
 static bool same_bytes(Str a, Str b) {
-    if (a.len != b.len) return false;
-    for (i64 i = 0; i < a.len; i++)
-        if (a.data[i] != b.data[i]) return false;
-    return true;
+    return a.len == b.len && (a.len == 0 || memcmp(a.data, b.data, (size_t)a.len) == 0);
 }
 static bool same_bytes(const StrBuf& a, const StrBuf& b) { return same_bytes(str_of(a), str_of(b)); }
 
@@ -198,6 +197,11 @@ i32 apply_swap_checked(void*, i32 row, Str name, i32 other, Str other_name) {
     return code ? code : os_swap_names(folder_of(row), name, other_name);
 }
 
+// Whether Apply does some of its work for n files on a thread of its own
+// beside the workers' looks: for a batch large enough, where there are
+// workers (none on one processor, nor in a child made by fork()).
+static bool work_beside(i32 n) { return n >= tuning.apply_beside_from && os_worker_count() > 1; }
+
 // Identities of names in the rows' folders, spread over the workers in pieces
 // of this many rows; each piece holds the folder of its rows open (the rows
 // of one folder follow each other), so a name costs one look-up in it.
@@ -304,13 +308,25 @@ static void move_direct(ApplyRun* run, i32 r) {
     else fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
 }
 
+// The rows of a folder share its path (and usually its bytes): its part of
+// the hash is taken once for them.
+struct NameHasher {
+    const char* folder = nullptr;
+    i64 folder_len = -1;
+    u64 folder_hash = 0;
+};
+
 // Names are keys as the folder compares them: a case-only rename in a folder
 // that ignores case wants its own name, a cycle of one, which takes a
 // temporary name (Linux refuses to rename a file onto itself by another case).
-static u32 name_hash(const FileEntry& e, const StrBuf& name) {
+static u32 name_hash(NameHasher* hasher, const FileEntry& e, const StrBuf& name) {
     const Str d = entry_directory(e);
-    u64 h = row_hash_bytes(row_hash_begin(), d.data, d.len, false);
-    return row_hash_end(row_hash_name(h, str_of(name)));
+    if (d.data != hasher->folder || d.len != hasher->folder_len) {
+        hasher->folder = d.data;
+        hasher->folder_len = d.len;
+        hasher->folder_hash = row_hash_bytes(row_hash_begin(), d.data, d.len, false);
+    }
+    return row_hash_end(row_hash_name(hasher->folder_hash, str_of(name)));
 }
 
 static bool same_name(const FileEntry& e, const StrBuf& a, const StrBuf& b) {
@@ -323,8 +339,9 @@ static bool link_rows(ApplyRun* run, i32 n) {
     static RowIndex old_names;
     if (!row_index_reset(&old_names, n)) return false;
     auto to_move = [&](i32 r) { return run->state[r] == ROW_PENDING || run->state[r] == ROW_HELD; };
+    NameHasher hasher;
     for (i32 r = 0; r < n; r++)
-        if (to_move(r)) row_index_add(&old_names, name_hash(plan_row(r), plan_name(r)), r);
+        if (to_move(r)) row_index_add(&old_names, name_hash(&hasher, plan_row(r), plan_name(r)), r);
     for (i32 r = 0; r < n; r++) {
         run->waits_on[r] = -1;
         run->waiter[r] = -1;
@@ -333,7 +350,7 @@ static bool link_rows(ApplyRun* run, i32 n) {
         if (!to_move(r)) continue;
         const FileEntry& e = plan_row(r);
         const StrBuf& wanted = plan_new_name(r);
-        i32 s = row_index_find(&old_names, name_hash(e, wanted), [&](i32 row) {
+        i32 s = row_index_find(&old_names, name_hash(&hasher, e, wanted), [&](i32 row) {
             return same_bytes(entry_directory(plan_row(row)), entry_directory(e)) &&
                    same_name(e, plan_name(row), wanted);
         });
@@ -470,6 +487,24 @@ static void check_piece(void* context, i32 piece) {
 static void check_files(const ApplyRun* run, i32 n, u8* checks) {
     CheckJob job = {run, checks, n};
     os_parallel_run(os_piece_count(n, LOOK_PIECE), check_piece, &job);
+}
+
+// What needs no worker beside that look, on a thread of its own: the
+// listings of the existing-file check (find_free_names) and the journal's
+// batch in memory. The batch reads the files' identities, which the look
+// fills in where a row does not know its own: it is built here only when
+// every file of the batch knows it.
+struct BesideLook {
+    u8* no_look_up;   // the rows' new names vacated (as far as the plan knows), then those listed free
+    const u8* moves;  // the journal's files
+    i32 n;
+    bool journal;  // build the batch
+};
+
+static void beside_look(void* context, i32) {
+    const BesideLook* b = (const BesideLook*)context;
+    find_free_names(b->no_look_up);
+    if (b->journal) journal_prepare(b->moves, b->n);
 }
 
 // The rows of the cycle through `first` (for the progress count).
@@ -621,7 +656,23 @@ static void verify_piece(void* context, i32 piece) {
     os_close_folder(&folder);
 }
 
-static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
+// Whether the file left its name (for the folders to sync, and the journal).
+static bool file_moved(const ApplyRun* run, i32 r) {
+    return run->state[r] == ROW_DONE || run->state[r] == ROW_FAILED_AT_TEMP || run->held[r] >= 0;
+}
+
+struct FolderSync {
+    const u8* moved;
+    i32 n;
+};
+
+static void sync_folders(void* context, i32) {
+    const FolderSync* f = (const FolderSync*)context;
+    journal_sync_folders(f->moved, f->n);
+}
+
+// True when the folders were synced after the last move.
+static bool verify_moves(ApplyRun* run, i32 n, u8* wrong, u8* moved) {
     // Where a move gives a file a new identity (FAT on Windows), it cannot
     // be told afterwards: those rows are marked 1 to be passed over. Rows of
     // one folder follow each other: one question per folder.
@@ -635,11 +686,20 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
         }
         wrong[r] = !keeps;
     }
+    // Meanwhile the folders the files moved in reach the disk, on a thread of
+    // their own: the journal's batch is marked done only after that.
+    for (i32 r = 0; r < n; r++) moved[r] = file_moved(run, r);
+    FolderSync sync = {moved, n};
+    OsThread* thread = work_beside(n) ? os_thread_start(sync_folders, &sync) : nullptr;
     VerifyJob job = {run, wrong, n};
     os_parallel_run(os_piece_count(n, LOOK_PIECE), verify_piece, &job);
+    if (!thread) sync_folders(&sync, 0);
+    os_thread_wait(thread, -1);
+    bool synced = true;
     char from[OS_PATH_CAPACITY], to[OS_PATH_CAPACITY], temp[64];
     for (i32 r = 0; r < n; r++) {
         if (!wrong[r]) continue;
+        synced = false;  // a file may be put back: journal_finish syncs again
         const FileEntry& e = plan_row(r);
         i32 code = APPLY_SWAPPED_STAYS;
         const i32 came = run->came_from[r];
@@ -654,6 +714,7 @@ static void verify_moves(ApplyRun* run, i32 n, u8* wrong) {
         fail(run, r, ROW_FAILED, code, STEP_OLD_TO_NEW);
         run->held[r] = -1;
     }
+    return synced;
 }
 
 static void print_escaped(const char* before, Str text) {
@@ -749,11 +810,12 @@ static void refuse_red_rows() {
 struct ApplyBatch {
     ApplyRun run;
     u8* block;
-    u8* moves;   // which files the journal covers, then which moved
-    u8* left;    // files of the journal not renamed; first, the after-move check's
-    u8* checks;  // file_checks while the files move
-    i32 n;       // files of the plan: the rows', then the companions that move with them
-    i32 rows;    // of which rows
+    u8* moves;    // which files the journal covers, then which moved
+    u8* left;     // files of the journal not renamed; first, the after-move check's
+    u8* checks;   // file_checks while the files move; then which files moved (for the folders' sync)
+    bool synced;  // the folders the files moved in were synced after the last move
+    i32 n;        // files of the plan: the rows', then the companions that move with them
+    i32 rows;     // of which rows
 };
 static ApplyBatch batch;
 
@@ -854,11 +916,26 @@ bool apply_begin() {
     hold_waiters(&run, n);
     // The plan and the look at every file to move come before the
     // existing-file check: a new name under which the file of a row that
-    // moves away was just seen needs no look-up of its own.
+    // moves away was just seen needs no look-up of its own. The listings
+    // beside that look take such a name as vacated; the ones the look then
+    // does not find the moving file under are looked up after all.
+    bool ids_known = true;
+    for (i32 r = 0; r < n; r++) {
+        left[r] = run.waits_on[r] >= 0;
+        ids_known &= !moves[r] || os_file_id_known(plan_file(r));
+    }
+    BesideLook beside = {left, moves, n, ids_known};
+    OsThread* thread = work_beside(n) ? os_thread_start(beside_look, &beside) : nullptr;
+    if (!thread) find_free_names(left);
     check_files(&run, n, checks);
-    for (i32 r = 0; r < n; r++) left[r] = run.waits_on[r] >= 0 && checks[run.waits_on[r]] == FILE_IS_ROWS;
-    check_existing_files_knowing(left);
-    if (refused()) return give_up(block, false);
+    os_thread_wait(thread, -1);
+    for (i32 r = 0; r < n; r++)
+        if (run.waits_on[r] >= 0 && checks[run.waits_on[r]] != FILE_IS_ROWS) left[r] = 0;  // not vacated: looked up
+    check_existing_files_listed(left);
+    if (refused()) {
+        journal_forget_prepared();
+        return give_up(block, false);
+    }
     apply_last_wanted = wanted;
     // The journal is on disk before the first move.
     const u8 journal = journal_begin(moves, n);
@@ -895,7 +972,7 @@ void apply_move_files() {
     follow_rows(&batch.run, batch.rows, batch.n);
     file_checks = nullptr;
     close_folders();
-    verify_moves(&batch.run, batch.n, batch.left);
+    batch.synced = verify_moves(&batch.run, batch.n, batch.left, batch.checks);
 }
 
 void apply_end() {
@@ -909,7 +986,7 @@ void apply_end() {
         left[r] = moves[r] &&
                   (run.state[r] == ROW_FAILED || run.state[r] == ROW_FAILED_AT_TEMP || run.state[r] == ROW_PENDING);
         apply_last_stopped += run.state[r] == ROW_PENDING;
-        moves[r] = run.state[r] == ROW_DONE || run.state[r] == ROW_FAILED_AT_TEMP || run.held[r] >= 0;
+        moves[r] = file_moved(&run, r);
     }
 
     // A file left under another file's old name (a trade round a cycle, then
@@ -933,7 +1010,7 @@ void apply_end() {
             entry_list.items[r].flags |= ENTRY_MOVE_FAILED | ((u32)run.reason[r] << ENTRY_FAILURE_SHIFT);
         if (!failed) run.reason[r] = 0;
     }
-    journal_finish(moves, left, n);
+    journal_finish(moves, left, n, batch.synced);
     report(&run, n);
     companions_settle(run.reason + batch.rows);
     os_free(batch.block);

@@ -424,9 +424,8 @@ static u8* build_batch(u8* pick, i32 n, bool rest, u64 seq, u64 undoes, u8 state
             p += s.len;
         }
     }
-    journal_seal_batch(block, (i64)size);
     *size_out = (u32)size;
-    return block;
+    return block;  // sealed by the caller, once its sequence number is in
 }
 
 static bool write_slot(i32 slot, const u8* block, u32 size) {
@@ -443,29 +442,73 @@ static u64 newest_seq(const BatchHeader* headers) {
     return newest;
 }
 
+// The batch journal_prepare built, until journal_begin writes it.
+struct PreparedBatch {
+    u8* block;  // null: none
+    u32 size;
+    i32 left_out;
+};
+static PreparedBatch prepared;
+
+void journal_prepare(const u8* moves, i32 n) {
+    journal_forget_prepared();
+    if (folder.len == 0) return;
+    u8* pick = (u8*)os_alloc((u32)(n > 0 ? n : 1));
+    if (!pick) return;
+    memcpy(pick, moves, (size_t)n);
+    prepared.block = build_batch(pick, n, false, 0, pending_undo, BATCH_RUNNING, &prepared.size, &prepared.left_out);
+    os_free(pick);
+}
+
+void journal_forget_prepared() {
+    if (prepared.block) os_free(prepared.block);
+    prepared = PreparedBatch{};
+}
+
+// The batch of the files marked in `moves`, numbered `seq` and sealed: the
+// prepared one, else one built now.
+static u8* batch_to_write(const u8* moves, i32 n, u64 seq, u32* size) {
+    u8* block = prepared.block;
+    *size = prepared.size;
+    journal_rows_left_out = prepared.left_out;
+    prepared = PreparedBatch{};
+    if (!block) {
+        u8* pick = (u8*)os_alloc((u32)(n > 0 ? n : 1));
+        if (!pick) return nullptr;
+        memcpy(pick, moves, (size_t)n);
+        journal_rows_left_out = 0;
+        block = build_batch(pick, n, false, seq, pending_undo, BATCH_RUNNING, size, &journal_rows_left_out);
+        os_free(pick);
+        if (!block) return nullptr;
+    }
+    put64(block + 16, seq);
+    journal_seal_batch(block, *size);
+    return block;
+}
+
 u8 journal_begin(const u8* moves, i32 n) {
     writing_slot = -1;
     journal_rows_left_out = 0;
-    if (folder.len == 0) return JOURNAL_NONE;
+    if (folder.len == 0) {
+        journal_forget_prepared();
+        return JOURNAL_NONE;
+    }
     const i64 held = take_lock();
     if (held == OS_LOCK_BUSY) {
+        journal_forget_prepared();
         say_busy();
         return JOURNAL_BUSY;
     }
-    if (held < 0) return JOURNAL_NONE;
     BatchHeader headers[JOURNAL_SLOTS];
-    read_headers(headers);
-    const i32 slot = choose_slot(headers, -1);
-    u8* pick = slot >= 0 ? (u8*)os_alloc((u32)(n > 0 ? n : 1)) : nullptr;
-    if (!pick) {
-        release_lock();
+    if (held >= 0) read_headers(headers);
+    const i32 slot = held >= 0 ? choose_slot(headers, -1) : -1;
+    if (slot < 0) {
+        journal_forget_prepared();
+        if (held >= 0) release_lock();
         return JOURNAL_NONE;
     }
-    memcpy(pick, moves, (size_t)n);
     u32 size = 0;
-    u8* block = build_batch(pick, n, false, newest_seq(headers) + 1, pending_undo, BATCH_RUNNING, &size,
-                            &journal_rows_left_out);
-    os_free(pick);
+    u8* block = batch_to_write(moves, n, newest_seq(headers) + 1, &size);
     const bool ok = block && write_slot(slot, block, size);
     if (block) os_free(block);
     if (!ok) {
@@ -482,9 +525,8 @@ u8 journal_begin(const u8* moves, i32 n) {
     return JOURNAL_WRITTEN;
 }
 
-void journal_finish(const u8* moved, const u8* left, i32 n) {
-    // Every folder a file moved in, once: the renames reach the disk before
-    // the batch says it is done.
+void journal_sync_folders(const u8* moved, i32 n) {
+    // Every folder a file moved in, once.
     Str last = {-1, nullptr};
     for (i32 r = 0; r < n; r++) {
         if (!moved[r]) continue;
@@ -493,6 +535,11 @@ void journal_finish(const u8* moved, const u8* left, i32 n) {
         os_sync_folder(d);
         last = d;
     }
+}
+
+void journal_finish(const u8* moved, const u8* left, i32 n, bool synced) {
+    // The renames reach the disk before the batch says it is done.
+    if (!synced) journal_sync_folders(moved, n);
     if (writing_slot >= 0 && writing_undo) {
         // What the undo could not take back stays to be taken back: a batch
         // of those rows, finished, so that the next undo offers them.
@@ -507,6 +554,7 @@ void journal_finish(const u8* moved, const u8* left, i32 n) {
             u32 size = 0;
             i32 left_out = 0;
             u8* block = build_batch(pick, n, true, newest_seq(headers) + 1, 0, BATCH_DONE, &size, &left_out);
+            if (block) journal_seal_batch(block, size);
             if (!block || !write_slot(slot, block, size)) {
                 static const char text[] = "The files this undo could not take back could not be kept in the journal";
                 message_post(MESSAGE_ERROR, Str{(i64)sizeof text - 1, text});

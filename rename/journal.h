@@ -40,12 +40,23 @@ enum : u8 {
 // (nonzero: to be moved) and makes sure it is on disk. Files whose folder or
 // names a batch may not hold (a control character in a name, a folder with
 // '..' steps) are left out of it and counted in journal_rows_left_out.
-// journal_finish syncs the folders touched, and marks the batch done; after
-// an undo, the files marked in `left` (in the batch, not taken back) are
-// written as a batch of their own, under the names they have now, so that
-// the next undo offers them again. It releases the lock.
+// journal_finish syncs the folders touched (unless `synced` says that
+// journal_sync_folders did since the last move), and marks the batch done;
+// after an undo, the files marked in `left` (in the batch, not taken back)
+// are written as a batch of their own, under the names they have now, so
+// that the next undo offers them again. It releases the lock.
 u8 journal_begin(const u8* moves, i32 n);
-void journal_finish(const u8* moved, const u8* left, i32 n);
+// The same batch built beforehand, in memory only, while Apply looks at its
+// files: journal_begin then writes it as it is (the plan must not change in
+// between). It fills in an identity a file does not know, as the look at
+// the files does, so it runs beside that look only when every file knows
+// its own. journal_forget_prepared frees a batch that is not to be written.
+void journal_prepare(const u8* moves, i32 n);
+void journal_forget_prepared();
+void journal_finish(const u8* moved, const u8* left, i32 n, bool synced);
+// Every folder a file of the plan marked in `moved` moved in, once, waited
+// for until its names are on disk. Any thread; it touches no journal state.
+void journal_sync_folders(const u8* moved, i32 n);
 extern i32 journal_rows_left_out;
 
 // At start-up: the files of every batch that was not marked done, appended

@@ -1125,7 +1125,15 @@ static void test_new_names(void* context, i32 piece) {
 
 void check_existing_files() { check_existing_files_knowing(nullptr); }
 
-void check_existing_files_knowing(const u8* vacated) {
+static void check_existing(const u8* known, bool listed);
+
+void check_existing_files_knowing(const u8* vacated) { check_existing(vacated, false); }
+
+void check_existing_files_listed(const u8* no_look_up) { check_existing(no_look_up, true); }
+
+// `known`: rows whose new names need no look-up (or null); with `listed`,
+// the listings of find_free_names are in it already.
+static void check_existing(const u8* known, bool listed) {
     any_file_exists = 0;
     if (entry_list.count == 0) return;
     for (i32 i = 0; i < entry_list.count; i++) entry_list.items[i].flags &= ~ENTRY_FILE_EXISTS;
@@ -1143,9 +1151,9 @@ void check_existing_files_knowing(const u8* vacated) {
     if (on_disk) {
         u8* no_look_up = (u8*)os_alloc((u32)entry_list.count);
         if (no_look_up) {
-            if (vacated) memcpy(no_look_up, vacated, (size_t)entry_list.count);
+            if (known) memcpy(no_look_up, known, (size_t)entry_list.count);
             else memset(no_look_up, 0, (size_t)entry_list.count);
-            find_free_names(no_look_up);
+            if (!listed) find_free_names(no_look_up);
         }
         DiskTests all = {on_disk, ids, 0, no_look_up};
         os_parallel_run(pieces, test_new_names, &all);

@@ -16,6 +16,9 @@ void check_existing_files();  // new names taken on disk by a file outside the l
 // The same, where vacated[i] = 1 says that row i's new name holds the file of
 // a row that moves away (just seen there): it needs no look-up.
 void check_existing_files_knowing(const u8* vacated);
+// The same, where no_look_up[i] = 1 marks both: new names vacated, and new
+// names find_free_names (rename/free_names.h) has seen free already.
+void check_existing_files_listed(const u8* no_look_up);
 // The same marks after an edit that changed only the new names of the rows
 // marked in `changed` (one byte per row, nonzero: its new name may differ
 // since the last check): only the names those rows left or took are looked

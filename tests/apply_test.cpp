@@ -10,7 +10,10 @@
 class Apply : public ::testing::Test {
 protected:
     void SetUp() override { reset_entry_list(); }
-    void TearDown() override { reset_entry_list(); }
+    void TearDown() override {
+        reset_entry_list();
+        tuning = Tuning{};
+    }
 
     // Creates each file with its own name plus "!" as contents and drops it.
     void files(const TempDir& d, std::vector<std::string> names) {
@@ -236,28 +239,34 @@ TEST_F(Apply, RestoreFlagsAFirstNameNowTakenOnDisk) {
 
 // A new name that another row leaves needs no look-up of its own only while
 // that row's file is seen under it: a stranger put there makes the row red.
+// Either with the listings and the journal's batch made on a thread beside
+// the look at the files (which learns only later that b.txt is not the
+// row's), or after it.
 TEST_F(Apply, ANameAnotherRowLeavesIsTakenWhileAStrangerHoldsIt) {
-    for (bool stranger : {false, true}) {
-        SCOPED_TRACE(stranger ? "a stranger under b.txt" : "b.txt is the row's");
-        reset_entry_list();
-        TempDir d;
-        files(d, {"a.txt", "b.txt"});
-        if (stranger) {
-            ASSERT_EQ(rename(d.file("b.txt").c_str(), d.file("rescued").c_str()), 0);
-            write_file(d.file("b.txt"), "stranger");
+    for (bool beside : {false, true})
+        for (bool stranger : {false, true}) {
+            SCOPED_TRACE(stranger ? "a stranger under b.txt" : "b.txt is the row's");
+            SCOPED_TRACE(beside ? "made beside the look" : "made after the look");
+            tuning.apply_beside_from = beside ? 0 : Tuning{}.apply_beside_from;
+            reset_entry_list();
+            TempDir d;
+            files(d, {"a.txt", "b.txt"});
+            if (stranger) {
+                ASSERT_EQ(rename(d.file("b.txt").c_str(), d.file("rescued").c_str()), 0);
+                write_file(d.file("b.txt"), "stranger");
+            }
+            rename_to({"b.txt", "a.txt"});
+            apply_changes();
+            EXPECT_EQ((entry_list.items[0].flags & ENTRY_FILE_EXISTS) != 0, stranger);
+            EXPECT_EQ(any_file_exists, stranger ? 1 : 0);
+            if (stranger) {
+                EXPECT_EQ(list_dir(d.path), (Names{"a.txt", "b.txt", "rescued"}));
+                EXPECT_EQ(read_file(d.file("b.txt")), "stranger");
+            } else {
+                EXPECT_EQ(read_file(d.file("a.txt")), "b.txt!");
+                EXPECT_EQ(read_file(d.file("b.txt")), "a.txt!");
+            }
         }
-        rename_to({"b.txt", "a.txt"});
-        apply_changes();
-        EXPECT_EQ((entry_list.items[0].flags & ENTRY_FILE_EXISTS) != 0, stranger);
-        EXPECT_EQ(any_file_exists, stranger ? 1 : 0);
-        if (stranger) {
-            EXPECT_EQ(list_dir(d.path), (Names{"a.txt", "b.txt", "rescued"}));
-            EXPECT_EQ(read_file(d.file("b.txt")), "stranger");
-        } else {
-            EXPECT_EQ(read_file(d.file("a.txt")), "b.txt!");
-            EXPECT_EQ(read_file(d.file("b.txt")), "a.txt!");
-        }
-    }
 }
 
 // A row left under a temporary name is never trusted blindly: after the user

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "base/tuning.h"
 #include "base/unicode.h"
 #include "rename/apply.h"
 #include "rename/format.h"
@@ -159,14 +160,30 @@ TEST(Crc32c, PublishedTestVectors) {
         u32 crc;
     } cases[] = {{"123456789", 0xE3069283u}, {"", 0u},          {zeros, 0x8A9136AAu},
                  {ones, 0x62A8AB43u},        {up, 0x46DD794Eu}, {down, 0x113FDB5Cu}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(crc32c(0, c.bytes.data(), (i64)c.bytes.size()), c.crc) << c.bytes.size();
-        // In two pieces, cut anywhere, the same.
-        for (size_t cut = 0; cut <= c.bytes.size(); cut += 5) {
-            u32 part = crc32c(0, c.bytes.data(), (i64)cut);
-            EXPECT_EQ(crc32c(part, c.bytes.data() + cut, (i64)(c.bytes.size() - cut)), c.crc) << cut;
+    // By the processor's instruction where it has one, and by the table.
+    for (bool by_table : {false, true}) {
+        SCOPED_TRACE(by_table ? "by the table" : "by the instruction where there is one");
+        tuning.crc_by_table = by_table;
+        for (const Case& c : cases) {
+            EXPECT_EQ(crc32c(0, c.bytes.data(), (i64)c.bytes.size()), c.crc) << c.bytes.size();
+            // In two pieces, cut anywhere, the same.
+            for (size_t cut = 0; cut <= c.bytes.size(); cut += 5) {
+                u32 part = crc32c(0, c.bytes.data(), (i64)cut);
+                EXPECT_EQ(crc32c(part, c.bytes.data() + cut, (i64)(c.bytes.size() - cut)), c.crc) << cut;
+            }
         }
     }
+    // Longer runs from every start within a word: both ways agree.
+    std::string bytes;
+    for (u32 i = 0, v = 1; i < 1000; i++) bytes += (char)((v = v * 1103515245u + 12345u) >> 24);
+    for (i64 start = 0; start < 8; start++) {
+        const i64 size = (i64)bytes.size() - start - 3;
+        tuning.crc_by_table = true;
+        const u32 by_table = crc32c(7, bytes.data() + start, size);
+        tuning.crc_by_table = false;
+        EXPECT_EQ(crc32c(7, bytes.data() + start, size), by_table) << start;
+    }
+    tuning = Tuning{};
 }
 
 // The fixture's encoder writes what the journal reads: a crafted batch that

@@ -97,6 +97,41 @@ TEST_F(Journal, InterruptedBatchComesBackToBeFinishedOrTakenBack) {
     }
 }
 
+// A batch built beforehand (while Apply looks at its files) is written as
+// journal_begin would have built it then, numbered and sealed; one that is
+// forgotten (Apply refused) is not written.
+TEST_F(Journal, APreparedBatchIsTheBatchJournalBeginWrites) {
+    files({"a", "b", "c"});
+    const Names wanted = {"b", "a", "c2"};
+    for (i32 i = 0; i < 3; i++) set_new_name(i, wanted[(size_t)i]);
+    u8 moves[3] = {1, 1, 0};
+    std::string written[2];
+    for (bool prepare : {false, true}) {
+        SCOPED_TRACE(prepare ? "prepared" : "built by journal_begin");
+        for (const std::string& n : list_dir(state.path)) remove_tree(state.file(n));
+        journal_reset_memory();
+        if (prepare) {
+            journal_prepare(moves, 3);
+            set_new_name(2, "not in the batch");  // a file the batch leaves out
+        }
+        ASSERT_EQ(journal_begin(moves, 3), JOURNAL_WRITTEN);
+        written[prepare] = read_file(state.file("batch-0.journal"));
+        EXPECT_EQ(journal_check_batch((const u8*)written[prepare].data(), (i64)written[prepare].size()),
+                  JOURNAL_BATCH_OK);
+    }
+    EXPECT_EQ(written[0], written[1]);
+
+    for (const std::string& n : list_dir(state.path)) remove_tree(state.file(n));
+    journal_reset_memory();
+    journal_prepare(moves, 3);
+    journal_forget_prepared();
+    set_new_name(0, "z");  // journal_begin builds its own batch now
+    ASSERT_EQ(journal_begin(moves, 3), JOURNAL_WRITTEN);
+    const std::string own = read_file(state.file("batch-0.journal"));
+    EXPECT_EQ(own.size(), written[0].size());
+    EXPECT_NE(own, written[0]);
+}
+
 // A file that is under none of its batch's names (rescued, deleted) comes
 // back marked and is never touched; a file that another took the place of
 // is not taken for it.
