@@ -889,6 +889,29 @@ void check_duplicate_names_of(const u8* changed) {
     rules_after_check();
 }
 
+// The kept state in the rows' new order takes the place of the old (with id
+// null the ids stay); without it (ok false) the next check starts afresh.
+static void take_moved_state(bool ok, u32* hash, u8* marks, u8* renamed, i32* id) {
+    if (!ok) {
+        free_block(hash);
+        free_block(marks);
+        free_block(renamed);
+        free_block(id);
+        buckets.ready = false;
+        return;
+    }
+    os_free(buckets.hash);
+    os_free(buckets.marks);
+    os_free(buckets.renamed);
+    buckets.hash = hash;
+    buckets.marks = marks;
+    buckets.renamed = renamed;
+    if (id) {
+        os_free(buckets.id);
+        buckets.id = id;
+    }
+}
+
 // The kept hashes and marks follow their rows to their new places.
 struct Moved {
     i32* place;  // by id: the row's place before, -1 none
@@ -974,19 +997,7 @@ void check_rows_moved() {
         ok = !m.stray;
     }
     free_block(m.place);
-    if (ok) {
-        os_free(buckets.hash);
-        os_free(buckets.marks);
-        os_free(buckets.renamed);
-        buckets.hash = m.hash;
-        buckets.marks = m.marks;
-        buckets.renamed = m.renamed;
-        return;
-    }
-    free_block(m.hash);
-    free_block(m.marks);
-    free_block(m.renamed);
-    buckets.ready = false;
+    take_moved_state(ok, m.hash, m.marks, m.renamed, nullptr);
 }
 
 struct Reordered {
@@ -1020,23 +1031,9 @@ void check_rows_reordered(const u32* from) {
     const u32 rows = (u32)(n > 0 ? n : 1);
     Reordered r = {from, (u32*)os_alloc(rows * 4u), (u8*)os_alloc(rows), (i32*)os_alloc(rows * 4u),
                    (u8*)os_alloc(rows)};
-    if (r.hash && r.marks && r.id && r.renamed) {
-        os_parallel_run(os_piece_count(n, HASH_PIECE), reordered_piece, &r);
-        os_free(buckets.hash);
-        os_free(buckets.marks);
-        os_free(buckets.id);
-        os_free(buckets.renamed);
-        buckets.hash = r.hash;
-        buckets.marks = r.marks;
-        buckets.id = r.id;
-        buckets.renamed = r.renamed;
-        return;
-    }
-    free_block(r.hash);
-    free_block(r.marks);
-    free_block(r.id);
-    free_block(r.renamed);
-    buckets.ready = false;
+    const bool ok = r.hash && r.marks && r.id && r.renamed;
+    if (ok) os_parallel_run(os_piece_count(n, HASH_PIECE), reordered_piece, &r);
+    take_moved_state(ok, r.hash, r.marks, r.renamed, r.id);
 }
 
 // The table of the rows' files, built when the first changed name turns out
