@@ -21,6 +21,7 @@
 #include "ui/elements.h"
 #include "ui/fill_line.h"
 #include "ui/ui_state.h"
+#include "ui/work.h"
 
 enum : u32 {
     COLOR_COLUMN = 0xff373737,
@@ -203,7 +204,9 @@ static void paint_right(Bitmap* dst, Rect d, Rect r, u16 slot, i32 tx, i32 ty, i
         draw_rect_blended(dst, d, Rect{r.x + tx + advance * view.hover_column - sx, r.y + 1, 2, r.h - 2},
                           COLOR_COLUMN_GUIDE);
     }
-    if (shown_row_count() == 0) paint_empty_hint(dst, d, r);
+    // While a drop into an empty list is looked at, the top bar counts it: no
+    // "Drop files here" under it.
+    if (shown_row_count() == 0 && !(entry_list.count == 0 && work.kind == WORK_DROP)) paint_empty_hint(dst, d, r);
 }
 
 static void paint_delete(Bitmap* dst, Rect d, Rect r, u16 slot) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,39 @@ TEST(StoppedDropSession, TheWindowAnswersWhileADropIsLookedAt) {
     ASSERT_FALSE(work_running());
     ASSERT_EQ(entry_list.count, 81);
     EXPECT_EQ(from_buf(entry_list.items[80].current_name), "late.txt");
+}
+
+// A drop into an empty list shows no "Drop files here" while its paths are
+// looked at: the new-name column is blank under the top bar's count until
+// the rows come.
+TEST(StoppedDropSession, AnEmptyListShowsNoHintWhileADropIsLookedAt) {
+    AppRun app;
+    const std::string dir = app.dir.file("files") + "/";
+    make_dir(dir);
+    write_file(dir + "a.txt", "a");
+    app.start();
+    const Rect column = element_table[SLOT_EDIT_RIGHT].rect;
+    auto colours_in_column = [&] {
+        std::set<u32> seen;
+        for (i32 y = column.y + 2; y < column.y + column.h - 2; y++)
+            for (i32 x = column.x + 2; x < column.x + column.w - 2; x++)
+                seen.insert(headless.screen.pixels[(size_t)y * headless.screen.width + x]);
+        return seen.size();
+    };
+    ASSERT_GT(colours_in_column(), 1u) << "the hint of the empty list";
+    app.run("looker hold 0");
+    app.run("drop " + dir + "a.txt");
+    ASSERT_TRUE(work_running());
+    app.run("looker wait");
+    dirty_all();
+    app_frame();
+    EXPECT_EQ(colours_in_column(), 1u) << "nothing but the column's background";
+    app.run("looker release");
+    ASSERT_FALSE(work_running());
+    ASSERT_EQ(entry_list.count, 1);
+    dirty_all();
+    app_frame();
+    EXPECT_GT(colours_in_column(), 1u) << "the row";
 }
 
 // Stopped, the rows that moved have their companions with them, the rows
