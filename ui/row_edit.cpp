@@ -12,47 +12,10 @@
 #include "ui/fill_line.h"
 #include "ui/ui_state.h"
 
-static void record(u8 group, u8 which) { ui.edit_opened_step = history_record_rows(group, which); }
-
-void row_edit_begin(u8 kind) {
-    ui.edit_kind = kind;
-    ui.edit_opened_step = false;
-    switch (kind) {
-    case ROW_EDIT_TYPING:
-        record(HISTORY_TYPING, HISTORY_ROWS_SELECTED);
-        break;
-    case ROW_EDIT_BACKSPACE:
-        record(HISTORY_BACKSPACE, HISTORY_ROWS_SELECTED);
-        break;
-    case ROW_EDIT_DELETE_FORWARD:
-        record(HISTORY_DELETE_FORWARD, HISTORY_ROWS_SELECTED);
-        break;
-    case ROW_EDIT_SELECTED:
-        record(HISTORY_EDIT, HISTORY_ROWS_SELECTED);
-        break;
-    case ROW_EDIT_ALL:
-        record(HISTORY_EDIT, HISTORY_ROWS_ALL);
-        break;
-    case ROW_EDIT_REVERT:
-        record(HISTORY_EDIT, HISTORY_ROWS_NOT_CURRENT);
-        break;
-    case ROW_EDIT_RESTORE:
-        record(HISTORY_EDIT, HISTORY_ROWS_NOT_ORIGINAL);
-        break;
-    case ROW_EDIT_SORT:
-        history_record_order();
-        break;
-    case ROW_EDIT_CARETS:
-    case ROW_EDIT_ADD:
-        history_break();
-        break;
-    default:
-        break;  // REMOVE, UNDO, APPLY keep their own account
-    }
-}
-
-// The history's group and rows of the edits that run in passes over the rows.
-static bool pass_record(u8 kind, u8* group, u8* which) {
+// The history's group of an edit that changes rows, and which rows it may
+// change; false for the edits that keep no step of rows.
+static bool rows_step(u8 kind, u8* group, u8* which) {
+    *group = HISTORY_EDIT;
     *which = HISTORY_ROWS_SELECTED;
     switch (kind) {
     case ROW_EDIT_TYPING:
@@ -65,15 +28,44 @@ static bool pass_record(u8 kind, u8* group, u8* which) {
         *group = HISTORY_DELETE_FORWARD;
         return true;
     case ROW_EDIT_SELECTED:
-        *group = HISTORY_EDIT;
+        return true;
+    case ROW_EDIT_ALL:
+        *which = HISTORY_ROWS_ALL;
+        return true;
+    case ROW_EDIT_REVERT:
+        *which = HISTORY_ROWS_NOT_CURRENT;
+        return true;
+    case ROW_EDIT_RESTORE:
+        *which = HISTORY_ROWS_NOT_ORIGINAL;
         return true;
     }
     return false;
 }
 
+void row_edit_begin(u8 kind) {
+    ui.edit_kind = kind;
+    ui.edit_opened_step = false;
+    u8 group, which;
+    if (rows_step(kind, &group, &which)) {
+        ui.edit_opened_step = history_record_rows(group, which);
+        return;
+    }
+    switch (kind) {
+    case ROW_EDIT_SORT:
+        history_record_order();
+        break;
+    case ROW_EDIT_CARETS:
+    case ROW_EDIT_ADD:
+        history_break();
+        break;
+    default:
+        break;  // REMOVE, UNDO, APPLY keep their own account
+    }
+}
+
 void row_edit_begin_rows(u8 kind) {
     u8 group, which;
-    if (!pass_record(kind, &group, &which)) {
+    if (!rows_step(kind, &group, &which)) {
         row_edit_begin(kind);
         return;
     }
@@ -104,7 +96,7 @@ static void pass_piece(void* context, i32 piece) {
             __builtin_prefetch(ahead.new_name.data);
             __builtin_prefetch(ahead.selections.items);
         }
-        if (pass->edit(pass->context, r) && ui.edit_noting) check_note_row(r);
+        if (pass->edit(pass->context, r)) check_note_row(r);
     }
 }
 
@@ -123,18 +115,8 @@ void row_edit_rows(bool (*edit)(void* context, i32 row), void* context) {
 
 // Edits whose rows the history names (history_touched_rows).
 static bool recorded(u8 kind) {
-    switch (kind) {
-    case ROW_EDIT_TYPING:
-    case ROW_EDIT_BACKSPACE:
-    case ROW_EDIT_DELETE_FORWARD:
-    case ROW_EDIT_SELECTED:
-    case ROW_EDIT_ALL:
-    case ROW_EDIT_REVERT:
-    case ROW_EDIT_RESTORE:
-    case ROW_EDIT_UNDO:
-        return true;
-    }
-    return false;
+    u8 group, which;
+    return kind == ROW_EDIT_UNDO || rows_step(kind, &group, &which);
 }
 
 void row_edit_end(u8 changed) {

@@ -121,12 +121,10 @@ static bool refused_byte(const EntryList* list, u32 c) {
     return c < 32 || c == 127;
 }
 
-// The edits that change each row on its own (typing, deleting) run over the
-// rows in pieces on the worker threads: with a caret in each of 100,000 rows
-// the names lie scattered over the heap, and one thread would mostly wait for
-// memory. A row's edit touches only that row.
-static const i32 EDIT_PIECE = 1024;
-
+// The edits that change each row on its own (typing, deleting) change a
+// row through one function; the door runs it over the file list's rows in
+// pieces on the worker threads (row_edit_rows). A row's edit touches only
+// that row.
 struct RowEdit {
     EntryList* list;
     bool (*edit)(RowEdit* job, i32 row);  // true: it changed the row
@@ -137,33 +135,18 @@ struct RowEdit {
     u8 any_range;  // set by any piece that finds a selection that is a range
 };
 
-static void edit_piece(void* context, i32 piece) {
-    RowEdit* job = (RowEdit*)context;
-    const PieceRange rows = os_piece_range(piece, job->list->count, EDIT_PIECE);
-    const i32 first = rows.begin, end = rows.end;
-    for (i32 e = first; e < end; e++) {
-        // Fetch the name and selections of a row further on in this piece;
-        // rows of other pieces are being changed by other threads.
-        const i32 AHEAD = 32;
-        if (e + AHEAD < end) {
-            const FileEntry& ahead = job->list->items[e + AHEAD];
-            __builtin_prefetch(ahead.new_name.data);
-            __builtin_prefetch(ahead.selections.items);
-        }
-        job->edit(job, e);
-    }
-}
-
 static bool edit_row(void* context, i32 row) {
     RowEdit* job = (RowEdit*)context;
     return job->edit(job, row);
 }
 
 // The file list's rows go through the door, which keeps each piece for undo
-// and has the check look at each changed row in the same pass.
+// and has the check look at each changed row in the same pass; the search
+// field and the template are one row each.
 static void edit_rows(RowEdit* job) {
     if (job->list == &entry_list) row_edit_rows(edit_row, job);
-    else os_parallel_run(os_piece_count(job->list->count, EDIT_PIECE), edit_piece, job);
+    else
+        for (i32 r = 0; r < job->list->count; r++) job->edit(job, r);
 }
 
 static bool replace_in_row(RowEdit* job, i32 e) {
